@@ -1,0 +1,27 @@
+#include "eventobjects.h"
+
+#include <algorithm>
+
+namespace {
+// "MovingSpeed" of a component; an empty record counts as full speed.
+int movingSpeed(const QSqlRecord& comp)
+{
+    if (comp.isEmpty())
+        return 100;
+    return comp.value(QStringLiteral("MovingSpeed")).toInt();
+}
+}
+
+int AssembleEvent::pickSpeed(int chl) const
+{
+    const int s1 = movingSpeed(comp1), s2 = movingSpeed(comp2);
+    const int s = chl == 1 ? s1 : (chl == 0 || chl == 2) ? std::min(s1, s2) : 10;
+    return globalSpeed * s / 100;
+}
+
+int AssembleEvent::placeSpeed(int chl) const
+{
+    const int s1 = movingSpeed(comp1), s2 = movingSpeed(comp2);
+    const int s = chl == 2 ? s2 : (chl == 0 || chl == 1) ? std::min(s1, s2) : 10;
+    return globalSpeed * s / 100;
+}

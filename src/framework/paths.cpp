@@ -1,0 +1,45 @@
+#include "paths.h"
+
+#include <QtGlobal>
+
+namespace {
+QString fromEnv(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString asDir(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+}
+
+QString Paths::appDir()
+{
+    return asDir(fromEnv("DAVADI_APP_DIR", QStringLiteral(DAVADI_DEFAULT_APPDIR)));
+}
+
+QString Paths::workDir()
+{
+    return asDir(fromEnv("DAVADI_WORK_DIR", QStringLiteral("/home/pi/Desktop/rurud/")));
+}
+
+QString Paths::bridgeHost()
+{
+    return fromEnv("DAVADI_BRIDGE_HOST", QStringLiteral("127.0.0.1"));
+}
+
+quint16 Paths::bridgePort()
+{
+    bool ok = false;
+    const uint port = qEnvironmentVariable("DAVADI_BRIDGE_PORT").toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : quint16(220);
+}
+
+QString Paths::localIp()
+{
+    return fromEnv("DAVADI_LOCAL_IP", QStringLiteral("127.0.0.1"));
+}

@@ -1,0 +1,398 @@
+// The step engine: signal order, chains, branches, parallel steps, delays, gates and machines.
+#include "action.h"
+#include "eventobjects.h"
+#include "gates.h"
+#include "machine.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QStateMachine>
+#include <QtTest>
+
+namespace {
+QStringList* logLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void captureLog(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (logLines)
+        logLines->append(msg);
+    else
+        previousHandler(type, ctx, msg);
+}
+
+struct LogCapture
+{
+    explicit LogCapture(QStringList& lines) { logLines = &lines; }
+    ~LogCapture() { logLines = nullptr; }
+};
+
+// Records a step's signals into a shared trace as "<name>:<signal>".
+void trace(Action* step, QStringList& out)
+{
+    const QString n = step->objectName();
+    step->startWith([&out, n]() { out << n + ":start"; });
+    step->bind([&out, n]() { out << n + ":callBindng"; });
+    step->summary([&out, n]() { out << n + ":sumUp"; });
+    step->endWith([&out, n]() { out << n + ":end"; });
+    step->abortWith([&out, n]() { out << n + ":abort"; });
+}
+
+// A machine whose root is a chain built by the test; stopped and deleted with the fixture.
+struct Rig
+{
+    QStateMachine machine;
+    Action* root;
+    End* rootEnd;
+    explicit Rig(QState::ChildMode mode = QState::ExclusiveStates)
+        : root(new Action(mode, &machine, QStringLiteral("root"))), rootEnd(nullptr)
+    {
+        machine.setInitialState(root);
+    }
+    ~Rig() { machine.stop(); }
+};
+}
+
+class TestSteps : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { previousHandler = qInstallMessageHandler(captureLog); }
+    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+
+    void emptyChainEmitsInOrder()
+    {
+        QStringList out;
+        Rig rig;
+        auto* step = new Action(rig.root, QStringLiteral("a"));
+        auto* after = new Action(rig.root, QStringLiteral("b"));
+        *step << *new End(step);
+        *rig.root << *step ^ *after;
+        trace(step, out);
+        trace(after, out);
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(after->active(), 2000);
+        QCOMPARE(out, (QStringList{"a:start", "a:callBindng", "a:sumUp", "a:end", "b:start", "b:callBindng"}));
+    }
+
+    void parentCallablesRunBeforeChildren()
+    {
+        QStringList out;
+        Rig rig;
+        auto* child = new Action(rig.root, QStringLiteral("child"));
+        auto* end = new End(rig.root);
+        *rig.root << *child ^ *end;
+        *child << *new End(child);
+        trace(rig.root, out);
+        child->startWith([&]() { out << "parent fills child"; });
+        child->bind([&]() { out << "child binds"; });
+        child->summary([&]() { out << QString("parent reads child, child active=%1").arg(child->active()); });
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(out.contains("root:end"), 2000);
+        QCOMPARE(out, (QStringList{"root:start", "root:callBindng", "parent fills child", "child binds",
+                                   "parent reads child, child active=1", "root:sumUp", "root:end"}));
+    }
+
+    void branchFollowsAbort()
+    {
+        QStringList out;
+        Rig rig;
+        auto* step = new Action(rig.root, QStringLiteral("step"));
+        auto* normal = new Action(rig.root, QStringLiteral("normal"));
+        auto* recovery = new Action(rig.root, QStringLiteral("recovery"));
+        *rig.root << *step ^ *normal;
+        step->next(recovery, step, &Action::abort);
+        step->bind([step]() { emit step->abort(); });
+        trace(normal, out);
+        trace(recovery, out);
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recovery->active(), 2000);
+        QVERIFY(!normal->active());
+        QCOMPARE(out, (QStringList{"recovery:start", "recovery:callBindng"}));
+    }
+
+    void parallelEndsOnceAfterEveryChild()
+    {
+        QStringList out;
+        Rig rig;
+        auto* par = new Action(QState::ParallelStates, rig.root, QStringLiteral("par"));
+        *rig.root << *par ^ *new End(rig.root);
+        QList<Delay*> kids;
+        for (int ms : {30, 5}) {
+            auto* branch = new Action(par, QStringLiteral("branch%1").arg(ms));
+            auto* wait = new Delay(ms, branch, QString());
+            *branch << *wait ^ *new End(branch);
+            trace(branch, out);
+        }
+        trace(par, out);
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(out.contains("par:end"), 2000);
+        QCOMPARE(out.count("par:end"), 1);
+        QCOMPARE(out.count("par:sumUp"), 1);
+        QVERIFY(out.indexOf("branch30:end") < out.indexOf("par:sumUp"));
+        QVERIFY(out.indexOf("branch5:end") < out.indexOf("branch30:end"));
+    }
+
+    void handlerEndEntersNextBeforeItReturns()
+    {
+        Rig rig;
+        auto* wait = new Action(rig.root, QString());
+        auto* next = new Action(rig.root, QString());
+        *rig.root << *wait ^ *next;
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(wait->active(), 2000);
+        emit wait->end();
+        QVERIFY(next->active());
+    }
+
+    void entryAndExitLines()
+    {
+        QStringList lines;
+        LogCapture capture(lines);
+        Rig rig;
+        auto* named = new Action(rig.root, QStringLiteral("Locate"));
+        auto* blank = new Action(rig.root, QStringLiteral(""));
+        auto* silent = new Action(rig.root, QStringLiteral("Quiet"));
+        silent->debug(0);
+        auto* last = new Action(rig.root, QString());
+        *rig.root << *named ^ *blank ^ *silent ^ *last;
+        for (Action* s : {named, blank, silent})
+            s->bind([s]() { emit s->end(); });
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(last->active(), 2000);
+        QCOMPARE(lines, (QStringList{"--> \"root\"", "--> \"Locate\"", "    \"Locate\" -->", "--> \"\"",
+                                     "    \"\" -->"}));
+    }
+
+    void debugTwoTracesSignals()
+    {
+        QStringList lines;
+        Rig rig;
+        auto* step = new Action(rig.root, QStringLiteral("s"));
+        *rig.root << *step;
+        *step << *new End(step);
+        step->debug(2);
+        LogCapture capture(lines);
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(lines.contains("\"s\" ~~~ end"), 2000);
+        QCOMPARE(lines.filter("~~~"), (QStringList{"\"s\" ~~~ start", "\"s\" ~~~ callBindng", "\"s\" ~~~ sumUp",
+                                                   "\"s\" ~~~ end"}));
+    }
+
+    void delayZeroEndsOnNextPass()
+    {
+        Rig rig;
+        auto* wait = new Delay(0, rig.root, QString());
+        auto* after = new Action(rig.root, QString());
+        *rig.root << *wait ^ *after;
+        bool endedInsideEntry = false;
+        wait->bind([&]() { endedInsideEntry = after->active(); });
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(after->active(), 2000);
+        QVERIFY(!endedInsideEntry);
+    }
+
+    // Leaving a Delay early and entering it again must wait the full time from the new entry.
+    void delayReenteredWaitsFullTime()
+    {
+        Rig rig;
+        auto* hold = new Action(rig.root, QString());
+        auto* wait = new Delay(200, hold, QString());
+        *hold << *wait ^ *new End(hold);
+        auto* elsewhere = new Action(rig.root, QString());
+        auto* done = new Action(rig.root, QString());
+        *rig.root << *hold ^ *done;
+        hold->next(elsewhere, hold, &Action::abort);
+        elsewhere->next(hold, elsewhere, &Action::end);
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(wait->active(), 2000);
+        QTest::qWait(120);
+        emit hold->abort();  // leave with 80 ms left on the first wait
+        emit elsewhere->end();  // and enter again at once
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(done->active(), 3000);
+        QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void setTimeAppliesToNextEntry()
+    {
+        Rig rig;
+        auto* wait = new Delay(150, rig.root, QString());
+        auto* done = new Action(rig.root, QString());
+        *rig.root << *wait ^ *done;
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(wait->active(), 2000);
+        wait->setTime(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(done->active(), 2000);
+        QCOMPARE(wait->time, 5000);
+    }
+
+    void syncPointRequestsEachPeriodUntilOver()
+    {
+        Rig rig;
+        auto* sync = new SyncPoint(rig.root, 20);
+        auto* done = new Action(rig.root, QString());
+        *rig.root << *sync ^ *done;
+        int requests = 0;
+        bool summed = false;
+        sync->syncRequestWith([&]() {
+            if (++requests == 3)
+                sync->syncOver();
+        });
+        sync->summary([&]() { summed = true; });
+        QElapsedTimer clock;
+        clock.start();
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(done->active(), 2000);
+        QTest::qWait(60);
+        QCOMPARE(requests, 3);
+        QVERIFY(summed);
+        QVERIFY(clock.elapsed() >= 55);
+    }
+
+    void syncPointNeverRequestsAtEntry()
+    {
+        Rig rig;
+        auto* sync = new SyncPoint(rig.root, 50);
+        *rig.root << *sync;
+        int requests = 0;
+        sync->syncRequestWith([&]() { ++requests; });
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(sync->active(), 2000);
+        QCOMPARE(requests, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(requests, 1, 2000);
+    }
+
+    void checkPointTable_data()
+    {
+        QTest::addColumn<bool>("cover");
+        QTest::addColumn<bool>("specialBusy");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("filePage");
+        QTest::addColumn<QString>("workState");
+        QTest::addColumn<bool>("pause");
+        QTest::addColumn<bool>("stepMode");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<bool>("pauseAfter");
+        QTest::newRow("idle") << true << false << "manual" << "manual" << "" << true << false << true << true;
+        QTest::newRow("cover open") << false << false << "manual" << "manual" << "" << false << false << false << false;
+        QTest::newRow("cover open, special busy") << false << true << "file" << "work" << "active" << false << false << false << false;
+        QTest::newRow("special busy, paused run") << true << true << "file" << "work" << "active" << true << false << true << true;
+        QTest::newRow("paused run") << true << false << "file" << "work" << "active" << true << false << false << true;
+        QTest::newRow("running") << true << false << "file" << "work" << "active" << false << false << true << false;
+        QTest::newRow("step mode lets one through") << true << false << "file" << "work" << "active" << false << true << true << true;
+        QTest::newRow("step mode paused") << true << false << "file" << "work" << "active" << true << true << false << true;
+        QTest::newRow("active, edit page") << true << false << "file" << "edit" << "active" << true << true << true << true;
+        QTest::newRow("active, other main page") << true << false << "tools" << "work" << "active" << true << false << true << true;
+        QTest::newRow("standby") << true << false << "file" << "work" << "standby" << true << false << true << true;
+    }
+
+    void checkPointTable()
+    {
+        QFETCH(bool, cover);
+        QFETCH(bool, specialBusy);
+        QFETCH(QString, page);
+        QFETCH(QString, filePage);
+        QFETCH(QString, workState);
+        QFETCH(bool, pause);
+        QFETCH(bool, stepMode);
+        QFETCH(bool, passes);
+        QFETCH(bool, pauseAfter);
+        setGateWorld(cover, specialBusy, page, filePage, workState, pause, stepMode);
+
+        Rig rig;
+        auto* gate = new CheckPoint(rig.root);
+        gate->debug(0);
+        auto* done = new Action(rig.root, QString());
+        *rig.root << *gate ^ *done;
+        rig.machine.start();
+        if (passes) {
+            QTRY_VERIFY_WITH_TIMEOUT(done->active(), 2000);
+        } else {
+            QTest::qWait(250);
+            QVERIFY(gate->active());
+        }
+        QCOMPARE(WorkEvent::workEventSolo->pauseGet(), pauseAfter);
+        setGateWorld(true, false, "manual", "manual", "", true, false);
+    }
+
+    void stepModeSecondGateWaitsForResume()
+    {
+        setGateWorld(true, false, "file", "work", "active", false, true);
+        Rig rig;
+        auto* first = new CheckPoint(rig.root);
+        auto* second = new CheckPoint(rig.root);
+        first->debug(0);
+        second->debug(0);
+        auto* done = new Action(rig.root, QString());
+        *rig.root << *first ^ *second ^ *done;
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(second->active(), 2000);
+        QTest::qWait(250);
+        QVERIFY(second->active());
+        QVERIFY(WorkEvent::workEventSolo->pauseGet());
+        WorkEvent::workEventSolo->pauseSet(false);
+        QTRY_VERIFY_WITH_TIMEOUT(done->active(), 2000);
+        QVERIFY(WorkEvent::workEventSolo->pauseGet());
+        setGateWorld(true, false, "manual", "manual", "", true, false);
+    }
+
+    void coverClosingReleasesGate()
+    {
+        setGateWorld(false, false, "manual", "manual", "", true, false);
+        Rig rig;
+        auto* gate = new CheckPoint(rig.root);
+        gate->debug(0);
+        auto* done = new Action(rig.root, QString());
+        *rig.root << *gate ^ *done;
+        rig.machine.start();
+        QTest::qWait(150);
+        QVERIFY(gate->active());
+        SecurityEvent::SecurityEventSolo->safeCoverSet(true);
+        QTRY_VERIFY_WITH_TIMEOUT(done->active(), 1000);
+    }
+
+    void machineReopensFromInitialStates()
+    {
+        int rootEntries = 0;
+        Action* first = nullptr;
+        Action* second = nullptr;
+        Machine m(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), [&](QState* parent) {
+            auto* root = new Action(parent, QString());
+            first = new Action(root, QString());
+            second = new Action(root, QString());
+            *root << *first ^ *second;
+            first->bind([&]() { emit first->end(); });
+            root->startWith([&]() { ++rootEntries; });
+            return root;
+        });
+        ToolsEvent::ToolsEventSolo->cppMsg({{"machine", "open"}});
+        QTRY_VERIFY_WITH_TIMEOUT(second->active(), 2000);
+        ToolsEvent::ToolsEventSolo->cppMsg({{"other", "open"}});
+        QVERIFY(m.machine->isRunning());
+        ToolsEvent::ToolsEventSolo->cppMsg({{"machine", "close"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!m.machine->isRunning(), 2000);
+        ToolsEvent::ToolsEventSolo->cppMsg({{"machine", "open"}});
+        QTRY_COMPARE_WITH_TIMEOUT(rootEntries, 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(second->active(), 2000);
+        ToolsEvent::ToolsEventSolo->cppMsg({{"machine", "close"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!m.machine->isRunning(), 2000);
+    }
+
+private:
+    static void setGateWorld(bool cover, bool special, const QString& page, const QString& filePage,
+                             const QString& workState, bool pause, bool stepMode)
+    {
+        SecurityEvent::SecurityEventSolo->safeCoverSet(cover);
+        SpecialEvent::SpecialEventSolo->originFixBusySet(special);
+        PageEvent::pageEventSolo->currentPageSet(page);
+        PageEvent::pageEventSolo->filePageSet(filePage);
+        WorkEvent::workEventSolo->workStateSet(workState);
+        WorkEvent::workEventSolo->pauseSet(pause);
+        WorkEvent::workEventSolo->stepModeSet(stepMode);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSteps)
+#include "test_steps.moc"
