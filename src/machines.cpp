@@ -1,0 +1,23 @@
+#include "machines.h"
+
+#include "eventobjects.h"
+
+namespace {
+// The root of a machine whose subsystem supplies no steps yet.
+Machine::RootFactory plainRoot(const QString& name)
+{
+    return [name](QState* parent) { return new Action(parent, name); };
+}
+}
+
+MachineObjects::MachineObjects()
+    : boot_machine(QStringLiteral("boot_machine"), BootEvent::BootEventSolo.get(), plainRoot(QStringLiteral("Boot")))
+    , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(), plainRoot(QString()))
+    , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
+                      plainRoot(QStringLiteral("Setting")))
+    , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
+    , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(), plainRoot(QString()))
+    , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(), plainRoot(QString()))
+    , loginfo_machine(QStringLiteral("loginfo_machine"), LogEvent::LogEventSolo.get(), plainRoot(QStringLiteral("Loginfo")))
+{
+}
