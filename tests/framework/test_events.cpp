@@ -2,6 +2,9 @@
 #include "eventobjects.h"
 #include "imgqueue.h"
 
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQmlContext>
 #include <QSignalSpy>
 #include <QSqlField>
 #include <QtTest>
@@ -47,6 +50,48 @@ private slots:
         QFETCH(QString, property);
         QFETCH(QVariant, initial);
         QCOMPARE(object->property(qPrintable(property)), initial);
+    }
+
+    // Every property of every Event object reads, writes and signals through Qt's property system,
+    // and writing the current value signals exactly once.
+    void everyPropertyFollowsThePattern()
+    {
+        QObject* all[] = {DatabaseEvent::dbEventSolo, PageEvent::pageEventSolo, EditEvent::editEventSolo,
+                          WorkEvent::workEventSolo, AssembleEvent::AssembleEventSolo, SecurityEvent::SecurityEventSolo,
+                          ManualEvent::ManualEventSolo, LibraryEvent::LibraryEventSolo, SettingEvent::SettingEventSolo,
+                          ToolsEvent::ToolsEventSolo, LogEvent::LogEventSolo, DialogEvent::DialogEventSolo,
+                          BootEvent::BootEventSolo, SpecialEvent::SpecialEventSolo, ImgEvent::imgEventSolo};
+        int checked = 0;
+        for (QObject* obj : all) {
+            const QMetaObject* meta = obj->metaObject();
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                const QMetaProperty prop = meta->property(i);
+                const QString where = QString("%1.%2").arg(meta->className(), prop.name());
+                QVERIFY2(prop.isReadable() && prop.hasNotifySignal(), qPrintable(where));
+                if (QByteArray(prop.name()) == "queue") {
+                    QVERIFY(!prop.isWritable());
+                    continue;
+                }
+                QVERIFY2(prop.isWritable(), qPrintable(where));
+                QSignalSpy spy(obj, prop.notifySignal());
+                QVERIFY2(prop.write(obj, prop.read(obj)), qPrintable(where));
+                QVERIFY2(spy.count() == 1, qPrintable(where));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 150);
+    }
+
+    void qmlWritesThroughTheSetter()
+    {
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("pageEvent", PageEvent::pageEventSolo.get());
+        QStringList seen;
+        auto conn = PageEvent::pageEventSolo->currentPageChangedWith([&](const QString& v) { seen << v; });
+        QQmlExpression expr(engine.rootContext(), nullptr, "pageEvent.currentPage = 'tools'; pageEvent.currentPage");
+        QCOMPARE(expr.evaluate().toString(), QString("tools"));
+        QCOMPARE(seen, QStringList{"tools"});
+        QObject::disconnect(conn);
     }
 
     void setterEmitsForUnchangedValue()
