@@ -1,0 +1,75 @@
+// davadi-sim: the machine simulator as a program, for running the operator program without a machine.
+//   davadi-sim [--port N] [--time-scale X] [--trace]
+// Listens on 127.0.0.1 only (port 0 = any free port), prints "listening on 127.0.0.1:PORT" as its
+// first line and serves until SIGTERM or SIGINT.
+
+#include "simulator.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+void usage()
+{
+    std::fprintf(stderr, "usage: davadi-sim [--port N] [--time-scale X] [--trace]\n");
+}
+
+bool parseNumber(const char* text, double* out)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!text[0] || *end || v < 0)
+        return false;
+    *out = v;
+    return true;
+}
+}
+
+int main(int argc, char** argv)
+{
+    double port = 0, scale = 1.0;
+    bool trace = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--port" && hasValue && parseNumber(argv[i + 1], &port) && port <= 65535 && port == int(port)) {
+            ++i;
+        } else if (arg == "--time-scale" && hasValue && parseNumber(argv[i + 1], &scale)) {
+            ++i;
+        } else if (arg == "--trace") {
+            trace = true;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+
+    // The signals are taken by sigwait below; block them before any thread starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    sim::Simulator simulator(scale);
+    simulator.core().setTraceLimit(trace ? 0 : 10000);
+    if (trace)
+        simulator.core().setTraceSink([](const sim::TraceEntry& e) {
+            std::fprintf(stderr, "%s\n", e.toString().c_str());
+        });
+    if (!simulator.start(uint16_t(port))) {
+        std::fprintf(stderr, "davadi-sim: cannot listen on 127.0.0.1:%d: %s\n", int(port), simulator.error().c_str());
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%u\n", unsigned(simulator.port()));
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    simulator.stop();
+    std::fprintf(stderr, "davadi-sim: stopped by signal %d after %d connection(s)\n", sig, simulator.connections());
+    return 0;
+}
