@@ -1,0 +1,58 @@
+import QtQuick 2.4
+import QtQuick.Controls 2.2
+
+// The common form of every popup of the shell: modal, covering the whole window wherever it is
+// declared, with one box centred across the window. Sizes are given in pixels of the 1920 x 1080
+// design and scaled with the window (sx, sy), so a maximised window keeps the layout.
+Popup {
+    id: popup
+
+    property real boxWidth: 320
+    property real boxHeight: 160
+    property real boxTop: 300          // from the window's top; negative centres the box
+    property color boxColor: "silver"
+    property real boxRadius: 10
+    property int boxBorder: 0
+    property bool closeOnPress: false  // a press anywhere closes; otherwise presses are swallowed
+    readonly property real sx: page.width / 1920
+    readonly property real sy: page.height / 1080
+    readonly property alias box: box
+    default property alias boxContent: box.data
+
+    // The overlay spans the window, the same place the window's top item would give.
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 1920
+    height: parent ? parent.height : 1080
+    margins: 0
+    padding: 0
+    modal: true
+    dim: true
+    closePolicy: Popup.NoAutoClose
+    background: Item {}
+
+    contentItem: Item {
+        id: page
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onPressed: {
+                if (popup.closeOnPress)
+                    popup.close()
+            }
+            onWheel: wheel.accepted = true
+        }
+        Rectangle {
+            id: box
+            width: popup.boxWidth * popup.sx
+            height: popup.boxHeight * popup.sy
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: popup.boxTop < 0 ? (page.height - height) / 2 : popup.boxTop * popup.sy
+            color: popup.boxColor
+            radius: popup.boxRadius
+            border.width: popup.boxBorder
+            border.color: "black"
+        }
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick 2.4
+import QtQuick.Controls 2.2
+import "../base"
+
+// Asks whether to save the job being edited. A failed save leaves the job unsaved, so the
+// operator is asked again instead of losing the edits.
+WindowPopup {
+    id: saveFile
+    boxWidth: 320
+    boxHeight: 120
+    boxColor: "slategrey"
+    boxRadius: 5
+    boxBorder: 1
+
+    function answerYes() {
+        var result = runpy.callFunc("file.edit_backup", ["save"])
+        if (result === "ok")
+            editEvent.fileSaved = true
+        else
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("保存失败!") }
+        saveFile.close()
+    }
+
+    function answerNo() {
+        editEvent.fileSaved = true
+        saveFile.close()
+    }
+
+    Text {
+        y: parent.height * 10 / 120
+        width: parent.width
+        height: parent.height * 32 / 120
+        text: qsTr("保存当前文件?")
+        color: "red"
+        font.pixelSize: 24
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 8
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    Repeater {
+        model: [
+            { name: "yesButton", label: qsTr("是"), side: -1 },
+            { name: "noButton", label: qsTr("否"), side: 1 }
+        ]
+        Button {
+            objectName: modelData.name
+            width: parent.width * 110 / 320
+            height: parent.height * 42 / 120
+            x: parent.width / 2 + modelData.side * parent.width * 75 / 320 - width / 2
+            y: parent.height - height - parent.height * 18 / 120
+            text: modelData.label
+            font.pixelSize: 16
+            onClicked: modelData.side < 0 ? saveFile.answerYes() : saveFile.answerNo()
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick 2.4
+import "../base"
+
+// The nozzle types and radii the nozzle scan has just stored; closes by itself after 3 s.
+WindowPopup {
+    id: scanInfo
+    boxWidth: 480
+    boxHeight: 200
+    closeOnPress: true
+
+    onOpened: closeTimer.restart()
+    onClosed: closeTimer.stop()
+
+    Timer {
+        id: closeTimer
+        interval: 3000
+        onTriggered: scanInfo.close()
+    }
+
+    DialogHeading {
+        height: parent.height * 40 / 200
+        color: "cornflowerblue"
+        text: qsTr("吸嘴信息")
+    }
+    Column {
+        id: lines
+        width: parent.width * 400 / 480
+        height: parent.height * 150 / 200
+        y: parent.height * 45 / 200
+        anchors.horizontalCenter: parent.horizontalCenter
+        Text {
+            width: lines.width
+            height: lines.height / 3
+            text: qsTr("当前吸嘴型号 :")
+            font.bold: true
+            font.pixelSize: 22
+            verticalAlignment: Text.AlignVCenter
+        }
+        Text {
+            objectName: "head1Line"
+            visible: dbEvent.head1Enable
+            width: lines.width
+            height: lines.height / 3
+            text: qsTr(" 贴头1 --") + dbEvent.nozzleHead1 + "  H:" + dbEvent.nozzleRadiusH1
+                  + " V:" + dbEvent.nozzleRadiusV1
+            font.pixelSize: 22
+            verticalAlignment: Text.AlignVCenter
+        }
+        Text {
+            objectName: "head2Line"
+            visible: dbEvent.head2Enable
+            width: lines.width
+            height: lines.height / 3
+            text: qsTr(" 贴头2 --") + dbEvent.nozzleHead2 + "  H:" + dbEvent.nozzleRadiusH2
+                  + " V:" + dbEvent.nozzleRadiusV2
+            font.pixelSize: 22
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+}

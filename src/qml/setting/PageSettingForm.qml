@@ -1,0 +1,37 @@
+import QtQuick 2.4
+
+// The setting page. It opens its machine 50 ms after it is shown and keeps it open when hidden;
+// a page hidden before the delay ends never opens it.
+Item {
+    id: page
+    width: 1920
+    height: 1080 * 12 / 13 - 50
+
+    Timer {
+        id: opener
+        interval: 50
+        onTriggered: {
+            if (!page.visible)
+                return
+            settingEvent.cppMsg = { "machine": "open" }
+            imgEvent.cppMsg = { "srv": "OpenVideo", "cam": "Ucam", "chl": "UcamPreview" }
+        }
+    }
+
+    onVisibleChanged: {
+        if (visible) {
+            opener.restart()
+        } else {
+            opener.stop()
+            imgEvent.cppMsg = { "srv": "CloseVideo", "cam": "Ucam" }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 10
+        color: "#f4f8fc"
+        border.color: "#9fb3c8"
+        radius: 10
+    }
+}
