@@ -1,5 +1,5 @@
 import QtQuick 2.4
-import QtQuick.Controls 2.2
+import QtQuick.Controls 2.3
 
 // The program's slider: a bar-shaped handle in the machine's red and one step per wheel turn.
 Slider {
@@ -7,7 +7,6 @@ Slider {
     property color handleNormalColor: "#c30d23"
     property color handleHoverColor: Qt.lighter(handleNormalColor)
     property color handlePressColor: Qt.darker(handleNormalColor)
-    readonly property bool horizontal: orientation === Qt.Horizontal
 
     implicitWidth: horizontal ? 200 : 24
     implicitHeight: horizontal ? 24 : 200

@@ -1,5 +1,5 @@
 import QtQuick 2.4
-import QtQuick.Controls 2.2
+import QtQuick.Controls 2.3
 
 // The common form of every popup of the shell: modal, covering the whole window wherever it is
 // declared, with one box centred across the window. Sizes are given in pixels of the 1920 x 1080

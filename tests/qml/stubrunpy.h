@@ -1,0 +1,28 @@
+#pragma once
+#include <QObject>
+#include <QVariant>
+
+// Stands in for the Python engine in the QML tests: records every call and answers what the
+// test set for that function ("ok" otherwise).
+class StubRunPy : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList calls READ calls)
+public:
+    Q_INVOKABLE QVariant callFunc(const QString& name, const QVariantList& args = QVariantList())
+    {
+        m_calls.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("args"), args}});
+        return m_results.value(name, QStringLiteral("ok"));
+    }
+    Q_INVOKABLE void setResult(const QString& name, const QVariant& result) { m_results.insert(name, result); }
+    Q_INVOKABLE void reset()
+    {
+        m_calls.clear();
+        m_results.clear();
+    }
+    QVariantList calls() const { return m_calls; }
+
+private:
+    QVariantList m_calls;
+    QVariantMap m_results;
+};

@@ -1,0 +1,174 @@
+import QtQuick 2.4
+import QtTest 1.2
+import "qrc:/dialogs"
+
+Item {
+    id: root
+    width: 1920
+    height: 1080
+
+    Dialogs { id: hub }
+
+    TestCase {
+        name: "Dialogs"
+        when: windowShown
+
+        readonly property var popupNames: ["tips", "warning", "alert", "block", "logInfo", "saveFile",
+                                           "scanNozzleInfo"]
+
+        function popup(name) { return hub[name] }
+
+        function send(msg) { dialogEvent.qmlMsg = msg }
+
+        function openPopups() {
+            return popupNames.filter(function (n) { return popup(n).visible })
+        }
+
+        function init() {
+            popupNames.forEach(function (n) { popup(n).close() })
+            tryCompare(hub.tips, "visible", false)
+            hub.logInfo.logInfo.text = ""
+            dialogEvent.infoDialog = 0
+            editEvent.fileSaved = false
+            runpy.reset()
+        }
+
+        // Each request kind opens or closes its own popup and no other.
+        function test_request_data() {
+            return [
+                { tag: "tips", msgs: [{ dialog: "tips", content: "hello" }], open: ["tips"], popup: "tips", text: "hello" },
+                { tag: "tips close", msgs: [{ dialog: "tips", content: "a" }, { dialog: "tips", opt: "close" }], open: [] },
+                { tag: "tips keeps text without content",
+                  msgs: [{ dialog: "tips", content: "kept" }, { dialog: "tips", opt: "close" }, { dialog: "tips" }],
+                  open: ["tips"], popup: "tips", text: "kept" },
+                { tag: "warning", msgs: [{ dialog: "warning", opt: "open", content: "cover" }], open: ["warning"],
+                  popup: "warning", text: "cover" },
+                { tag: "warning close", msgs: [{ dialog: "warning", opt: "open", content: "x" },
+                                               { dialog: "warning", opt: "close" }], open: [] },
+                { tag: "warning without opt", msgs: [{ dialog: "warning", content: "x" }], open: [] },
+                { tag: "block", msgs: [{ dialog: "block", opt: "open", content: "wait" }], open: ["block"],
+                  popup: "block", text: "wait" },
+                { tag: "block close", msgs: [{ dialog: "block", opt: "open", content: "w" }, { dialog: "block", opt: "close" }],
+                  open: [] },
+                { tag: "block unknown opt", msgs: [{ dialog: "block", opt: "show", content: "w" }], open: [] },
+                { tag: "alert", msgs: [{ dialog: "alert", opt: "open", content: "fire" }], open: ["alert"],
+                  popup: "alert", text: "fire" },
+                { tag: "alert close", msgs: [{ dialog: "alert", opt: "open", content: "f" }, { dialog: "alert", opt: "close" }],
+                  open: [] },
+                { tag: "scan", msgs: [{ dialog: "scan" }], open: ["scanNozzleInfo"] },
+                { tag: "save", msgs: [{ dialog: "save" }], open: ["saveFile"] },
+                { tag: "error", msgs: [{ dialog: "error", content: "boom" }], open: [] },
+                { tag: "no dialog key", msgs: [{ content: "orphan", opt: "open" }], open: [] },
+                { tag: "empty map", msgs: [{}], open: [] },
+                { tag: "unknown kind", msgs: [{ dialog: "toast", opt: "open" }], open: [] }
+            ]
+        }
+
+        function test_request(data) {
+            data.msgs.forEach(send)
+            tryVerify(function () { return JSON.stringify(openPopups()) === JSON.stringify(data.open) }, 1000,
+                      "open popups " + JSON.stringify(openPopups()))
+            if (data.popup)
+                compare(popup(data.popup).message, data.text)
+            compare(dialogEvent.infoDialog, 0)
+        }
+
+        function test_info_appends() {
+            send({ dialog: "info", content: "first" })
+            tryCompare(hub.logInfo, "visible", true)
+            compare(dialogEvent.infoDialog, 1)
+            send({ dialog: "info", content: "second" })
+            compare(dialogEvent.infoDialog, 1)
+            var area = hub.logInfo.logInfo
+            compare(area.getText(0, area.length).split("\u2029").join("\n"), "first\nsecond")
+
+            mouseClick(findChild(hub.logInfo.contentItem, "closeLog"))
+            tryCompare(hub.logInfo, "visible", false)
+            compare(dialogEvent.infoDialog, 0)
+            compare(area.length, 0)
+        }
+
+        function test_info_reopens_after_close() {
+            send({ dialog: "info", content: "one" })
+            tryCompare(hub.logInfo, "visible", true)
+            hub.logInfo.close()
+            compare(dialogEvent.infoDialog, 0)
+            send({ dialog: "info", content: "two" })
+            tryCompare(hub.logInfo, "visible", true)
+            compare(dialogEvent.infoDialog, 1)
+            // Closing other than by its button keeps the text.
+            verify(hub.logInfo.logInfo.text.indexOf("one") >= 0)
+        }
+
+        // Which popups a press beside their box closes; the others wait for the machine or a button.
+        function test_press_data() {
+            return [
+                { tag: "tips", msg: { dialog: "tips", content: "t" }, popup: "tips", closes: true },
+                { tag: "warning", msg: { dialog: "warning", opt: "open", content: "w" }, popup: "warning", closes: true },
+                { tag: "scan", msg: { dialog: "scan" }, popup: "scanNozzleInfo", closes: true },
+                { tag: "alert", msg: { dialog: "alert", opt: "open", content: "a" }, popup: "alert", closes: false },
+                { tag: "block", msg: { dialog: "block", opt: "open", content: "b" }, popup: "block", closes: false },
+                { tag: "save", msg: { dialog: "save" }, popup: "saveFile", closes: false }
+            ]
+        }
+
+        function test_press(data) {
+            send(data.msg)
+            tryCompare(popup(data.popup), "visible", true)
+            mouseClick(popup(data.popup).contentItem, 20, 20)
+            wait(50)
+            compare(popup(data.popup).visible, !data.closes)
+        }
+
+        function test_save_data() {
+            return [
+                { tag: "yes, saved", button: "yesButton", result: "ok", saved: true, tips: false, calls: 1 },
+                { tag: "yes, save failed", button: "yesButton", result: "RunPy::callFunc failed to execute function: file.edit_backup",
+                  saved: false, tips: true, calls: 1 },
+                { tag: "no", button: "noButton", result: "ok", saved: true, tips: false, calls: 0 }
+            ]
+        }
+
+        function test_save(data) {
+            runpy.setResult("file.edit_backup", data.result)
+            send({ dialog: "save" })
+            tryCompare(hub.saveFile, "visible", true)
+            mouseClick(findChild(hub.saveFile.contentItem, data.button))
+            tryCompare(hub.saveFile, "visible", false)
+            compare(editEvent.fileSaved, data.saved)
+            compare(runpy.calls.length, data.calls)
+            if (data.calls) {
+                compare(runpy.calls[0].name, "file.edit_backup")
+                compare(runpy.calls[0].args, ["save"])
+            }
+            compare(hub.tips.visible, data.tips)
+            if (data.tips)
+                compare(hub.tips.message, "保存失败!")
+        }
+
+        function test_scan_shows_enabled_heads() {
+            dbEvent.head1Enable = true
+            dbEvent.head2Enable = false
+            dbEvent.nozzleHead1 = "N08"
+            dbEvent.nozzleRadiusH1 = 0.4
+            dbEvent.nozzleRadiusV1 = 0.35
+            send({ dialog: "scan" })
+            tryCompare(hub.scanNozzleInfo, "visible", true)
+            var line1 = findChild(hub.scanNozzleInfo.contentItem, "head1Line")
+            var line2 = findChild(hub.scanNozzleInfo.contentItem, "head2Line")
+            compare(line1.text, " 贴头1 --N08  H:0.4 V:0.35")
+            verify(line1.visible)
+            verify(!line2.visible)
+        }
+
+        // The popup closes 3 s after it opened; a second request while open does not restart that.
+        function test_scan_closes_itself() {
+            send({ dialog: "scan" })
+            tryCompare(hub.scanNozzleInfo, "visible", true)
+            wait(1500)
+            send({ dialog: "scan" })
+            verify(hub.scanNozzleInfo.visible)
+            tryCompare(hub.scanNozzleInfo, "visible", false, 2300)
+        }
+    }
+}

@@ -1,0 +1,129 @@
+import QtQuick 2.4
+import QtTest 1.2
+
+Item {
+    id: root
+    width: 200
+    height: 200
+
+    SignalSpy { id: pageSpy; target: pageEvent; signalName: "currentPageChanged" }
+    SignalSpy { id: lampSpy; target: securityEvent; signalName: "lampChanged" }
+    SignalSpy { id: manualSpy; target: manualEvent; signalName: "cppMsgChanged" }
+
+    TestCase {
+        name: "MainWindow"
+        when: windowShown
+
+        property var win: null
+
+        function initTestCase() {
+            var component = Qt.createComponent("qrc:/main.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            win = component.createObject(null)
+            verify(win !== null)
+            compare(win.title, "Q9")
+            compare(win.width, 1920)
+            compare(win.height, 1080)
+            verify(win.flags & Qt.FramelessWindowHint)
+        }
+
+        function cleanupTestCase() {
+            pageEvent.currentPage = ""
+            win.destroy()
+        }
+
+        function init() {
+            workEvent.workState = ""
+            pageSpy.clear()
+            lampSpy.clear()
+            manualSpy.clear()
+        }
+
+        function item(name) {
+            var found = findChild(win.contentItem, name)
+            verify(found !== null, name)
+            return found
+        }
+
+        function test_title_shows_version_and_serial() {
+            dbEvent.version = "V2.7"
+            dbEvent.sncode = "SN-42"
+            var texts = findChild(win.contentItem, "titleTexts")
+            compare(texts.count, 4)
+            compare(texts.itemAt(1).text, "V2.7")
+            compare(texts.itemAt(2).text, "    --")
+            compare(texts.itemAt(3).text, "SN-42")
+        }
+
+        function test_tab_data() {
+            return [
+                { tag: "manual", tab: "tabManual", page: "manual", area: "manualPage" },
+                { tag: "setting", tab: "tabSetting", page: "setting", area: "settingPage" },
+                { tag: "tools", tab: "tabTools", page: "tools", area: "toolsPage" }
+            ]
+        }
+
+        // A click selects the page and sets the lamp, also when both already hold that value.
+        function test_tab(data) {
+            mouseClick(item(data.tab))
+            compare(pageEvent.currentPage, data.page)
+            compare(securityEvent.lamp, "Yellow")
+            compare(pageSpy.count, 1)
+            compare(lampSpy.count, 1)
+            var areas = ["manualPage", "settingPage", "toolsPage"]
+            areas.forEach(function (a) {
+                compare(item(a).visible, a === data.area, a)
+            })
+            mouseClick(item(data.tab))
+            compare(pageSpy.count, 2)
+            compare(lampSpy.count, 2)
+        }
+
+        function test_tabs_locked_during_a_run() {
+            pageEvent.currentPage = "tools"
+            pageSpy.clear()
+            workEvent.workState = "active"
+            var tabs = ["tabManual", "tabSetting", "tabTools"]
+            tabs.forEach(function (t) {
+                compare(item(t).opacity, 0.2, t)
+                mouseClick(item(t))
+            })
+            compare(pageSpy.count, 0)
+            compare(lampSpy.count, 0)
+            compare(pageEvent.currentPage, "tools")
+            workEvent.workState = ""
+            compare(item("tabManual").opacity, 1)
+        }
+
+        function test_title_bar_toggles_size() {
+            pageEvent.pageSize = "normal"
+            var bar = item("titleDrag")
+            mouseDoubleClickSequence(bar, 600, 10)
+            compare(pageEvent.pageSize, "max")
+            compare(item("sizeButton").source.toString(), "qrc:/base/main/max.png")
+            mouseDoubleClickSequence(bar, 600, 10)
+            compare(pageEvent.pageSize, "normal")
+            mouseClick(item("sizeButton"))
+            compare(pageEvent.pageSize, "max")
+            mouseClick(item("minButton"))
+            compare(pageEvent.pageSize, "normal")
+            compare(item("sizeButton").source.toString(), "qrc:/base/main/normal.png")
+            win.showNormal()
+        }
+
+        // A page opens its machine 50 ms after it is shown and closes it when hidden; one hidden
+        // before the delay never opens it.
+        function test_page_opens_and_closes_its_machine() {
+            pageEvent.currentPage = "manual"
+            tryCompare(manualSpy, "count", 1, 1000)
+            compare(manualEvent.cppMsg.machine, "open")
+            pageEvent.currentPage = "tools"
+            compare(manualSpy.count, 2)
+            compare(manualEvent.cppMsg.machine, "close")
+            pageEvent.currentPage = "manual"
+            pageEvent.currentPage = "tools"
+            wait(150)
+            compare(manualEvent.cppMsg.machine, "close")
+        }
+    }
+}
