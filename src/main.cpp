@@ -1,10 +1,14 @@
-#include <QGuiApplication>
+#include "startup.h"
 
-#include "eventobjects.h"
+#include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    EventObjects::createAll();
-    return 0;
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    Startup startup;
+    const int status = startup.start();
+    if (status != 0)
+        return status;
+    return app.exec();
 }

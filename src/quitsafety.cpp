@@ -1,0 +1,61 @@
+#include "quitsafety.h"
+
+#include "socket.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+
+// One write of the command, then its flag word until the bridge reports it sent: pending while
+// UPDATA is set, written again on TX_ERR. The caller holds the exchange lock.
+bool sendUntilOnBus(const ExtCmd_MSG& cmd, const QElapsedTimer& clock, int budgetMs)
+{
+    const quint8 none[8] = {};
+    bool write = true;
+    while (clock.elapsed() < budgetMs) {
+        qint64 received = 0;
+        if (write) {
+            if (Socket::transact(ExtCmd, MSG_W, cmd.buf, &received) != Socket::Outcome::Accepted)
+                continue;
+            write = false;
+        }
+        if (Socket::transact(ExtCmd, FLG_R, none, &received) != Socket::Outcome::Accepted)
+            continue;
+        if (Socket::rx.flag & TX_ERR)
+            write = true;
+        else if (!(Socket::rx.flag & UPDATA))
+            return true;
+        else
+            QThread::msleep(1);
+    }
+    return false;
+}
+
+}
+
+bool QuitSafety::airPumpOff(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (Socket::client->state() != QAbstractSocket::ConnectedState)
+        Socket::init();
+    if (Socket::client->state() != QAbstractSocket::ConnectedState) {
+        qDebug().noquote() << "Quit: no bridge connection, air pump not switched off";
+        return false;
+    }
+    if (!Socket::lock->tryLock(budgetMs)) {
+        qDebug().noquote() << "Quit: bridge busy, air pump not switched off";
+        return false;
+    }
+    ExtCmd_MSG cmd{};
+    cmd.id = ExtCmd_AIR_PUMP;
+    cmd.airPumpEn = 0;
+    const bool sent = sendUntilOnBus(cmd, clock, budgetMs);
+    Socket::lock->unlock();
+    qDebug().noquote() << (sent ? "Quit: air pump switched off" : "Quit: air pump command not confirmed");
+    return sent;
+}

@@ -1,0 +1,134 @@
+#include "startup.h"
+
+#include "eventobjects.h"
+#include "imgqueue.h"
+#include "loghandler.h"
+#include "machines.h"
+#include "paths.h"
+#include "quitsafety.h"
+#include "runpy.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QTimer>
+
+// Pulls the resource collection in even where the linker would drop an unreferenced object.
+static void initQmlResources()
+{
+    Q_INIT_RESOURCE(qml);
+}
+
+struct Startup::Databases
+{
+};
+
+Startup::Startup() : Startup(Options()) {}
+
+Startup::Startup(const Options& opts) : options(opts)
+{
+    initQmlResources();
+}
+
+Startup::~Startup() = default;
+
+MachineObjects* Startup::machines()
+{
+    static MachineObjects* const objects = new MachineObjects;
+    return objects;
+}
+
+int Startup::start()
+{
+    if (options.installMessageHandler)
+        qInstallMessageHandler(LogHandler::outputMessage);
+    EventObjects::createAll();
+    qml = std::make_unique<QQmlApplicationEngine>();
+    QQmlContext* context = qml->rootContext();
+    publishEngines(context);
+    createDatabases(context);
+    publishEvents(context);
+    machines();
+    addImageProvider();
+    installTranslation();
+    RunPy::callFunc(QStringLiteral("thread.start"));
+    qml->load(options.root);
+    if (qml->rootObjects().isEmpty())
+        return -1;
+    armTimers();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Startup::shutdown);
+    return 0;
+}
+
+void Startup::publishEngines(QQmlContext* context)
+{
+    context->setContextProperty(QStringLiteral("runpy"), RunPy::runPySolo);
+}
+
+void Startup::createDatabases(QQmlContext*)
+{
+    databases = std::make_unique<Databases>();
+}
+
+void Startup::publishEvents(QQmlContext* context)
+{
+    const QList<QPair<QString, QObject*>> events = {
+        {QStringLiteral("dbEvent"), DatabaseEvent::dbEventSolo},
+        {QStringLiteral("securityEvent"), SecurityEvent::SecurityEventSolo},
+        {QStringLiteral("pageEvent"), PageEvent::pageEventSolo},
+        {QStringLiteral("bootEvent"), BootEvent::BootEventSolo},
+        {QStringLiteral("dialogEvent"), DialogEvent::DialogEventSolo},
+        {QStringLiteral("editEvent"), EditEvent::editEventSolo},
+        {QStringLiteral("workEvent"), WorkEvent::workEventSolo},
+        {QStringLiteral("libraryEvent"), LibraryEvent::LibraryEventSolo},
+        {QStringLiteral("manualEvent"), ManualEvent::ManualEventSolo},
+        {QStringLiteral("settingEvent"), SettingEvent::SettingEventSolo},
+        {QStringLiteral("toolsEvent"), ToolsEvent::ToolsEventSolo},
+        {QStringLiteral("logEvent"), LogEvent::LogEventSolo},
+        {QStringLiteral("imgEvent"), ImgEvent::imgEventSolo},
+        {QStringLiteral("assembleEvent"), AssembleEvent::AssembleEventSolo},
+        {QStringLiteral("specialEvent"), SpecialEvent::SpecialEventSolo}};
+    for (const auto& event : events)
+        context->setContextProperty(event.first, event.second);
+    // The pages name files of the install directory through this, never through a fixed path.
+    context->setContextProperty(QStringLiteral("appDir"), Paths::appDir());
+}
+
+void Startup::addImageProvider()
+{
+    ImgEvent* img = ImgEvent::imgEventSolo;
+    // The engine takes the provider; a later engine (tests start up more than once) gets its own
+    // provider over the same image store.
+    static bool handedOver = false;
+    ImgQueue* provider = handedOver ? new ImgQueue(img->store) : img->imageProvider;
+    handedOver = true;
+    qml->addImageProvider(img->imageProviderName(), provider);
+}
+
+void Startup::installTranslation()
+{
+    const QString file = QStringLiteral("%1/language/%2.qm").arg(Paths::appDir(), DatabaseEvent::dbEventSolo->language);
+    // A missing file leaves every text in its source language.
+    translator.load(file);
+    QCoreApplication::installTranslator(&translator);
+}
+
+void Startup::armTimers()
+{
+    QTimer::singleShot(50, this, [] {
+        BootEvent::BootEventSolo->cppMsg({{QStringLiteral("machine"), QStringLiteral("open")}});
+    });
+    QTimer::singleShot(2000, this, [] { SecurityEvent::SecurityEventSolo->lampSet(QStringLiteral("Yellow")); });
+    QTimer::singleShot(50, this, [] { PageEvent::pageEventSolo->currentPageSet(QStringLiteral("manual")); });
+}
+
+void Startup::shutdown()
+{
+    if (shutDown)
+        return;
+    shutDown = true;
+    SecurityEvent::SecurityEventSolo->airPumSet(false);
+    // The pump watcher's exchange would need the event loop, which is ending: tell the machine now.
+    QuitSafety::airPumpOff(airPumpOffBudget);
+    RunPy::callFunc(QStringLiteral("thread.stop"));
+}

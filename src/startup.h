@@ -1,0 +1,57 @@
+#pragma once
+#include <QObject>
+#include <QTranslator>
+#include <QUrl>
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQmlContext;
+struct MachineObjects;
+
+// Assembles the running program in its fixed order and takes it down again. main() creates the
+// application, then a Startup, calls start() and runs the event loop; tests do the same with a
+// temporary install directory and their own root QML.
+class Startup : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options {
+        QUrl root = QUrl(QStringLiteral("qrc:/main.qml"));
+        bool installMessageHandler = true;
+    };
+
+    Startup();
+    explicit Startup(const Options& options);
+    ~Startup() override;
+
+    // Everything from the message handler to the start-up timers and the quit handler. Returns 0,
+    // or -1 when the QML gives no root object (then no timer is armed).
+    int start();
+
+    // The quit handler: the air pump is switched off at the machine, then the Python side stops.
+    void shutdown();
+
+    QQmlApplicationEngine* engine() const { return qml.get(); }
+
+    // The seven machine objects of the process, made on first use and never freed.
+    static MachineObjects* machines();
+
+    // Milliseconds the quit handler waits at most for the machine to take the air-pump command.
+    static constexpr int airPumpOffBudget = 300;
+
+private:
+    void publishEngines(QQmlContext* context);
+    void createDatabases(QQmlContext* context);
+    void publishEvents(QQmlContext* context);
+    void addImageProvider();
+    void installTranslation();
+    void armTimers();
+
+    Options options;
+    QTranslator translator;
+    struct Databases;
+    std::unique_ptr<Databases> databases;
+    // Declared last so it goes first: no page outlives the objects it shows.
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    bool shutDown = false;
+};
