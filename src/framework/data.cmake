@@ -1,0 +1,9 @@
+# The data layer: connections, table models, value texts and the write-back of the Event objects.
+# It lives in davadi_core because the settings and job mirrors are members of Event objects there.
+find_package(SQLite3 REQUIRED)
+target_sources(davadi_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dbvalue.h ${CMAKE_CURRENT_LIST_DIR}/dbvalue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sqlscript.h ${CMAKE_CURRENT_LIST_DIR}/sqlscript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sqlmodel.h ${CMAKE_CURRENT_LIST_DIR}/sqlmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database.h ${CMAKE_CURRENT_LIST_DIR}/database.cpp)
+target_link_libraries(davadi_core PUBLIC Qt5::Sql Qt5::Qml PRIVATE SQLite::SQLite3)

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// How values become the texts stored in the databases and job files, and how stored texts are read.
+namespace DbValue {
+
+// Six significant digits in the general format, unless that would drop whole units or write an
+// exponent: then every digit is kept in plain decimal form (encoder counts of a million and more).
+QString number(double value);
+inline QString number(int value) { return QString::number(value); }
+inline QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+// The stored text of a property value of any of the types above (QString unchanged).
+QString text(const QVariant& value);
+
+// Readers that say when a stored value is no value of that kind. Empty and NULL are no numbers.
+std::optional<double> toNumber(const QVariant& value);
+std::optional<int> toInteger(const QVariant& value);
+// A flag: "1", "true", "True" (any case), or any non-zero number, is true; "0", "false", "" and NULL
+// are false; anything else is no flag.
+std::optional<bool> toFlag(const QVariant& value);
+
+// A file name that stays in its directory: not empty, no path separator, no "..", no control character.
+bool isPlainFileName(const QString& name);
+// An identifier that can stand between square brackets.
+bool isBracketable(const QString& name);
+inline QString bracket(const QString& name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
+
+}

@@ -1,0 +1,319 @@
+#include "sqlmodel.h"
+
+#include "dbvalue.h"
+
+#include <QDebug>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+constexpr qint64 shiftRowid = 1100000;
+
+bool run(QSqlQuery& q, const QString& where)
+{
+    if (q.exec())
+        return true;
+    qWarning().noquote() << QStringLiteral("%1: %2 ---> %3").arg(where, q.lastError().text(), q.lastQuery());
+    return false;
+}
+
+}
+
+SqlModel::SqlModel(QObject* parent, QSqlDatabase db) : QSqlRelationalTableModel(parent, db)
+{
+    setEditStrategy(QSqlTableModel::OnFieldChange);
+}
+
+QVariant SqlModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) {
+        qWarning().noquote() << QStringLiteral("%1: index Invalid!").arg(QStringLiteral("data")) << index;
+        return QVariant();
+    }
+    if (role >= Qt::UserRole)
+        return QSqlRelationalTableModel::data(this->index(index.row(), role - Qt::UserRole), Qt::DisplayRole);
+    return QSqlRelationalTableModel::data(index, role);
+}
+
+QHash<int, QByteArray> SqlModel::roleNames() const
+{
+    return innerRoleList;
+}
+
+void SqlModel::setTable(const QString& tableName)
+{
+    roleDataList.clear();
+    innerRoleList.clear();
+    QSqlRelationalTableModel::setTable(tableName);
+    const QSqlRecord columns = record();
+    for (int i = 0; i < columns.count(); ++i) {
+        const QByteArray name = columns.fieldName(i).toUtf8();
+        innerRoleList.insert(Qt::UserRole + i, name);
+        roleDataList.insert(name, i);
+    }
+    if (!database().tables(QSql::Views).contains(tableName))
+        return;
+
+    // The driver names the table behind each column of the view's result.
+    QSqlQuery probe(database());
+    probe.setForwardOnly(true);
+    const QString view = database().driver()->escapeIdentifier(tableName, QSqlDriver::TableName);
+    if (!probe.exec(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(view)) || probe.record().isEmpty())
+        return;
+    const QSqlRecord shown = probe.record();
+    const QString source = shown.field(0).tableName();
+    QSqlIndex key = database().primaryIndex(source);
+    for (int i = 0; i < key.count(); ++i) {
+        if (!columns.contains(key.fieldName(i)))
+            key.clear();
+    }
+    if (key.isEmpty()) {
+        key = QSqlIndex(QString(), QStringLiteral("rowid"));
+        for (int i = 0; i < shown.count(); ++i) {
+            if (shown.fieldName(i).compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0
+                && shown.field(i).tableName() == source)
+                key.append(columns.field(shown.fieldName(i)));
+        }
+    }
+    if (key.isEmpty())
+        qWarning().noquote() << QStringLiteral("setTable: view [%1] has no [rowid] column of [%2]; its rows cannot be written")
+                                    .arg(tableName, source);
+    setPrimaryKey(key);
+}
+
+void SqlModel::setSort(int column, Qt::SortOrder order)
+{
+    QSqlRelationalTableModel::setSort(column, order);
+    select();
+}
+
+void SqlModel::setSort(const QString& column)
+{
+    setSort(roleDataList.value(column.toUtf8(), -1), Qt::AscendingOrder);
+}
+
+void SqlModel::setFilter(const QString& filter)
+{
+    QSqlRelationalTableModel::setFilter(filter);
+    fetchAll();
+}
+
+bool SqlModel::select()
+{
+    const bool ok = QSqlRelationalTableModel::select();
+    fetchAll();
+    return ok;
+}
+
+void SqlModel::clearRows()
+{
+    revertAll();
+    QSqlRelationalTableModel::setQuery(QSqlQuery(database()));
+}
+
+void SqlModel::fetchAll()
+{
+    while (canFetchMore())
+        fetchMore();
+}
+
+QStringList SqlModel::roleList() const
+{
+    QStringList names;
+    for (int i = 0; i < innerRoleList.size(); ++i)
+        names << QString::fromUtf8(innerRoleList.value(Qt::UserRole + i));
+    return names;
+}
+
+QVariant SqlModel::roleData(int row, const QString& column) const
+{
+    const int col = roleDataList.value(column.toUtf8(), -1);
+    if (col < 0) {
+        qWarning().noquote() << QStringLiteral("roleData: [%1] is no column of [%2]").arg(column, tableName());
+        return QVariant();
+    }
+    return QSqlRelationalTableModel::data(index(row, col), Qt::DisplayRole);
+}
+
+bool SqlModel::setRoleData(int row, const QString& column, const QVariant& value)
+{
+    const int col = roleDataList.value(column.toUtf8(), -1);
+    if (col < 0) {
+        qWarning().noquote() << QStringLiteral("setRoleData: [%1] is no column of [%2]").arg(column, tableName());
+        return false;
+    }
+    const bool ok = setData(index(row, col), value, Qt::EditRole);
+    if (!ok) {
+        qWarning().noquote() << QStringLiteral("%1: ").arg(QStringLiteral("setRoleData")) << lastError().text();
+        revertRow(row);
+        selectRow(row);
+    }
+    fetchAll();
+    return ok;
+}
+
+bool SqlModel::removeRow(int row)
+{
+    if (row < 0 || row >= rowCount()) {
+        qWarning().noquote() << QStringLiteral("removeRow: no row %1 in [%2]").arg(row).arg(tableName());
+        return false;
+    }
+    // By rowid, so that a row without a key never takes its identical twins with it.
+    bool ok = false;
+    const qint64 rowid = rowidOf(primaryValues(row));
+    if (rowid > 0) {
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("DELETE FROM %1 WHERE [rowid] = ?").arg(quotedTable()));
+        q.addBindValue(rowid);
+        ok = run(q, QStringLiteral("removeRow"));
+    } else {
+        ok = QSqlRelationalTableModel::removeRows(row, 1);
+    }
+    select();
+    return ok;
+}
+
+bool SqlModel::insertRow(int row, const QVariantMap& values)
+{
+    QSqlRecord fresh;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!roleDataList.contains(it.key().toUtf8()))
+            continue;
+        QSqlField field = record().field(it.key());
+        field.setValue(it.value());
+        fresh.append(field);
+    }
+    if (fresh.isEmpty() && record().count() > 0)
+        fresh.append(record().field(0));  // an all-empty row still needs one column to insert
+
+    const bool place = row >= 0 && row < rowCount();
+    const qint64 target = place ? rowidOf(primaryValues(row)) : -1;
+    const qint64 before = maxRowid();
+    const bool ok = insertRecord(-1, fresh);
+    if (ok && place && target > 0) {
+        // The new row is the one with the highest rowid, wherever a sort or filter shows it.
+        const qint64 created = maxRowid();
+        if (created > before)
+            renumber(created, target);
+    }
+    select();
+    return ok;
+}
+
+bool SqlModel::moveRow(int from, int to)
+{
+    const int rows = rowCount();
+    if (from < 0 || from >= rows || to < 0 || to >= rows) {
+        qWarning().noquote() << QStringLiteral("moveRow: no row %1 or %2 in [%3]").arg(from).arg(to).arg(tableName());
+        return false;
+    }
+    const QSqlRecord src = primaryValues(from);
+    const QSqlRecord dst = primaryValues(to);
+    const bool ok = to == 0 ? moveDatabaseTop(src, dst) : moveDatabaseRow(src, dst);
+    select();
+    return ok;
+}
+
+bool SqlModel::moveDatabaseRow(const QSqlRecord& srcPrimary, const QSqlRecord& dstPrimary)
+{
+    const qint64 src = rowidOf(srcPrimary);
+    if (src <= 0)
+        return false;
+    const qint64 dst = rowidOf(dstPrimary);
+    if (dst <= 0)
+        return false;
+    return renumber(src, dst);
+}
+
+bool SqlModel::moveDatabaseTop(const QSqlRecord& srcPrimary, const QSqlRecord& dstPrimary)
+{
+    const qint64 src = rowidOf(srcPrimary);
+    if (src <= 0 || rowidOf(dstPrimary) <= 0)
+        return false;
+    qDebug() << "srcRowid" << src;
+    qDebug() << "dstRowid" << 1;
+    return renumber(src, 1);
+}
+
+QString SqlModel::quotedTable() const
+{
+    return DbValue::isBracketable(tableName()) ? DbValue::bracket(tableName()) : QString();
+}
+
+qint64 SqlModel::rowidOf(const QSqlRecord& key) const
+{
+    const QString table = quotedTable();
+    if (table.isEmpty() || key.isEmpty())
+        return -1;
+    QStringList terms;
+    QVariantList values;
+    for (int i = 0; i < key.count(); ++i) {
+        const QString name = key.fieldName(i);
+        if (name == QLatin1String("Swap"))
+            continue;
+        if (!roleDataList.contains(name.toUtf8()) || !DbValue::isBracketable(name))
+            return -1;
+        terms << QStringLiteral("%1 IS ?").arg(DbValue::bracket(name));
+        values << key.value(i);
+    }
+    if (terms.isEmpty())
+        return -1;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT [rowid] FROM %1 WHERE %2 LIMIT 1;").arg(table, terms.join(QLatin1String(" AND "))));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!run(q, QStringLiteral("rowid")) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+qint64 SqlModel::maxRowid() const
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (quotedTable().isEmpty() || !q.exec(QStringLiteral("SELECT MAX([rowid]) FROM %1;").arg(quotedTable())) || !q.next())
+        return 0;
+    return q.value(0).toLongLong();
+}
+
+bool SqlModel::renumber(qint64 src, qint64 dst)
+{
+    if (src == dst)
+        return true;
+    if (maxRowid() >= parkRowid) {
+        qWarning().noquote() << QStringLiteral("moveRow: [%1] holds rowids of %2 or more; rows are not moved")
+                                    .arg(tableName()).arg(parkRowid);
+        return false;
+    }
+    const QString t = quotedTable();
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SAVEPOINT sqlmodel_move;")))
+        return false;
+    // Park the moving row, shift the rows between one place toward its old place through rowids
+    // above 1000000, bring them back, then give the parked row its new place.
+    const QList<std::pair<QString, QVariantList>> steps = {
+        {QStringLiteral("UPDATE %1 SET [rowid] = %2 WHERE [rowid] = ?;").arg(t).arg(parkRowid), {src}},
+        {QStringLiteral("UPDATE %1 SET [rowid] = [rowid] + ? WHERE [rowid] >= ? AND [rowid] <= ?;").arg(t),
+         {(src > dst ? 1 : -1) + shiftRowid, qMin(src, dst), qMax(src, dst)}},
+        {QStringLiteral("UPDATE %1 SET [rowid] = [rowid] - %2 WHERE [rowid] > 1000000;").arg(t).arg(shiftRowid), {}},
+        {QStringLiteral("UPDATE %1 SET [rowid] = ? WHERE [rowid] = %2;").arg(t).arg(parkRowid), {dst}},
+    };
+    for (const auto& [sql, args] : steps) {
+        q.prepare(sql);
+        for (const QVariant& a : args)
+            q.addBindValue(a);
+        if (!run(q, QStringLiteral("moveRow"))) {
+            QSqlQuery undo(database());
+            undo.exec(QStringLiteral("ROLLBACK TO sqlmodel_move;"));
+            undo.exec(QStringLiteral("RELEASE sqlmodel_move;"));
+            return false;
+        }
+    }
+    return q.exec(QStringLiteral("RELEASE sqlmodel_move;"));
+}

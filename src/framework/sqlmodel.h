@@ -1,0 +1,52 @@
+#pragma once
+#include <QHash>
+#include <QSqlRelationalTableModel>
+#include <QStringList>
+#include <QVariantMap>
+
+// The table model of one table or view: roles named after the columns, every row loaded, fields
+// written at once, and rows placed by their rowid (a row's place in the list is its rowid).
+class SqlModel : public QSqlRelationalTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit SqlModel(QObject* parent = nullptr, QSqlDatabase db = QSqlDatabase());
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // Takes the columns and the key; for a view the key is the key of the table behind its first
+    // column, or else the view's "rowid" column from that table. Does not select.
+    void setTable(const QString& tableName) override;
+    Q_INVOKABLE void setSort(int column, Qt::SortOrder order) override;
+    Q_INVOKABLE void setSort(const QString& column);
+    Q_INVOKABLE void setFilter(const QString& filter) override;
+    bool select() override;
+    // Leaves the model without rows while its connection is closed; the table stays set.
+    void clearRows();
+
+    Q_INVOKABLE QStringList roleList() const;
+    Q_INVOKABLE QVariant roleData(int row, const QString& column) const;
+    Q_INVOKABLE bool setRoleData(int row, const QString& column, const QVariant& value);
+    Q_INVOKABLE bool removeRow(int row);
+    Q_INVOKABLE bool insertRow(int row, const QVariantMap& values);
+    Q_INVOKABLE bool moveRow(int from, int to);
+
+    // Moves the row with the source key to the place of the row with the target key (or to the
+    // top); every row between moves one place toward the source's old place.
+    bool moveDatabaseRow(const QSqlRecord& srcPrimary, const QSqlRecord& dstPrimary);
+    bool moveDatabaseTop(const QSqlRecord& srcPrimary, const QSqlRecord& dstPrimary);
+
+    QHash<QByteArray, int> roleDataList;
+    QHash<int, QByteArray> innerRoleList;
+
+    // Rowids at and above this are used while rows move, so a moved list must stay below it.
+    static constexpr qint64 parkRowid = 999999;
+
+private:
+    void fetchAll();
+    QString quotedTable() const;
+    qint64 rowidOf(const QSqlRecord& key) const;
+    qint64 maxRowid() const;
+    bool renumber(qint64 src, qint64 dst);
+};
