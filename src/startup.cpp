@@ -6,6 +6,7 @@
 #include "machines.h"
 #include "paths.h"
 #include "quitsafety.h"
+#include "runhal.h"
 #include "runpy.h"
 
 #include <QApplication>
@@ -63,6 +64,8 @@ int Startup::start()
 void Startup::publishEngines(QQmlContext* context)
 {
     context->setContextProperty(QStringLiteral("runpy"), RunPy::runPySolo);
+    // QML only calls its invokables; the engine itself stays unchanged behind them.
+    context->setContextProperty(QStringLiteral("runhal"), const_cast<RunHal*>(RunHal::runHalSolo));
 }
 
 void Startup::createDatabases(QQmlContext*)
