@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "database.h"
 #include "eventobjects.h"
 #include "imgqueue.h"
 #include "loghandler.h"
@@ -8,10 +9,12 @@
 #include "quitsafety.h"
 #include "runhal.h"
 #include "runpy.h"
+#include "sqlmodel.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QtQml>
 #include <QTimer>
 
 // Pulls the resource collection in even where the linker would drop an unreferenced object.
@@ -20,8 +23,16 @@ static void initQmlResources()
     Q_INIT_RESOURCE(qml);
 }
 
+// The seven connection wrappers, made in this order and destroyed in the reverse one.
 struct Startup::Databases
 {
+    SettingDB setting;
+    LibraryDB library;
+    WorkFileDB workFile;
+    EditFileDB editFile;
+    LogDB log;
+    SystemDB system;
+    VersionDB version;
 };
 
 Startup::Startup() : Startup(Options()) {}
@@ -44,6 +55,7 @@ int Startup::start()
     if (options.installMessageHandler)
         qInstallMessageHandler(LogHandler::outputMessage);
     EventObjects::createAll();
+    qmlRegisterType<SqlModel>("SqlModel", 1, 0, "SqlModel");
     qml = std::make_unique<QQmlApplicationEngine>();
     QQmlContext* context = qml->rootContext();
     publishEngines(context);
@@ -68,9 +80,16 @@ void Startup::publishEngines(QQmlContext* context)
     context->setContextProperty(QStringLiteral("runhal"), const_cast<RunHal*>(RunHal::runHalSolo));
 }
 
-void Startup::createDatabases(QQmlContext*)
+void Startup::createDatabases(QQmlContext* context)
 {
     databases = std::make_unique<Databases>();
+    context->setContextProperty(QStringLiteral("settingDB"), &databases->setting);
+    context->setContextProperty(QStringLiteral("logDB"), &databases->log);
+    context->setContextProperty(QStringLiteral("libraryDB"), &databases->library);
+    context->setContextProperty(QStringLiteral("workfileDB"), &databases->workFile);
+    context->setContextProperty(QStringLiteral("editfileDB"), &databases->editFile);
+    context->setContextProperty(QStringLiteral("systemDB"), &databases->system);
+    context->setContextProperty(QStringLiteral("versionDB"), &databases->version);
 }
 
 void Startup::publishEvents(QQmlContext* context)

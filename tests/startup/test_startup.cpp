@@ -25,7 +25,7 @@ namespace {
 const char childFlag[] = "DAVADI_STARTUP_TEST_CHILD";
 
 const QStringList publishedNames{
-    "runpy", "runhal", "dbEvent", "securityEvent", "pageEvent", "bootEvent", "dialogEvent", "editEvent", "workEvent",
+    "runpy", "runhal", "settingDB", "logDB", "libraryDB", "workfileDB", "editfileDB", "systemDB", "versionDB", "dbEvent", "securityEvent", "pageEvent", "bootEvent", "dialogEvent", "editEvent", "workEvent",
     "libraryEvent", "manualEvent", "settingEvent", "toolsEvent", "logEvent", "imgEvent", "assembleEvent",
     "specialEvent"};
 
