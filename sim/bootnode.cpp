@@ -84,7 +84,8 @@ void BootNode::reply(uint8_t nad, uint8_t rsid, std::initializer_list<uint8_t> r
 {
     Payload rsp;
     rsp.fill(Pad);
-    rsp[0] = nad;
+    const BootTarget* t = target(nad);
+    rsp[0] = t && t->replyAs >= 0 ? uint8_t(t->replyAs) : nad;
     rsp[1] = BootPci_SINGLE;
     rsp[2] = rsid;
     std::copy(rest.begin(), rest.begin() + std::min<size_t>(rest.size(), 5), rsp.begin() + 3);
@@ -93,6 +94,10 @@ void BootNode::reply(uint8_t nad, uint8_t rsid, std::initializer_list<uint8_t> r
 
 void BootNode::progReply(uint8_t nad, uint8_t code, int extra)
 {
+    if (BootTarget* t = target(nad); t && t->forceCode >= 0) {
+        code = uint8_t(t->forceCode);
+        t->forceCode = -1;
+    }
     const uint8_t rsid = BootSid_PROG + BootRsid_OFFSET;
     if (extra < 0)
         reply(nad, rsid, {code});

@@ -42,6 +42,8 @@ struct BootTarget {
 
     // Fault switches and figures for tests.
     bool silent = false;                        // answers nothing and ignores every frame
+    int replyAs = -1;                           // answers with this address in byte 0 (-1: its own)
+    int forceCode = -1;                         // the next ERASE, SPECIFY or VERIFY gets this code
     int blockLen = 1024;                        // block length named in the SPECIFY reply (0 allowed)
     int crcFailures = 0;                        // VERIFY replies forced to code 7 (CRC error) ...
     int crcFailSkip = 0;                        // ... after letting this many verifications pass

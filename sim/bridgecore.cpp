@@ -292,8 +292,8 @@ void BridgeCore::refresh(uint32_t fid, const Payload& data) { slot(fid).data = d
 
 Payload BridgeCore::frame(uint32_t fid) const
 {
-    auto it = slots.find(fid);
-    return it == slots.end() ? Payload{} : it->second.data;
+    auto it = frameSlots.find(fid);
+    return it == frameSlots.end() ? Payload{} : it->second.data;
 }
 
 void BridgeCore::after(double modelMs, std::function<void()> f)
@@ -415,7 +415,7 @@ uint16_t BridgeCore::flagOf(uint32_t fid)
 void BridgeCore::reset()
 {
     std::lock_guard<std::mutex> guard(mutex);
-    slots.clear();
+    frameSlots.clear();
     timed.clear();
     faults.clear();
     for (auto& model : models)

@@ -140,13 +140,13 @@ private:
     void busSend(uint32_t fid, uint64_t seq);
     void busFail(uint32_t fid, uint64_t seq, bool keepUpdata);
     void doWrite(uint32_t fid, const Payload& data);
-    Slot& slot(uint32_t fid) { return slots[fid]; }
+    Slot& slot(uint32_t fid) { return frameSlots[fid]; }
 
     mutable std::mutex mutex;
     int64_t epochUs;
     double scale;
     double latencyMs = 0.5;
-    std::unordered_map<uint32_t, Slot> slots;
+    std::unordered_map<uint32_t, Slot> frameSlots;
     std::multimap<int64_t, std::function<void()>> timed;
     std::vector<Fault> faults;
     std::deque<TraceEntry> log;

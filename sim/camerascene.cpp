@@ -1,0 +1,161 @@
+#include "camerascene.h"
+
+#include <vision/axes.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+
+namespace {
+
+constexpr int kShift = 4;  // sub-pixel bits for drawing
+constexpr double kOne = 1 << kShift;
+
+// Millimetres of the platform frame to raw-frame pixels of one camera.
+struct View
+{
+    cv::Matx23d mmToRaw;
+    double pxPerMm;
+    double gain;  // brightness: light and exposure
+
+    cv::Point2d raw(double x, double y) const
+    {
+        return {mmToRaw(0, 0) * x + mmToRaw(0, 1) * y + mmToRaw(0, 2), mmToRaw(1, 0) * x + mmToRaw(1, 1) * y + mmToRaw(1, 2)};
+    }
+    cv::Point fixed(double x, double y) const
+    {
+        const cv::Point2d p = raw(x, y);
+        return {int(std::lround(p.x * kOne)), int(std::lround(p.y * kOne))};
+    }
+    cv::Scalar colour(double b, double g, double r) const { return cv::Scalar(b * gain, g * gain, r * gain); }
+};
+
+View makeView(const vision::axes::PictureGeometry& geometry, double centreX, double centreY, double mmPerPx, double gain)
+{
+    // Processed picture: +x is platform +X, +y is platform +Y, its centre the point looked at.
+    const cv::Point2d c = vision::axes::pictureCentre(geometry.picture);
+    const double k = 1.0 / mmPerPx;
+    const cv::Matx33d toPicture(k, 0, c.x - k * centreX, 0, k, c.y - k * centreY, 0, 0, 1);
+    const cv::Matx23d& p2r = geometry.pictureToRaw;
+    const cv::Matx33d toRaw(p2r(0, 0), p2r(0, 1), p2r(0, 2), p2r(1, 0), p2r(1, 1), p2r(1, 2), 0, 0, 1);
+    const cv::Matx33d m = toRaw * toPicture;
+    return {cv::Matx23d(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2)), k, gain};
+}
+
+double exposureGain(const CameraControls& controls, int nominal)
+{
+    return std::clamp(double(controls.exposureAbsolute) / std::max(nominal, 1), 0.02, 4.0);
+}
+
+void disc(cv::Mat& frame, const View& v, double x, double y, double radiusMm, const cv::Scalar& colour)
+{
+    cv::circle(frame, v.fixed(x, y), int(std::lround(radiusMm * v.pxPerMm * kOne)), colour, cv::FILLED, cv::LINE_AA, kShift);
+}
+
+// A rectangle of `length` x `width` mm centred at (x, y), its length side turned by `angle`.
+void box(cv::Mat& frame, const View& v, double x, double y, double length, double width, double angle,
+         const cv::Scalar& colour)
+{
+    const double a = angle * CV_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const double hl = length / 2, hw = width / 2;
+    const cv::Point corners[4] = {
+        v.fixed(x + c * hl - s * hw, y + s * hl + c * hw), v.fixed(x - c * hl - s * hw, y - s * hl + c * hw),
+        v.fixed(x - c * hl + s * hw, y - s * hl - c * hw), v.fixed(x + c * hl + s * hw, y + s * hl - c * hw)};
+    cv::fillConvexPoly(frame, corners, 4, colour, cv::LINE_AA, kShift);
+}
+
+// A chip: its body and a metal terminal at each end of its length.
+void chip(cv::Mat& frame, const View& v, const CameraWorld::Part& p, const cv::Scalar& body, const cv::Scalar& metal)
+{
+    box(frame, v, p.x, p.y, p.length, p.width, p.angle, body);
+    const double a = p.angle * CV_PI / 180.0, end = p.length * 0.2;
+    const double off = p.length / 2 - end / 2;
+    for (double sgn : {-1.0, 1.0})
+        box(frame, v, p.x + sgn * off * std::cos(a), p.y + sgn * off * std::sin(a), end, p.width, p.angle, metal);
+}
+
+// The printed origin mark: a white disc with a black cross, in a thin white ring.
+void originMark(cv::Mat& frame, const View& v, double x, double y)
+{
+    const double ringR = 1.6, ringW = 0.15;
+    disc(frame, v, x, y, ringR + ringW / 2, v.colour(235, 235, 235));
+    disc(frame, v, x, y, ringR - ringW / 2, v.colour(70, 80, 75));
+    disc(frame, v, x, y, 1.2, v.colour(235, 235, 235));
+    box(frame, v, x, y, 1.8, 0.25, 0, v.colour(25, 25, 25));
+    box(frame, v, x, y, 1.8, 0.25, 90, v.colour(25, 25, 25));
+}
+
+void addNoise(cv::Mat& frame, double sigma)
+{
+    if (sigma <= 0)
+        return;
+    cv::Mat noise(frame.size(), CV_16SC3);
+    cv::randn(noise, 0, sigma);
+    cv::Mat wide;
+    frame.convertTo(wide, CV_16SC3);
+    wide += noise;
+    wide.convertTo(frame, CV_8UC3);
+}
+
+cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraControls& ctl)
+{
+    const double light = w.ucamLight ? 1.0 : 0.2;
+    const View v = makeView(vision::axes::ucamGeometry({rig.width, rig.height}, rig.ucamMount), w.cameraX, w.cameraY,
+                            rig.ucamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[0]));
+    cv::Mat frame(rig.height, rig.width, CV_8UC3, v.colour(70, 80, 75));
+    // Only what can fall in the frame is drawn: the view's half diagonal plus the largest feature.
+    const double reach = std::hypot(rig.width, rig.height) * rig.ucamMmPerPx / 2 + 5;
+    auto near = [&](double x, double y) { return std::abs(x - w.cameraX) < reach && std::abs(y - w.cameraY) < reach; };
+    if (near(0, 0))
+        originMark(frame, v, 0, 0);
+    for (const CameraWorld::Mark& m : w.marks)
+        if (near(m.x, m.y))
+            disc(frame, v, m.x, m.y, m.diameter / 2, v.colour(90, 170, 215));
+    for (const CameraWorld::Part& p : w.placed)
+        if (near(p.x, p.y))
+            chip(frame, v, p, v.colour(40, 40, 45), v.colour(200, 205, 210));
+    return frame;
+}
+
+cv::Mat renderDcam(const CameraWorld& w, const CameraRig& rig, const CameraControls& ctl)
+{
+    const double light = std::clamp(double(w.dcamLight) / std::max(rig.nominalDcamLight, 1), 0.0, 2.5) + 0.03;
+    const View v = makeView(vision::axes::dcamGeometry({rig.width, rig.height}, rig.dcamMount), rig.dcamX, rig.dcamY,
+                            rig.dcamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[1]));
+    cv::Mat frame(rig.height, rig.width, CV_8UC3, v.colour(12, 12, 12));
+    const double reach = std::hypot(rig.width, rig.height) * rig.dcamMmPerPx / 2 + 10;
+    for (const CameraWorld::Nozzle& n : w.nozzles) {
+        if (std::abs(n.x - rig.dcamX) > reach || std::abs(n.y - rig.dcamY) > reach)
+            continue;
+        disc(frame, v, n.x, n.y, n.tipRadius * 1.6, v.colour(55, 55, 55));
+        disc(frame, v, n.x, n.y, n.tipRadius, v.colour(95, 95, 95));
+        if (n.holding)
+            chip(frame, v, n.part, v.colour(170, 170, 170), v.colour(240, 240, 240));
+    }
+    return frame;
+}
+
+} // namespace
+
+cv::Mat renderFrame(Cam cam, const CameraWorld& world, const CameraRig& rig, const CameraControls& controls)
+{
+    cv::Mat frame = cam == Cam::Ucam ? renderUcam(world, rig, controls) : renderDcam(world, rig, controls);
+    addNoise(frame, rig.noise);
+    return frame;
+}
+
+cv::Mat originMarkPicture(double mmPerPx, int side)
+{
+    // A square raw frame turned by 180 degrees keeps its centre: draw raw, then turn it back.
+    const View v = makeView(vision::axes::ucamGeometry({side, side}, 0), 0, 0, mmPerPx, 1.0);
+    cv::Mat raw(side, side, CV_8UC3, v.colour(70, 80, 75));
+    originMark(raw, v, 0, 0);
+    cv::Mat picture;
+    cv::rotate(raw, picture, cv::ROTATE_180);
+    return picture;
+}
+
+} // namespace sim

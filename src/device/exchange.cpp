@@ -1,0 +1,157 @@
+#include "exchange.h"
+
+#include <QDebug>
+
+#include <cstring>
+
+namespace {
+constexpr int SentPendingReads = 11;
+
+void request(Socket* socket, quint32 fid, quint32 opt, const quint8* data = nullptr)
+{
+    socket->in.fid = fid;
+    socket->in.opt = opt;
+    if (data)
+        std::memcpy(socket->in.data, data, sizeof socket->in.data);
+    else
+        std::memset(socket->in.data, 0, sizeof socket->in.data);
+}
+}
+
+ReadMsg::ReadMsg(QState* parent, const QString& name) : Action(parent, name), read(new Socket(this, QString()))
+{
+    *this << *read ^ *new End(this);
+    read->startWith([this]() { request(read, in.fid, MSG_R); });
+    read->summary([this]() { std::memcpy(out.data, read->out.data, sizeof out.data); });
+}
+
+MsgFlag::MsgFlag(QState* parent, const QString& name)
+    : Action(parent, name), readFlag(new Socket(this, QString()))
+{
+    *this << *readFlag ^ *new End(this);
+    readFlag->startWith([this]() { request(readFlag, in.fid, FLG_R); });
+    readFlag->summary([this]() { out.flag = readFlag->out.flag; });
+}
+
+SentMsg::SentMsg(QState* parent, const QString& name)
+    : Action(parent, name),
+      sent(new Socket(this, QString())),
+      chkFlag(new Socket(this, QString())),
+      delay(new Delay(1, this, QString()))
+{
+    *this << *sent ^ *chkFlag ^ *new End(this);
+    chkFlag->next(sent, this, &SentMsg::txError);
+    chkFlag->next(delay, chkFlag, &Action::loop);
+    delay->next(chkFlag, delay, &Action::end);
+    delay->next(sent, this, &Action::timeout);
+
+    sent->startWith([this]() {
+        timeoutCnt = 0;
+        request(sent, in.fid, MSG_W, in.data);
+    });
+    chkFlag->startWith([this]() { request(chkFlag, in.fid, FLG_R); });
+    chkFlag->summary([this]() {
+        const quint16 flag = chkFlag->out.flag;
+        if (flag & TX_ERR) {
+            qDebug().noquote() << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(in.fid).arg(flag)
+                               << frameBytes(in.data);
+            out.flag = flag;
+            emit txError();
+        } else if (flag & UPDATA) {
+            emit chkFlag->loop();
+        } else {
+            out.flag = flag;
+        }
+    });
+    delay->summary([this]() {
+        if (++timeoutCnt < SentPendingReads)
+            return;
+        qDebug().noquote() << QStringLiteral("SentMsg: timeout！ fid[%1] flag[%2] data:")
+                                  .arg(in.fid)
+                                  .arg(chkFlag->out.flag)
+                           << frameBytes(in.data);
+        emit timeout();
+    });
+}
+
+WaitUpdFlag::WaitUpdFlag(QState* parent, const QString& name)
+    : Action(parent, name), chkFlag(new Socket(this, QString())), delay(new Delay(this, QString()))
+{
+    *this << *chkFlag ^ *new End(this);
+    chkFlag->next(delay, chkFlag, &Action::loop);
+    delay->next(chkFlag, delay, &Action::end);
+
+    bind([this]() { timeCnt = 0; });
+    chkFlag->startWith([this]() { request(chkFlag, in.fid, FLG_R); });
+    chkFlag->summary([this]() {
+        if (!(chkFlag->out.flag & UPDATA))
+            emit chkFlag->loop();
+    });
+    delay->startWith([this]() {
+        delay->setTime(behavior.cycle);
+        if (behavior.timeMax > 0) {
+            timeCnt += behavior.cycle;
+            if (timeCnt > behavior.timeMax)
+                emit timeout();
+        }
+    });
+}
+
+Executing::Executing(QState* parent, const QString& name)
+    : Action(parent, name),
+      clearUpd(new ReadMsg(this, QString())),
+      sent(new SentMsg(this, QString())),
+      wait(new WaitUpdFlag(this, QString())),
+      chkRsp(new ReadMsg(this, QString())),
+      delay(new Delay(this, QString()))
+{
+    wait->behavior.cycle = 1;
+    End* done = new End(this);
+    *this << *clearUpd ^ *sent ^ *wait ^ *chkRsp ^ *delay ^ *chkRsp;
+    wait->next(sent, wait, &Action::loop);
+    chkRsp->next(done, chkRsp, &Action::abort);
+
+    clearUpd->startWith([this]() {
+        timeCnt = 0;
+        clearUpd->in.fid = in.fidRsp;
+    });
+    sent->startWith([this]() {
+        sent->in.fid = in.fidCmd;
+        std::memcpy(sent->in.data, in.cmdData, sizeof sent->in.data);
+    });
+    wait->startWith([this]() {
+        wait->in.fid = in.fidRsp;
+        wait->behavior.timeMax = behavior.rspTimeMax;
+    });
+    wait->timeoutWith([this]() {
+        emit timeout();
+        emit wait->loop();
+    });
+    chkRsp->startWith([this]() { chkRsp->in.fid = in.fidRsp; });
+    chkRsp->summary([this]() {
+        std::memcpy(out.rspData, chkRsp->out.data, sizeof out.rspData);
+        emit checkBusy(chkRsp);
+        if (behavior.actionTimeMax > 0 && behavior.actionTimeMax < timeCnt)
+            emit timeout();
+    });
+    delay->startWith([this]() {
+        delay->setTime(behavior.cycle);
+        timeCnt += behavior.cycle;
+    });
+}
+
+TestSocket::TestSocket(QState* parent, const QString& name)
+    : Action(QState::ParallelStates, parent, name)
+{
+    auto* branch = new Action(this, QString());
+    write = new Socket(branch, QString());
+    delay = new Delay(1, branch, QString());
+    *branch << *write ^ *delay ^ *write;
+
+    DriverxyCmd_MSG frame{};
+    frame.id = DriverxyCmd_HIGH_MODE;
+    frame.spd = 100;
+    frame.locationX = 1000;
+    frame.locationY = 1000;
+    write->startWith([this, frame]() { request(write, DriverxyCmd, MSG_W, frame.buf); });
+}

@@ -1,0 +1,179 @@
+#include "socket.h"
+
+#include "paths.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstring>
+#include <poll.h>
+
+namespace {
+constexpr int ReplyWaitMs = 64;
+constexpr int HandshakeWaitMs = 300;
+
+QTcpSocket* makeClient()
+{
+    auto* socket = new QTcpSocket;
+    // Nagle's delay plus a delayed acknowledgement would come close to the 64 ms reply limit.
+    QObject::connect(socket, &QTcpSocket::connected, [socket]() {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
+    return socket;
+}
+
+bool openOrOpening(QAbstractSocket::SocketState state)
+{
+    return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::ConnectingState
+        || state == QAbstractSocket::HostLookupState;
+}
+
+// Everything that waits on the connection, in Qt's buffer or still in the kernel, is read and dropped,
+// so that a late reply to an earlier request is never taken for the reply to the next one.
+void dropWaiting(QTcpSocket* socket)
+{
+    if (!socket->isOpen())
+        return;
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        pollfd waiting{int(socket->socketDescriptor()), POLLIN, 0};
+        if (waiting.fd >= 0 && ::poll(&waiting, 1, 0) > 0)
+            socket->waitForReadyRead(0);  // pulls the kernel's bytes in (or notices a closed peer)
+    }
+    if (socket->isOpen())
+        socket->readAll();
+}
+}
+
+QString frameBytes(const quint8* data)
+{
+    QString text;
+    for (int i = 0; i < 8; ++i)
+        text += QStringLiteral("%1 ").arg(data[i], 2, 16, QLatin1Char('0')).toUpper();
+    text.chop(1);
+    return text;
+}
+
+rtxBuf Socket::tx{};
+rtxBuf Socket::rx{};
+QTcpSocket* Socket::client = makeClient();
+QMutex* Socket::lock = new QMutex;
+QString Socket::localIp = Paths::localIp();
+QString Socket::hostIp = Paths::bridgeHost();
+quint16 Socket::hostPort = Paths::bridgePort();
+int Socket::retryPause = 1;
+int Socket::reconnectPause = 200;
+
+Socket::Socket(QState* parent, const QString& name) : Action(parent, name), pause(new QTimer(this))
+{
+    pause->setSingleShot(true);
+    connect(pause, &QTimer::timeout, this, &Socket::retry);
+    next(this, this, &Action::timeout);
+    next(this, this, &Action::abort);
+    next(this, this, &Socket::retry);
+    bind([this]() { exchange(); });
+    exitWith([this]() { pause->stop(); });
+}
+
+void Socket::init()
+{
+    if (openOrOpening(client->state()))
+        return;
+    qDebug().noquote() << QStringLiteral("Socket is initializing : local[%1] host[%2][%3]")
+                              .arg(localIp, hostIp)
+                              .arg(hostPort);
+    client->abort();
+    const bool bound = client->bind(QHostAddress(localIp), 0, QAbstractSocket::DefaultForPlatform);
+    qDebug().noquote() << QStringLiteral("bind local ip: %1").arg(bound ? "true" : "false");
+    client->connectToHost(hostIp, hostPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+
+    std::memset(tx.buf, 0, sizeof tx.buf);
+    tx.fid = 0;
+    tx.opt = MSG_R;
+    client->write(tx.buf, RTX_FRAME_SIZE);
+    if (client->waitForReadyRead(HandshakeWaitMs) && client->readAll().size() == RTX_FRAME_SIZE) {
+        qDebug().noquote() << QStringLiteral("local ip: %1").arg(client->localAddress().toString());
+        qDebug().noquote() << "Socket initialized successfully!" << client->state();
+    } else {
+        qDebug().noquote() << "Socket initialization failed!" << client->state();
+    }
+}
+
+void Socket::configure(const QString& local, const QString& host, quint16 port)
+{
+    if (openOrOpening(client->state())) {
+        qDebug().noquote() << "The Socket cannot be configured! ";
+        qDebug().noquote() << QStringLiteral("The Socket is already open : local[%1] host[%2][%3]")
+                                  .arg(localIp, hostIp)
+                                  .arg(hostPort);
+        return;
+    }
+    localIp = local;
+    hostIp = host;
+    hostPort = port;
+    qDebug().noquote() << QStringLiteral("The Socket is configured as : local[%1] host[%2][%3]")
+                              .arg(localIp, hostIp)
+                              .arg(hostPort);
+}
+
+Socket::Outcome Socket::transact(quint32 fid, quint32 opt, const quint8* data, qint64* received)
+{
+    tx.fid = fid;
+    tx.opt = quint16(opt);
+    std::memcpy(tx.data, data, sizeof tx.data);
+    dropWaiting(client);
+    *received = 0;
+    if (client->isOpen() && client->state() != QAbstractSocket::UnconnectedState) {
+        client->write(tx.buf, RTX_FRAME_SIZE);
+        client->flush();
+    }
+    if (!client->waitForReadyRead(ReplyWaitMs))
+        return Outcome::NoReply;
+    std::memset(rx.buf, 0, sizeof rx.buf);
+    *received = client->read(rx.max, sizeof rx.max);
+    return *received == RTX_FRAME_SIZE && rx.fid == tx.fid && rx.opt == tx.opt ? Outcome::Accepted
+                                                                                : Outcome::Rejected;
+}
+
+void Socket::exchange()
+{
+    if (deferNext) {
+        // A failed attempt brought us back here: give the event loop its turn before the next one.
+        deferNext = false;
+        pause->start(client->state() == QAbstractSocket::ConnectedState ? retryPause : reconnectPause);
+        return;
+    }
+    init();
+    QMutexLocker locker(lock);
+    qint64 received = 0;
+    switch (transact(in.fid, in.opt, in.data, &received)) {
+    case Outcome::Accepted:
+        std::memcpy(out.data, rx.data, sizeof out.data);
+        out.flag = rx.flag;
+        emit sumUp(this);
+        emit end();
+        return;
+    case Outcome::Rejected:
+        logRejected(received);
+        deferNext = true;
+        emit abort();
+        return;
+    case Outcome::NoReply:
+        qDebug().noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
+        qDebug().noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
+        deferNext = true;
+        emit timeout();
+        return;
+    }
+}
+
+void Socket::logRejected(qint64 received) const
+{
+    qDebug().noquote() << QStringLiteral("socket [%1] receive packet error!").arg(objectName());
+    qDebug().noquote() << QStringLiteral("package size: %1").arg(received);
+    qDebug().noquote() << QStringLiteral("fid opt flag : %1 %2 %3").arg(rx.fid).arg(rx.opt).arg(rx.flag);
+    qDebug().noquote() << QStringLiteral("data[8] : %1").arg(frameBytes(reinterpret_cast<const quint8*>(rx.data)));
+}

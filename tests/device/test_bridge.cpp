@@ -1,0 +1,503 @@
+// The bridge exchange steps against the simulator on loopback: the handshake, the reply checks and
+// their repetition, sending with flag checks, waiting for fresh frames, the command exchange, the
+// reconnection, and the event loop staying served while the bridge is silent.
+#include "simfixture.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace simtest;
+using sim::FaultKind;
+
+Q_DECLARE_METATYPE(FaultKind)
+
+namespace {
+const sim::Payload sample{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+const quint8 hghSet[8] = {HeadCmd_HGH_SET, 50, 0xF4, 0xFF, 0, 0, 0, 0};
+
+sim::Fault fault(FaultKind kind, uint32_t fid, int count = 1, int param = 0)
+{
+    sim::Fault f{kind};
+    f.fid = fid;
+    f.count = count;
+    f.param = param;
+    return f;
+}
+
+QString dump(const LogCapture& log) { return log.lines().join(QLatin1Char('\n')); }
+
+QByteArray bytes(const quint8* data) { return QByteArray(reinterpret_cast<const char*>(data), 8); }
+QByteArray bytes(const sim::Payload& data) { return bytes(data.data()); }
+
+// The requests after the handshake as "R257 W256 F256 ..." (R = MSG_R, W = MSG_W, F = FLG_R).
+QString opsText(sim::BridgeCore& core)
+{
+    QStringList ops;
+    for (const sim::TraceEntry& e : requestsOf(core))
+        if (e.fid != 0)
+            ops << QStringLiteral("%1%2").arg(QChar("RWFC"[e.opt & 3])).arg(e.fid);
+    return ops.join(QLatin1Char(' '));
+}
+
+// For each write on `cmdFid`, the flag reads on `readFid` that followed it.
+QList<int> readsAfterWrites(sim::BridgeCore& core, uint32_t cmdFid, uint32_t readFid)
+{
+    QList<int> counts;
+    for (const sim::TraceEntry& e : requestsOf(core)) {
+        if (e.opt == MSG_W && e.fid == cmdFid)
+            counts << 0;
+        else if (e.opt == FLG_R && e.fid == readFid && !counts.isEmpty())
+            ++counts.last();
+    }
+    return counts;
+}
+
+int countOps(sim::BridgeCore& core, int opt, uint32_t fid) { return core.countRequests(opt, fid); }
+
+void postFrame(SimFixture& fx, uint32_t fid, const sim::Payload& data)
+{
+    fx.core().withLock([&](sim::BridgeCore& c) { c.post(fid, data); });
+}
+}
+
+class TestBridge : public QObject
+{
+    Q_OBJECT
+private slots:
+    void handshakeOnFirstExchange();
+    void readAndFlag();
+    void socketFaults_data();
+    void socketFaults();
+    void sentMsg_data();
+    void sentMsg();
+    void waitUpdFlag_data();
+    void waitUpdFlag();
+    void executing_data();
+    void executing();
+    void executingNeverAnswered();
+    void executingBusy_data();
+    void executingBusy();
+    void reconnectAfterDrop();
+    void eventLoopServedWhileBridgeFails_data();
+    void eventLoopServedWhileBridgeFails();
+    void testSocketLoop();
+};
+
+void TestBridge::handshakeOnFirstExchange()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    LogCapture log;
+    postFrame(fx, Head1CmdRsp, sample);
+
+    StepHost<ReadMsg> host;
+    host.step->in.fid = Head1CmdRsp;
+    QVERIFY(host.run(2000));
+
+    const auto requests = requestsOf(fx.core());
+    QCOMPARE(int(requests.size()), 2);
+    QCOMPARE(requests[0].fid, 0u);
+    QCOMPARE(requests[0].opt, uint16_t(MSG_R));
+    QCOMPARE(requests[1].fid, uint32_t(Head1CmdRsp));
+    QCOMPARE(bytes(host.step->out.data), bytes(sample));
+
+    const QString port = QString::number(fx.port());
+    QCOMPARE(log.lines().mid(0, 4),
+             QStringList({"Socket is initializing : local[127.0.0.1] host[127.0.0.1][" + port + "]",
+                          "bind local ip: true", "local ip: 127.0.0.1",
+                          "Socket initialized successfully! QAbstractSocket::ConnectedState"}));
+
+    // Open: the addresses stay as they are.
+    Socket::configure("127.0.0.1", "127.0.0.1", 1);
+    QVERIFY(log.has("The Socket cannot be configured! "));
+    QVERIFY(log.has("The Socket is already open : local[127.0.0.1] host[127.0.0.1][" + port + "]"));
+    QCOMPARE(Socket::hostPort, fx.port());
+}
+
+// MSG_R returns the frame and clears UPDATA; FLG_R reads the flag and leaves it.
+void TestBridge::readAndFlag()
+{
+    SimFixture fx;
+    postFrame(fx, Valve1CmdRsp, sample);
+    auto flagNow = [&]() {
+        StepHost<MsgFlag> host;
+        host.step->in.fid = Valve1CmdRsp;
+        return host.run(2000) ? int(host.step->out.flag) : -1;
+    };
+    QCOMPARE(flagNow(), int(UPDATA));
+    QCOMPARE(flagNow(), int(UPDATA));
+
+    StepHost<ReadMsg> read;
+    read.step->in.fid = Valve1CmdRsp;
+    QVERIFY(read.run(2000));
+    QCOMPARE(bytes(read.step->out.data), bytes(sample));
+    QCOMPARE(flagNow(), 0);
+}
+
+void TestBridge::socketFaults_data()
+{
+    QTest::addColumn<FaultKind>("kind");
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QStringList>("logs");
+    QTest::addColumn<int>("writes");       // requests on the id; 0 = at least two
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("flag");         // flag word taken from the accepted reply
+
+    QTest::newRow("no reply") << FaultKind::NoReply << 0 << QStringList{"socket [] timeout!", "sig[257] opt[0]"}
+                              << 2 << 1 << 0;
+    QTest::newRow("two frames in one read")
+        << FaultKind::DoubleReply << 0
+        << QStringList{"socket [] receive packet error!", "package size: 32", "fid opt flag : 257 0 1",
+                       "data[8] : 11 22 33 44 55 66 77 88"}
+        << 2 << 1 << 0;
+    QTest::newRow("half a frame") << FaultKind::SplitReply << 30
+                                  << QStringList{"socket [] receive packet error!", "package size: 8"} << 0 << 1 << 0;
+    QTest::newRow("wrong fid") << FaultKind::WrongFid << 0
+                               << QStringList{"package size: 16", "fid opt flag : 258 0 1"} << 2 << 1 << 0;
+    QTest::newRow("wrong opt") << FaultKind::WrongOpt << 0
+                               << QStringList{"package size: 16", "fid opt flag : 257 1 1"} << 2 << 1 << 0;
+    QTest::newRow("other flag accepted") << FaultKind::WrongFlag << 0x40 << QStringList{} << 1 << 1 << 0x41;
+    QTest::newRow("connection dropped")
+        << FaultKind::DropConnection << 0
+        << QStringList{"socket [] timeout!", "sig[257] opt[0]", "Socket is initializing"} << 2 << 2 << 1;
+}
+
+// A rejected or missing reply is logged and the same request is written again until one is taken.
+void TestBridge::socketFaults()
+{
+    QFETCH(FaultKind, kind);
+    QFETCH(int, param);
+    QFETCH(QStringList, logs);
+    QFETCH(int, writes);
+    QFETCH(int, connections);
+    QFETCH(int, flag);
+
+    SimFixture fx;
+    LogCapture log;
+    postFrame(fx, Head1CmdRsp, sample);
+    fx.core().addFault(fault(kind, Head1CmdRsp, 1, param));
+
+    StepHost<Socket> host;
+    host.step->in.fid = Head1CmdRsp;
+    host.step->in.opt = MSG_R;
+    QVERIFY(host.run(3000));
+
+    for (const QString& line : logs)
+        QVERIFY2(log.has(line), qPrintable(line + " missing from:\n" + dump(log)));
+    if (logs.isEmpty())
+        QVERIFY2(!log.has("socket ["), qPrintable(dump(log)));
+    const auto requests = requestsOf(fx.core(), Head1CmdRsp);
+    if (writes)
+        QCOMPARE(int(requests.size()), writes);
+    else
+        QVERIFY(requests.size() >= 2);
+    for (const auto& r : requests)
+        QVERIFY(r.opt == MSG_R && r.data == sim::Payload{});
+    QCOMPARE(bytes(host.step->out.data), bytes(sample));
+    QCOMPARE(fx.sim().connections(), connections);
+    QCOMPARE(int(host.step->out.flag), flag);
+    QCOMPARE(fx.core().faultsArmed(), 0);
+}
+
+void TestBridge::sentMsg_data()
+{
+    QTest::addColumn<FaultKind>("kind");
+    QTest::addColumn<int>("count");        // 0 = no fault
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QList<int>>("reads"); // flag reads after each write
+    QTest::addColumn<int>("txErrors");
+    QTest::addColumn<int>("pendingTimeouts");
+    QTest::addColumn<QString>("line");
+
+    const QString data = " data: 0A 32 F4 FF 00 00 00 00";
+    QTest::newRow("sent at once") << FaultKind::TxError << 0 << 0 << QList<int>{1} << 0 << 0 << QString();
+    QTest::newRow("TX_ERR") << FaultKind::TxError << 1 << 0 << QList<int>{1, 1} << 1 << 0
+                            << "SentMsg: Tx fail！ fid[256] flag[2]" + data;
+    QTest::newRow("TX_ERR with UPDATA") << FaultKind::TxError << 1 << 1 << QList<int>{1, 1} << 1 << 0
+                                        << "SentMsg: Tx fail！ fid[256] flag[3]" + data;
+    QTest::newRow("TX_ERR twice") << FaultKind::TxError << 2 << 0 << QList<int>{1, 1, 1} << 2 << 0 << QString();
+    QTest::newRow("pending 10 reads") << FaultKind::StuckPending << 1 << 10 << QList<int>{11} << 0 << 0 << QString();
+    QTest::newRow("pending 11 reads") << FaultKind::StuckPending << 1 << 0 << QList<int>{11, 1} << 0 << 1
+                                      << "SentMsg: timeout！ fid[256] flag[1]" + data;
+    QTest::newRow("pending, written again, pending") << FaultKind::StuckPending << 2 << 0 << QList<int>{11, 11, 1}
+                                                     << 0 << 2 << QString();
+}
+
+void TestBridge::sentMsg()
+{
+    QFETCH(FaultKind, kind);
+    QFETCH(int, count);
+    QFETCH(int, param);
+    QFETCH(QList<int>, reads);
+    QFETCH(int, txErrors);
+    QFETCH(int, pendingTimeouts);
+    QFETCH(QString, line);
+
+    SimFixture fx;
+    LogCapture log;
+    if (count)
+        fx.core().addFault(fault(kind, Head1Cmd, count, param));
+
+    StepHost<SentMsg> host;
+    host.step->in.fid = Head1Cmd;
+    std::memcpy(host.step->in.data, hghSet, 8);
+    QSignalSpy txSpy(host.step, &SentMsg::txError);
+    QSignalSpy timeoutSpy(host.step, &Action::timeout);
+    QVERIFY(host.run(3000));
+
+    QCOMPARE(readsAfterWrites(fx.core(), Head1Cmd, Head1Cmd), reads);
+    QCOMPARE(txSpy.count(), txErrors);
+    QCOMPARE(timeoutSpy.count(), pendingTimeouts);
+    QCOMPARE(log.count("SentMsg: Tx fail"), txErrors);
+    QCOMPARE(log.count("SentMsg: timeout"), pendingTimeouts);
+    if (!line.isEmpty())
+        QVERIFY2(log.has(line), qPrintable(dump(log)));
+    QCOMPARE(host.step->out.flag, quint16(0));
+    QCOMPARE(fx.core().countBusOut(Head1Cmd), 1);
+    QCOMPARE(bytes(fx.core().frameOf(Head1Cmd)), bytes(hghSet));
+}
+
+void TestBridge::waitUpdFlag_data()
+{
+    QTest::addColumn<int>("cycle");
+    QTest::addColumn<int>("timeMax");
+    QTest::newRow("no limit") << 1 << 0;
+    QTest::newRow("5 ms limit") << 1 << 5;
+    QTest::newRow("2 ms cycle, 7 ms limit") << 2 << 7;
+}
+
+// Reads the flag every cycle until UPDATA; past timeMax each further wait emits timeout, and the
+// step goes on reading.
+void TestBridge::waitUpdFlag()
+{
+    QFETCH(int, cycle);
+    QFETCH(int, timeMax);
+
+    SimFixture fx;
+    StepHost<WaitUpdFlag> host;
+    host.step->in.fid = ExtTrigger;
+    host.step->behavior = {cycle, timeMax};
+    QSignalSpy timeouts(host.step, &Action::timeout);
+    host.start();
+    QTRY_VERIFY_WITH_TIMEOUT(countOps(fx.core(), FLG_R, ExtTrigger) >= 15, 3000);
+    QVERIFY(!host.finished());
+
+    postFrame(fx, ExtTrigger, sample);
+    QVERIFY(host.waitFinished(2000));
+    const int reads = countOps(fx.core(), FLG_R, ExtTrigger);
+    const int waits = reads - 1;
+    QCOMPARE(timeouts.count(), timeMax > 0 ? qMax(0, waits - timeMax / cycle) : 0);
+    QCOMPARE(host.step->timeCnt, timeMax > 0 ? waits * cycle : 0);
+}
+
+void TestBridge::executing_data()
+{
+    QTest::addColumn<double>("timeScale");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("minReads");
+    QTest::newRow("done at once") << 0.0 << "^R257 W256 F256 F257 R257$" << 2;
+    QTest::newRow("busy a while") << 1.0 << "^R257 W256( F256)+( F257)+( R257)+$" << 3;
+}
+
+// Clear the response id, write the command, confirm it sent, wait for a fresh response, read until
+// the node is done.
+void TestBridge::executing()
+{
+    QFETCH(double, timeScale);
+    QFETCH(QString, pattern);
+    QFETCH(int, minReads);
+
+    SimFixture fx(timeScale);
+    fx.core().withLock([](sim::BridgeCore& c) { c.genericNode()->durationMs = 20; });
+    StepHost<Executing> host;
+    Executing* ex = host.step;
+    ex->in.fidCmd = Head1Cmd;
+    ex->in.fidRsp = Head1CmdRsp;
+    std::memcpy(ex->in.cmdData, hghSet, 8);
+    int checks = 0;
+    ex->checkBusyWith([&](Action* reader) {
+        ++checks;
+        if (ex->out.rspData[0] == 0)
+            emit reader->abort();
+    });
+    QSignalSpy sumUps(ex, &Action::sumUp);
+    QSignalSpy timeouts(ex, &Action::timeout);
+    QVERIFY(host.run(3000));
+
+    const QString ops = opsText(fx.core());
+    QVERIFY2(QRegularExpression(pattern).match(ops).hasMatch(), qPrintable(ops));
+    const int reads = countOps(fx.core(), MSG_R, Head1CmdRsp);
+    QVERIFY(reads >= minReads);
+    QCOMPARE(checks, reads - 1);
+    QCOMPARE(ex->out.rspData[0], quint8(0));
+    QCOMPARE(ex->out.rspData[1], quint8(HeadCmd_HGH_SET));
+    QCOMPARE(sumUps.count(), 1);
+    QCOMPARE(timeouts.count(), 0);
+    QCOMPARE(fx.core().countBusOut(Head1Cmd), 1);
+}
+
+// A node that never answers: the command is written again after every 21 flag reads without
+// UPDATA, with a timeout each time; the busy poll is never reached.
+void TestBridge::executingNeverAnswered()
+{
+    SimFixture fx;
+    fx.core().addFault(fault(FaultKind::NoResponse, Head1Cmd, sim::Forever));
+    StepHost<Executing> host;
+    Executing* ex = host.step;
+    ex->in.fidCmd = Head1Cmd;
+    ex->in.fidRsp = Head1CmdRsp;
+    std::memcpy(ex->in.cmdData, hghSet, 8);
+    int checks = 0;
+    ex->checkBusyWith([&](Action* reader) {
+        ++checks;
+        if (ex->out.rspData[0] == 0)
+            emit reader->abort();
+    });
+    QSignalSpy timeouts(ex, &Action::timeout);
+    host.start();
+    QTRY_VERIFY_WITH_TIMEOUT(countOps(fx.core(), MSG_W, Head1Cmd) >= 4, 3000);
+
+    const QList<int> waits = readsAfterWrites(fx.core(), Head1Cmd, Head1CmdRsp);
+    for (int i = 0; i + 1 < waits.size(); ++i)
+        QCOMPARE(waits[i], 21);
+    QCOMPARE(timeouts.count(), waits.size() - 1);
+    QCOMPARE(ex->timeCnt, 0);
+    QCOMPARE(checks, 0);
+    QVERIFY(!host.finished());
+
+    fx.core().clearFaults();
+    QVERIFY(host.waitFinished(2000));
+    QCOMPARE(ex->out.rspData[0], quint8(0));
+}
+
+void TestBridge::executingBusy_data()
+{
+    QTest::addColumn<int>("actionTimeMax");
+    QTest::newRow("no limit") << 0;
+    QTest::newRow("20 ms limit") << 20;
+}
+
+// A node that stays busy until the test releases it after 16 reads: past actionTimeMax every read
+// emits timeout, the exchange goes on and ends when the node is done.
+void TestBridge::executingBusy()
+{
+    QFETCH(int, actionTimeMax);
+
+    SimFixture fx(1.0);
+    fx.core().addFault(fault(FaultKind::BusyFor, Head1Cmd, 1, 60000));
+    StepHost<Executing> host;
+    Executing* ex = host.step;
+    ex->in.fidCmd = Head1Cmd;
+    ex->in.fidRsp = Head1CmdRsp;
+    ex->behavior.actionTimeMax = actionTimeMax;
+    int checks = 0;
+    ex->checkBusyWith([&](Action* reader) {
+        if (++checks == 15)
+            postFrame(fx, Head1CmdRsp, sim::Payload{0, HeadCmd_HGH_SET});
+        if (ex->out.rspData[0] == 0)
+            emit reader->abort();
+    });
+    QSignalSpy timeouts(ex, &Action::timeout);
+    QVERIFY(host.run(3000));
+
+    const int cycle = ex->behavior.cycle;
+    QCOMPARE(checks, 16);
+    QCOMPARE(ex->timeCnt, (checks - 1) * cycle);
+    QCOMPARE(timeouts.count(), actionTimeMax > 0 ? checks - 1 - actionTimeMax / cycle : 0);
+}
+
+// The simulator drops the connection between two exchanges: the next one connects again, with a
+// new handshake.
+void TestBridge::reconnectAfterDrop()
+{
+    SimFixture fx;
+    LogCapture log;
+    {
+        StepHost<ReadMsg> first;
+        first.step->in.fid = Head1CmdRsp;
+        QVERIFY(first.run(2000));
+    }
+    fx.sim().dropConnection();
+    QVERIFY(fx.waitClientGone());
+
+    postFrame(fx, Head2CmdRsp, sample);
+    StepHost<ReadMsg> second;
+    second.step->in.fid = Head2CmdRsp;
+    QVERIFY(second.run(3000));
+    QCOMPARE(bytes(second.step->out.data), bytes(sample));
+    QCOMPARE(fx.sim().connections(), 2);
+    QCOMPARE(int(requestsOf(fx.core(), 0).size()), 2);
+    QCOMPARE(log.count("Socket is initializing"), 2);
+}
+
+void TestBridge::eventLoopServedWhileBridgeFails_data()
+{
+    QTest::addColumn<bool>("unreachable");
+    QTest::newRow("bridge silent") << false;
+    QTest::newRow("bridge unreachable") << true;
+}
+
+// While every attempt fails, timers and other machines still run; the exchange completes once the
+// bridge answers again.
+void TestBridge::eventLoopServedWhileBridgeFails()
+{
+    QFETCH(bool, unreachable);
+
+    SimFixture fx;
+    LogCapture log;
+    if (unreachable)
+        fx.stop();
+    else
+        fx.core().addFault(fault(FaultKind::NoReply, Head1CmdRsp, sim::Forever));
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&]() { ++ticks; });
+    timer.start(10);
+
+    QStateMachine other;
+    auto* otherRoot = new Action(&other, QString());
+    auto* lap = new Delay(5, otherRoot, QString());
+    *otherRoot << *lap ^ *lap;
+    int laps = 0;
+    lap->endWith([&]() { ++laps; });
+    other.setInitialState(otherRoot);
+    other.start();
+
+    StepHost<ReadMsg> host;
+    host.step->in.fid = Head1CmdRsp;
+    host.start();
+    QTest::qWait(600);
+
+    QVERIFY(!host.finished());
+    QVERIFY2(ticks >= 4, qPrintable(QString::number(ticks)));
+    QVERIFY2(laps >= 4, qPrintable(QString::number(laps)));
+    if (unreachable)
+        QVERIFY(log.count("Socket initialization failed!") >= 2);
+    else
+        QVERIFY(log.count("socket [] timeout!") >= 3);
+
+    if (unreachable)
+        QVERIFY(fx.restart());
+    else
+        fx.core().clearFaults();
+    QVERIFY(host.waitFinished(3000));
+    other.stop();
+}
+
+void TestBridge::testSocketLoop()
+{
+    SimFixture fx;
+    StepHost<TestSocket> host;
+    host.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countBusOut(DriverxyCmd) >= 20, 3000);
+    const sim::Payload frame = fx.core().frameOf(DriverxyCmd);
+    QCOMPARE(frame[0], uint8_t(DriverxyCmd_HIGH_MODE));
+    QCOMPARE(canGetU16(frame.data() + 2), uint16_t(1000));
+    QCOMPARE(countOps(fx.core(), MSG_W, sim::AnyFid), countOps(fx.core(), MSG_W, DriverxyCmd));
+}
+
+QTEST_GUILESS_MAIN(TestBridge)
+#include "test_bridge.moc"
