@@ -112,7 +112,8 @@ SearchNad::SearchNad(QState* parent)
 {
     debug(0);
     auto* done = new End(this);
-    *this << *query ^ *done;
+    // The query repeats on its end, address after address; only its abort ends the search.
+    *this << *query;
     query->next(query, query, &Action::end);
     query->next(done, query, &Action::abort);
     bind([this]() {
@@ -190,7 +191,8 @@ TransferBuf::TransferBuf(QState* parent)
 {
     debug(0);
     auto* done = new End(this);
-    *this << *head ^ *body ^ *done;
+    // Consecutive frames follow one another on the body's end; its abort ends the block.
+    *this << *head ^ *body;
     head->next(done, head, &Action::abort);
     body->next(body, body, &Action::end);
     body->next(done, body, &Action::abort);
