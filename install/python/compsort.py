@@ -1,0 +1,2 @@
+"""Ordering of a job's components for the placement run."""
+import base  # noqa: F401

@@ -1,0 +1,2 @@
+"""Analysis of the production log."""
+import base  # noqa: F401

@@ -1,0 +1,2 @@
+"""Help videos shown from the job pages."""
+import base  # noqa: F401
