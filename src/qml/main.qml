@@ -51,6 +51,7 @@ ApplicationWindow {
         color: "#c30d23"
 
         Image {
+            objectName: "titleBackground"
             anchors.fill: parent
             source: "file://" + window.installDir + "titleBackground.png"
         }

@@ -55,6 +55,13 @@ Item {
             compare(texts.itemAt(3).text, "SN-42")
         }
 
+        // The title picture comes from the install directory the program was started with.
+        function test_title_background_from_install_directory() {
+            var background = item("titleBackground")
+            compare(background.source.toString(), "file://" + appDir + "titleBackground.png")
+            tryCompare(background, "status", Image.Ready)
+        }
+
         function test_tab_data() {
             return [
                 { tag: "manual", tab: "tabManual", page: "manual", area: "manualPage" },
