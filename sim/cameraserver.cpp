@@ -312,8 +312,9 @@ void CameraServer::cameraLoop(Cam cam)
         if (next < clock::now())
             next = clock::now();
         tick.wait_until(lock, next, [this]() { return stopping.load(); });
+        const bool due = cams[int(cam)].fps > 0;
         lock.unlock();
-        if (!stopping)
+        if (!stopping && due)
             produce(cam);
     }
 }

@@ -153,7 +153,7 @@ void SimVideoDevice::close()
     std::lock_guard<std::mutex> guard(lock);
     count = 0;
     broken = false;
-    for (Slot& s : slots)
+    for (Slot& s : ring)
         s = Slot();
 }
 
@@ -207,14 +207,14 @@ int SimVideoDevice::reqbufs(void* arg)
     r->count = uint32_t(count);
     incoming.clear();
     outgoing.clear();
-    for (Slot& s : slots)
+    for (Slot& s : ring)
         s = Slot();
     return 0;
 }
 
 void SimVideoDevice::fill(int index, void* arg) const
 {
-    const Slot& s = slots[index];
+    const Slot& s = ring[index];
     auto* b = static_cast<v4l2_buffer*>(arg);
     const uint32_t type = b->type;
     std::memset(b, 0, sizeof *b);
@@ -251,7 +251,7 @@ int SimVideoDevice::qbuf(void* arg)
     if (!captureType(arg) || b->memory != V4L2_MEMORY_USERPTR || b->index >= uint32_t(count)
         || b->m.userptr == 0 || b->length < bufferSize)
         return fail(EINVAL);
-    Slot& s = slots[b->index];
+    Slot& s = ring[b->index];
     if (s.owner != Owner::App)
         return fail(EINVAL);
     s.user = b->m.userptr;
@@ -275,7 +275,7 @@ int SimVideoDevice::dqbuf(void* arg)
         return fail(EAGAIN);
     const int index = outgoing.front();
     outgoing.pop_front();
-    slots[index].owner = Owner::App;
+    ring[index].owner = Owner::App;
     fill(index, arg);
     return 0;
 }
@@ -317,7 +317,7 @@ int SimVideoDevice::streamoff()
     incoming.clear();
     outgoing.clear();
     for (int i = 0; i < count; ++i)
-        slots[i].owner = Owner::App;
+        ring[i].owner = Owner::App;
     return 0;
 }
 
@@ -396,7 +396,7 @@ void SimVideoDevice::deliver(const QByteArray& jpeg, uint32_t sequence)
     }
     const int index = incoming.front();
     incoming.pop_front();
-    Slot& s = slots[index];
+    Slot& s = ring[index];
     const uint32_t n = qMin<uint32_t>(uint32_t(jpeg.size()), s.length);
     std::memcpy(reinterpret_cast<void*>(s.user), jpeg.constData(), n);
     s.used = n;

@@ -74,7 +74,7 @@ private:
     int sock = -1;
 
     mutable std::mutex lock;
-    Slot slots[maxBuffers];
+    Slot ring[maxBuffers];
     int count = 0;
     std::deque<int> incoming;  // queued by the program, in order
     std::deque<int> outgoing;  // filled, in order

@@ -70,7 +70,8 @@ V4l2Camera::V4l2Camera() = default;
 
 V4l2Camera::~V4l2Camera()
 {
-    // The device is left alone (the process is ending); the buffers are ours.
+    // The device goes first: nothing may write into the buffers once they are freed.
+    dev.reset();
     for (BuffPool& slot : pool)
         freeSlot(slot);
 }
