@@ -191,14 +191,14 @@ bool SqlModel::insertRow(int row, const QVariantMap& values)
     if (fresh.isEmpty() && record().count() > 0)
         fresh.append(record().field(0));  // an all-empty row still needs one column to insert
 
-    const bool place = row >= 0 && row < rowCount();
-    const qint64 target = place ? rowidOf(primaryValues(row)) : -1;
     const qint64 before = maxRowid();
     const bool ok = insertRecord(-1, fresh);
-    if (ok && place && target > 0) {
+    if (ok && row >= 0) {
+        select();
         // The new row is the one with the highest rowid, wherever a sort or filter shows it.
         const qint64 created = maxRowid();
-        if (created > before)
+        const qint64 target = row < rowCount() ? rowidOf(primaryValues(row)) : -1;
+        if (created > before && target > 0)
             renumber(created, target);
     }
     select();

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -71,21 +72,34 @@ inline QVariantList rawQuery(const QString& file, const QString& sql)
     return rows;
 }
 
-// Every cell of a file as text, table by table, to see what a step changed.
-inline QStringList dumpCells(const QString& file)
+// Every cell of a file as text, keyed "table/rowid/column", to see exactly what a step changed.
+inline QMap<QString, QString> cells(const QString& file)
 {
-    QStringList cells;
-    const QVariantList tables = rawQuery(file, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    QMap<QString, QString> out;
+    const QVariantList tables = rawQuery(file, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     for (const QVariant& t : tables) {
         const QString table = t.toList().value(0).toString();
-        const QVariantList rows = rawQuery(file, QStringLiteral("SELECT rowid, * FROM [%1] ORDER BY rowid").arg(table));
-        for (const QVariant& r : rows) {
+        QStringList columns;
+        for (const QVariant& c : rawQuery(file, QStringLiteral("PRAGMA table_info([%1])").arg(table)))
+            columns << c.toList().value(1).toString();
+        for (const QVariant& r : rawQuery(file, QStringLiteral("SELECT rowid, * FROM [%1]").arg(table))) {
             const QVariantList row = r.toList();
-            for (int i = 1; i < row.size(); ++i)
-                cells << QStringLiteral("%1|%2|%3|%4").arg(table, row.at(0).toString()).arg(i).arg(row.at(i).toString());
+            for (int i = 0; i < columns.size(); ++i)
+                out.insert(QStringLiteral("%1/%2/%3").arg(table, row.at(0).toString(), columns.at(i)), row.value(i + 1).toString());
         }
     }
-    return cells;
+    return out;
+}
+
+// The keys whose text differs between two dumps.
+inline QStringList changedCells(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QStringList keys;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) != it.value() || !before.contains(it.key()))
+            keys << it.key();
+    }
+    return keys;
 }
 
 // Collects the program's log lines while it lives.

@@ -1,0 +1,238 @@
+// The table model over job-file tables and the views of the installed job scripts.
+#include "database.h"
+#include "datafixture.h"
+#include "sqlmodel.h"
+
+#include <QSqlIndex>
+#include <QtTest>
+
+using RowIds = QList<qint64>;
+
+class TestSqlModel : public QObject
+{
+    Q_OBJECT
+    DataFixture fx;
+    Database job{QStringLiteral("modeljob")};
+    int files = 0;
+
+    SqlModel* view() { return job.model("UnionComponent"); }
+
+    // A fresh job whose components R1, R2, ... have the given rowids.
+    void freshJob(const RowIds& rowids)
+    {
+        const QString file = fx.newJob(QStringLiteral("model%1.pcb").arg(++files));
+        QVERIFY(job.load(file));
+        QVERIFY(job.execScript("INSERT INTO Materiel (Name, Footprint, Stack) VALUES ('10K', 'R0603', 'LeftStack01');"));
+        for (int i = 0; i < rowids.size(); ++i)
+            QVERIFY(job.query("INSERT INTO Component (rowid, Designator, Materiel, Footprint, Skip) VALUES (?, ?, '10K', 'R0603', 'False')",
+                              {rowids.at(i), QStringLiteral("R%1").arg(i + 1)}).isEmpty());
+        view()->select();
+    }
+
+    // Designator:rowid of every component in rowid order, whatever the model shows.
+    QStringList stored()
+    {
+        QStringList out;
+        for (const QVariant& r : job.query("SELECT Designator, rowid AS id FROM Component ORDER BY rowid"))
+            out << r.toMap().value("Designator").toString() + ":" + r.toMap().value("id").toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fx.setUp());
+        job.cfg2WorkFile();
+        freshJob({});
+        QVERIFY(view());
+    }
+
+    void rolesAreColumns()
+    {
+        freshJob({1, 2});
+        SqlModel* m = view();
+        const QStringList roles = m->roleList();
+        QCOMPARE(roles.first(), QString("Designator"));
+        QVERIFY(roles.contains("3DSensor"));
+        QVERIFY(roles.contains("rowid"));
+        const int stack = roles.indexOf("Stack");
+        QCOMPARE(m->roleNames().value(Qt::UserRole + stack), QByteArray("Stack"));
+        QCOMPARE(m->data(m->index(1, 0), Qt::UserRole + stack).toString(), QString("LeftStack01"));
+        QCOMPARE(m->data(m->index(1, 0), Qt::UserRole).toString(), QString("R2"));
+        QCOMPARE(m->roleData(0, "StackRotation").toInt(), 90);
+        QCOMPARE(m->data(m->index(0, 0), Qt::DisplayRole).toString(), QString("R1"));  // below 256: the base model
+        QCOMPARE(m->primaryKey().fieldName(0), QString("rowid"));
+
+        LogCapture log;
+        QVERIFY(!m->data(QModelIndex(), Qt::UserRole).isValid());
+        QCOMPARE(log.count("data: index Invalid!"), 1);
+        QVERIFY(!m->roleData(0, "NoColumn").isValid());
+    }
+
+    void everyRowIsLoaded()
+    {
+        freshJob({});
+        QVERIFY(job.execScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                               "INSERT INTO Component (Designator) SELECT 'C' || i FROM n;"));
+        SqlModel* m = view();
+        m->select();
+        QCOMPARE(m->rowCount(), 700);
+        m->setFilter("Designator LIKE 'C1%'");
+        QCOMPARE(m->rowCount(), 1 + 10 + 100);  // C1, C10..C19, C100..C199
+        m->setFilter("");
+        m->setSort("Designator");
+        QCOMPARE(m->rowCount(), 700);
+        QCOMPARE(m->roleData(0, "Designator").toString(), QString("C1"));
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<RowIds>("rowids");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("after");
+        const RowIds gaps = {1, 2, 3, 5, 8};
+        QTest::newRow("down one") << gaps << "" << 1 << 2 << true << QStringList{"R1:1", "R3:2", "R2:3", "R4:5", "R5:8"};
+        QTest::newRow("up one") << gaps << "" << 3 << 2 << true << QStringList{"R1:1", "R2:2", "R4:3", "R3:4", "R5:8"};
+        QTest::newRow("to top") << gaps << "" << 4 << 0 << true << QStringList{"R5:1", "R1:2", "R2:3", "R3:4", "R4:6"};
+        QTest::newRow("to top above 1") << RowIds{3, 5, 8} << "" << 2 << 0 << true << QStringList{"R3:1", "R1:4", "R2:6"};
+        QTest::newRow("onto itself") << gaps << "" << 2 << 2 << true << QStringList{"R1:1", "R2:2", "R3:3", "R4:5", "R5:8"};
+        QTest::newRow("past the end") << gaps << "" << 1 << 5 << false << QStringList{"R1:1", "R2:2", "R3:3", "R4:5", "R5:8"};
+        QTest::newRow("across a hidden row") << gaps << "Designator <> 'R3'" << 1 << 2 << true
+                                             << QStringList{"R1:1", "R3:2", "R4:4", "R2:5", "R5:8"};
+    }
+    void moves()
+    {
+        QFETCH(RowIds, rowids);
+        QFETCH(QString, filter);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, after);
+        freshJob(rowids);
+        view()->setFilter(filter);
+        QCOMPARE(view()->moveRow(from, to), ok);
+        QCOMPARE(stored(), after);
+        view()->setFilter("");
+        QCOMPARE(view()->rowCount(), rowids.size());
+    }
+
+    void failedMoveChangesNothing()
+    {
+        freshJob({1, 2, 3, 5, 8});
+        // Refuses the last step of the move (the parked row taking rowid 3).
+        QVERIFY(job.execScript("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON Component WHEN NEW.rowid = 3 AND OLD.rowid = 999999 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;", "END;"));
+        QVERIFY(!view()->moveRow(1, 2));
+        QCOMPARE(stored(), QStringList({"R1:1", "R2:2", "R3:3", "R4:5", "R5:8"}));
+        QVERIFY(job.execScript("DROP TRIGGER temp.refuse;"));
+
+        // A list with rowids in the parking range is not moved at all.
+        freshJob({1, 2, 999999});
+        QVERIFY(!view()->moveRow(0, 1));
+        QCOMPARE(stored(), QStringList({"R1:1", "R2:2", "R3:999999"}));
+    }
+
+    void inserts_data()
+    {
+        QTest::addColumn<int>("sortColumn");  // -1: none; else descending by that column
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("append") << -1 << -1 << QStringList{"R1:1", "R2:2", "R3:3", "Z:4"};
+        QTest::newRow("after the current") << -1 << 2 << QStringList{"R1:1", "R2:2", "Z:3", "R3:4"};
+        QTest::newRow("top") << -1 << 0 << QStringList{"Z:1", "R1:2", "R2:3", "R3:4"};
+        QTest::newRow("row count") << -1 << 3 << QStringList{"R1:1", "R2:2", "R3:3", "Z:4"};
+        // Sorted by designator descending the rows show Z, R3, R2, R1 after the append: row 1 is R3,
+        // and the new row takes its place, not R1, the last one shown.
+        QTest::newRow("sorted") << 0 << 1 << QStringList{"R1:1", "R2:2", "Z:3", "R3:4"};
+    }
+    void inserts()
+    {
+        QFETCH(int, sortColumn);
+        QFETCH(int, row);
+        QFETCH(QStringList, after);
+        freshJob({1, 2, 3});
+        if (sortColumn >= 0)
+            view()->setSort(sortColumn, Qt::DescendingOrder);
+        QVERIFY(view()->insertRow(row, {{"Designator", "Z"}, {"Materiel", "10K"}, {"Footprint", "R0603"}, {"NotAColumn", 1}}));
+        QCOMPARE(stored(), after);
+        QCOMPARE(view()->rowCount(), 4);
+        view()->setSort(-1, Qt::AscendingOrder);
+    }
+
+    void fieldWrites()
+    {
+        freshJob({1, 2});
+        SqlModel* m = view();
+        const QString awkward = "R'1; DROP TABLE Component; --";
+        QVERIFY(m->setRoleData(0, "Designator", awkward));
+        QCOMPARE(stored().first(), awkward + ":1");
+        QCOMPARE(m->roleData(0, "Designator").toString(), awkward);
+        QVERIFY(m->setRoleData(1, "X", 12.5));
+        QCOMPARE(job.query("SELECT X FROM Component WHERE rowid = 2").value(0).toMap().value("X").toDouble(), 12.5);
+
+        LogCapture log;
+        const QStringList before = stored();
+        QVERIFY(!m->setRoleData(0, "NoColumn", "x"));
+        QCOMPARE(stored(), before);
+        // The stack belongs to the material: the view refuses it and the model shows the stored value.
+        QVERIFY(!m->setRoleData(1, "Stack", "RightStack09"));
+        QVERIFY(log.count("setRoleData") >= 1);
+        QCOMPARE(m->roleData(1, "Stack").toString(), QString("LeftStack01"));
+        QCOMPARE(job.query("SELECT Stack FROM Materiel").value(0).toMap().value("Stack").toString(), QString("LeftStack01"));
+    }
+
+    void removeTakesOneRow()
+    {
+        freshJob({});
+        QVERIFY(job.execScript("INSERT INTO Component (Designator) VALUES ('Twin'), ('Twin'), ('Other');"));
+        SqlModel* table = job.model("Component");
+        table->select();
+        QCOMPARE(table->rowCount(), 3);
+        QVERIFY(table->removeRow(0));
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(stored(), QStringList({"Twin:2", "Other:3"}));
+        QVERIFY(!table->removeRow(5));
+        view()->select();
+        QVERIFY(view()->removeRow(1));
+        QCOMPARE(stored(), QStringList({"Twin:2"}));
+    }
+
+    // What the job pages and the run do through the other views.
+    void viewsWriteTheirTables()
+    {
+        freshJob({1});
+        SqlModel* materials = job.model("UnionMateriel");
+        materials->select();
+        QVERIFY(materials->setRoleData(0, "PeelSpeed", 77));
+        QCOMPARE(job.query("SELECT PeelSpeed FROM library.FootprintLib WHERE Name = 'R0603'").value(0).toMap().value("PeelSpeed").toInt(), 77);
+        QVERIFY(materials->insertRow(-1, {{"Name", "10K"}, {"Footprint", "C0805"}}));
+        QVERIFY(!materials->setRoleData(1, "Footprint", "R0603"));  // would duplicate name and footprint
+
+        QVERIFY(job.execScript("INSERT INTO OriginalList (Designator, Footprint, FeederType) VALUES ('R1', 'QFP44', '8mm'), ('R2', 'Unknown', '12mm');"));
+        QVERIFY(job.query("UPDATE  [UnionOriginalList]  SET [FeederType] = [LibraryFeederType];").isEmpty());
+        const QVariantList types = job.query("SELECT FeederType FROM OriginalList ORDER BY rowid");
+        QCOMPARE(types.value(0).toMap().value("FeederType").toString(), QString("Tray"));
+        QCOMPARE(types.value(1).toMap().value("FeederType").toString(), QString("12mm"));
+
+        SqlModel* complist = job.model("UnionComplist");
+        QVERIFY(job.execScriptFile(fx.app + "UpdateComplistData.sql"));
+        complist->select();
+        QCOMPARE(complist->rowCount(), 1);
+        QVERIFY(complist->setRoleData(0, "Status", "Done"));
+        QCOMPARE(complist->roleData(0, "RoleColor").toString(), QString("Row=green"));
+        QVERIFY(!complist->setRoleData(0, "Designator", "X"));
+
+        SqlModel* marks = job.model("FiducialList");
+        marks->select();
+        QVERIFY(marks->insertRow(-1, {{"Name", "PcbFiducial"}, {"Value", "1"}, {"Index", 1}, {"X", 5}, {"Y", 6}}));
+        QCOMPARE(job.query("SELECT X FROM PCB WHERE Name = 'PcbFiducial'").value(0).toMap().value("X").toInt(), 5);
+        QVERIFY(marks->setRoleData(0, "Y", 7.5));
+        QCOMPARE(job.query("SELECT Y FROM PCB WHERE Name = 'PcbFiducial'").value(0).toMap().value("Y").toDouble(), 7.5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlModel)
+#include "test_sqlmodel.moc"
