@@ -130,7 +130,7 @@ bool touchesEdge(const std::vector<cv::Point>& outline, const Region& region, co
     return false;
 }
 
-// Sums of one side's points about their mean.
+// Sums of one side's edge points about their mean.
 struct Side
 {
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
@@ -141,7 +141,43 @@ struct Side
     double cyy() const { return syy - sy * sy / n; }
 };
 
-std::optional<Part> fitRectangle(const std::vector<cv::Point>& outline, cv::Point offset)
+double sample(const cv::Mat& grey, double x, double y)
+{
+    x = std::min(std::max(x, 0.0), grey.cols - 1.001);
+    y = std::min(std::max(y, 0.0), grey.rows - 1.001);
+    const int x0 = int(x), y0 = int(y);
+    const double fx = x - x0, fy = y - y0;
+    const uchar* r0 = grey.ptr<uchar>(y0);
+    const uchar* r1 = grey.ptr<uchar>(y0 + 1);
+    return (1 - fy) * ((1 - fx) * r0[x0] + fx * r0[x0 + 1]) + fy * ((1 - fx) * r1[x0] + fx * r1[x0 + 1]);
+}
+
+// The edge near an outline pixel, along `outward`, to a fraction of a pixel: the length of the
+// profile that is "part", found by integrating the profile scaled from background (0) to part (1).
+// For an edge smoothed by the optics or by pixel area this lands on the true edge, where a
+// crossing of a grey level or the outline pixels alone would be biased by up to a tenth of a
+// pixel, which short sides turn into tenths of a degree.
+std::optional<cv::Point2d> edgePoint(const cv::Mat& grey, cv::Point2d p, cv::Point2d outward, const Split& split)
+{
+    constexpr double step = 0.25, from = -2.5, to = 2.5;
+    const double span = split.brightMean - split.darkMean;
+    auto part = [&](double s) {
+        const double v = (sample(grey, p.x + s * outward.x, p.y + s * outward.y) - split.darkMean) / span;
+        return std::min(1.0, std::max(0.0, v));
+    };
+    if (part(from) < 0.5 || part(to) > 0.5)
+        return std::nullopt;  // not a single edge from part to background here
+    double inside = 0, before = part(from);
+    for (double s = from + step; s <= to + 1e-9; s += step) {
+        const double now = part(s);
+        inside += 0.5 * (before + now) * step;
+        before = now;
+    }
+    return p + outward * (from + inside);
+}
+
+std::optional<Part> fitRectangle(const std::vector<cv::Point>& outline, const cv::Mat& grey, const Split& split,
+                                 cv::Point offset)
 {
     const cv::RotatedRect box = cv::minAreaRect(outline);
     const double a0 = box.angle * CV_PI / 180.0;
@@ -158,12 +194,17 @@ std::optional<Part> fitRectangle(const std::vector<cv::Point>& outline, cv::Poin
     for (const cv::Point& p : outline) {
         const cv::Point2d q(p);
         const double u = d.dot(q - c), v = n.dot(q - c);
+        Side* side = nullptr;
+        cv::Point2d outward;
         if (hu - std::abs(u) < hv - std::abs(v)) {
             if (std::abs(v) < hv - marginV)
-                (u > 0 ? plusU : minusU).add(q);
+                side = u > 0 ? &plusU : &minusU, outward = u > 0 ? d : -d;
         } else if (std::abs(u) < hu - marginU) {
-            (v > 0 ? plusV : minusV).add(q);
+            side = v > 0 ? &plusV : &minusV, outward = v > 0 ? n : -n;
         }
+        if (side)
+            if (auto edge = edgePoint(grey, q, outward, split))
+                side->add(*edge);
     }
     if (plusU.n < 3 || minusU.n < 3 || plusV.n < 3 || minusV.n < 3)
         return std::nullopt;
@@ -177,13 +218,12 @@ std::optional<Part> fitRectangle(const std::vector<cv::Point>& outline, cv::Poin
     t += CV_PI * std::round((a0 - t) / CV_PI);  // the same direction as the box's, not its opposite
 
     const cv::Point2d dt(std::cos(t), std::sin(t)), nt(-std::sin(t), std::cos(t));
-    // Outline points are the part's outermost pixels, half a pixel inside its edge on each side.
     const double offPlusU = dt.dot(plusU.mean()), offMinusU = dt.dot(minusU.mean());
     const double offPlusV = nt.dot(plusV.mean()), offMinusV = nt.dot(minusV.mean());
-    double along = std::abs(offPlusU - offMinusU) + 1.0, across = std::abs(offPlusV - offMinusV) + 1.0;
+    double along = std::abs(offPlusU - offMinusU), across = std::abs(offPlusV - offMinusV);
     const cv::Point2d centre = dt * (0.5 * (offPlusU + offMinusU)) + nt * (0.5 * (offPlusV + offMinusV));
 
-    double degrees = t * 180.0 / CV_PI;
+    const double degrees = t * 180.0 / CV_PI;
     const double folded = wrap90(degrees);
     if (std::lround((degrees - folded) / 90.0) % 2 != 0)
         std::swap(along, across);
@@ -216,7 +256,7 @@ std::optional<Part> findPart(const cv::Mat& image, const Region& region, const S
     }
     if (!largest || largestArea < s.minArea || touchesEdge(*largest, region, s, region.box.tl()))
         return std::nullopt;
-    return fitRectangle(*largest, region.box.tl());
+    return fitRectangle(*largest, grey, split, region.box.tl());
 }
 
 void chipBody(Context& ctx)

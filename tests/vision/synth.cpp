@@ -1,0 +1,83 @@
+#include "synth.h"
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+namespace synth {
+
+namespace {
+
+constexpr int kShift = 8;
+constexpr double kOne = 1 << kShift;
+
+cv::Point fixed(cv::Point2d p)
+{
+    return {cvRound(p.x * kOne), cvRound(p.y * kOne)};
+}
+
+cv::Mat noisy(cv::Size size, int level, int seed)
+{
+    cv::Mat grey(size, CV_8U);
+    cv::RNG rng(seed);
+    rng.fill(grey, cv::RNG::NORMAL, level, 4);
+    cv::Mat rgb;
+    cv::cvtColor(grey, rgb, cv::COLOR_GRAY2RGB);
+    return rgb;
+}
+
+}  // namespace
+
+cv::Mat darkPicture(cv::Size size, int seed) { return noisy(size, 25, seed); }
+cv::Mat lightPicture(cv::Size size, int seed) { return noisy(size, 180, seed); }
+
+void drawPart(cv::Mat& picture, cv::Point2d centre, double length, double width, double degrees)
+{
+    // Drawn eight times finer and averaged down, so every pixel holds the share of it the part
+    // covers: the edges lie where the geometry says, to an eighth of a pixel.
+    constexpr int fine = 8;
+    const double a = degrees * CV_PI / 180.0;
+    const cv::Point2d d(std::cos(a), std::sin(a)), n(-std::sin(a), std::cos(a));
+    const cv::Point2d hl = d * (length / 2), hw = n * (width / 2);
+    const cv::Point2d corners[4] = {centre - hl - hw, centre + hl - hw, centre + hl + hw, centre - hl + hw};
+    cv::Rect2d bounds = cv::boundingRect(std::vector<cv::Point2f>(corners, corners + 4));
+    const cv::Rect window = cv::Rect(int(bounds.x) - 3, int(bounds.y) - 3, int(bounds.width) + 7,
+                                     int(bounds.height) + 7) & cv::Rect(cv::Point(), picture.size());
+    cv::Mat coverFine(window.size() * fine, CV_8U, cv::Scalar(0));
+    cv::Point fineCorners[4];
+    for (int i = 0; i < 4; ++i) {
+        // Pixel (i, j) spans [i - 0.5, i + 0.5): its fine pixels' centres sit at fine * (i + 0.5) - 0.5.
+        const cv::Point2d p = (corners[i] - cv::Point2d(window.tl()) + cv::Point2d(0.5, 0.5)) * fine - cv::Point2d(0.5, 0.5);
+        fineCorners[i] = fixed(p);
+    }
+    cv::fillConvexPoly(coverFine, fineCorners, 4, cv::Scalar(255), cv::LINE_8, kShift);
+    cv::Mat cover;
+    cv::resize(coverFine, cover, window.size(), 0, 0, cv::INTER_AREA);
+    cv::Mat area = picture(window);
+    for (int y = 0; y < area.rows; ++y)
+        for (int x = 0; x < area.cols; ++x) {
+            const double share = cover.at<uchar>(y, x) / 255.0;
+            cv::Vec3b& px = area.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                px[c] = cv::saturate_cast<uchar>(px[c] + share * (210 - px[c]));
+        }
+}
+
+void drawMark(cv::Mat& picture, cv::Point2d c)
+{
+    const cv::Scalar ink(30, 30, 30);
+    cv::circle(picture, fixed(c), cvRound(60 * kOne), ink, 10, cv::LINE_AA, kShift);
+    cv::line(picture, fixed(c + cv::Point2d(-85, 0)), fixed(c + cv::Point2d(85, 0)), ink, 8, cv::LINE_AA, kShift);
+    cv::line(picture, fixed(c + cv::Point2d(0, -85)), fixed(c + cv::Point2d(0, 85)), ink, 8, cv::LINE_AA, kShift);
+    const cv::Point notch[4] = {fixed(c + cv::Point2d(20, -45)), fixed(c + cv::Point2d(45, -45)),
+                                fixed(c + cv::Point2d(45, -20)), fixed(c + cv::Point2d(20, -20))};
+    cv::fillConvexPoly(picture, notch, 4, ink, cv::LINE_AA, kShift);
+}
+
+cv::Mat markTemplate(int side)
+{
+    cv::Mat t(side, side, CV_8UC3, cv::Scalar(180, 180, 180));
+    drawMark(t, cv::Point2d((side - 1) / 2.0, (side - 1) / 2.0));
+    return t;
+}
+
+}  // namespace synth

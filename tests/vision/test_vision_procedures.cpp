@@ -1,0 +1,356 @@
+// The camera procedures on synthetic pictures of known geometry, run through their installed files.
+#include <QtTest>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "synth.h"
+#include "vision/axes.h"
+#include "vision/error.h"
+#include "vision/procedure.h"
+
+using namespace vision;
+
+namespace {
+
+const cv::Size kRaw(2048, 1536);
+
+struct Outputs
+{
+    std::map<std::string, Tuple> ctrl;
+    std::map<std::string, Object> iconic;
+    double operator[](const char* name) const { return ctrl.at(name).toReal(); }
+};
+
+double wrap90(double d)
+{
+    d -= 90.0 * std::round(d / 90.0);
+    return d <= -45 ? d + 90 : (d > 45 ? d - 90 : d);
+}
+
+}  // namespace
+
+class TestVisionProcedures : public QObject
+{
+    Q_OBJECT
+
+    Engine engine;
+
+    Outputs run(const std::string& name, const std::map<std::string, Object>& images,
+                const std::map<std::string, Tuple>& values)
+    {
+        Procedure proc(engine, name);
+        ProcedureCall call = proc.createCall();
+        for (const auto& [n, o] : images)
+            call.setInputIconic(n, o);
+        for (const auto& [n, t] : values)
+            call.setInputCtrl(n, t);
+        call.execute();
+        Outputs out;
+        for (const std::string& n : proc.outputCtrlNames())
+            out.ctrl[n] = call.outputCtrl(n);
+        for (const std::string& n : proc.outputIconicNames())
+            out.iconic[n] = call.outputIconic(n);
+        return out;
+    }
+
+    Outputs chip(const cv::Mat& picture, double roiX, double roiY, double radius, double ref = 0)
+    {
+        return run("dcam_chip_Threshold", {{"ImgIn", Image(picture)}},
+                   {{"RoiX", Tuple(int(roiX))}, {"RoiY", Tuple(int(roiY))}, {"Radius", Tuple(int(radius))},
+                    {"Ref", Tuple(ref)}});
+    }
+
+    Outputs match(const cv::Mat& picture, const cv::Mat& templ)
+    {
+        return run("match_temp", {{"ImageIn", Image(picture)}, {"Tmp", Image(templ)}}, {});
+    }
+
+    cv::Mat rotate(const std::string& name, const cv::Mat& raw, double rotation)
+    {
+        return run(name, {{"ImgIn", Image(raw)}}, {{"Rotation", Tuple(rotation)}}).iconic.at("ImgOut").mat();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QByteArray appDir = qgetenv("DAVADI_APP_DIR");
+        QVERIFY2(!appDir.isEmpty(), "DAVADI_APP_DIR names the assembled install directory");
+        engine.addProcedurePath(appDir.toStdString());
+        const std::vector<std::string> names = engine.procedureNames();
+        for (const char* n : {"ucam_rotate", "dcam_rotate", "match_temp", "dcam_chip_Threshold"})
+            QVERIFY2(std::count(names.begin(), names.end(), n) == 1, n);
+    }
+
+    void chipMeasuresRectangles_data()
+    {
+        QTest::addColumn<double>("cx");
+        QTest::addColumn<double>("cy");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("level") << 768.0 << 768.0 << 300.0 << 150.0 << 0.0;
+        QTest::newRow("a third of a degree") << 760.4 << 771.3 << 300.0 << 150.0 << 0.3;
+        QTest::newRow("slightly negative") << 775.7 << 760.2 << 280.0 << 160.0 << -0.4;
+        QTest::newRow("12.5 degrees") << 740.0 << 790.5 << 300.0 << 150.0 << 12.5;
+        QTest::newRow("44 degrees") << 768.2 << 768.9 << 260.0 << 120.0 << 44.0;
+        QTest::newRow("45 degrees") << 771.5 << 766.0 << 260.0 << 120.0 << 45.0;
+        QTest::newRow("-30 degrees") << 790.0 << 750.0 << 300.0 << 150.0 << -30.0;
+        QTest::newRow("-63 degrees") << 755.3 << 781.8 << 240.0 << 100.0 << -63.0;
+        QTest::newRow("90 degrees") << 768.0 << 768.0 << 300.0 << 150.0 << 90.0;
+        QTest::newRow("89.6 degrees") << 769.1 << 765.4 << 300.0 << 150.0 << 89.6;
+        QTest::newRow("-89.6 degrees") << 766.6 << 770.7 << 300.0 << 150.0 << -89.6;
+        QTest::newRow("square at 17 degrees") << 768.0 << 768.0 << 120.0 << 120.0 << 17.0;
+        QTest::newRow("small chip") << 700.3 << 820.6 << 60.0 << 30.0 << 8.0;
+    }
+
+    void chipMeasuresRectangles()
+    {
+        QFETCH(double, cx);
+        QFETCH(double, cy);
+        QFETCH(double, length);
+        QFETCH(double, width);
+        QFETCH(double, angle);
+        cv::Mat picture = synth::darkPicture({1536, 1536}, 7);
+        synth::drawPart(picture, {cx, cy}, length, width, angle);
+        const Outputs out = chip(picture, 768, 768, 400);
+        const QByteArray measured = QString("measured centre %1, %2 size %3 x %4 rotation %5")
+                                        .arg(out["MidX"]).arg(out["MidY"]).arg(out["Hsize"]).arg(out["Vsize"])
+                                        .arg(out["Rotation"]).toUtf8();
+
+        QCOMPARE(out["Result"], 1.0);
+        QVERIFY2(std::abs(out["MidX"] - cx) < 0.5, measured);
+        QVERIFY2(std::abs(out["MidY"] - cy) < 0.5, measured);
+        const double rotation = out["Rotation"];
+        QVERIFY(rotation > -45 && rotation <= 45);
+        const long quarter = std::lround((angle - rotation) / 90.0);
+        QVERIFY2(std::abs(angle - rotation - 90.0 * quarter) < 0.2, measured);
+        // Hsize is the side nearest to image x: the part's length unless it stands across.
+        const double h = quarter % 2 ? width : length, v = quarter % 2 ? length : width;
+        QVERIFY2(std::abs(out["Hsize"] - h) < 1.5, measured);
+        QVERIFY2(std::abs(out["Vsize"] - v) < 1.5, measured);
+        QCOMPARE(out["RefFix"], rotation);  // Ref 0
+        QCOMPARE(out.iconic.at("ImgOut").mat().size(), picture.size());
+    }
+
+    void chipGivesRotationInTermsOfRef_data()
+    {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("ref");
+        QTest::newRow("ref 90") << 90.3 << 90.0;
+        QTest::newRow("ref -90") << -89.6 << -90.0;
+        QTest::newRow("ref 180") << 179.7 << 180.0;
+        QTest::newRow("ref 30, part short of it") << 29.2 << 30.0;
+        QTest::newRow("ref 0") << 0.2 << 0.0;
+    }
+
+    void chipGivesRotationInTermsOfRef()
+    {
+        QFETCH(double, angle);
+        QFETCH(double, ref);
+        cv::Mat picture = synth::darkPicture({1536, 1536}, 3);
+        synth::drawPart(picture, {768, 768}, 300, 150, angle);
+        const Outputs out = chip(picture, 768, 768, 400, ref);
+        QCOMPARE(out["Result"], 1.0);
+        QVERIFY2(std::abs(out["RefFix"] - angle) < 0.2, qPrintable(QString::number(out["RefFix"])));
+        QVERIFY(std::abs(out["Rotation"] - wrap90(angle)) < 0.2);
+    }
+
+    void chipFindsNoPart_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::newRow("nothing in the picture") << "empty";
+        QTest::newRow("part outside the circle") << "outside";
+        QTest::newRow("part cut by the circle") << "cut";
+        QTest::newRow("a speck") << "speck";
+        QTest::newRow("circle outside the picture") << "off";
+    }
+
+    void chipFindsNoPart()
+    {
+        QFETCH(QString, scene);
+        cv::Mat picture = synth::darkPicture({1536, 1536}, 11);
+        double roiX = 768;
+        if (scene == "outside")
+            synth::drawPart(picture, {1350, 1350}, 200, 100, 10);
+        if (scene == "cut")
+            synth::drawPart(picture, {768 + 380, 768}, 200, 100, 0);
+        if (scene == "speck")
+            synth::drawPart(picture, {768, 768}, 5, 4, 0);
+        if (scene == "off")
+            synth::drawPart(picture, {768, 768}, 200, 100, 0), roiX = 5000;
+        const Outputs out = chip(picture, roiX, 768, 400);
+        QCOMPARE(out["Result"], 0.0);
+        for (const char* n : {"MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"})
+            QCOMPARE(out[n], 0.0);
+        QCOMPARE(out.iconic.at("ImgOut").mat().size(), picture.size());
+    }
+
+    void chipWithoutRadiusSearchesWholePicture()
+    {
+        cv::Mat picture = synth::darkPicture({1536, 1536}, 5);
+        synth::drawPart(picture, {300.5, 1200.25}, 200, 100, -5);
+        const Outputs out = chip(picture, 0, 0, 0);
+        QCOMPARE(out["Result"], 1.0);
+        QVERIFY(std::abs(out["MidX"] - 300.5) < 0.5 && std::abs(out["MidY"] - 1200.25) < 0.5);
+    }
+
+    void matchFindsShiftedMark_data()
+    {
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::newRow("centred") << 0.0 << 0.0;
+        QTest::newRow("small") << 37.0 << -12.0;
+        QTest::newRow("far") << -250.0 << 300.0;
+        QTest::newRow("along x") << 611.0 << -5.0;
+        QTest::newRow("half pixels") << 12.5 << -7.5;
+        QTest::newRow("one pixel") << 1.0 << 1.0;
+    }
+
+    void matchFindsShiftedMark()
+    {
+        QFETCH(double, dx);
+        QFETCH(double, dy);
+        cv::Mat picture = synth::lightPicture(kRaw, 21);
+        const cv::Point2d centre = axes::pictureCentre(kRaw);
+        synth::drawMark(picture, centre + cv::Point2d(dx, dy));
+        const Outputs out = match(picture, synth::markTemplate(200));
+        QCOMPARE(out["Matched"], 1.0);
+        QVERIFY2(std::abs(out["CenterX"] - dx) < 0.3, qPrintable(QString::number(out["CenterX"])));
+        QVERIFY2(std::abs(out["CenterY"] - dy) < 0.3, qPrintable(QString::number(out["CenterY"])));
+        QCOMPARE(out.iconic.at("ImageOut").mat().size(), kRaw);
+    }
+
+    void matchWithoutMarkIsNotMatched()
+    {
+        cv::Mat picture = synth::lightPicture(kRaw, 4);
+        cv::circle(picture, {900, 700}, 70, cv::Scalar(30, 30, 30), cv::FILLED);  // something else dark
+        const Outputs out = match(picture, synth::markTemplate(200));
+        QCOMPARE(out["Matched"], 0.0);
+        QCOMPARE(out["CenterX"], 0.0);
+        QCOMPARE(out["CenterY"], 0.0);
+    }
+
+    void matchRejectsTemplateLargerThanPicture()
+    {
+        QVERIFY_EXCEPTION_THROWN(match(synth::lightPicture({100, 100}, 1), synth::markTemplate(200)),
+                                 OperatorError);
+    }
+
+    // Where a bright dot of the raw frame lands in the processed picture, against the geometry
+    // that the simulator's cameras render by.
+    void rotatePlacesPixelsAsDocumented_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<double>("tolerance");
+        for (const char* p : {"ucam_rotate", "dcam_rotate"}) {
+            QTest::addRow("%s 0", p) << p << 0.0 << 0.01;
+            QTest::addRow("%s 90", p) << p << 90.0 << 0.01;
+            QTest::addRow("%s -90", p) << p << -90.0 << 0.01;
+            QTest::addRow("%s 180", p) << p << 180.0 << 0.01;
+            QTest::addRow("%s 30", p) << p << 30.0 << 0.75;
+            QTest::addRow("%s -12.5", p) << p << -12.5 << 0.75;
+        }
+    }
+
+    void rotatePlacesPixelsAsDocumented()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(double, rotation);
+        QFETCH(double, tolerance);
+        const bool top = procedure == "ucam_rotate";
+        const axes::PictureGeometry g = top ? axes::ucamGeometry(kRaw, rotation) : axes::dcamGeometry(kRaw, rotation);
+        const cv::Point2d centre = axes::pictureCentre(g.picture);
+        for (cv::Point2d offset : {cv::Point2d(150, -90), cv::Point2d(-300, 220), cv::Point2d(0, 0)}) {
+            const cv::Point2d want = centre + offset;
+            const cv::Point2d raw = g.toRaw(want);
+            cv::Mat frame(kRaw, CV_8UC3, cv::Scalar::all(0));
+            cv::rectangle(frame, cv::Rect(cvRound(raw.x) - 2, cvRound(raw.y) - 2, 5, 5), cv::Scalar::all(255),
+                          cv::FILLED);
+            const cv::Mat out = rotate(procedure.toStdString(), frame, rotation);
+            QCOMPARE(out.size(), g.picture);
+            cv::Mat grey;
+            cv::cvtColor(out, grey, cv::COLOR_RGB2GRAY);
+            const cv::Moments m = cv::moments(grey, true);
+            QVERIFY(m.m00 > 0);
+            const cv::Point2d got(m.m10 / m.m00, m.m01 / m.m00);
+            const cv::Point2d expected = g.toPicture(cv::Point2d(cvRound(raw.x), cvRound(raw.y)));
+            QVERIFY2(cv::norm(got - expected) <= tolerance,
+                     qPrintable(QString("got %1,%2 want %3,%4").arg(got.x).arg(got.y).arg(expected.x).arg(expected.y)));
+        }
+    }
+
+    // The written convention, in numbers: with no rotation setting the top camera's frame is
+    // turned half round and the bottom camera's frame mirrored top to bottom.
+    void geometryAtZeroRotation()
+    {
+        const axes::PictureGeometry top = axes::ucamGeometry(kRaw, 0);
+        QCOMPARE(top.toPicture({1000, 700}), cv::Point2d(2047 - 1000 - 324, 1535 - 700 - 68));
+        QCOMPARE(top.toPicture({1023.5, 767.5}), cv::Point2d(699.5, 699.5));
+        const axes::PictureGeometry bottom = axes::dcamGeometry(kRaw, 0);
+        QCOMPARE(bottom.toPicture({1000, 700}), cv::Point2d(1000 - 256, 1535 - 700));
+        QCOMPARE(bottom.toPicture({1023.5, 767.5}), cv::Point2d(767.5, 767.5));
+    }
+
+    // A mark at a known gantry offset from the top camera, rendered the way the axis convention
+    // says a camera sees it, comes back from ucam_rotate and match_temp as that offset.
+    void topCameraOffsetFollowsGantryAxes_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<double>("gantryX");
+        QTest::addColumn<double>("gantryY");
+        QTest::newRow("mark at +X") << 0.0 << 120.0 << 0.0;
+        QTest::newRow("mark at +Y") << 0.0 << 0.0 << 80.0;
+        QTest::newRow("mark at -X -Y") << 0.0 << -200.0 << -150.0;
+        QTest::newRow("camera turned 90") << 90.0 << 60.0 << -40.0;
+    }
+
+    void topCameraOffsetFollowsGantryAxes()
+    {
+        QFETCH(double, rotation);
+        QFETCH(double, gantryX);
+        QFETCH(double, gantryY);
+        const axes::PictureGeometry g = axes::ucamGeometry(kRaw, rotation);
+        const cv::Point2d raw = g.toRaw(axes::pictureCentre(g.picture) + cv::Point2d(gantryX, gantryY));
+        cv::Mat frame = synth::lightPicture(kRaw, 9);
+        // The mark as the camera sees it: the template turned like the frame is (half a turn
+        // and the camera's rotation), so that it stands upright in the processed picture.
+        cv::Mat turnedTemplate;
+        const cv::Matx23d back = g.pictureToRaw;
+        const cv::Mat mark = synth::markTemplate(240);
+        cv::Mat pasteM = (cv::Mat_<double>(2, 3) << back(0, 0), back(0, 1), 0, back(1, 0), back(1, 1), 0);
+        const cv::Point2d mc((mark.cols - 1) / 2.0, (mark.rows - 1) / 2.0);
+        pasteM.at<double>(0, 2) = raw.x - (back(0, 0) * mc.x + back(0, 1) * mc.y);
+        pasteM.at<double>(1, 2) = raw.y - (back(1, 0) * mc.x + back(1, 1) * mc.y);
+        cv::warpAffine(mark, frame, pasteM, frame.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+
+        const cv::Mat picture = rotate("ucam_rotate", frame, rotation);
+        const Outputs out = match(picture, synth::markTemplate(200));
+        QCOMPARE(out["Matched"], 1.0);
+        QVERIFY2(std::abs(out["CenterX"] - gantryX) < 0.6, qPrintable(QString::number(out["CenterX"])));
+        QVERIFY2(std::abs(out["CenterY"] - gantryY) < 0.6, qPrintable(QString::number(out["CenterY"])));
+    }
+
+    // A part held off the nozzle axis and turned by the nozzle, rendered as the bottom camera
+    // sees it (mirrored), comes back from dcam_rotate and dcam_chip_Threshold in gantry terms.
+    void bottomCameraFollowsGantryAxes()
+    {
+        const axes::PictureGeometry g = axes::dcamGeometry(kRaw, 0);
+        const cv::Point2d axis = axes::pictureCentre(g.picture);
+        const cv::Point2d partOffset(35, -20);  // gantry X, Y in pixels
+        const double nozzleAngle = 10;          // from +X toward +Y
+        // In the raw frame the picture is mirrored: y and angles change sign.
+        cv::Mat frame = synth::darkPicture(kRaw, 13);
+        synth::drawPart(frame, g.toRaw(axis + partOffset), 200, 100, -nozzleAngle);
+
+        const cv::Mat picture = rotate("dcam_rotate", frame, 0);
+        const Outputs out = chip(picture, axis.x, axis.y, 500);
+        QCOMPARE(out["Result"], 1.0);
+        QVERIFY(std::abs(out["MidX"] - axis.x - partOffset.x) < 0.6);
+        QVERIFY(std::abs(out["MidY"] - axis.y - partOffset.y) < 0.6);
+        QVERIFY2(std::abs(out["Rotation"] - nozzleAngle) < 0.2, qPrintable(QString::number(out["Rotation"])));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVisionProcedures)
+#include "test_vision_procedures.moc"
