@@ -18,7 +18,7 @@ public:
     std::vector<uint32_t> fids() const override;
     void reset() override;
 
-    MachineState& state() { return *world; }
+    std::shared_ptr<MachineState> shared() const { return world; }
 
     // Machine time of the moves, milliseconds (before the time scale).
     static double heightMs(int from, int to, int spd);

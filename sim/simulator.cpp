@@ -6,19 +6,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace sim {
 
 namespace {
-constexpr char WakeStop = 's';
-constexpr char WakeDrop = 'd';
-
 bool sendAll(int fd, const uint8_t* data, size_t size)
 {
     while (size > 0) {
@@ -42,10 +37,10 @@ bool Simulator::start(uint16_t port)
 {
     if (running())
         return true;
+    stopping = false;
     listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd < 0 || ::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (listenFd < 0) {
         lastError = std::strerror(errno);
-        stop();
         return false;
     }
     const int one = 1;
@@ -58,7 +53,8 @@ bool Simulator::start(uint16_t port)
     if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd, 1) != 0
         || ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         lastError = std::strerror(errno);
-        stop();
+        ::close(listenFd);
+        listenFd = -1;
         return false;
     }
     boundPort = ntohs(addr.sin_port);
@@ -69,105 +65,87 @@ bool Simulator::start(uint16_t port)
 void Simulator::stop()
 {
     if (worker.joinable()) {
-        wake(WakeStop);
+        {
+            std::lock_guard<std::mutex> guard(fdMutex);
+            stopping = true;
+            if (clientFd >= 0)
+                ::shutdown(clientFd, SHUT_RDWR);
+            ::shutdown(listenFd, SHUT_RDWR);  // wakes the accept
+        }
         worker.join();
     }
-    for (int* fd : {&listenFd, &wakeFds[0], &wakeFds[1]}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    if (listenFd >= 0)
+        ::close(listenFd);
+    listenFd = -1;
 }
 
-void Simulator::wake(char why)
+void Simulator::dropConnection()
 {
-    if (wakeFds[1] >= 0)
-        (void)!::write(wakeFds[1], &why, 1);
+    std::lock_guard<std::mutex> guard(fdMutex);
+    if (clientFd >= 0)
+        ::shutdown(clientFd, SHUT_RDWR);
 }
-
-void Simulator::dropConnection() { wake(WakeDrop); }
 
 void Simulator::serve()
 {
     for (;;) {
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        {
+            std::lock_guard<std::mutex> guard(fdMutex);
+            if (stopping) {
+                if (fd >= 0)
+                    ::close(fd);
+                return;
+            }
+            clientFd = fd;
+        }
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return;
         }
-        if (fds[1].revents) {
-            char why = 0;
-            bool stopNow = false;
-            while (::read(wakeFds[0], &why, 1) == 1)
-                stopNow = stopNow || why == WakeStop;
-            if (stopNow)
-                return;
-        }
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ++accepted;
         connected = true;
         bridge.connectionEvent(true);
-        const bool goOn = serveClient(fd);
+        serveClient(fd);
+        {
+            std::lock_guard<std::mutex> guard(fdMutex);
+            clientFd = -1;
+        }
         ::close(fd);
         connected = false;
         bridge.connectionEvent(false);
-        if (!goOn)
-            return;
     }
 }
 
-bool Simulator::serveClient(int fd)
+// Blocking reads: one system call in and one out per request, as lean as a plain echo.
+void Simulator::serveClient(int fd)
 {
     uint8_t buffer[RTX_BUF_SIZE];
     size_t filled = 0;
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return true;
-        }
-        if (fds[1].revents) {
-            char why = 0;
-            bool stopNow = false, drop = false;
-            while (::read(wakeFds[0], &why, 1) == 1) {
-                stopNow = stopNow || why == WakeStop;
-                drop = drop || why == WakeDrop;
-            }
-            if (stopNow)
-                return false;
-            if (drop)
-                return true;
-        }
-        if (!fds[0].revents)
-            continue;
         const ssize_t n = ::recv(fd, buffer + filled, sizeof buffer - filled, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return true;  // the client went away
+            return;  // the client went away, or the connection was shut down
         filled += size_t(n);
         size_t used = 0;
         for (; filled - used >= RTX_FRAME_SIZE; used += RTX_FRAME_SIZE) {
             const BridgeCore::Reply reply = bridge.handle(buffer + used);
             if (reply.drop)
-                return true;
+                return;
             if (reply.bytes.empty())
                 continue;
             const size_t first = reply.splitAt > 0 ? size_t(reply.splitAt) : reply.bytes.size();
             if (!sendAll(fd, reply.bytes.data(), first))
-                return true;
+                return;
             if (first < reply.bytes.size()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));
                 if (!sendAll(fd, reply.bytes.data() + first, reply.bytes.size() - first))
-                    return true;
+                    return;
             }
         }
         std::memmove(buffer, buffer + used, filled - used);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -38,13 +39,15 @@ public:
 
 private:
     void serve();
-    bool serveClient(int fd);   // false when asked to stop
-    void wake(char why);
+    void serveClient(int fd);
 
     BridgeCore bridge;
     std::thread worker;
     int listenFd = -1;
-    int wakeFds[2] = {-1, -1};
+    // The served connection; other threads end it (and the accept wait) with shutdown().
+    std::mutex fdMutex;
+    int clientFd = -1;
+    bool stopping = false;
     uint16_t boundPort = 0;
     std::string lastError;
     std::atomic<int> accepted{0};

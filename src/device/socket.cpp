@@ -3,12 +3,14 @@
 #include "paths.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstring>
 #include <poll.h>
 
@@ -23,6 +25,13 @@ QTcpSocket* makeClient()
     QObject::connect(socket, &QTcpSocket::connected, [socket]() {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     });
+    // Exchanges read their replies synchronously, so whatever the event loop finds waiting between
+    // them is a late reply or the bridge closing the connection: drop it now (a close is then seen
+    // by the next exchange's init() as a connection to open again).
+    QObject::connect(socket, &QTcpSocket::readyRead, [socket]() {
+        if (socket->isOpen())
+            socket->readAll();
+    });
     return socket;
 }
 
@@ -32,19 +41,38 @@ bool openOrOpening(QAbstractSocket::SocketState state)
         || state == QAbstractSocket::HostLookupState;
 }
 
-// Everything that waits on the connection, in Qt's buffer or still in the kernel, is read and dropped,
-// so that a late reply to an earlier request is never taken for the reply to the next one.
+// Everything that waits on the connection is read and dropped, so that a late reply to an earlier
+// request is never taken for the reply to the next one. The connection is unbuffered: this reads the
+// kernel's queue itself (and notices a closed peer).
 void dropWaiting(QTcpSocket* socket)
 {
-    if (!socket->isOpen())
-        return;
-    if (socket->state() == QAbstractSocket::ConnectedState) {
-        pollfd waiting{int(socket->socketDescriptor()), POLLIN, 0};
-        if (waiting.fd >= 0 && ::poll(&waiting, 1, 0) > 0)
-            socket->waitForReadyRead(0);  // pulls the kernel's bytes in (or notices a closed peer)
-    }
-    if (socket->isOpen())
+    if (socket->isOpen() && socket->state() == QAbstractSocket::ConnectedState)
         socket->readAll();
+}
+
+// Waits until the connection has bytes to read (or the peer closed it). The connection is unbuffered,
+// so the kernel is asked directly and Qt's notifier bookkeeping stays out of the exchange's path.
+bool waitReadable(QTcpSocket* socket, const QDeadlineTimer& deadline)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    pollfd readable{int(socket->socketDescriptor()), POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&readable, 1, int(deadline.remainingTime()));
+        if (n >= 0)
+            return n > 0;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// A write made while the connection is still being set up would be lost (unbuffered), so the
+// connection is completed first, within the time the caller has.
+bool connectedBy(QTcpSocket* socket, const QDeadlineTimer& deadline)
+{
+    if (openOrOpening(socket->state()) && socket->state() != QAbstractSocket::ConnectedState)
+        socket->waitForConnected(int(deadline.remainingTime()));
+    return socket->state() == QAbstractSocket::ConnectedState;
 }
 }
 
@@ -88,13 +116,16 @@ void Socket::init()
     client->abort();
     const bool bound = client->bind(QHostAddress(localIp), 0, QAbstractSocket::DefaultForPlatform);
     qDebug().noquote() << QStringLiteral("bind local ip: %1").arg(bound ? "true" : "false");
-    client->connectToHost(hostIp, hostPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    // Unbuffered: a write goes straight to the kernel and a read takes what the kernel holds, in one call.
+    client->connectToHost(hostIp, hostPort, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                          QAbstractSocket::AnyIPProtocol);
 
+    const QDeadlineTimer deadline(HandshakeWaitMs);
     std::memset(tx.buf, 0, sizeof tx.buf);
     tx.fid = 0;
     tx.opt = MSG_R;
-    client->write(tx.buf, RTX_FRAME_SIZE);
-    if (client->waitForReadyRead(HandshakeWaitMs) && client->readAll().size() == RTX_FRAME_SIZE) {
+    if (connectedBy(client, deadline) && client->write(tx.buf, RTX_FRAME_SIZE) == RTX_FRAME_SIZE
+        && waitReadable(client, deadline) && client->readAll().size() == RTX_FRAME_SIZE) {
         qDebug().noquote() << QStringLiteral("local ip: %1").arg(client->localAddress().toString());
         qDebug().noquote() << "Socket initialized successfully!" << client->state();
     } else {
@@ -124,16 +155,18 @@ Socket::Outcome Socket::transact(quint32 fid, quint32 opt, const quint8* data, q
     tx.fid = fid;
     tx.opt = quint16(opt);
     std::memcpy(tx.data, data, sizeof tx.data);
+    const QDeadlineTimer deadline(ReplyWaitMs);
     dropWaiting(client);
     *received = 0;
-    if (client->isOpen() && client->state() != QAbstractSocket::UnconnectedState) {
+    if (connectedBy(client, deadline))
         client->write(tx.buf, RTX_FRAME_SIZE);
-        client->flush();
-    }
-    if (!client->waitForReadyRead(ReplyWaitMs))
+    if (!waitReadable(client, deadline))
         return Outcome::NoReply;
-    std::memset(rx.buf, 0, sizeof rx.buf);
-    *received = client->read(rx.max, sizeof rx.max);
+    std::memset(rx.buf, 0, RTX_FRAME_SIZE);
+    const qint64 got = client->read(rx.max, sizeof rx.max);
+    if (got <= 0)
+        return Outcome::NoReply;  // the bridge closed the connection: nothing arrived
+    *received = got;
     return *received == RTX_FRAME_SIZE && rx.fid == tx.fid && rx.opt == tx.opt ? Outcome::Accepted
                                                                                 : Outcome::Rejected;
 }

@@ -79,6 +79,7 @@ private slots:
     void executingNeverAnswered();
     void executingBusy_data();
     void executingBusy();
+    void reconnectAfterDrop_data();
     void reconnectAfterDrop();
     void eventLoopServedWhileBridgeFails_data();
     void eventLoopServedWhileBridgeFails();
@@ -408,10 +409,18 @@ void TestBridge::executingBusy()
     QCOMPARE(timeouts.count(), actionTimeMax > 0 ? checks - 1 - actionTimeMax / cycle : 0);
 }
 
+void TestBridge::reconnectAfterDrop_data()
+{
+    QTest::addColumn<bool>("eventLoopBetween");
+    QTest::newRow("drop seen between exchanges") << true;
+    QTest::newRow("drop seen by the exchange") << false;
+}
+
 // The simulator drops the connection between two exchanges: the next one connects again, with a
-// new handshake.
+// new handshake. A drop that the event loop saw costs no failed attempt.
 void TestBridge::reconnectAfterDrop()
 {
+    QFETCH(bool, eventLoopBetween);
     SimFixture fx;
     LogCapture log;
     {
@@ -421,6 +430,8 @@ void TestBridge::reconnectAfterDrop()
     }
     fx.sim().dropConnection();
     QVERIFY(fx.waitClientGone());
+    if (eventLoopBetween)
+        QTRY_VERIFY_WITH_TIMEOUT(Socket::client->state() == QAbstractSocket::UnconnectedState, 2000);
 
     postFrame(fx, Head2CmdRsp, sample);
     StepHost<ReadMsg> second;
@@ -430,6 +441,8 @@ void TestBridge::reconnectAfterDrop()
     QCOMPARE(fx.sim().connections(), 2);
     QCOMPARE(int(requestsOf(fx.core(), 0).size()), 2);
     QCOMPARE(log.count("Socket is initializing"), 2);
+    if (eventLoopBetween)
+        QVERIFY2(!log.has("timeout!"), qPrintable(dump(log)));
 }
 
 void TestBridge::eventLoopServedWhileBridgeFails_data()

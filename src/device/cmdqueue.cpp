@@ -1,0 +1,83 @@
+#include "cmdqueue.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+namespace {
+struct Line {
+    QPointer<const QObject> holder;
+    QList<QPointer<const QObject>> queue;
+};
+
+QHash<quint32, Line>& lines()
+{
+    // Never destroyed: actions may be left or deleted during the program's exit.
+    static auto* all = new QHash<quint32, Line>;
+    return *all;
+}
+
+void dropGone(Line& line)
+{
+    line.queue.removeAll(QPointer<const QObject>());
+}
+}
+
+CmdQueue::CmdQueue(Action* owner)
+    : Action(owner, QString()), owner(owner), turn(new Action(this, QString())), delay(new Delay(1, this, QString()))
+{
+    *this << *turn ^ *new End(this);
+    turn->next(delay, turn, &Action::loop);
+    delay->next(turn, delay, &Action::end);
+    turn->bind([this]() {
+        if (take())
+            emit turn->end();
+        else
+            emit turn->loop();
+    });
+    // Leaving the action, whether done or broken off from above, gives the id (or the place in the
+    // queue) up; so does its destruction.
+    connect(owner, &QState::exited, this, [owner]() { release(owner); });
+    connect(owner, &QObject::destroyed, this, [owner]() { release(owner); });
+}
+
+bool CmdQueue::take()
+{
+    Line& line = lines()[in.fid];
+    dropGone(line);
+    if (line.holder == owner)
+        return true;
+    const bool first = line.queue.isEmpty() || line.queue.first() == owner;
+    if (!line.holder && first) {
+        line.holder = owner;
+        line.queue.removeAll(owner);
+        return true;
+    }
+    if (!line.queue.contains(owner))
+        line.queue.append(owner);
+    return false;
+}
+
+void CmdQueue::release(const QObject* owner)
+{
+    for (Line& line : lines()) {
+        if (line.holder == owner)
+            line.holder = nullptr;
+        line.queue.removeAll(owner);
+    }
+}
+
+const QObject* CmdQueue::holder(quint32 fid)
+{
+    auto it = lines().find(fid);
+    return it == lines().end() ? nullptr : it->holder.data();
+}
+
+int CmdQueue::waiting(quint32 fid)
+{
+    auto it = lines().find(fid);
+    if (it == lines().end())
+        return 0;
+    dropGone(*it);
+    return it->queue.size();
+}

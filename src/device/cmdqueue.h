@@ -1,0 +1,33 @@
+#pragma once
+// Exchanges that share a command id must take turns: the node answers every command on the same
+// response id, so a response to one command would end the other's wait, and a command written
+// before the previous one went out on the bus would replace it. A device action therefore enters a
+// CmdQueue before its exchange: the step ends at once when no other action holds the id, and
+// otherwise waits its turn (first come, first served, looking again every millisecond). The id is
+// held by the step's parent, the device action, until that action is left, however it is left.
+
+#include "action.h"
+
+#include <QtGlobal>
+
+class CmdQueue : public Action
+{
+    Q_OBJECT
+public:
+    // `owner` is the device action that holds the id; the step is its child.
+    explicit CmdQueue(Action* owner);
+
+    struct In { quint32 fid = 0; } in;
+
+    // The action that holds `fid` now (nullptr when free), and how many wait for it.
+    static const QObject* holder(quint32 fid);
+    static int waiting(quint32 fid);
+
+private:
+    bool take();
+    static void release(const QObject* owner);
+
+    Action* owner;
+    Action* turn;
+    Delay* delay;
+};

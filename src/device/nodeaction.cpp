@@ -1,0 +1,52 @@
+#include "nodeaction.h"
+
+#include "nodeunits.h"
+
+#include <cstring>
+
+NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat)
+    : Action(parent, QString::fromLatin1(name)),
+      exec(new Executing(this, QString())),
+      fidCmd(fidCmd),
+      fidRsp(canRspFid(fidCmd)),
+      cmdId(cmdId),
+      queue(new CmdQueue(this)),
+      done(new End(this))
+{
+    *this << *queue ^ *exec;
+    if (repeat) {
+        *exec ^ *exec;
+        exec->next(done, exec, &Action::abort);
+    } else {
+        *exec ^ *done;
+    }
+    queue->startWith([this]() { queue->in.fid = this->fidCmd; });
+    exec->startWith([this]() {
+        exec->in.fidCmd = this->fidCmd;
+        exec->in.fidRsp = fidRsp;
+        std::memset(exec->in.cmdData, 0, sizeof exec->in.cmdData);
+        exec->in.cmdData[0] = this->cmdId;
+        if (payload)
+            payload(exec->in.cmdData);
+    });
+    exec->checkBusyWith([this](Action* reading) {
+        if (exec->out.rspData[0] != 0)
+            return;
+        if (idle)
+            idle(exec->out.rspData);
+        emit reading->abort();
+    });
+    debug(0);
+}
+
+int NodeAction::holdChannel(int& chl, const char* who)
+{
+    chl = NodeUnits::hold(chl, 1, 2, who, "channel");
+    return chl;
+}
+
+void NodeAction::useHeadChannel(int chl)
+{
+    fidCmd = chl == 1 ? Head1Cmd : Head2Cmd;
+    fidRsp = canRspFid(fidCmd);
+}

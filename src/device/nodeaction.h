@@ -1,0 +1,38 @@
+#pragma once
+// The shape shared by the device actions that are one command exchange with a node: wait for the
+// command id's turn (CmdQueue), run the exchange (Executing), end once the node reports the command
+// done (busy byte 0). An action names its node's frame ids and command id, writes the rest of the
+// payload when the exchange starts, and reads its results from the response that finds the node idle.
+
+#include "cmdqueue.h"
+#include "exchange.h"
+
+#include <functional>
+
+class NodeAction : public Action
+{
+    Q_OBJECT
+public:
+    Executing* exec;
+
+protected:
+    // `name` is the class name (the object name); the action logs nothing of its own (debug(0)).
+    // With `repeat` the exchange runs again after each end, until an idle handler emits exec->abort.
+    NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat = false);
+
+    // The channel of a head or valve action, held to 1 or 2 (written back).
+    static int holdChannel(int& chl, const char* who);
+    // Talk on the head node's channel `chl` (1: Head1Cmd, 2: Head2Cmd and their responses).
+    void useHeadChannel(int chl);
+
+    quint32 fidCmd;
+    quint32 fidRsp;
+    quint8 cmdId;
+    // Writes payload bytes 1 to 7 (byte 0 is cmdId; bytes left alone are 0).
+    std::function<void(quint8* payload)> payload;
+    // Reads the results of the response that reports the node idle.
+    std::function<void(const quint8* rsp)> idle;
+
+    CmdQueue* queue;
+    End* done;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Conversions between the device actions' units (millimetres, degrees) and the nodes' (signed
+// hundredths), and the holding of inputs within their limits.
+
+#include <QDebug>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+namespace NodeUnits {
+
+// Hundredths, truncated toward zero. A value whose hundredths are whole (0.29 mm) is taken as that
+// whole number: the product with 100 may fall a hair short of it in binary (28.999...), and
+// truncating that would lose a hundredth.
+inline double hundredthsOf(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return std::trunc(v * 100.0 + std::copysign(1e-6, v));
+}
+
+inline int hundredths(double v) { return int(hundredthsOf(v)); }
+
+// An angle in hundredths of a degree, folded into -19000 .. 19000: the remainder of 36000 (signed
+// like the angle), moved by a turn when it lies beyond 190 degrees either way.
+inline int foldAngle(double degrees)
+{
+    double r = std::fmod(hundredthsOf(degrees), 36000.0);
+    if (r > 19000)
+        r -= 36000;
+    if (r < -19000)
+        r += 36000;
+    return int(r);
+}
+
+// Holds `v` within [lo, hi] (NaN becomes lo); logs the change as "<who>: <what> <v> held to <new>".
+template<class T> T hold(T v, T lo, T hi, const char* who, const char* what)
+{
+    T held = v;
+    if constexpr (std::is_floating_point_v<T>)
+        if (std::isnan(v))
+            held = lo;
+    held = std::clamp(held, lo, hi);
+    if (!(held == v))
+        qDebug().noquote() << QStringLiteral("%1: %2 %3 held to %4").arg(who, what).arg(v).arg(held);
+    return held;
+}
+
+} // namespace NodeUnits
