@@ -21,14 +21,14 @@
 //   "Turned by a" is Qt's rotate(a): the picture turns from +x toward +y, clockwise on screen; the
 //   turned picture is the bounding box of the turned frame, its uncovered corners black.
 //   "ucam_rotate" and "dcam_rotate" produce these pictures, so the preview channels and the
-//   procedures' own frames agree (within a pixel for angles that are not multiples of 90).
+//   procedures' own frames agree to within a pixel (the procedures are exact for quarter turns).
 //
 // Gantry directions (both cameras, processed picture)
 //   image +x is gantry +X and image +y is gantry +Y: same signs, no swap.
 //   Top camera: the picture's centre is the point the camera looks at (the camera position).
 //   Bottom camera: the picture shows the nozzle seen from below, mirrored so that it reads as a
-//   view from above; a part that sits +d (gantry) from the nozzle axis appears +d / scale pixels
-//   from the axis's image point.
+//   view from above; a part that sits +d mm (gantry) from the nozzle axis appears
+//   d * 100 / dcamScale pixels from the axis's image point, in the same direction.
 //   Angles measured in a picture run from +x toward +y, the sense of a positive nozzle angle:
 //   a nozzle turned by +a degrees turns its part from gantry +X toward gantry +Y.
 //
@@ -52,7 +52,13 @@
 //   raw +x runs toward gantry -X, raw +y toward gantry -Y, and the camera position projects to
 //   the raw frame's centre. Bottom camera with dcamRotation 0: raw +x runs toward gantry +X, raw
 //   +y toward gantry -Y, the nozzle axis at the raw frame's centre unless calibrated otherwise.
-//   For other rotations use pictureToRaw below.
+//   For other rotations use pictureToRaw below. A raw pixel is as large as a processed one (the
+//   processing only turns, mirrors and cuts), so a camera renders at scale / 100 mm per pixel.
+//   What the procedures need to see: the bottom camera shows the held part bright (around 200 of
+//   255) on a dark background (around 25), an empty nozzle shows nothing bright of more than
+//   64 square pixels inside the search circle; the top camera shows marks as they look in
+//   their template images (the origin mark as in "temp/wc1_0.png"), upright in the processed
+//   picture and at the same scale.
 namespace vision::axes {
 
 constexpr int kUcamSquare = 1400;

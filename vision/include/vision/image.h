@@ -33,7 +33,7 @@ class Image : public Object
 public:
     Image() = default;
     Image(const Object& object) : Object(object) {}
-    explicit Image(const cv::Mat& pixels) : Object(pixels) {}
+    explicit Image(const cv::Mat& m) : Object(m) {}
 
     // The pixel type: "byte", "int1", "uint2", "int2", "int4", "real", "real8"; "" when empty.
     std::string type() const;
