@@ -1,0 +1,70 @@
+#include "extactions.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int TriggerCycle = 200;
+constexpr int TopKeyCycle = 300;
+}
+
+quint8 ExtLamp::code(const QString& rgb)
+{
+    if (rgb == QLatin1String("Yellow"))
+        return RGB_YELLOW;
+    if (rgb == QLatin1String("Red"))
+        return RGB_RED;
+    if (rgb == QLatin1String("Green"))
+        return RGB_GREEN;
+    return RGB_NONE;
+}
+
+ExtLamp::ExtLamp(QState* parent) : NodeAction(parent, "ExtLamp", ExtCmd, ExtCmd_RGB_LIGHT)
+{
+    payload = [this](quint8* p) { p[2] = code(in.rgb); };
+}
+
+ExtBuzz::ExtBuzz(QState* parent) : NodeAction(parent, "ExtBuzz", ExtCmd, ExtCmd_BEEP)
+{
+    payload = [this](quint8* p) { p[2] = in.beep ? 1 : 0; };
+}
+
+ExtDcamLight::ExtDcamLight(QState* parent) : NodeAction(parent, "ExtDcamLight", ExtCmd, ExtCmd_DCAM_LIGHT)
+{
+    bind([this]() { in.light = std::clamp(in.light, 0, 100); });
+    payload = [this](quint8* p) { p[2] = quint8(in.light); };
+}
+
+ExtAirPumEn::ExtAirPumEn(QState* parent) : NodeAction(parent, "ExtAirPumEn", ExtCmd, ExtCmd_AIR_PUMP)
+{
+    payload = [this](quint8* p) { p[2] = in.enable ? 1 : 0; };
+}
+
+ExStartStopKey::ExStartStopKey(QState* parent)
+    : Action(parent, QStringLiteral("ExStartStopKey")),
+      wait(new WaitUpdFlag(this, QString())),
+      read(new ReadMsg(this, QString()))
+{
+    *this << *wait ^ *read ^ *wait;
+    wait->behavior.cycle = TriggerCycle;
+    wait->in.fid = ExtTrigger;
+    read->in.fid = ExtTrigger;
+    read->summary([this]() { emit click(); });
+    debug(0);
+}
+
+ExTopKey::ExTopKey(QState* parent)
+    : Action(parent, QStringLiteral("ExTopKey")),
+      read(new ReadMsg(this, QString())),
+      delay(new Delay(TopKeyCycle, this, QString()))
+{
+    *this << *read ^ *delay ^ *read;
+    read->in.fid = ExtState;
+    read->summary([this]() {
+        const int key = read->out.data[0];
+        if (key == history)
+            return;
+        history = key;
+        emit update(key != 0);
+    });
+    debug(0);
+}
