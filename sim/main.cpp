@@ -4,6 +4,7 @@
 // first line and serves until SIGTERM or SIGINT.
 
 #include "simulator.h"
+#include "world.h"
 
 #include <csignal>
 #include <cstdio>
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     sim::Simulator simulator(scale);
+    sim::installMachineNodes(simulator.core());
     simulator.core().setTraceLimit(trace ? 0 : 10000);
     if (trace)
         simulator.core().setTraceSink([](const sim::TraceEntry& e) {
