@@ -60,6 +60,8 @@ int Startup::start()
     QQmlContext* context = qml->rootContext();
     publishEngines(context);
     createDatabases(context);
+    // A broken row is logged by the load and leaves its default; start-up goes on.
+    DatabaseEvent::dbEventSolo->syncFromDatabase();
     publishEvents(context);
     machines();
     addImageProvider();

@@ -15,8 +15,11 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +31,21 @@ const QStringList publishedNames{
     "runpy", "runhal", "settingDB", "logDB", "libraryDB", "workfileDB", "editfileDB", "systemDB", "versionDB", "dbEvent", "securityEvent", "pageEvent", "bootEvent", "dialogEvent", "editEvent", "workEvent",
     "libraryEvent", "manualEvent", "settingEvent", "toolsEvent", "logEvent", "imgEvent", "assembleEvent",
     "specialEvent"};
+
+// Changes one stored value of a database of the private install directory before start-up reads it.
+bool storeValue(const QString& file, const QString& sql)
+{
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-edit"));
+        db.setDatabaseName(Paths::appDir() + file);
+        QSqlQuery query(db);
+        done = db.open() && query.exec(sql) && query.numRowsAffected() == 1;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-edit"));
+    return done;
+}
 
 QString logText()
 {
@@ -55,6 +73,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Paths::appDir().startsWith(QDir::tempPath()));
+        QVERIFY(storeValue(QStringLiteral("setting.db"),
+                           QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'SN-4711' WHERE [Name] = 'SNCode'")));
+        QVERIFY(storeValue(QStringLiteral("version.db"),
+                           QStringLiteral("UPDATE [Options] SET [Value] = '9.9' WHERE [Name] = 'version'")));
         QVERIFY(simulator.start(0));
         Socket::configure(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), simulator.port());
         BootEvent::BootEventSolo->onCppMsgChanged([this](const QVariantMap& msg) {
@@ -81,6 +103,18 @@ private slots:
         QCOMPARE(window->title(), QStringLiteral("Q9"));
         QCOMPARE(PageEvent::pageEventSolo->currentPageGet(), QString());
         QVERIFY(order.isEmpty());
+        // The settings were loaded before the window showed them.
+        QCOMPARE(DatabaseEvent::dbEventSolo->sncodeGet(), QStringLiteral("SN-4711"));
+        QCOMPARE(DatabaseEvent::dbEventSolo->versionGet(), QStringLiteral("9.9"));
+        QStringList texts;
+        QList<QQuickItem*> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeFirst();
+            texts << item->property("text").toString();
+            items += item->childItems();
+        }
+        QVERIFY(texts.contains(QStringLiteral("SN-4711")));
+        QVERIFY(texts.contains(QStringLiteral("9.9")));
     }
 
     // 50 ms: the start-up machine opens, then the manual page shows; 2000 ms: the lamp is set
