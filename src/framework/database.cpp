@@ -291,6 +291,12 @@ void Database::cfg2WorkFile()
 
 // ---- wrappers ----
 
+DbWrapper::DbWrapper(Database& database, QObject* parent) : QObject(parent), base(database)
+{
+    // QML can take the models from model() whether or not the type is registered for creation.
+    qRegisterMetaType<SqlModel*>("SqlModel*");
+}
+
 QString DbWrapper::path() const { return base.path(); }
 SqlModel* DbWrapper::model(const QString& name) const { return base.model(name); }
 QVariantList DbWrapper::query(const QString& sql) const { return base.query(sql); }

@@ -41,8 +41,8 @@ public:
     void setPreScriptFile(const QString& file, const QString& separator);
     void cfg2WorkFile();
 
-    static QString appPath();
-    static QString workPath();
+    Q_INVOKABLE static QString appPath();
+    Q_INVOKABLE static QString workPath();
     // The sqlite3 program may run this long before it is stopped and reported as failed.
     static constexpr int sqlite3TimeLimitMs = 60000;
 
@@ -69,7 +69,7 @@ public:
     Q_INVOKABLE bool sqlite3(const QString& file) const;
 
 protected:
-    DbWrapper(Database& database, QObject* parent) : QObject(parent), base(database) {}
+    DbWrapper(Database& database, QObject* parent);
     Database& base;
 };
 

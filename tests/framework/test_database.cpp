@@ -5,6 +5,10 @@
 #include "sqlmodel.h"
 #include "sqlscript.h"
 
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QtTest>
 
 class TestDatabase : public QObject
@@ -380,6 +384,46 @@ private slots:
         QCOMPARE(component->rowCount(), 2);
         QCOMPARE(EditFileDB::db.tableList.size(), models);
         QCOMPARE(EditFileDB::path(), second);
+    }
+
+    // Without the library the job file still opens and its tables show; the views that read the
+    // library show nothing, and the library file is not created by the attempt.
+    void jobWithoutLibrary()
+    {
+        const QString library = fx.app + "library.db";
+        QVERIFY(QFile::rename(library, library + ".away"));
+        Database d("nolibrary");
+        d.cfg2WorkFile();
+        LogCapture log;
+        const bool loaded = d.load(fx.newJob("nolibrary.pcb"));
+        QVERIFY(QFile::rename(library + ".away", library));
+        QVERIFY(loaded);
+        QVERIFY(log.count("missing file") == 1);
+        QVERIFY(d.model("Component"));
+        QVERIFY(!d.model("UnionComponent") || d.model("UnionComponent")->rowCount() == 0);
+    }
+
+    // What a page does: bound queries, models with their roles, and models that outlive the engine's
+    // garbage collection.
+    void seenFromQml()
+    {
+        SystemDB system;
+        QPointer<SqlModel> options = SystemDB::model("Options");
+        QVERIFY(options);
+        {
+            QQmlEngine engine;
+            engine.rootContext()->setContextProperty("systemDB", &system);
+            QQmlExpression byName(engine.rootContext(), nullptr,
+                                  "systemDB.query(\"SELECT [Value] FROM [Options] WHERE [Name] = ?\", [\"pitch2\"])[0].Value");
+            QCOMPARE(byName.evaluate().toString(), QString("1"));
+            QQmlExpression model(engine.rootContext(), nullptr,
+                                 "systemDB.model(\"Options\").roleData(0, \"Name\") + \"/\" + systemDB.model(\"Options\").roleList().length");
+            QCOMPARE(model.evaluate().toString(), QString("pitch2/2"));
+            engine.collectGarbage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(options);
+        QCOMPARE(options->rowCount(), 6);
     }
 
     void workFileNamesStayInWorkDirectory_data()
