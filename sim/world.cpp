@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "bootnode.h"
 #include "drivenode.h"
 #include "extnode.h"
 #include "headnode.h"
@@ -24,6 +25,7 @@ NodeSet installMachineNodes(BridgeCore& core)
     core.addNode(n.drive);
     core.addNode(n.peelers);
     core.addNode(n.ext);
+    core.addNode(std::make_shared<BootNode>());
     return n;
 }
 

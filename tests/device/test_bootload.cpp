@@ -4,6 +4,7 @@
 #include "bootload.h"
 #include "bootnode.h"
 #include "simfixture.h"
+#include "world.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -125,8 +126,9 @@ void TestBootload::init()
 {
     fx = std::make_unique<SimFixture>();
     QVERIFY(fx->ok());
-    if (!sim::bootNodeOf(fx->core()))
-        fx->core().addNode(std::make_shared<sim::BootNode>());
+    // The machine's default models bring the bootloaders along.
+    sim::installMachineNodes(fx->core());
+    QVERIFY(sim::bootNodeOf(fx->core()));
 }
 
 void TestBootload::cleanup() { fx.reset(); }
