@@ -22,6 +22,7 @@
 --   Platform Origin is (0, 0): board positions, tray cells and the needle points of the feed test are
 --   measured from it, and the tape-feed test needs it at (0, 0).
 --   Dump (20, -25). Nozzle bank slots NozzleBank1..5 at X 440, 455, 470, 485, 500 and Y -20.
+--   Boards lie in the free area X 150..400, Y 60..300 (job positions are mm from Platform Origin).
 --
 -- Tape stack banks (8 mm tape, fed along X; the left bank pulls toward +X, the right one toward -X):
 --   LeftStack n  (n = 1..29): pick point (30, 20 + 10 (n - 1)), needle point (20, pick Y + 3.5).
@@ -34,10 +35,11 @@
 -- Trays (parts on a 12 mm grid, 10 columns x 4 rows; each corner part is given by two opposite
 --   corners of the part): Tray01 parts from (160, 395) to (268, 359); Tray02 from (290, 395) to
 --   (398, 359). Tray03..90 are unused (zeros, one cell).
--- Bulk feeders Bulk01..99: points (420 + 12 ((n - 1) mod 9), 330 + 8 ((n - 1) div 9)).
+-- Bulk feeders Bulk01..99: points (420 + 12 ((n - 1) mod 9), 320 + 8 ((n - 1) div 9)).
 -- Heights (mm, nozzle home = 0, down is negative): tape surface -15, board surface -16, needle out
 --   -18.5; nozzle bank put-down -10 / -12, pick-up -11 / -12.5.
--- Nozzles: Head1 holds CN040, Head2 CN065; bank: CN100, CN140, empty, CN220, empty.
+-- Nozzles: Head1 holds CN040, Head2 CN065; bank: CN100, CN140, empty, CN220, empty. A nozzle change
+--   approaches a slot from 18 and 12 mm further in Y.
 
 CREATE TABLE SystemOptions (
   Name TEXT NOT NULL PRIMARY KEY, Value TEXT, Unused1 TEXT, Unused2 TEXT, Unused3 TEXT, Unused4 TEXT);
@@ -133,7 +135,7 @@ CREATE TABLE BulkBank (
   Max NUMERIC, Material TEXT, Rotation NUMERIC, V1 NUMERIC, V2 NUMERIC, V3 NUMERIC);
 INSERT INTO BulkBank
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99)
-  SELECT printf('Bulk%02d', i), 420 + 12 * ((i - 1) % 9), 330 + 8 * ((i - 1) / 9), 800, 600, '',
+  SELECT printf('Bulk%02d', i), 420 + 12 * ((i - 1) % 9), 320 + 8 * ((i - 1) / 9), 800, 600, '',
          10, '', 0, 50, 10, 5 FROM n;
 
 -- Opened as table models by the system-options page; nothing reads them.
