@@ -56,6 +56,12 @@ QList<int> readsAfterWrites(sim::BridgeCore& core, uint32_t cmdFid, uint32_t rea
 
 int countOps(sim::BridgeCore& core, int opt, uint32_t fid) { return core.countRequests(opt, fid); }
 
+// Head 1's commands go to a generic node of known timing, whatever models the simulator has built in.
+void genericHead1(SimFixture& fx, double durationMs = 5.0)
+{
+    fx.core().addNode(std::make_shared<sim::GenericNode>(std::vector<uint32_t>{Head1Cmd}, durationMs));
+}
+
 void postFrame(SimFixture& fx, uint32_t fid, const sim::Payload& data)
 {
     fx.core().withLock([&](sim::BridgeCore& c) { c.post(fid, data); });
@@ -91,17 +97,17 @@ void TestBridge::handshakeOnFirstExchange()
     SimFixture fx;
     QVERIFY(fx.ok());
     LogCapture log;
-    postFrame(fx, Head1CmdRsp, sample);
+    postFrame(fx, Valve2State, sample);
 
     StepHost<ReadMsg> host;
-    host.step->in.fid = Head1CmdRsp;
+    host.step->in.fid = Valve2State;
     QVERIFY(host.run(2000));
 
     const auto requests = requestsOf(fx.core());
     QCOMPARE(int(requests.size()), 2);
     QCOMPARE(requests[0].fid, 0u);
     QCOMPARE(requests[0].opt, uint16_t(MSG_R));
-    QCOMPARE(requests[1].fid, uint32_t(Head1CmdRsp));
+    QCOMPARE(requests[1].fid, uint32_t(Valve2State));
     QCOMPARE(bytes(host.step->out.data), bytes(sample));
 
     const QString port = QString::number(fx.port());
@@ -121,17 +127,17 @@ void TestBridge::handshakeOnFirstExchange()
 void TestBridge::readAndFlag()
 {
     SimFixture fx;
-    postFrame(fx, Valve1CmdRsp, sample);
+    postFrame(fx, Valve2State, sample);
     auto flagNow = [&]() {
         StepHost<MsgFlag> host;
-        host.step->in.fid = Valve1CmdRsp;
+        host.step->in.fid = Valve2State;
         return host.run(2000) ? int(host.step->out.flag) : -1;
     };
     QCOMPARE(flagNow(), int(UPDATA));
     QCOMPARE(flagNow(), int(UPDATA));
 
     StepHost<ReadMsg> read;
-    read.step->in.fid = Valve1CmdRsp;
+    read.step->in.fid = Valve2State;
     QVERIFY(read.run(2000));
     QCOMPARE(bytes(read.step->out.data), bytes(sample));
     QCOMPARE(flagNow(), 0);
@@ -146,23 +152,23 @@ void TestBridge::socketFaults_data()
     QTest::addColumn<int>("connections");
     QTest::addColumn<int>("flag");         // flag word taken from the accepted reply
 
-    QTest::newRow("no reply") << FaultKind::NoReply << 0 << QStringList{"socket [] timeout!", "sig[257] opt[0]"}
+    QTest::newRow("no reply") << FaultKind::NoReply << 0 << QStringList{"socket [] timeout!", "sig[267] opt[0]"}
                               << 2 << 1 << 0;
     QTest::newRow("two frames in one read")
         << FaultKind::DoubleReply << 0
-        << QStringList{"socket [] receive packet error!", "package size: 32", "fid opt flag : 257 0 1",
+        << QStringList{"socket [] receive packet error!", "package size: 32", "fid opt flag : 267 0 1",
                        "data[8] : 11 22 33 44 55 66 77 88"}
         << 2 << 1 << 0;
     QTest::newRow("half a frame") << FaultKind::SplitReply << 30
                                   << QStringList{"socket [] receive packet error!", "package size: 8"} << 0 << 1 << 0;
     QTest::newRow("wrong fid") << FaultKind::WrongFid << 0
-                               << QStringList{"package size: 16", "fid opt flag : 258 0 1"} << 2 << 1 << 0;
+                               << QStringList{"package size: 16", "fid opt flag : 268 0 1"} << 2 << 1 << 0;
     QTest::newRow("wrong opt") << FaultKind::WrongOpt << 0
-                               << QStringList{"package size: 16", "fid opt flag : 257 1 1"} << 2 << 1 << 0;
+                               << QStringList{"package size: 16", "fid opt flag : 267 1 1"} << 2 << 1 << 0;
     QTest::newRow("other flag accepted") << FaultKind::WrongFlag << 0x40 << QStringList{} << 1 << 1 << 0x41;
     QTest::newRow("connection dropped")
         << FaultKind::DropConnection << 0
-        << QStringList{"socket [] timeout!", "sig[257] opt[0]", "Socket is initializing"} << 2 << 2 << 1;
+        << QStringList{"socket [] timeout!", "sig[267] opt[0]", "Socket is initializing"} << 2 << 2 << 1;
 }
 
 // A rejected or missing reply is logged and the same request is written again until one is taken.
@@ -177,11 +183,11 @@ void TestBridge::socketFaults()
 
     SimFixture fx;
     LogCapture log;
-    postFrame(fx, Head1CmdRsp, sample);
-    fx.core().addFault(fault(kind, Head1CmdRsp, 1, param));
+    postFrame(fx, Valve2State, sample);
+    fx.core().addFault(fault(kind, Valve2State, 1, param));
 
     StepHost<Socket> host;
-    host.step->in.fid = Head1CmdRsp;
+    host.step->in.fid = Valve2State;
     host.step->in.opt = MSG_R;
     QVERIFY(host.run(3000));
 
@@ -189,7 +195,7 @@ void TestBridge::socketFaults()
         QVERIFY2(log.has(line), qPrintable(line + " missing from:\n" + dump(log)));
     if (logs.isEmpty())
         QVERIFY2(!log.has("socket ["), qPrintable(dump(log)));
-    const auto requests = requestsOf(fx.core(), Head1CmdRsp);
+    const auto requests = requestsOf(fx.core(), Valve2State);
     if (writes)
         QCOMPARE(int(requests.size()), writes);
     else
@@ -311,7 +317,7 @@ void TestBridge::executing()
     QFETCH(int, minReads);
 
     SimFixture fx(timeScale);
-    fx.core().withLock([](sim::BridgeCore& c) { c.genericNode()->durationMs = 20; });
+    genericHead1(fx, 20);
     StepHost<Executing> host;
     Executing* ex = host.step;
     ex->in.fidCmd = Head1Cmd;
@@ -344,6 +350,7 @@ void TestBridge::executing()
 void TestBridge::executingNeverAnswered()
 {
     SimFixture fx;
+    genericHead1(fx);
     fx.core().addFault(fault(FaultKind::NoResponse, Head1Cmd, sim::Forever));
     StepHost<Executing> host;
     Executing* ex = host.step;
@@ -387,6 +394,7 @@ void TestBridge::executingBusy()
     QFETCH(int, actionTimeMax);
 
     SimFixture fx(1.0);
+    genericHead1(fx);
     fx.core().addFault(fault(FaultKind::BusyFor, Head1Cmd, 1, 60000));
     StepHost<Executing> host;
     Executing* ex = host.step;
@@ -425,7 +433,7 @@ void TestBridge::reconnectAfterDrop()
     LogCapture log;
     {
         StepHost<ReadMsg> first;
-        first.step->in.fid = Head1CmdRsp;
+        first.step->in.fid = Valve2State;
         QVERIFY(first.run(2000));
     }
     fx.sim().dropConnection();
@@ -433,9 +441,9 @@ void TestBridge::reconnectAfterDrop()
     if (eventLoopBetween)
         QTRY_VERIFY_WITH_TIMEOUT(Socket::client->state() == QAbstractSocket::UnconnectedState, 2000);
 
-    postFrame(fx, Head2CmdRsp, sample);
+    postFrame(fx, Head2State, sample);
     StepHost<ReadMsg> second;
-    second.step->in.fid = Head2CmdRsp;
+    second.step->in.fid = Head2State;
     QVERIFY(second.run(3000));
     QCOMPARE(bytes(second.step->out.data), bytes(sample));
     QCOMPARE(fx.sim().connections(), 2);
@@ -463,7 +471,7 @@ void TestBridge::eventLoopServedWhileBridgeFails()
     if (unreachable)
         fx.stop();
     else
-        fx.core().addFault(fault(FaultKind::NoReply, Head1CmdRsp, sim::Forever));
+        fx.core().addFault(fault(FaultKind::NoReply, Valve2State, sim::Forever));
 
     int ticks = 0;
     QTimer timer;
@@ -480,7 +488,7 @@ void TestBridge::eventLoopServedWhileBridgeFails()
     other.start();
 
     StepHost<ReadMsg> host;
-    host.step->in.fid = Head1CmdRsp;
+    host.step->in.fid = Valve2State;
     host.start();
     QTest::qWait(600);
 
