@@ -1,3 +1,4 @@
+#include "quitsafety.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    QuitSafety::quitOnSignals();
     Startup startup;
     const int status = startup.start();
     if (status != 0)

@@ -2,13 +2,28 @@
 
 #include "socket.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: one byte into the pipe, read by the event loop.
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
 
 // One write of the command, then its flag word until the bridge reports it sent: pending while
 // UPDATA is set, written again on TX_ERR. The caller holds the exchange lock.
@@ -58,4 +73,24 @@ bool QuitSafety::airPumpOff(int budgetMs)
     Socket::lock->unlock();
     qDebug().noquote() << (sent ? "Quit: air pump switched off" : "Quit: air pump command not confirmed");
     return sent;
+}
+
+void QuitSafety::quitOnSignals()
+{
+    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+        qDebug().noquote() << "Quit requested by signal";
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
 }

@@ -7,4 +7,8 @@ namespace QuitSafety {
 // the bus, at most about `budgetMs` milliseconds (plus one reply wait). True when it went out.
 bool airPumpOff(int budgetMs);
 
+// SIGTERM, SIGINT and SIGHUP end the event loop as a normal quit does, so the quit handler still
+// runs; call once, after the application object exists.
+void quitOnSignals();
+
 }

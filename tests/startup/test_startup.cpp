@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 const char childFlag[] = "DAVADI_STARTUP_TEST_CHILD";
@@ -168,6 +170,22 @@ private slots:
         clock.start();
         QVERIFY(!QuitSafety::airPumpOff(Startup::airPumpOffBudget));
         QVERIFY2(clock.elapsed() < Startup::airPumpOffBudget + 1500, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A termination signal quits through the event loop, so the quit handler runs.
+    void terminationSignalQuitsNormally()
+    {
+        QuitSafety::quitOnSignals();
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        bool fellBack = false;
+        QTimer::singleShot(20, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(5000, [&fellBack] {
+            fellBack = true;
+            QCoreApplication::quit();
+        });
+        QCoreApplication::exec();
+        QVERIFY(!fellBack);
+        QCOMPARE(quitting.count(), 1);
     }
 
     // A user interface that fails to load ends start-up with -1 and arms no timer.
