@@ -1,0 +1,49 @@
+#pragma once
+// The gantry move of the system: brings a tool of the head (top camera, nozzle or needle) over a
+// named point of the settings plus an extra offset. The point is turned into encoder counts and held
+// within the travel limits (see locatetarget.h); the move passes the motion gate first.
+
+#include "driveactions.h"
+#include "gates.h"
+#include "locatetarget.h"
+
+class Locate : public Action
+{
+    Q_OBJECT
+public:
+    explicit Locate(QState* parent);
+
+    using In = LocateIn;
+    In in;
+
+    struct Behavior
+    {
+        CtrlFlow::Scene scene = CtrlFlow::Scene::None;
+    } behavior;
+
+    // What the last run did, for callers that must not work at a wrong position.
+    struct Out
+    {
+        QPointF position;       // the target sent, counts
+        bool heldX = false;     // the target was held at a travel limit on that axis
+        bool heldY = false;
+        bool refused = false;   // no move: the point could not be read (a tips dialog said why)
+        bool held() const { return heldX || heldY; }
+        bool onTarget() const { return !refused && !held(); }
+    } out;
+
+    // Refresh the shared encoder and tool caches when the settings changed.
+    void updataEncode();
+    void updataHead();
+
+signals:
+    // Once for every axis whose target had to be held at a travel limit.
+    void outOfRange();
+
+private:
+    void compute();
+
+    CheckPoint* guard;
+    Action* chkIn;
+    DriveXyLocate* locate;
+};

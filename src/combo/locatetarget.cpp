@@ -1,0 +1,219 @@
+#include "locatetarget.h"
+
+#include "database.h"
+#include "dbvalue.h"
+#include "eventobjects.h"
+#include "paths.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QString EncoderTable = QStringLiteral("LinerEncoder");
+const QString HeadTable = QStringLiteral("PlacementHead");
+
+// Created before main runs and kept for the life of the process, shared by every gantry move.
+EncodeCache encodeCache;
+HeadCache headCache;
+
+// The table or view exists in the settings schema under exactly this name.
+bool knownTable(const QString& table)
+{
+    if (!DbValue::isBracketable(table))
+        return false;
+    const QVariantList rows = SettingDB::query(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"), {table});
+    return !rows.isEmpty();
+}
+
+// The row [Name] = name of a settings table; a fault text when there is none.
+QVariantMap settingsRow(const QString& table, const QString& name, QString* fault)
+{
+    if (!knownTable(table)) {
+        *fault = QStringLiteral("no settings table [%1]").arg(table);
+        return {};
+    }
+    bool ok = false;
+    const QVariantList rows = SettingDB::query(
+        QStringLiteral("SELECT * FROM %1 WHERE [Name] = ?").arg(DbValue::bracket(table)), {name}, &ok);
+    if (!ok)
+        *fault = QStringLiteral("cannot read [%1]").arg(table);
+    else if (rows.isEmpty())
+        *fault = QStringLiteral("no row [Name] = '%1' in [%2]").arg(name, table);
+    return rows.value(0).toMap();
+}
+
+// One coordinate of a row: the column must exist and hold a number.
+double coordinate(const QVariantMap& row, const QString& column, const QString& where, QString* fault)
+{
+    if (!fault->isEmpty())
+        return 0;
+    if (!DbValue::isBracketable(column) || !row.contains(column)) {
+        *fault = QStringLiteral("no column [%1] in %2").arg(column, where);
+        return 0;
+    }
+    const std::optional<double> v = DbValue::toNumber(row.value(column));
+    if (!v) {
+        *fault = QStringLiteral("[%1] of %2 is no number: '%3'").arg(column, where, row.value(column).toString());
+        return 0;
+    }
+    return *v;
+}
+
+QPointF rowPoint(const QString& table, const QString& name, const QString& tagX, const QString& tagY, QString* fault)
+{
+    const QVariantMap row = settingsRow(table, name, fault);
+    const QString where = QStringLiteral("[%1] '%2'").arg(table, name);
+    const double x = coordinate(row, tagX, where, fault);
+    const double y = coordinate(row, tagY, where, fault);
+    return {x, y};
+}
+
+// Reads the X and Y of a cache row; the first fault met is kept.
+void readRow(const QString& table, const char* name, QPointF* into, QString* fault)
+{
+    QString f;
+    const QPointF p = rowPoint(table, QLatin1String(name), QStringLiteral("X"), QStringLiteral("Y"), &f);
+    if (f.isEmpty())
+        *into = p;
+    else if (fault->isEmpty())
+        *fault = f;
+}
+
+QPointF toolPoint(const QString& tool, bool* known = nullptr)
+{
+    const HeadCache& h = headCache;
+    if (known)
+        *known = true;
+    if (tool == QLatin1String("Ucam"))
+        return h.ucam;
+    if (tool == QLatin1String("Head1"))
+        return h.head1;
+    if (tool == QLatin1String("Head2"))
+        return h.head2;
+    if (tool == QLatin1String("Needle"))
+        return h.needle;
+    if (known)
+        *known = false;
+    return {0, 0};
+}
+
+// Holds one axis within [lo, hi]; true when it had to.
+bool hold(double& v, double lo, double hi)
+{
+    if (lo > v) {
+        v = lo;
+        return true;
+    }
+    if (v > hi) {
+        v = hi;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SettingsStamp SettingsStamp::now()
+{
+    SettingsStamp s;
+    s.path = Paths::appDir() + QStringLiteral("setting.db");
+    s.lastModified = QFileInfo(s.path).lastModified();
+    bool ok = false;
+    const QVariantList rows = SettingDB::query(QStringLiteral("SELECT total_changes() AS n"), {}, &ok);
+    s.changes = ok ? rows.value(0).toMap().value(QStringLiteral("n")).toLongLong() : -1;
+    return s;
+}
+
+namespace LocateCaches {
+
+EncodeCache& encode() { return encodeCache; }
+HeadCache& head() { return headCache; }
+
+void updataEncode()
+{
+    const SettingsStamp stamp = SettingsStamp::now();
+    if (stamp == encodeCache.stamp)
+        return;
+    EncodeCache& e = encodeCache;
+    e.fault.clear();
+    readRow(EncoderTable, "Origin", &e.origin, &e.fault);
+    const DatabaseEvent* db = DatabaseEvent::dbEventSolo;
+    e.scale = QPointF(db->linScaleXGet(), db->linScaleYGet());
+    readRow(EncoderTable, "Min", &e.min, &e.fault);
+    readRow(EncoderTable, "Max", &e.max, &e.fault);
+    if (!e.fault.isEmpty())
+        qWarning().noquote() << QStringLiteral("Locate: encoder settings unusable: %1").arg(e.fault);
+    e.stamp = SettingsStamp::now();
+}
+
+void updataHead()
+{
+    const SettingsStamp stamp = SettingsStamp::now();
+    if (stamp == headCache.stamp)
+        return;
+    HeadCache& h = headCache;
+    h.fault.clear();
+    readRow(HeadTable, "TracePosition", &h.tracePosition, &h.fault);
+    readRow(HeadTable, "Ucam", &h.ucam, &h.fault);
+    readRow(HeadTable, "Head1", &h.head1, &h.fault);
+    readRow(HeadTable, "Head2", &h.head2, &h.fault);
+    readRow(HeadTable, "Needle", &h.needle, &h.fault);
+    if (!h.fault.isEmpty())
+        qWarning().noquote() << QStringLiteral("Locate: tool settings unusable: %1").arg(h.fault);
+    h.stamp = SettingsStamp::now();
+}
+
+void invalidate()
+{
+    encodeCache = EncodeCache();
+    headCache = HeadCache();
+}
+
+LocateTarget target(const LocateIn& in)
+{
+    updataEncode();
+    updataHead();
+    LocateTarget t;
+    const EncodeCache& e = encodeCache;
+    if (!e.fault.isEmpty()) {
+        t.fault = e.fault;
+        return t;
+    }
+    if (in.table == EncoderTable) {
+        t.position = in.name == QLatin1String("Min") ? e.min : in.name == QLatin1String("Max") ? e.max : e.origin;
+        return t;
+    }
+    if (!headCache.fault.isEmpty()) {
+        t.fault = headCache.fault;
+        return t;
+    }
+    const QPointF tool = toolPoint(in.head);
+    QPointF point;
+    if (in.table == HeadTable) {
+        bool named = false;
+        const QPointF ofNamed = toolPoint(in.name, &named);
+        point = headCache.tracePosition - (named ? ofNamed : QPointF());
+    } else {
+        point = rowPoint(in.table, in.name, in.tagX, in.tagY, &t.fault);
+        if (!t.ok())
+            return t;
+    }
+    const QPointF mm = tool + point + in.offset;
+    if (!std::isfinite(mm.x()) || !std::isfinite(mm.y())) {
+        t.fault = QStringLiteral("the offset is no number");
+        return t;
+    }
+    double x = e.origin.x() + e.scale.x() * mm.x();
+    double y = e.origin.y() + e.scale.y() * mm.y();
+    t.scaled = true;
+    t.heldX = hold(x, e.min.x(), e.max.x());
+    t.heldY = hold(y, e.min.y(), e.max.y());
+    t.position = QPointF(x, y);
+    return t;
+}
+
+} // namespace LocateCaches

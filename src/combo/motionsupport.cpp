@@ -1,0 +1,51 @@
+#include "motionsupport.h"
+
+#include <QDebug>
+
+#include <climits>
+#include <cmath>
+
+namespace Motion {
+
+bool headChannel(int chl, const char* who)
+{
+    if (chl == 1 || chl == 2)
+        return true;
+    qWarning().noquote() << QStringLiteral("%1: refused, no head channel %2 (1 or 2)").arg(QLatin1String(who)).arg(chl);
+    return false;
+}
+
+Action* channelGate(Action* owner, std::function<int()> chl, std::function<void()> refused, const char* who)
+{
+    auto* gate = new Action(owner, QString());
+    gate->bind([gate, chl = std::move(chl), refused = std::move(refused), who]() {
+        if (headChannel(chl(), who)) {
+            emit gate->end();
+            return;
+        }
+        if (refused)
+            refused();
+        emit gate->abort();
+    });
+    return gate;
+}
+
+QPointF axialRotate(QPointF p, double rotation, QPointF axis)
+{
+    constexpr double Pi = 3.141592653589793;
+    const QPointF v = p - axis;
+    const double radius = std::sqrt(v.x() * v.x() + v.y() * v.y());
+    const double radian = std::atan2(v.y(), v.x());
+    const double turn = Pi * rotation / 180 + radian;
+    return axis + QPointF(std::cos(turn) * radius, std::sin(turn) * radius);
+}
+
+int milliseconds(double seconds)
+{
+    const double ms = 1000 * seconds;
+    if (!(ms > 0))
+        return 0;
+    return ms >= double(INT_MAX) ? INT_MAX : int(ms);
+}
+
+}

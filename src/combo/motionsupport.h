@@ -1,0 +1,26 @@
+#pragma once
+// Small pieces shared by the head motions: the channel check every motion makes before it drives a
+// nozzle, the turn of a measured point into the viewer's frame, and the vacuum wait in milliseconds.
+
+#include "action.h"
+
+#include <QPointF>
+
+#include <functional>
+
+namespace Motion {
+
+// True for the head channels 1 and 2; otherwise logs that `who` refuses to drive channel `chl`.
+bool headChannel(int chl, const char* who);
+
+// A plain step (the first of `owner`'s chain) that ends for channel 1 or 2 and otherwise logs the
+// refusal, calls `refused` and emits abort; the owner leads that abort to its End.
+Action* channelGate(Action* owner, std::function<int()> chl, std::function<void()> refused, const char* who);
+
+// `p` turned about `axis` by `rotation` degrees, counter-clockwise for a positive angle.
+QPointF axialRotate(QPointF p, double rotation, QPointF axis);
+
+// Whole milliseconds of a time in seconds, truncated toward zero; no number or below 0 is 0.
+int milliseconds(double seconds);
+
+}

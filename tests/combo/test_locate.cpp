@@ -1,0 +1,247 @@
+// Gantry positioning: the target of every kind of named point on the seeded settings, the travel
+// limits, refused points, the shared caches, and whole moves on the simulated gantry.
+//
+// Seeded geometry (counts): Origin (5000, 40000), scale (100, 1000) per mm, Min (0, 0),
+// Max (60000, 450000); tools (mm) Ucam (0, 0), Head1 (-40, 0), Head2 (-60, 0), Needle (-20, 25),
+// TracePosition (120, 360).
+
+#include "locate.h"
+#include "motionrig.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(LocateIn)
+
+using motiontest::MotionRig;
+using motiontest::MotionRun;
+
+namespace {
+const QString OutOfRange = QStringLiteral("移动超出范围");
+
+LocateIn request(const QString& head, const QString& table, const QString& name, QPointF offset = {},
+                 const QString& tagX = QStringLiteral("X"), const QString& tagY = QStringLiteral("Y"))
+{
+    LocateIn in;
+    in.head = head;
+    in.table = table;
+    in.name = name;
+    in.offset = offset;
+    in.tagX = tagX;
+    in.tagY = tagY;
+    return in;
+}
+}
+
+class TestLocate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        rig = std::make_unique<MotionRig>();
+        QVERIFY(rig->ok());
+    }
+    void init() { QVERIFY(rig->reset()); }
+    void cleanupTestCase() { rig.reset(); }
+
+    void targets_data();
+    void targets();
+    void refusedPoints_data();
+    void refusedPoints();
+    void settingsEditsReachTheNextTarget();
+    void moveBringsTheToolOverThePoint_data();
+    void moveBringsTheToolOverThePoint();
+    void heldMoveReportsBothAxes();
+    void refusedMoveDoesNotDrive();
+    void offsetIsClearedAfterEachMove();
+
+private:
+    std::unique_ptr<MotionRig> rig;
+};
+
+void TestLocate::targets_data()
+{
+    QTest::addColumn<LocateIn>("in");
+    QTest::addColumn<QPointF>("position");
+    QTest::addColumn<bool>("heldX");
+    QTest::addColumn<bool>("heldY");
+
+    auto row = [](const char* tag, const LocateIn& in, QPointF p, bool hx = false, bool hy = false) {
+        QTest::newRow(tag) << in << p << hx << hy;
+    };
+    // Each tool over a platform point: Origin + scale * (tool + point).
+    row("ucam over origin", request("Ucam", "Platform", "Origin"), {5000, 40000});
+    row("head1 over dcam", request("Head1", "Platform", "Dcam"), {7000, 30000});
+    row("head2 over dump", request("Head2", "Platform", "Dump"), {1000, 15000});
+    row("needle over a stack's needle columns", request("Needle", "LeftStackBank", "LeftStack01", {}, "NeedleX", "NeedleY"),
+        {5000, 88500});
+    row("another tool adds nothing", request("Dcam", "Platform", "Dcam"), {11000, 30000});
+    row("an empty tool adds nothing", request("", "Platform", "Dump"), {7000, 15000});
+    row("extra offset", request("Ucam", "Platform", "Origin", {1.5, -2.25}), {5150, 37750});
+    row("offset on a tool", request("Head1", "RightStackBank", "RightStack29", {0.5, 0}), {53050, 340000});
+    // The encoder table names its own rows in counts: no tool, offset, scale or limit.
+    row("encoder max", request("Head1", "LinerEncoder", "Max", {5, 5}), {60000, 450000});
+    row("encoder min", request("Needle", "LinerEncoder", "Min", {-3, 0}), {0, 0});
+    row("encoder other name is origin", request("Ucam", "LinerEncoder", "Scale"), {5000, 40000});
+    // The head table: the trace position less the named tool.
+    row("trace position for the camera", request("Ucam", "PlacementHead", "TracePosition"), {17000, 400000});
+    row("trace position less the nozzle's own point", request("Head1", "PlacementHead", "Head1"), {17000, 400000});
+    row("trace position less the needle", request("Ucam", "PlacementHead", "Needle"), {19000, 375000});
+    // Travel limits, X first then Y; equal to a limit passes.
+    row("below min on X", request("Ucam", "Platform", "Origin", {-60, 0}), {0, 40000}, true, false);
+    row("above max on Y", request("Ucam", "Platform", "Origin", {0, 420}), {5000, 450000}, false, true);
+    row("both axes held", request("Ucam", "Platform", "Origin", {-60, 420}), {0, 450000}, true, true);
+    row("above max on X", request("Head2", "Platform", "NozzleBank5", {120, 0}), {60000, 20000}, true, false);
+    row("exactly on both limits", request("Ucam", "Platform", "Origin", {-50, 410}), {0, 450000});
+}
+
+void TestLocate::targets()
+{
+    QFETCH(LocateIn, in);
+    QFETCH(QPointF, position);
+    QFETCH(bool, heldX);
+    QFETCH(bool, heldY);
+    const LocateTarget t = LocateCaches::target(in);
+    QVERIFY2(t.ok(), qPrintable(t.fault));
+    QCOMPARE(t.position, position);
+    QCOMPARE(t.heldX, heldX);
+    QCOMPARE(t.heldY, heldY);
+    QCOMPARE(t.scaled, in.table != QLatin1String("LinerEncoder"));
+}
+
+void TestLocate::refusedPoints_data()
+{
+    QTest::addColumn<LocateIn>("in");
+    QTest::addColumn<QString>("column");   // a cell of the Platform row "Dump" set to `value` first
+    QTest::addColumn<QVariant>("value");
+
+    const QVariant none;
+    QTest::newRow("missing row") << request("Ucam", "Platform", "Nowhere") << QString() << none;
+    QTest::newRow("name that breaks pasted SQL") << request("Ucam", "Platform", "Origin' OR '1'='1") << QString() << none;
+    QTest::newRow("unknown table") << request("Ucam", "Platforms", "Origin") << QString() << none;
+    QTest::newRow("table that breaks brackets") << request("Ucam", "Platform] WHERE 1; --", "Origin") << QString() << none;
+    QTest::newRow("unknown column") << request("Ucam", "Platform", "Origin", {}, "Z", "Y") << QString() << none;
+    QTest::newRow("column that breaks brackets") << request("Ucam", "Platform", "Origin", {}, "X]", "Y") << QString() << none;
+    QTest::newRow("text value") << request("Ucam", "Platform", "Dump") << "X" << QVariant(QStringLiteral("abc"));
+    QTest::newRow("empty value") << request("Ucam", "Platform", "Dump") << "Y" << QVariant(QStringLiteral(""));
+    QTest::newRow("null value") << request("Ucam", "Platform", "Dump") << "X" << QVariant(QVariant::String);
+    QTest::newRow("offset no number") << request("Ucam", "Platform", "Dump", {qQNaN(), 0}) << QString() << none;
+}
+
+void TestLocate::refusedPoints()
+{
+    QFETCH(LocateIn, in);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    if (!column.isEmpty())
+        QVERIFY(motiontest::InstallCopy::set("Platform", "Dump", column, value));
+    const LocateTarget t = LocateCaches::target(in);
+    QVERIFY(!t.ok());
+    // The schema is untouched by names that tried to break out of the statement.
+    QCOMPARE(SettingDB::query("SELECT count(*) AS n FROM [Platform]").value(0).toMap().value("n").toInt(), 8);
+}
+
+void TestLocate::settingsEditsReachTheNextTarget()
+{
+    const LocateIn head1 = request("Head1", "Platform", "Origin");
+    QCOMPARE(LocateCaches::target(head1).position, QPointF(1000, 40000));
+    // Edited on a settings page: a tool row, an encoder row, and the scale through its write-back.
+    QVERIFY(motiontest::InstallCopy::set("PlacementHead", "Head1", "X", -41.5));
+    QCOMPARE(LocateCaches::target(head1).position, QPointF(850, 40000));
+    QVERIFY(motiontest::InstallCopy::set("LinerEncoder", "Origin", "Y", 41000));
+    QCOMPARE(LocateCaches::target(head1).position, QPointF(850, 41000));
+    DatabaseEvent::dbEventSolo->linScaleXSet(110);
+    QCOMPARE(LocateCaches::target(head1).position, QPointF(5000 - 110 * 41.5, 41000));
+    // A broken cache row refuses every scaled move until it is mended.
+    QVERIFY(motiontest::InstallCopy::set("PlacementHead", "Needle", "Y", "n/a"));
+    QVERIFY(!LocateCaches::target(head1).ok());
+    QVERIFY(motiontest::InstallCopy::set("PlacementHead", "Needle", "Y", 25));
+    QVERIFY(LocateCaches::target(head1).ok());
+}
+
+void TestLocate::moveBringsTheToolOverThePoint_data()
+{
+    QTest::addColumn<LocateIn>("in");
+    QTest::addColumn<QPointF>("counts");
+    QTest::newRow("camera over the dump") << request("Ucam", "Platform", "Dump") << QPointF(7000, 15000);
+    QTest::newRow("head2 over a vibration feeder") << request("Head2", "VibrationFeeder", "VibrationFeeder02")
+                                                   << QPointF(14800, 10000);
+    QTest::newRow("encoder far limit") << request("Ucam", "LinerEncoder", "Max") << QPointF(60000, 450000);
+}
+
+void TestLocate::moveBringsTheToolOverThePoint()
+{
+    QFETCH(LocateIn, in);
+    QFETCH(QPointF, counts);
+    MotionRun run;
+    auto* locate = run.add<Locate>();
+    locate->in = in;
+    locate->in.accuracy = QStringLiteral("Normal");
+    locate->in.speed = 120;
+    QVERIFY(run.run(5000));
+    const auto at = rig->machine().gantryCounts();
+    QCOMPARE(QPointF(at[0], at[1]), counts);
+    const sim::Gantry g = rig->machine().snapshot().gantry;
+    QCOMPARE(g.speed, 120);
+    QCOMPARE(g.accuracy, 4);
+    QVERIFY(locate->out.onTarget());
+    QCOMPARE(rig->dialogs.count("tips"), 0);
+}
+
+void TestLocate::heldMoveReportsBothAxes()
+{
+    MotionRun run;
+    auto* locate = run.add<Locate>();
+    QSignalSpy held(locate, &Locate::outOfRange);
+    locate->in.offset = QPointF(-60, 420);
+    QVERIFY(run.run(5000));
+    const auto at = rig->machine().gantryCounts();
+    QCOMPARE(QPointF(at[0], at[1]), QPointF(0, 450000));
+    QCOMPARE(held.count(), 2);
+    QCOMPARE(rig->dialogs.count("tips", OutOfRange), 2);
+    QVERIFY(locate->out.heldX && locate->out.heldY && !locate->out.onTarget());
+}
+
+void TestLocate::refusedMoveDoesNotDrive()
+{
+    simtest::LogCapture log;
+    MotionRun run;
+    auto* first = run.add<Locate>();
+    first->in = request("Ucam", "Platform", "Dump");
+    auto* missing = run.add<Locate>();
+    missing->in = request("Head1", "Platform", "Nowhere", {3, 3});
+    bool summed = false;
+    missing->summary([&]() { summed = missing->out.refused; });
+    QVERIFY(run.run(5000));
+    QVERIFY(summed);
+    const sim::Gantry g = rig->machine().snapshot().gantry;
+    QCOMPARE(g.moves, 1);
+    QCOMPARE(QPointF(g.toX, g.toY), QPointF(7000, 15000));
+    QCOMPARE(rig->dialogs.count("tips"), 1);
+    QVERIFY(rig->dialogs.requests.value(0).value("content").toString().contains("Nowhere"));
+    QVERIFY(log.has("no row [Name] = 'Nowhere' in [Platform]"));
+    QCOMPARE(missing->in.offset, QPointF(0, 0));
+}
+
+void TestLocate::offsetIsClearedAfterEachMove()
+{
+    MotionRun run;
+    auto* locate = run.add<Locate>();
+    locate->in.head = QStringLiteral("Needle");
+    locate->in.offset = QPointF(10, 10);
+    QVERIFY(run.run(5000));
+    auto at = rig->machine().gantryCounts();
+    QCOMPARE(QPointF(at[0], at[1]), QPointF(4000, 75000));
+    QCOMPARE(locate->in.offset, QPointF(0, 0));
+
+    MotionRun again;
+    auto* second = again.add<Locate>();
+    second->in = locate->in;
+    QVERIFY(again.run(5000));
+    at = rig->machine().gantryCounts();
+    QCOMPARE(QPointF(at[0], at[1]), QPointF(3000, 65000));
+}
+
+QTEST_GUILESS_MAIN(TestLocate)
+#include "test_locate.moc"

@@ -1,0 +1,282 @@
+#pragma once
+// End-to-end runs of the program's motions against the in-process machine simulator.
+//
+//   MotionRig    one per test case (or per suite, with reset() between cases): a private copy of
+//                the install directory (DAVADI_APP_DIR points at it), the settings connections open
+//                and loaded into dbEvent, the simulator on loopback with the machine's node models in
+//                the settings' geometry, the Event objects in a quiet state (cover closed, no run on
+//                screen), the shared motion state forgotten (gantry caches, head axes), and every
+//                dialog request captured.
+//   MotionRun    a test state machine whose root runs a chain of steps in order and ends:
+//                  MotionRun run;
+//                  auto* reset = run.add<HeadReset>();          reset->in.chl = 1;
+//                  auto* pick = run.add<HeadPick>(CtrlFlow::Scene::None);
+//                  QVERIFY(run.run(5000));                      // bounded wait in a real event loop
+//                Fill inputs late with startWith like a caller would (run.add returns the step).
+//
+// The simulator runs at time scale 0 (moves take no time) unless asked otherwise. Every wait here is
+// bounded; the simulator and the copy of the install directory go with the rig.
+
+#include "simfixture.h"
+#include "world.h"
+
+#include "database.h"
+#include "eventobjects.h"
+#include "headinit.h"
+#include "locatetarget.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSignalSpy>
+#include <QStateMachine>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <memory>
+#include <utility>
+
+namespace motiontest {
+
+// A private copy of the assembled install directory, named through DAVADI_APP_DIR; the settings,
+// system, version and library connections opened on it and the machine settings loaded into dbEvent.
+class InstallCopy
+{
+public:
+    bool setUp()
+    {
+        source = qEnvironmentVariable("DAVADI_APP_DIR");
+        if (!root.isValid() || source.isEmpty() || !QFileInfo(source + QStringLiteral("setting.db")).exists())
+            return false;
+        app = root.filePath(QStringLiteral("app")) + QLatin1Char('/');
+        work = root.filePath(QStringLiteral("work")) + QLatin1Char('/');
+        if (!copyTree(source, app) || !QDir().mkpath(work))
+            return false;
+        qputenv("DAVADI_APP_DIR", app.toUtf8());
+        qputenv("DAVADI_WORK_DIR", work.toUtf8());
+        return reload();
+    }
+    ~InstallCopy()
+    {
+        SettingDB::db.close();
+        SystemDB::db.close();
+        VersionDB::db.close();
+        LibraryDB::db.close();
+        if (!source.isEmpty())
+            qputenv("DAVADI_APP_DIR", source.toUtf8());
+    }
+
+    // Fresh databases from the assembled install directory, opened and loaded again.
+    bool reload()
+    {
+        SettingDB::db.close();
+        SystemDB::db.close();
+        VersionDB::db.close();
+        LibraryDB::db.close();
+        for (const char* f : {"setting.db", "system.db", "version.db", "library.db"}) {
+            const QString name = QLatin1String(f);
+            QFile::remove(app + name);
+            if (!QFile::copy(source + name, app + name))
+                return false;
+            QFile(app + name).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        SettingDB settings;
+        SystemDB system;
+        VersionDB version;
+        LibraryDB library;
+        return DatabaseEvent::dbEventSolo->syncFromDatabase();
+    }
+
+    // Writes one cell of a settings table through the program's connection (bound values).
+    static bool set(const QString& table, const QString& name, const QString& column, const QVariant& value)
+    {
+        bool ok = false;
+        SettingDB::query(QStringLiteral("UPDATE [%1] SET [%2] = ? WHERE [Name] = ?").arg(table, column), {value, name}, &ok);
+        return ok;
+    }
+
+    QTemporaryDir root;
+    QString source, app, work;
+
+private:
+    static bool copyTree(const QString& from, const QString& to)
+    {
+        QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = to + QDir(from).relativeFilePath(file);
+            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+                return false;
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        return true;
+    }
+};
+
+// Dialog requests written to qmlMsg of "dialogEvent" while it lives.
+class DialogLog
+{
+public:
+    DialogLog()
+    {
+        connection = QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged,
+                                      [this](const QVariantMap& msg) { requests << msg; });
+    }
+    ~DialogLog() { QObject::disconnect(connection); }
+    DialogLog(const DialogLog&) = delete;
+    DialogLog& operator=(const DialogLog&) = delete;
+
+    // Requests of one kind with one content (any content when empty).
+    int count(const QString& dialog, const QString& content = QString()) const
+    {
+        int n = 0;
+        for (const QVariantMap& m : requests)
+            n += m.value(QStringLiteral("dialog")).toString() == dialog
+                && (content.isEmpty() || m.value(QStringLiteral("content")).toString() == content);
+        return n;
+    }
+    void clear() { requests.clear(); }
+
+    QList<QVariantMap> requests;
+
+private:
+    QMetaObject::Connection connection;
+};
+
+// The commands the bridge put on the bus for `fid` (as the node received them), oldest first;
+// with `id` >= 0 only those whose byte 0 (the command id) equals it.
+struct BusCommand
+{
+    int64_t tUs = 0;   // when it went out, microseconds of the simulator's clock
+    sim::Payload data{};
+};
+inline std::vector<BusCommand> commandsTo(sim::BridgeCore& core, uint32_t fid, int id = -1)
+{
+    std::vector<BusCommand> out;
+    for (const sim::TraceEntry& e : core.trace())
+        if (e.kind == sim::TraceEntry::BusOut && e.fid == fid && (id < 0 || e.data[0] == id))
+            out.push_back({e.tUs, e.data});
+    return out;
+}
+
+// The Event objects as a quiet machine has them: cover closed, nothing paused on screen, no special
+// service running, both heads enabled as the settings say.
+inline void quietEvents()
+{
+    SecurityEvent* security = SecurityEvent::SecurityEventSolo;
+    security->safeCoverSet(true);
+    PageEvent::pageEventSolo->currentPageSet(QStringLiteral("manual"));
+    PageEvent::pageEventSolo->filePageSet(QStringLiteral("manual"));
+    WorkEvent::workEventSolo->workStateSet(QString());
+    WorkEvent::workEventSolo->stepModeSet(false);
+    SpecialEvent* special = SpecialEvent::SpecialEventSolo;
+    special->affineBusySet(false);
+    special->originFixBusySet(false);
+    special->rplNzlBusySet(false);
+}
+
+// The motion state the program keeps for its whole life, forgotten between test cases.
+inline void forgetMotionState()
+{
+    LocateCaches::invalidate();
+    headAxis[0] = headAxis[1] = headAxis[2] = 0;
+}
+
+class MotionRig
+{
+public:
+    explicit MotionRig(double timeScale = 0.0)
+    {
+        installed = install.setUp();
+        simulator = std::make_unique<simtest::SimFixture>(timeScale);
+        world = std::make_unique<sim::World>(simulator->core());
+        quietEvents();
+        forgetMotionState();
+    }
+    ~MotionRig()
+    {
+        world.reset();
+        simulator.reset();
+    }
+    MotionRig(const MotionRig&) = delete;
+    MotionRig& operator=(const MotionRig&) = delete;
+
+    bool ok() const { return installed && simulator->ok(); }
+
+    // Between test cases of one suite: fresh settings, the machine back to its start, quiet events.
+    bool reset()
+    {
+        simulator->core().reset();
+        simulator->core().clearTrace();
+        dialogs.clear();
+        quietEvents();
+        forgetMotionState();
+        return install.reload();
+    }
+
+    sim::World& machine() { return *world; }
+    sim::BridgeCore& core() { return simulator->core(); }
+
+    InstallCopy install;
+    DialogLog dialogs;
+    std::unique_ptr<simtest::SimFixture> simulator;
+    std::unique_ptr<sim::World> world;
+
+private:
+    bool installed = false;
+};
+
+// A test state machine whose root runs the added steps in order, then ends.
+class MotionRun
+{
+public:
+    MotionRun() : root(new Action(&machine, QString())) { machine.setInitialState(root); }
+    ~MotionRun() { machine.stop(); }
+    MotionRun(const MotionRun&) = delete;
+    MotionRun& operator=(const MotionRun&) = delete;
+
+    // Constructs a step under the root (with `args` after the parent) and chains it after the last.
+    template<class Step, class... Args> Step* add(Args&&... args)
+    {
+        auto* step = new Step(root, std::forward<Args>(args)...);
+        if (last)
+            *last ^ *step;
+        else
+            *root << *step;
+        last = step;
+        return step;
+    }
+
+    // Closes the chain, starts the machine and waits in a real event loop (timers keep their
+    // periods) until the root has ended, at most `ms` milliseconds.
+    bool run(int ms)
+    {
+        if (!sealed) {
+            auto* done = new End(root);
+            if (last)
+                *last ^ *done;
+            else
+                *root << *done;
+            root->endWith([this]() { ++ends; });
+            sealed = true;
+        }
+        const int before = ends;
+        QSignalSpy spy(root, &Action::end);
+        machine.start();
+        return spy.wait(ms) || ends > before;
+    }
+
+    bool finished() const { return ends > 0; }
+
+    QStateMachine machine;
+    Action* root;
+    int ends = 0;
+
+private:
+    Action* last = nullptr;
+    bool sealed = false;
+};
+
+} // namespace motiontest
