@@ -6,4 +6,5 @@ target_sources(davadi_simcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/drivenode.h ${CMAKE_CURRENT_LIST_DIR}/drivenode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peelernode.h ${CMAKE_CURRENT_LIST_DIR}/peelernode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/extnode.h ${CMAKE_CURRENT_LIST_DIR}/extnode.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/world.h ${CMAKE_CURRENT_LIST_DIR}/world.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/world.h ${CMAKE_CURRENT_LIST_DIR}/world.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headgeometry.h ${CMAKE_CURRENT_LIST_DIR}/headgeometry.cpp)

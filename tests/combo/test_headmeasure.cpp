@@ -7,6 +7,7 @@
 
 #include "headinit.h"
 #include "motionrig.h"
+#include "runpy.h"
 #include "scan.h"
 
 #include <canmsg.h>
@@ -53,6 +54,7 @@ private slots:
     void resetWithoutNozzleKeepsTheAxis();
     void coaxialityMeasuresTipAndRunout();
     void coaxialityBeforeResetIsNotValid();
+    void seededNozzlesMeasureAsTheirTypes();
     void fullInitWithOneHeadDisabled_data();
     void fullInitWithOneHeadDisabled();
     void scanMeasuresHeldPart_data();
@@ -245,6 +247,23 @@ void TestHeadMeasure::coaxialityBeforeResetIsNotValid()
     QVERIFY(log.has("head axis of channel 1 not measured yet"));
     // The radii are measured all the same (the nozzle type needs no axis).
     QVERIFY(coax->out.nozzleRadiusV > 0);
+}
+
+void TestHeadMeasure::seededNozzlesMeasureAsTheirTypes()
+{
+    MotionRun run;
+    HeadGetCoaxiality* coax[3] = {};
+    for (int chl : {1, 2}) {
+        coax[chl] = run.add<HeadGetCoaxiality>();
+        coax[chl]->in.chl = chl;
+    }
+    QVERIFY(run.run(5000));
+    const DatabaseEvent* db = DatabaseEvent::dbEventSolo;
+    const QString fitted[3] = {QString(), db->nozzleHead1Get(), db->nozzleHead2Get()};
+    for (int chl : {1, 2}) {
+        const QVariant type = RunPy::callFunc("database.nozzle_type", {coax[chl]->out.nozzleRadiusV, coax[chl]->out.nozzleRadiusH});
+        QCOMPARE(type.toString(), fitted[chl]);
+    }
 }
 
 void TestHeadMeasure::fullInitWithOneHeadDisabled_data()

@@ -164,29 +164,41 @@ void TestLocate::moveBringsTheToolOverThePoint_data()
 {
     QTest::addColumn<LocateIn>("in");
     QTest::addColumn<QPointF>("counts");
-    QTest::newRow("camera over the dump") << request("Ucam", "Platform", "Dump") << QPointF(7000, 15000);
+    QTest::addColumn<int>("tool");          // 0 the top camera, 1 or 2 a nozzle
+    QTest::addColumn<QPointF>("platform");  // where that tool stands on the simulated machine, mm
+    QTest::newRow("camera over the dump") << request("Ucam", "Platform", "Dump") << QPointF(7000, 15000) << 0
+                                          << QPointF(20, -25);
     QTest::newRow("head2 over a vibration feeder") << request("Head2", "VibrationFeeder", "VibrationFeeder02")
-                                                   << QPointF(14800, 10000);
-    QTest::newRow("encoder far limit") << request("Ucam", "LinerEncoder", "Max") << QPointF(60000, 450000);
+                                                   << QPointF(14800, 10000) << 2 << QPointF(158, -30);
+    QTest::newRow("head1 over the platform camera") << request("Head1", "Platform", "Dcam") << QPointF(7000, 30000)
+                                                    << 1 << QPointF(60, -10);
+    QTest::newRow("encoder far limit") << request("Ucam", "LinerEncoder", "Max") << QPointF(60000, 450000) << 0
+                                       << QPointF(550, 410);
 }
 
 void TestLocate::moveBringsTheToolOverThePoint()
 {
     QFETCH(LocateIn, in);
     QFETCH(QPointF, counts);
+    QFETCH(int, tool);
+    QFETCH(QPointF, platform);
     MotionRun run;
     auto* locate = run.add<Locate>();
     locate->in = in;
     locate->in.accuracy = QStringLiteral("Normal");
     locate->in.speed = 120;
     QVERIFY(run.run(5000));
-    const auto at = rig->machine().gantryCounts();
-    QCOMPARE(QPointF(at[0], at[1]), counts);
+    const auto c = rig->machine().gantryCounts();
+    QCOMPARE(QPointF(c[0], c[1]), counts);
     const sim::Gantry g = rig->machine().snapshot().gantry;
     QCOMPARE(g.speed, 120);
     QCOMPARE(g.accuracy, 4);
     QVERIFY(locate->out.onTarget());
     QCOMPARE(rig->dialogs.count("tips"), 0);
+    const auto at = rig->machine().with([tool](sim::MachineState& m) {
+        return tool == 0 ? sim::cameraAt(m) : sim::nozzleAt(m, tool);
+    });
+    QCOMPARE(QPointF(at[0], at[1]), platform);
 }
 
 void TestLocate::heldMoveReportsBothAxes()

@@ -4,9 +4,9 @@
 //   MotionRig    one per test case (or per suite, with reset() between cases): a private copy of
 //                the install directory (DAVADI_APP_DIR points at it), the settings connections open
 //                and loaded into dbEvent, the simulator on loopback with the machine's node models in
-//                the settings' geometry, the Event objects in a quiet state (cover closed, no run on
-//                screen), the shared motion state forgotten (gantry caches, head axes), and every
-//                dialog request captured.
+//                the seeded settings' geometry with the seeded nozzles (sim/headgeometry.h), the
+//                Event objects in a quiet state (cover closed, no run on screen), the shared motion
+//                state forgotten (gantry caches, head axes), and every dialog request captured.
 //   MotionRun    a test state machine whose root runs a chain of steps in order and ends:
 //                  MotionRun run;
 //                  auto* reset = run.add<HeadReset>();          reset->in.chl = 1;
@@ -17,6 +17,7 @@
 // The simulator runs at time scale 0 (moves take no time) unless asked otherwise. Every wait here is
 // bounded; the simulator and the copy of the install directory go with the rig.
 
+#include "headgeometry.h"
 #include "simfixture.h"
 #include "world.h"
 
@@ -192,6 +193,7 @@ public:
         installed = install.setUp();
         simulator = std::make_unique<simtest::SimFixture>(timeScale);
         world = std::make_unique<sim::World>(simulator->core());
+        seedMachine();
         quietEvents();
         forgetMotionState();
     }
@@ -210,10 +212,17 @@ public:
     {
         simulator->core().reset();
         simulator->core().clearTrace();
+        seedMachine();
         dialogs.clear();
         quietEvents();
         forgetMotionState();
         return install.reload();
+    }
+
+    // The simulated machine in the seeded settings' geometry, with the seeded nozzles fitted.
+    void seedMachine()
+    {
+        world->with([](sim::MachineState& m) { sim::applySeedMachine(m); });
     }
 
     sim::World& machine() { return *world; }
