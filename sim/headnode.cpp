@@ -26,9 +26,41 @@ void putReading(Payload& rsp, int angle, const LineReading& r)
 
 std::vector<uint32_t> HeadNode::fids() const { return {Head1Cmd, Head2Cmd}; }
 
+static bool isNeedle(uint32_t fid, const Payload& cmd)
+{
+    return fid == Head2Cmd && (cmd[0] == HeadCmd_NEEDLE_RST || cmd[0] == HeadCmd_NEEDLE_SET);
+}
+
+void HeadNode::onFrame(uint32_t fid, const Payload& cmd)
+{
+    if (!needleStuck || !isNeedle(fid, cmd))
+        return CommandNode::onFrame(fid, cmd);
+    stuckCmd = cmd;
+    Payload rsp = bus->frame(Head2CmdRsp);
+    rsp[0] = 1;
+    rsp[1] = cmd[0];
+    bus->post(Head2CmdRsp, rsp);
+}
+
+void HeadNode::setNeedleStuck(bool stuck)
+{
+    needleStuck = stuck;
+    if (stuck || !stuckCmd)
+        return;
+    Payload rsp = bus->frame(Head2CmdRsp);
+    if (auto finish = needle(*stuckCmd).finish)
+        finish(rsp);
+    rsp[0] = 0;
+    rsp[1] = (*stuckCmd)[0];
+    stuckCmd.reset();
+    bus->post(Head2CmdRsp, rsp);
+}
+
 void HeadNode::reset()
 {
     CommandNode::reset();
+    needleStuck = false;
+    stuckCmd.reset();
     for (HeadChannel& h : world->head)
         h = HeadChannel{};
     world->needle = 0;
@@ -48,20 +80,23 @@ double HeadNode::angleMs(int from, int to, int spd)
     return std::abs(to - from) / 100.0 / (6.0 * std::max(1, spd)) * 1000.0 + SettleMs;
 }
 
+// The sweep looks at every hundredth of a degree and keeps the first of the narrowest readings.
 void HeadNode::angleScan(int chl, int from, int to)
 {
     HeadChannel& h = world->head[size_t(chl)];
     const int step = to >= from ? 1 : -1;
-    h.minAngle = from;
-    h.minReading = world->reading(chl, from);
+    int best = from;
+    double narrowest = world->span(chl, from);
     for (int a = from; a != to;) {
         a += step;
-        const LineReading r = world->reading(chl, a);
-        if (r.spn < h.minReading.spn) {
-            h.minReading = r;
-            h.minAngle = a;
+        const double w = world->span(chl, a);
+        if (w < narrowest) {
+            narrowest = w;
+            best = a;
         }
     }
+    h.minAngle = best;
+    h.minReading = world->reading(chl, best);
     h.angle = to;
 }
 

@@ -7,6 +7,7 @@
 #include "nodemodel.h"
 
 #include <memory>
+#include <optional>
 
 namespace sim {
 
@@ -16,7 +17,11 @@ public:
     explicit HeadNode(std::shared_ptr<MachineState> world) : world(std::move(world)) {}
     std::string name() const override { return "head"; }
     std::vector<uint32_t> fids() const override;
+    void onFrame(uint32_t fid, const Payload& cmd) override;
     void reset() override;
+
+    // A stuck needle: its commands stay busy until it is freed, then complete.
+    void setNeedleStuck(bool stuck);
 
     std::shared_ptr<MachineState> shared() const { return world; }
 
@@ -31,6 +36,8 @@ private:
     Outcome needle(const Payload& cmd);
     void angleScan(int chl, int from, int to);
     std::shared_ptr<MachineState> world;
+    bool needleStuck = false;
+    std::optional<Payload> stuckCmd;
 };
 
 } // namespace sim

@@ -48,30 +48,44 @@ int16_t MachineState::pressure(int chl) const
     }
 }
 
-LineReading MachineState::reading(int chl, int angle) const
+namespace {
+// Where the centre of what the sensor sees lies along the sensor's axis, and the width of its shadow.
+void project(const HeadChannel& h, int angle, double* centreX, double* extent)
 {
-    const HeadChannel& h = head[size_t(chl)];
     const double theta = angle / 100.0 * Pi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
-    double centreX = 0, extent = 0;
     if (h.part) {
         const HeldPart& p = *h.part;
-        centreX = p.cx * c - p.cy * s;
+        *centreX = p.cx * c - p.cy * s;
         const double phi = (p.rotation + angle / 100.0) * Pi / 180.0;
-        extent = std::fabs(p.length * std::cos(phi)) + std::fabs(p.width * std::sin(phi));
+        *extent = std::fabs(p.length * std::cos(phi)) + std::fabs(p.width * std::sin(phi));
     } else {
-        centreX = h.runoutX * c - h.runoutY * s;
+        *centreX = h.runoutX * c - h.runoutY * s;
         const double a = h.tipH / 2, b = h.tipV / 2;
-        extent = 2 * std::sqrt(a * a * c * c + b * b * s * s);
+        *extent = 2 * std::sqrt(a * a * c * c + b * b * s * s);
     }
+}
+}
+
+LineReading MachineState::reading(int chl, int angle) const
+{
+    double centreX = 0, extent = 0;
+    project(head[size_t(chl)], angle, &centreX, &extent);
     return {toCount(CcdAxis - centreX), toCount(extent)};
+}
+
+double MachineState::span(int chl, int angle) const
+{
+    double centreX = 0, extent = 0;
+    project(head[size_t(chl)], angle, &centreX, &extent);
+    return extent;
 }
 
 std::vector<uint8_t> MachineState::profile(int chl) const
 {
     const HeadChannel& h = head[size_t(chl)];
     const LineReading r = reading(chl, h.angle);
-    const int light = int(std::min(250.0, 30 + h.exposure * 0.34));
+    const int light = int(std::min(255.0, 30 + h.exposure * 0.34));
     const int shadow = 10 + light / 20;
     std::vector<uint8_t> samples(CcdSamples);
     for (int i = 0; i < CcdSamples; ++i) {

@@ -125,6 +125,8 @@ struct MachineState {
 
     // The line sensor of a channel at nozzle angle `angle` (hundredths of a degree).
     LineReading reading(int chl, int angle) const;
+    // The shadow's width there before rounding to sensor counts.
+    double span(int chl, int angle) const;
     // The 1100 samples of a read-out at the current angle.
     std::vector<uint8_t> profile(int chl) const;
     // The part leaves the nozzle where it stands (no effect without a part).

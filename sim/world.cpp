@@ -133,6 +133,11 @@ void World::setTip(int chl, double tipH, double tipV, double runoutX, double run
     });
 }
 
+void World::setNeedleStuck(bool stuck)
+{
+    core.withLock([&](BridgeCore&) { nodes.head->setNeedleStuck(stuck); });
+}
+
 int World::needle() { return with([](MachineState& s) { return s.needle; }); }
 std::vector<PlacedPart> World::placed() { return with([](MachineState& s) { return s.placed; }); }
 std::array<double, 2> World::gantryCounts() { return with([](MachineState& s) { return s.gantryCounts(); }); }

@@ -69,6 +69,8 @@ public:
     void setZero(int chl, int hundredths, bool found = true);
     void setTip(int chl, double tipH, double tipV, double runoutX, double runoutY);
     int needle();
+    // A stuck needle keeps its commands busy until it is freed.
+    void setNeedleStuck(bool stuck);
     std::vector<PlacedPart> placed();
 
     // XY drive and peelers.

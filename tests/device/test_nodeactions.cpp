@@ -1,0 +1,779 @@
+// The node actions against the simulator's node models: the payload each puts on the bus for given
+// inputs, the results read back from the nodes' answers, the safety flags, the needle warning, the
+// key watchers, and commands that share a command id taking turns.
+#include "simfixture.h"
+#include "world.h"
+
+#include "driveactions.h"
+#include "eventobjects.h"
+#include "extactions.h"
+#include "needleactions.h"
+#include "nozzleactions.h"
+#include "valveactions.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+
+using namespace simtest;
+
+namespace {
+using Maker = std::function<Action*(QState*, int chl, const QVariantList& a)>;
+
+// A machine that runs the steps made by `makers`, one after the other or side by side.
+class Host
+{
+public:
+    enum Mode { Chain, Parallel };
+    explicit Host(const QList<Maker>& makers, int chl = 1, const QVariantList& args = {}, Mode mode = Chain)
+    {
+        top = new Action(&machine, QString());
+        Action* root = new Action(mode == Parallel ? QState::ParallelStates : QState::ExclusiveStates, top, QString());
+        *top << *root ^ *new End(top);
+        Action* last = nullptr;
+        for (const Maker& make : makers) {
+            Action* parent = mode == Parallel ? new Action(root, QString()) : root;
+            Action* step = make(parent, chl, args);
+            if (mode == Parallel)
+                *parent << *step ^ *new End(parent);
+            else if (last)
+                *last ^ *step;
+            else
+                *root << *step;
+            last = step;
+            steps << step;
+        }
+        if (mode == Chain)
+            *last ^ *new End(root);
+        machine.setInitialState(top);
+        top->endWith([this]() { ended = true; });
+    }
+    ~Host() { machine.stop(); }
+    bool run(int ms = 5000)
+    {
+        machine.start();
+        return wait(ms);
+    }
+    bool wait(int ms)
+    {
+        if (ended)
+            return true;
+        QSignalSpy spy(top, &Action::end);
+        return spy.wait(ms) || ended;
+    }
+    template<class T> T* step(int i = 0) { return static_cast<T*>(steps.value(i)); }
+
+    QStateMachine machine;
+    Action* top;
+    QList<Action*> steps;
+    bool ended = false;
+};
+
+template<class T> Maker make(std::function<void(T*, int, const QVariantList&)> fill)
+{
+    return [fill](QState* parent, int chl, const QVariantList& a) -> Action* {
+        auto* step = new T(parent);
+        fill(step, chl, a);
+        return step;
+    };
+}
+
+double arg(const QVariantList& a, int i, double fallback) { return i < a.size() ? a.at(i).toDouble() : fallback; }
+
+// Every node action by name, its inputs from a list (a missing input keeps its default).
+const QMap<QString, Maker>& makers()
+{
+    static const QMap<QString, Maker> all = {
+        {"NzlSetHgh", make<NzlSetHgh>([](NzlSetHgh* s, int chl, const QVariantList& a) {
+             s->in.chl = chl;
+             s->in.hgh = arg(a, 0, 0);
+             s->in.spd = int(arg(a, 1, s->in.spd));
+         })},
+        {"NzlScanHgh", make<NzlScanHgh>([](NzlScanHgh* s, int chl, const QVariantList& a) {
+             s->in.chl = chl;
+             s->in.spd = int(arg(a, 0, s->in.spd));
+             s->in.hghStart = arg(a, 1, s->in.hghStart);
+             s->in.hghEnd = arg(a, 2, s->in.hghEnd);
+         })},
+        {"NzlResetHgh", make<NzlResetHgh>([](NzlResetHgh* s, int chl, const QVariantList&) { s->in.chl = chl; })},
+        {"NzlChkZero", make<NzlChkZero>([](NzlChkZero* s, int chl, const QVariantList&) { s->in.chl = chl; })},
+        {"NzlSetAgl", make<NzlSetAgl>([](NzlSetAgl* s, int chl, const QVariantList& a) {
+             s->in.chl = chl;
+             s->in.agl = arg(a, 0, 0);
+             s->in.spd = int(arg(a, 1, s->in.spd));
+         })},
+        {"NzlScanAgl", make<NzlScanAgl>([](NzlScanAgl* s, int chl, const QVariantList& a) {
+             s->in.chl = chl;
+             s->in.spd = int(arg(a, 0, s->in.spd));
+             s->in.aglStart = arg(a, 1, 45);
+             s->in.aglEnd = arg(a, 2, -45);
+         })},
+        {"NzlChkMin", make<NzlChkMin>([](NzlChkMin* s, int chl, const QVariantList&) { s->in.chl = chl; })},
+        {"NzlSnap", make<NzlSnap>([](NzlSnap* s, int chl, const QVariantList&) { s->in.chl = chl; })},
+        {"NzlSetExposure", make<NzlSetExposure>([](NzlSetExposure* s, int chl, const QVariantList& a) {
+             s->in.chl = chl;
+             s->in.exposure = int(arg(a, 0, 0));
+         })},
+        {"NzlGetExposure", make<NzlGetExposure>([](NzlGetExposure* s, int chl, const QVariantList&) { s->in.chl = chl; })},
+        {"NeedleOut", make<NeedleOut>([](NeedleOut* s, int, const QVariantList& a) {
+             s->in.height = arg(a, 0, s->in.height);
+             s->in.spd = int(arg(a, 1, s->in.spd));
+         })},
+        {"NeedleIn", make<NeedleIn>([](NeedleIn* s, int, const QVariantList& a) { s->in.spd = int(arg(a, 0, s->in.spd)); })},
+        {"NeedleReset", make<NeedleReset>([](NeedleReset*, int, const QVariantList&) {})},
+        {"ExtLamp", make<ExtLamp>([](ExtLamp* s, int, const QVariantList& a) {
+             if (!a.isEmpty())
+                 s->in.rgb = a.at(0).toString();
+         })},
+        {"ExtBuzz", make<ExtBuzz>([](ExtBuzz* s, int, const QVariantList& a) { s->in.beep = a.value(0).toBool(); })},
+        {"ExtDcamLight", make<ExtDcamLight>([](ExtDcamLight* s, int, const QVariantList& a) { s->in.light = a.value(0).toInt(); })},
+        {"ExtAirPumEn", make<ExtAirPumEn>([](ExtAirPumEn* s, int, const QVariantList& a) { s->in.enable = a.value(0).toBool(); })},
+        {"ValveOpt", make<ValveOpt>([](ValveOpt* s, int chl, const QVariantList& a) {
+             s->in.chl = chl;
+             if (!a.isEmpty())
+                 s->in.opt = a.at(0).toString();
+         })},
+        {"ValveSuck", make<ValveSuck>([](ValveSuck* s, int chl, const QVariantList&) { s->in.chl = chl; })},
+        {"ValveClose", make<ValveClose>([](ValveClose* s, int chl, const QVariantList&) { s->in.chl = chl; })},
+        {"ValveBlow", make<ValveBlow>([](ValveBlow* s, int chl, const QVariantList&) { s->in.chl = chl; })},
+        {"UcamLight", make<UcamLight>([](UcamLight* s, int, const QVariantList& a) { s->in.light = a.value(0).toInt(); })},
+        {"DriveXyReset", make<DriveXyReset>([](DriveXyReset*, int, const QVariantList&) {})},
+        {"DriveXyLocate", make<DriveXyLocate>([](DriveXyLocate* s, int, const QVariantList& a) {
+             s->in.speed = int(arg(a, 0, s->in.speed));
+             if (a.size() > 1)
+                 s->in.accuracy = a.at(1).toString();
+             s->in.position = QPointF(arg(a, 2, 0), arg(a, 3, 0));
+         })},
+        {"Peel", make<Peel>([](Peel* s, int, const QVariantList& a) {
+             s->in.stack = a.value(0).toString();
+             s->in.pitch = int(arg(a, 1, s->in.pitch));
+             s->in.torque = int(arg(a, 2, s->in.torque));
+         })},
+    };
+    return all;
+}
+
+QByteArray hex(const sim::Payload& p) { return QByteArray(reinterpret_cast<const char*>(p.data()), 8).toHex(' ').toUpper(); }
+
+// The frames that went out on the bus on command ids, oldest first.
+QList<sim::TraceEntry> commands(sim::BridgeCore& core)
+{
+    QList<sim::TraceEntry> out;
+    for (const sim::TraceEntry& e : core.trace())
+        if (e.kind == sim::TraceEntry::BusOut && canIsCmdFid(e.fid))
+            out << e;
+    return out;
+}
+
+sim::Fault busy(uint32_t fid, int ms)
+{
+    sim::Fault f{sim::FaultKind::BusyFor};
+    f.fid = fid;
+    f.param = ms;
+    return f;
+}
+
+SecurityEvent* security() { return SecurityEvent::SecurityEventSolo; }
+}
+
+class TestNodeActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void payloads_data();
+    void payloads();
+    void inputsHeldAndWrittenBack();
+    void headResults();
+    void lineSensorReadout();
+    void pressures();
+    void nozzleSafety_data();
+    void nozzleSafety();
+    void needleSafety();
+    void needleWarning_data();
+    void needleWarning();
+    void topKey_data();
+    void topKey();
+    void startKey();
+    void sharedIdsTakeTurns_data();
+    void sharedIdsTakeTurns();
+    void pressureReadWaitsForValveCommand();
+    void gantryAndPeelers();
+};
+
+void TestNodeActions::payloads_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("chl");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<uint>("fid");
+    QTest::addColumn<QByteArray>("bytes");
+
+    auto row = [](const char* tag, const char* action, int chl, QVariantList args, uint fid, const char* bytes) {
+        QTest::newRow(tag) << QString(action) << chl << args << fid << QByteArray(bytes);
+    };
+    // Height moves: hundredths truncated toward zero, held to -50 .. 40 mm and speed 1 .. 150.
+    row("hgh 45", "NzlSetHgh", 1, {45}, Head1Cmd, "0A 96 A0 0F 00 00 00 00");
+    row("hgh -60 ch2", "NzlSetHgh", 2, {-60}, Head2Cmd, "0A 96 78 EC 00 00 00 00");
+    row("hgh 0.129", "NzlSetHgh", 1, {0.129}, Head1Cmd, "0A 96 0C 00 00 00 00 00");
+    row("hgh -0.129", "NzlSetHgh", 1, {-0.129}, Head1Cmd, "0A 96 F4 FF 00 00 00 00");
+    row("hgh 0.29 whole", "NzlSetHgh", 1, {0.29}, Head1Cmd, "0A 96 1D 00 00 00 00 00");
+    row("hgh spd 0", "NzlSetHgh", 1, {1, 0}, Head1Cmd, "0A 01 64 00 00 00 00 00");
+    row("hgh spd 200", "NzlSetHgh", 1, {1, 200}, Head1Cmd, "0A 96 64 00 00 00 00 00");
+    row("hgh channel 3 held", "NzlSetHgh", 3, {1}, Head2Cmd, "0A 96 64 00 00 00 00 00");
+    row("scan hgh defaults", "NzlScanHgh", 1, {}, Head1Cmd, "0B 3C CE FF 32 00 00 00");
+    row("scan hgh spd 39", "NzlScanHgh", 2, {39}, Head2Cmd, "0B 28 CE FF 32 00 00 00");
+    row("scan hgh spd 0", "NzlScanHgh", 1, {0}, Head1Cmd, "0B 28 CE FF 32 00 00 00");
+    row("scan hgh spd 200", "NzlScanHgh", 1, {200}, Head1Cmd, "0B 96 CE FF 32 00 00 00");
+    row("scan hgh held to 20", "NzlScanHgh", 1, {60, -25, 30}, Head1Cmd, "0B 3C 30 F8 D0 07 00 00");
+    row("reset hgh", "NzlResetHgh", 2, {}, Head2Cmd, "09 00 00 00 00 00 00 00");
+    row("chk zero", "NzlChkZero", 1, {}, Head1Cmd, "0C 00 00 00 00 00 00 00");
+    // Angles fold into -190 .. 190 degrees.
+    row("agl 200", "NzlSetAgl", 1, {200}, Head1Cmd, "03 96 80 C1 00 00 00 00");
+    row("agl -200", "NzlSetAgl", 1, {-200}, Head1Cmd, "03 96 80 3E 00 00 00 00");
+    row("agl 190", "NzlSetAgl", 1, {190}, Head1Cmd, "03 96 38 4A 00 00 00 00");
+    row("agl 190.01", "NzlSetAgl", 1, {190.01}, Head1Cmd, "03 96 99 BD 00 00 00 00");
+    row("agl -190.01", "NzlSetAgl", 1, {-190.01}, Head1Cmd, "03 96 67 42 00 00 00 00");
+    row("agl 359.99", "NzlSetAgl", 1, {359.99}, Head1Cmd, "03 96 FF FF 00 00 00 00");
+    row("agl 720.5", "NzlSetAgl", 2, {720.5}, Head2Cmd, "03 96 32 00 00 00 00 00");
+    row("agl 180", "NzlSetAgl", 1, {180}, Head1Cmd, "03 96 50 46 00 00 00 00");
+    row("agl spd 0", "NzlSetAgl", 1, {0, 0}, Head1Cmd, "03 01 00 00 00 00 00 00");
+    row("scan agl", "NzlScanAgl", 1, {150, 45, -45}, Head1Cmd, "04 96 94 11 6C EE 00 00");
+    row("scan agl spd 0", "NzlScanAgl", 1, {0, 45, -45}, Head1Cmd, "04 28 94 11 6C EE 00 00");
+    row("scan agl held", "NzlScanAgl", 1, {150, 200, -45}, Head1Cmd, "04 96 37 4A 6C EE 00 00");
+    row("chk min", "NzlChkMin", 2, {}, Head2Cmd, "05 00 00 00 00 00 00 00");
+    row("snap", "NzlSnap", 1, {}, Head1Cmd, "10 00 00 00 00 00 00 00");
+    row("exposure -5", "NzlSetExposure", 1, {-5}, Head1Cmd, "01 00 00 00 00 00 00 00");
+    row("exposure 20000", "NzlSetExposure", 1, {20000}, Head1Cmd, "01 00 20 4E 00 00 00 00");
+    row("exposure 25000", "NzlSetExposure", 2, {25000}, Head2Cmd, "01 00 20 4E 00 00 00 00");
+    row("get exposure", "NzlGetExposure", 1, {}, Head1Cmd, "15 00 00 00 00 00 00 00");
+    // The needle is on channel 2's frames.
+    row("needle out defaults", "NeedleOut", 1, {}, Head2Cmd, "17 64 30 F8 00 00 00 00");
+    row("needle out held", "NeedleOut", 1, {-400, 30}, Head2Cmd, "17 1E 00 80 00 00 00 00");
+    row("needle in", "NeedleIn", 1, {80}, Head2Cmd, "17 50 00 00 00 00 00 00");
+    row("needle reset", "NeedleReset", 1, {}, Head2Cmd, "16 00 00 00 00 00 00 00");
+    // Extension node.
+    row("lamp default", "ExtLamp", 0, {}, ExtCmd, "02 00 02 00 00 00 00 00");
+    row("lamp Yellow", "ExtLamp", 0, {"Yellow"}, ExtCmd, "02 00 01 00 00 00 00 00");
+    row("lamp Red", "ExtLamp", 0, {"Red"}, ExtCmd, "02 00 04 00 00 00 00 00");
+    row("lamp Green", "ExtLamp", 0, {"Green"}, ExtCmd, "02 00 02 00 00 00 00 00");
+    row("lamp yellow", "ExtLamp", 0, {"yellow"}, ExtCmd, "02 00 00 00 00 00 00 00");
+    row("lamp Blue", "ExtLamp", 0, {"Blue"}, ExtCmd, "02 00 00 00 00 00 00 00");
+    row("lamp empty", "ExtLamp", 0, {""}, ExtCmd, "02 00 00 00 00 00 00 00");
+    row("buzz on", "ExtBuzz", 0, {true}, ExtCmd, "03 00 01 00 00 00 00 00");
+    row("buzz off", "ExtBuzz", 0, {false}, ExtCmd, "03 00 00 00 00 00 00 00");
+    row("dcam 150", "ExtDcamLight", 0, {150}, ExtCmd, "01 00 64 00 00 00 00 00");
+    row("dcam -3", "ExtDcamLight", 0, {-3}, ExtCmd, "01 00 00 00 00 00 00 00");
+    row("dcam 42", "ExtDcamLight", 0, {42}, ExtCmd, "01 00 2A 00 00 00 00 00");
+    row("pump on", "ExtAirPumEn", 0, {true}, ExtCmd, "04 00 01 00 00 00 00 00");
+    // Valve unit: both valves and the light on Valve1Cmd, the channel in the payload.
+    row("suck ch2", "ValveOpt", 2, {"Suck"}, Valve1Cmd, "01 00 02 FF 00 00 00 00");
+    row("blow ch2", "ValveOpt", 2, {"Blow"}, Valve1Cmd, "01 00 02 01 00 00 00 00");
+    row("close ch1", "ValveOpt", 1, {"Close"}, Valve1Cmd, "01 00 01 00 00 00 00 00");
+    row("empty ch1", "ValveOpt", 1, {""}, Valve1Cmd, "01 00 01 00 00 00 00 00");
+    row("lower suck ch1", "ValveOpt", 1, {"suck"}, Valve1Cmd, "01 00 01 00 00 00 00 00");
+    row("default option", "ValveOpt", 1, {}, Valve1Cmd, "01 00 01 00 00 00 00 00");
+    row("valve channel 0 held", "ValveOpt", 0, {"Suck"}, Valve1Cmd, "01 00 01 FF 00 00 00 00");
+    row("ValveSuck", "ValveSuck", 1, {}, Valve1Cmd, "01 00 01 FF 00 00 00 00");
+    row("ValveClose", "ValveClose", 2, {}, Valve1Cmd, "01 00 02 00 00 00 00 00");
+    row("ValveBlow", "ValveBlow", 1, {}, Valve1Cmd, "01 00 01 01 00 00 00 00");
+    row("ucam 5", "UcamLight", 0, {5}, Valve1Cmd, "02 00 01 00 00 00 00 00");
+    row("ucam -3", "UcamLight", 0, {-3}, Valve1Cmd, "02 00 00 00 00 00 00 00");
+    // XY drive.
+    row("xy reset", "DriveXyReset", 0, {}, DriverxyCmd, "01 00 00 00 00 00 00 00");
+    row("xy speed 0", "DriveXyLocate", 0, {0, "High", 1000, 2000}, DriverxyCmd, "03 01 E8 03 D0 07 00 00");
+    row("xy speed 149", "DriveXyLocate", 0, {149, "High", 1000, 2000}, DriverxyCmd, "03 95 E8 03 D0 07 00 00");
+    row("xy speed 150", "DriveXyLocate", 0, {150, "High", 1000, 2000}, DriverxyCmd, "03 96 E8 03 D0 07 00 00");
+    row("xy speed 151", "DriveXyLocate", 0, {151, "High", 1000, 2000}, DriverxyCmd, "03 96 E8 03 D0 07 00 00");
+    row("xy speed 1000", "DriveXyLocate", 0, {1000, "High", 1000, 2000}, DriverxyCmd, "03 96 E8 03 D0 07 00 00");
+    row("xy Normal", "DriveXyLocate", 0, {100, "Normal", 1000, 2000}, DriverxyCmd, "04 64 E8 03 D0 07 00 00");
+    row("xy Low", "DriveXyLocate", 0, {100, "Low", 1000, 2000}, DriverxyCmd, "05 64 E8 03 D0 07 00 00");
+    row("xy high", "DriveXyLocate", 0, {100, "high", 1000, 2000}, DriverxyCmd, "05 64 E8 03 D0 07 00 00");
+    row("xy empty", "DriveXyLocate", 0, {100, "", 1000, 2000}, DriverxyCmd, "05 64 E8 03 D0 07 00 00");
+    row("xy truncated", "DriveXyLocate", 0, {100, "High", 1234.9, 70000.7}, DriverxyCmd, "03 64 D2 04 70 11 01 00");
+    row("xy held", "DriveXyLocate", 0, {100, "High", 70000, -5}, DriverxyCmd, "03 64 FF FF 00 00 00 00");
+    // Peelers: only the send is waited for.
+    row("peel LeftStack07", "Peel", 0, {"LeftStack07", 8, 10}, PeelLCmd, "01 00 07 0B 0A 00 00 00");
+    row("peel RightStack29", "Peel", 0, {"RightStack29", 16, 10}, PeelRCmd, "01 00 1D 20 0A 00 00 00");
+    row("peel pitch 4", "Peel", 0, {"RightStack01", 4, 10}, PeelRCmd, "01 00 01 04 0A 00 00 00");
+    row("peel pitch 12", "Peel", 0, {"LeftStack12", 12, 5}, PeelLCmd, "01 00 0C 0C 05 00 00 00");
+    row("peel RightStackA1", "Peel", 0, {"RightStackA1", 4, 10}, PeelRCmd, "01 00 00 04 0A 00 00 00");
+}
+
+void TestNodeActions::payloads()
+{
+    QFETCH(QString, action);
+    QFETCH(int, chl);
+    QFETCH(QVariantList, args);
+    QFETCH(uint, fid);
+    QFETCH(QByteArray, bytes);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    Host host({makers().value(action)}, chl, args);
+    QCOMPARE(host.steps.first()->objectName(), action);
+    QVERIFY(host.run());
+
+    const QList<sim::TraceEntry> sent = commands(fx.core());
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().fid, uint32_t(fid));
+    QCOMPARE(hex(sent.first().data), bytes);
+}
+
+void TestNodeActions::inputsHeldAndWrittenBack()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+
+    Host hgh({makers().value("NzlSetHgh")}, 1, {45, 0});
+    QVERIFY(hgh.run());
+    QCOMPARE(hgh.step<NzlSetHgh>()->in.hgh, 40.0);
+    QCOMPARE(hgh.step<NzlSetHgh>()->in.spd, 1);
+
+    Host agl({makers().value("NzlSetAgl")}, 1, {190.01});
+    QVERIFY(agl.run());
+    QCOMPARE(agl.step<NzlSetAgl>()->in.agl, 190.01);   // the input stays, the angle sent is kept
+    QCOMPARE(agl.step<NzlSetAgl>()->angle, -16999);
+
+    Host light({makers().value("ExtDcamLight")}, 0, {150});
+    QVERIFY(light.run());
+    QCOMPARE(light.step<ExtDcamLight>()->in.light, 100);
+
+    Host ucam({makers().value("UcamLight")}, 0, {5});
+    QVERIFY(ucam.run());
+    QCOMPARE(ucam.step<UcamLight>()->in.light, 1);
+    QVERIFY(world.ucamLight());
+
+    Host xy({makers().value("DriveXyLocate")}, 0, {1000, "High", 10, 20});
+    QVERIFY(xy.run());
+    QCOMPARE(xy.step<DriveXyLocate>()->in.speed, 150);
+
+    LogCapture log;
+    Host bad({makers().value("ValveOpt")}, 7, {"Suck"});
+    QVERIFY(bad.run());
+    QCOMPARE(bad.step<ValveOpt>()->in.chl, 2);
+    QVERIFY(log.has("ValveOpt: channel 7 held to 2"));
+    QCOMPARE(world.valve(2), -1);
+}
+
+// What the head node answers is read back with its sign and scale.
+void TestNodeActions::headResults()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+
+    // A zero 0.1 mm below the reference: 0xFFF6 in the answer.
+    world.setZero(1, -10);
+    Host zero({makers().value("NzlScanHgh"), makers().value("NzlChkZero")}, 1);
+    QVERIFY(zero.run());
+    QCOMPARE(hex(fx.core().frameOf(Head1CmdRsp)).mid(6, 8), QByteArray("F6 FF 01"));
+    QCOMPARE(zero.step<NzlChkZero>(1)->out.hgh_zero, -0.1);
+    QVERIFY(zero.step<NzlChkZero>(1)->out.zeroExist);
+
+    world.setZero(1, -10, false);
+    Host none({makers().value("NzlScanHgh"), makers().value("NzlChkZero")}, 1);
+    QVERIFY(none.run());
+    QVERIFY(!none.step<NzlChkZero>(1)->out.zeroExist);
+
+    // A part far off the axis puts its middle at 50000 on the sensor (above the signed range), seen
+    // at -90 degrees (0xDCD8).
+    sim::HeldPart far;
+    far.cy = -48900;
+    world.placePart(2, far);
+    Host snap({makers().value("NzlSetAgl"), makers().value("NzlSnap")}, 2, {-90});
+    QVERIFY(snap.run());
+    QCOMPARE(snap.step<NzlSnap>(1)->out.agl, -90.0);
+    QCOMPARE(snap.step<NzlSnap>(1)->out.mdl, 50000);
+    QCOMPARE(snap.step<NzlSnap>(1)->out.spn, 50);
+
+    // A part 0.5 x 1.2 mm turned by 10 degrees: narrowest at -10 degrees, 0.5 mm wide.
+    sim::HeldPart turned;
+    turned.length = 50;
+    turned.width = 120;
+    turned.rotation = 10;
+    world.placePart(1, turned);
+    Host scan({makers().value("NzlScanAgl"), makers().value("NzlChkMin")}, 1, {150, 45, -45});
+    QVERIFY(scan.run());
+    QCOMPARE(scan.step<NzlChkMin>(1)->out.aglMin, -10.0);
+    QCOMPARE(scan.step<NzlChkMin>(1)->out.spn, 50);
+    QCOMPARE(scan.step<NzlChkMin>(1)->out.mdl, sim::MachineState::CcdAxis);
+
+    Host exposure({makers().value("NzlSetExposure"), makers().value("NzlGetExposure")}, 2, {1234});
+    QVERIFY(exposure.run());
+    QCOMPARE(exposure.step<NzlGetExposure>(1)->out.exposure, 1234);
+    QCOMPARE(world.head(2).exposure, 1234);
+}
+
+void TestNodeActions::lineSensorReadout()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    Host bright({makers().value("NzlSetExposure")}, 1, {20000});
+    QVERIFY(bright.run());
+    fx.core().clearTrace();
+
+    Host read({make<NzlGetCcdData>([](NzlGetCcdData* s, int chl, const QVariantList&) { s->in.chl = chl; })}, 1);
+    QVERIFY(read.run(20000));
+    NzlGetCcdData* ccd = read.step<NzlGetCcdData>();
+
+    const QList<sim::TraceEntry> sent = commands(fx.core());
+    QCOMPARE(sent.size(), 275);
+    for (int i = 0; i < sent.size(); ++i) {
+        QCOMPARE(sent.at(i).data[0], quint8(HeadCmd_CCD_DATA_SENT));
+        QCOMPARE(int(canGetU16(&sent.at(i).data[2])), 4 * i);
+    }
+    const std::vector<uint8_t> samples = world.head(1).snapshot;
+    QCOMPARE(int(samples.size()), NzlGetCcdData::Samples);
+    int dark = 0;
+    for (int i = 0; i < NzlGetCcdData::Samples; ++i) {
+        QCOMPARE(ccd->out.data[i], 13 * samples[size_t(i)]);
+        dark += ccd->out.data[i] < 3315;
+    }
+    QCOMPARE(ccd->out.data[0], 3315);   // byte 255 of the full light
+    QVERIFY(dark >= 40 && dark <= 42);  // the bare tip's shadow, 0.82 mm at 0.02 mm a sample
+    QCOMPARE(ccd->ccdCnt, 1096);
+}
+
+void TestNodeActions::pressures()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+
+    // The readings exactly as the valve unit's frame carries them, even while it reports busy.
+    fx.core().withLock([](sim::BridgeCore& c) { c.refresh(Valve1CmdRsp, sim::Payload{1, 0, 0x9C, 0xFF, 0x64, 0x00}); });
+    fx.core().clearTrace();
+    Host get({make<ValveGetPressure>([](ValveGetPressure*, int, const QVariantList&) {})});
+    QVERIFY(get.run());
+    QCOMPARE(get.step<ValveGetPressure>()->out.pressure1, -100);
+    QCOMPARE(get.step<ValveGetPressure>()->out.pressure2, 100);
+    QCOMPARE(fx.core().countRequests(MSG_R, Valve1CmdRsp), 1);
+    QCOMPARE(fx.core().countRequests(MSG_W), 0);
+
+    // Suck with a part on nozzle 1 and on an open nozzle 2.
+    world.placePart(1, sim::HeldPart{});
+    Host suck({makers().value("ValveSuck"), makers().value("ValveOpt"),
+               make<ValveGetPressure>([](ValveGetPressure*, int, const QVariantList&) {})},
+              1, {"Suck"});
+    suck.step<ValveOpt>(1)->in.chl = 2;
+    QVERIFY(suck.run());
+    QCOMPARE(suck.step<ValveGetPressure>(2)->out.pressure1, -70);
+    QCOMPARE(suck.step<ValveGetPressure>(2)->out.pressure2, -20);
+}
+
+void TestNodeActions::nozzleSafety_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("chl");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("whileBusy");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("set hgh 1") << "NzlSetHgh" << 1 << true << false << false;
+    QTest::newRow("set hgh 2") << "NzlSetHgh" << 2 << true << false << false;
+    QTest::newRow("reset hgh 1") << "NzlResetHgh" << 1 << false << false << true;
+    QTest::newRow("reset hgh 2") << "NzlResetHgh" << 2 << false << false << true;
+    QTest::newRow("chk zero leaves it") << "NzlChkZero" << 2 << true << true << true;
+    QTest::newRow("scan leaves it") << "NzlScanHgh" << 1 << false << false << false;
+}
+
+void TestNodeActions::nozzleSafety()
+{
+    QFETCH(QString, action);
+    QFETCH(int, chl);
+    QFETCH(bool, before);
+    QFETCH(bool, whileBusy);
+    QFETCH(bool, after);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    auto flag = [chl]() { return chl == 1 ? security()->nozzle1SafeGet() : security()->nozzle2SafeGet(); };
+    const bool other = chl == 1 ? security()->nozzle2SafeGet() : security()->nozzle1SafeGet();
+    chl == 1 ? security()->nozzle1SafeSet(before) : security()->nozzle2SafeSet(before);
+
+    fx.core().addFault(busy(chl == 1 ? Head1Cmd : Head2Cmd, 300));
+    Host host({makers().value(action)}, chl);
+    host.machine.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countBusOut(chl == 1 ? Head1Cmd : Head2Cmd) == 1, 2000);
+    QVERIFY(!host.ended);
+    QCOMPARE(flag(), whileBusy);
+    QVERIFY(host.wait(3000));
+    QCOMPARE(flag(), after);
+    QCOMPARE(chl == 1 ? security()->nozzle2SafeGet() : security()->nozzle1SafeGet(), other);
+}
+
+void TestNodeActions::needleSafety()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+
+    security()->needleSafeSet(true);
+    fx.core().addFault(busy(Head2Cmd, 300));
+    Host out({makers().value("NeedleOut")});
+    out.machine.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countBusOut(Head2Cmd) == 1, 2000);
+    QVERIFY(!security()->needleSafeGet());   // cleared before the node answered
+    QVERIFY(out.wait(3000));
+    QCOMPARE(world.needle(), -2000);
+
+    Host in({makers().value("NeedleIn")});
+    QVERIFY(in.run());
+    QVERIFY(!security()->needleSafeGet());   // pulling in does not make it safe
+    QCOMPARE(world.needle(), 0);
+    security()->needleSafeSet(true);
+    Host again({makers().value("NeedleIn")});
+    QVERIFY(again.run());
+    QVERIFY(security()->needleSafeGet());
+
+    security()->needleSafeSet(false);
+    fx.core().addFault(busy(Head2Cmd, 300));
+    Host reset({makers().value("NeedleReset")});
+    reset.machine.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countBusOut(Head2Cmd) == 4, 2000);
+    QVERIFY(!security()->needleSafeGet());
+    QVERIFY(reset.wait(3000));
+    QVERIFY(security()->needleSafeGet());
+}
+
+void TestNodeActions::needleWarning_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("stuck");
+    QTest::newRow("in, quick") << "NeedleIn" << false;
+    QTest::newRow("reset, quick") << "NeedleReset" << false;
+    QTest::newRow("in, stuck") << "NeedleIn" << true;
+    QTest::newRow("reset, stuck") << "NeedleReset" << true;
+}
+
+// Past 3000 ms of polling a busy node the run is paused and the operator warned; the action still
+// waits for the node and ends when it reports the needle done.
+void TestNodeActions::needleWarning()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, stuck);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    WorkEvent::workEventSolo->pauseSet(false);
+    security()->needleSafeSet(false);
+    QSignalSpy dialogs(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged);
+    if (stuck)
+        world.setNeedleStuck(true);
+    else
+        fx.core().addFault(busy(Head2Cmd, 200));   // busy, but well within the limit
+
+    Host host({makers().value(action)});
+    QSignalSpy paused(WorkEvent::workEventSolo.get(), &WorkEvent::pauseChanged);
+    host.machine.start();
+    if (stuck) {
+        // A real event loop while waiting: the 2 ms polls keep their pace.
+        QVERIFY(paused.wait(20000));
+        QVERIFY(WorkEvent::workEventSolo->pauseGet());
+        QVERIFY(!host.ended);
+        QCOMPARE(security()->needleSafeGet(), false);
+        world.setNeedleStuck(false);
+    }
+    QVERIFY(host.wait(5000));
+    QCOMPARE(WorkEvent::workEventSolo->pauseGet(), stuck);
+    QCOMPARE(!dialogs.isEmpty(), stuck);
+    for (const QList<QVariant>& msg : dialogs) {
+        const QVariantMap m = msg.first().toMap();
+        QCOMPARE(m.value("dialog").toString(), QString("warning"));
+        QCOMPARE(m.value("opt").toString(), QString("open"));
+        QCOMPARE(m.value("content").toString(), QString("拉针异常!"));
+    }
+    QCOMPARE(security()->needleSafeGet(), action == "NeedleReset");
+    QCOMPARE(world.needle(), 0);
+}
+
+void TestNodeActions::topKey_data()
+{
+    QTest::addColumn<QList<int>>("bytes");
+    QTest::addColumn<QList<bool>>("updates");
+    QTest::newRow("0 0 1 1 0") << QList<int>{0, 0, 1, 1, 0} << QList<bool>{false, true, false};
+    QTest::newRow("1 2") << QList<int>{1, 2} << QList<bool>{true, true};
+    QTest::newRow("closed at power-on") << QList<int>{} << QList<bool>{true};
+}
+
+// The cover switch as the simulated node reports it, one value per read of its state frame.
+void TestNodeActions::topKey()
+{
+    QFETCH(QList<int>, bytes);
+    QFETCH(QList<bool>, updates);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    if (!bytes.isEmpty())
+        world.setTopKey(uint8_t(bytes.first()));
+    Host host({make<ExTopKey>([](ExTopKey*, int, const QVariantList&) {})});
+    QSignalSpy spy(host.step<ExTopKey>(), &ExTopKey::update);
+    host.machine.start();
+    for (int i = 0; i < qMax(1, bytes.size()); ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(MSG_R, ExtState) >= i + 1, 2000);
+        if (i + 1 < bytes.size())
+            world.setTopKey(uint8_t(bytes.at(i + 1)));
+    }
+    QList<bool> seen;
+    for (const QList<QVariant>& args : spy)
+        seen << args.first().toBool();
+    QCOMPARE(seen, updates);
+    QCOMPARE(host.step<ExTopKey>()->history, bytes.isEmpty() ? 1 : bytes.last());
+}
+
+void TestNodeActions::startKey()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    Host host({make<ExStartStopKey>([](ExStartStopKey*, int, const QVariantList&) {})});
+    QSignalSpy clicks(host.step<ExStartStopKey>(), &ExStartStopKey::click);
+    host.machine.start();
+
+    // Nothing pressed: flag reads go on every 200 ms, no click.
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(FLG_R, ExtTrigger) >= 3, 2000);
+    QCOMPARE(clicks.count(), 0);
+    QCOMPARE(fx.core().countRequests(MSG_R, ExtTrigger), 0);
+
+    world.pressStartKey();
+    QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 1, 2000);
+    const int reads = fx.core().countRequests(FLG_R, ExtTrigger);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(FLG_R, ExtTrigger) >= reads + 2, 2000);
+    QCOMPARE(clicks.count(), 1);
+    world.pressStartKey();
+    QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 2, 2000);
+    QCOMPARE(fx.core().countRequests(MSG_R, ExtTrigger), 2);
+}
+
+void TestNodeActions::sharedIdsTakeTurns_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("firstChl");
+    QTest::addColumn<QVariantList>("firstArgs");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("secondChl");
+    QTest::addColumn<QVariantList>("secondArgs");
+    QTest::addColumn<uint>("fid");
+    QTest::newRow("valve 1 and valve 2") << "ValveOpt" << 1 << QVariantList{"Suck"} << "ValveOpt" << 2
+                                         << QVariantList{"Blow"} << uint(Valve1Cmd);
+    QTest::newRow("valve and light") << "ValveOpt" << 2 << QVariantList{"Suck"} << "UcamLight" << 0
+                                     << QVariantList{1} << uint(Valve1Cmd);
+    QTest::newRow("needle and nozzle 2") << "NeedleOut" << 0 << QVariantList{} << "NzlSetHgh" << 2
+                                         << QVariantList{-3} << uint(Head2Cmd);
+    QTest::newRow("lamp and buzzer") << "ExtLamp" << 0 << QVariantList{"Red"} << "ExtBuzz" << 0
+                                     << QVariantList{true} << uint(ExtCmd);
+}
+
+// Two actions on one command id side by side: the second command goes out only after the first is
+// done, and each action ends on its own command's answer (checked in the world as each ends).
+void TestNodeActions::sharedIdsTakeTurns()
+{
+    QFETCH(QString, first);
+    QFETCH(int, firstChl);
+    QFETCH(QVariantList, firstArgs);
+    QFETCH(QString, second);
+    QFETCH(int, secondChl);
+    QFETCH(QVariantList, secondArgs);
+    QFETCH(uint, fid);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    fx.core().addFault(busy(fid, 150));   // the first command keeps its node busy a while
+
+    auto with = [](const QString& name, int chl, const QVariantList& args) {
+        return [name, chl, args](QState* parent, int, const QVariantList&) {
+            return makers().value(name)(parent, chl, args);
+        };
+    };
+    Host host({with(first, firstChl, firstArgs), with(second, secondChl, secondArgs)}, 0, {}, Host::Parallel);
+    // What each action's own command must have done by the time the action ends.
+    auto done = [&world](Action* step) -> bool {
+        if (auto* v = qobject_cast<ValveOpt*>(step))
+            return world.valve(v->in.chl) == ValveOpt::code(v->in.opt);
+        if (qobject_cast<UcamLight*>(step))
+            return world.ucamLight();
+        if (qobject_cast<NeedleOut*>(step))
+            return world.needle() == -2000;
+        if (auto* h = qobject_cast<NzlSetHgh*>(step))
+            return world.head(2).height == int(h->in.hgh * 100);
+        if (qobject_cast<ExtLamp*>(step))
+            return world.lamp() == RGB_RED;
+        if (qobject_cast<ExtBuzz*>(step))
+            return world.beep();
+        return false;
+    };
+    QList<bool> doneAtEnd;
+    for (Action* step : host.steps)
+        step->endWith([&, step]() { doneAtEnd << done(step); });
+    QVERIFY(host.run(5000));
+    QCOMPARE(doneAtEnd, (QList<bool>{true, true}));
+
+    // On the bus: one command, its done answer, then the other command.
+    QList<int> order;
+    for (const sim::TraceEntry& e : fx.core().trace()) {
+        if (e.kind == sim::TraceEntry::BusOut && e.fid == fid)
+            order << 1;
+        else if (e.kind == sim::TraceEntry::NodePost && e.fid == canRspFid(fid) && e.data[0] == 0)
+            order << 0;
+    }
+    QCOMPARE(order, (QList<int>{1, 0, 1, 0}));
+    QVERIFY(!CmdQueue::holder(fid));
+}
+
+// A pressure read beside a running valve command waits for it: it would otherwise take the
+// command's fresh answer (the command written again) and read the pressures from before the switch.
+void TestNodeActions::pressureReadWaitsForValveCommand()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    fx.core().addFault(busy(Valve1Cmd, 150));
+    Host host({makers().value("ValveOpt"), make<ValveGetPressure>([](ValveGetPressure*, int, const QVariantList&) {})},
+              1, {"Suck"}, Host::Parallel);
+    QVERIFY(host.run());
+    QCOMPARE(host.step<ValveGetPressure>(1)->out.pressure1, -20);
+    QCOMPARE(fx.core().countBusOut(Valve1Cmd), 1);
+}
+
+void TestNodeActions::gantryAndPeelers()
+{
+    SimFixture fx(1.0);
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+
+    Host move({makers().value("DriveXyLocate")}, 0, {100, "High", 12000, 6000});
+    QVERIFY(move.run(5000));
+    const auto at = world.gantryCounts();
+    QCOMPARE(at[0], 12000.0);
+    QCOMPARE(at[1], 6000.0);
+    // The drive was busy for the move; it was asked every 5 ms or more.
+    QList<int64_t> reads;
+    for (const sim::TraceEntry& e : requestsOf(fx.core(), DriverxyCmdRsp))
+        if (e.opt == MSG_R)
+            reads << e.tUs;
+    QVERIFY(reads.size() > 5);
+    for (int i = 2; i < reads.size(); ++i)
+        QVERIFY2(reads.at(i) - reads.at(i - 1) >= 4500, qPrintable(QString::number(reads.at(i) - reads.at(i - 1))));
+
+    Host home({makers().value("DriveXyReset")});
+    QVERIFY(home.run(5000));
+    QCOMPARE(world.gantryCounts()[0], 0.0);
+    QVERIFY(world.snapshot().gantry.homed);
+
+    // Two peels in a row go out without waiting for the peeler, and are counted per stack.
+    Host peels({makers().value("Peel"), makers().value("Peel")}, 0, {"LeftStack07", 8, 10}, Host::Parallel);
+    QVERIFY(peels.run(3000));
+    QTRY_COMPARE_WITH_TIMEOUT(world.peelCount(true, 7), 2, 2000);
+    QCOMPARE(world.peelCount(false, 7), 0);
+}
+
+QTEST_GUILESS_MAIN(TestNodeActions)
+#include "test_nodeactions.moc"
