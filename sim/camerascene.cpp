@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 
 namespace sim {
 
@@ -88,16 +90,42 @@ void originMark(cv::Mat& frame, const View& v, double x, double y)
     box(frame, v, x, y, 1.8, 0.25, 90, v.colour(25, 25, 25));
 }
 
+// Sensor noise: a field drawn once per size and strength, of twice the frame's height, split into
+// what it adds and what it takes away; each frame takes a window at another row, so frames differ
+// while a frame costs two saturating passes.
+struct NoiseField
+{
+    cv::Size size;
+    double sigma = 0;
+    cv::Mat up, down;
+    uint32_t next = 1;
+};
+
 void addNoise(cv::Mat& frame, double sigma)
 {
     if (sigma <= 0)
         return;
-    cv::Mat noise(frame.size(), CV_16SC3);
-    cv::randn(noise, 0, sigma);
-    cv::Mat wide;
-    frame.convertTo(wide, CV_16SC3);
-    wide += noise;
-    wide.convertTo(frame, CV_8UC3);
+    static std::mutex lock;
+    static NoiseField field;
+    cv::Mat up, down;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (field.size != frame.size() || field.sigma != sigma) {
+            cv::Mat n(frame.rows * 2, frame.cols, CV_16SC3);
+            cv::randn(n, 0, sigma);
+            n.convertTo(field.up, CV_8UC3);
+            cv::Mat negative = -n;
+            negative.convertTo(field.down, CV_8UC3);
+            field.size = frame.size();
+            field.sigma = sigma;
+        }
+        field.next = field.next * 1103515245u + 12345u;
+        const int row = int((field.next >> 8) % uint32_t(frame.rows));
+        up = field.up.rowRange(row, row + frame.rows);
+        down = field.down.rowRange(row, row + frame.rows);
+    }
+    cv::add(frame, up, frame);
+    cv::subtract(frame, down, frame);
 }
 
 cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraControls& ctl)

@@ -54,7 +54,9 @@ struct CameraRig
     double dcamMount = 0;
     int nominalExposure[2] = {409, 204};  // exposure_absolute the brightness is set for (ucam, dcam)
     int nominalDcamLight = 40;
-    double noise = 0;                 // grey levels of noise (standard deviation); 0 = none
+    double noise = 2.0;               // grey levels of sensor noise (standard deviation); 0 = none
+    // Where the gantry stands, in encoder counts, when the top camera looks at the origin mark.
+    double originCountsX = 5000, originCountsY = 40000;
 };
 
 // The camera's own controls as v4l2-ctl set them.

@@ -3,7 +3,10 @@
 // Listens on 127.0.0.1 only (port 0 = any free port), prints "listening on 127.0.0.1:PORT" as its
 // first line and serves until SIGTERM or SIGINT.
 
+#include "cameraserver.h"
+#include "cameraworld.h"
 #include "simulator.h"
+#include "world.h"
 #include "world.h"
 
 #include <csignal>
@@ -67,10 +70,20 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("listening on 127.0.0.1:%u\n", unsigned(simulator.port()));
+    // The cameras serve on the port after the bridge's, where the program looks for them.
+    sim::World world(simulator.core());
+    sim::CameraServer cameras;
+    sim::watchWorld(cameras, world);
+    if (cameras.start(uint16_t(simulator.port() + 1)))
+        std::printf("cameras on 127.0.0.1:%u\n", unsigned(cameras.port()));
+    else
+        std::fprintf(stderr, "davadi-sim: no cameras, cannot listen on 127.0.0.1:%u: %s\n", unsigned(simulator.port() + 1),
+                     cameras.error().c_str());
     std::fflush(stdout);
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
+    cameras.stop();
     simulator.stop();
     std::fprintf(stderr, "davadi-sim: stopped by signal %d after %d connection(s)\n", sig, simulator.connections());
     return 0;

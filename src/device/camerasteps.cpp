@@ -2,18 +2,29 @@
 
 #include "eventobjects.h"
 #include "v4l2camera.h"
-#include "LIGHT_ACTIONS_HEADER"
+#include "extactions.h"
+#include "valveactions.h"
 
 #include <QDebug>
 #include <QStringList>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace {
 
 // The two cameras. Only the steps below reach them.
 V4l2Camera dcamSolo;
 V4l2Camera ucamSolo;
+
+// Every frame allocates and frees pictures of several megabytes, at the frame rate of both cameras.
+// Served from the heap and kept there, their pages stay mapped; handed back to the system and
+// mapped afresh each time, every frame would pay for faulting them in again.
+const bool framesStayInTheHeap = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 struct Family
 {
@@ -34,11 +45,11 @@ template<CamId C> Family family()
 template<CamId C> Action* lightStep(QState* parent, bool on)
 {
     if constexpr (C == CamId::Dcam) {
-        auto* light = new ExtDcamLight(parent, QString());
+        auto* light = new ExtDcamLight(parent);
         light->startWith([light, on]() { light->in.light = on ? DatabaseEvent::dbEventSolo->dcamLightGet() : 0; });
         return light;
     } else {
-        auto* light = new UcamLight(parent, QString());
+        auto* light = new UcamLight(parent);
         light->in.light = on ? 1 : 0;
         return light;
     }
