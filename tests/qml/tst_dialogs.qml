@@ -161,14 +161,20 @@ Item {
             verify(!line2.visible)
         }
 
-        // The popup closes 3 s after it opened; a second request while open does not restart that.
+        // The popup closes 3 s after it opened; a second request while open does not restart that
+        // (a restarted timer would close it no sooner than 3 s after the second request).
         function test_scan_closes_itself() {
             send({ dialog: "scan" })
             tryCompare(hub.scanNozzleInfo, "visible", true)
-            wait(1500)
+            var opened = Date.now()
+            wait(2000)
             send({ dialog: "scan" })
+            var second = Date.now() - opened
             verify(hub.scanNozzleInfo.visible)
-            tryCompare(hub.scanNozzleInfo, "visible", false, 2300)
+            tryCompare(hub.scanNozzleInfo, "visible", false, 10000)
+            var closed = Date.now() - opened
+            verify(closed >= 2900, "closed after " + closed + " ms")
+            verify(closed < second + 3000, "closed after " + closed + " ms, second request at " + second)
         }
     }
 }
