@@ -5,6 +5,7 @@
 
 #include "cameraserver.h"
 #include "cameraworld.h"
+#include "headgeometry.h"
 #include "simulator.h"
 #include "world.h"
 #include "world.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
 
     sim::Simulator simulator(scale);
     sim::installMachineNodes(simulator.core());
+    // The machine the seeded settings describe: encoder scale, nozzle offsets, fitted nozzles.
+    sim::World(simulator.core()).with([](sim::MachineState& m) { sim::applySeedMachine(m); });
     simulator.core().setTraceLimit(trace ? 0 : 10000);
     if (trace)
         simulator.core().setTraceSink([](const sim::TraceEntry& e) {
