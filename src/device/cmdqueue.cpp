@@ -1,8 +1,12 @@
 #include "cmdqueue.h"
 
+#include <QAbstractState>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStateMachine>
+
+#include <algorithm>
 
 namespace {
 struct Line {
@@ -17,9 +21,25 @@ QHash<quint32, Line>& lines()
     return *all;
 }
 
+// A machine that is stopped leaves its states without exiting them: an action caught in the middle
+// of its exchange that way no longer holds its id once it is out of its machine's active states.
+bool live(const QObject* owner)
+{
+    const auto* state = qobject_cast<const QAbstractState*>(owner);
+    if (!state)
+        return owner != nullptr;
+    const QStateMachine* machine = state->machine();
+    return machine && machine->isRunning() && machine->configuration().contains(const_cast<QAbstractState*>(state));
+}
+
 void dropGone(Line& line)
 {
-    line.queue.removeAll(QPointer<const QObject>());
+    if (line.holder && !live(line.holder))
+        line.holder = nullptr;
+    line.queue.erase(std::remove_if(line.queue.begin(), line.queue.end(), [](const QPointer<const QObject>& w) {
+                         return !live(w.data());
+                     }),
+                     line.queue.end());
 }
 }
 
@@ -70,7 +90,10 @@ void CmdQueue::release(const QObject* owner)
 const QObject* CmdQueue::holder(quint32 fid)
 {
     auto it = lines().find(fid);
-    return it == lines().end() ? nullptr : it->holder.data();
+    if (it == lines().end())
+        return nullptr;
+    dropGone(*it);
+    return it->holder.data();
 }
 
 int CmdQueue::waiting(quint32 fid)

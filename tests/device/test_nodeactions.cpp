@@ -199,6 +199,7 @@ private slots:
     void sharedIdsTakeTurns_data();
     void sharedIdsTakeTurns();
     void pressureReadWaitsForValveCommand();
+    void stoppedMachineGivesUpItsId();
     void gantryAndPeelers();
 };
 
@@ -741,6 +742,26 @@ void TestNodeActions::pressureReadWaitsForValveCommand()
     QVERIFY(host.run());
     QCOMPARE(host.step<ValveGetPressure>(1)->out.pressure1, -20);
     QCOMPARE(fx.core().countBusOut(Valve1Cmd), 1);
+}
+
+// A machine closed in the middle of an exchange leaves its action without exiting it; the id is
+// free for the other machines all the same.
+void TestNodeActions::stoppedMachineGivesUpItsId()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    fx.core().addFault(busy(Head1Cmd, 3000));
+    Host closed({makers().value("NzlSetHgh")}, 1, {-5});
+    closed.machine.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countBusOut(Head1Cmd) == 1, 2000);
+    QCOMPARE(CmdQueue::holder(Head1Cmd), static_cast<const QObject*>(closed.steps.first()));
+    closed.machine.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!closed.machine.isRunning(), 2000);
+
+    Host next({makers().value("NzlSetHgh")}, 1, {-2});
+    QVERIFY(next.run(2000));
+    QCOMPARE(world.head(1).height, -200);
 }
 
 void TestNodeActions::gantryAndPeelers()
