@@ -121,11 +121,10 @@ void Startup::publishEvents(QQmlContext* context)
 void Startup::addImageProvider()
 {
     ImgEvent* img = ImgEvent::imgEventSolo;
-    // The engine takes the provider; a later engine (tests start up more than once) gets its own
-    // provider over the same image store.
-    static bool handedOver = false;
-    ImgQueue* provider = handedOver ? new ImgQueue(img->store) : img->imageProvider;
-    handedOver = true;
+    // The engine takes the provider and deletes it with itself; a later engine (tests start up more
+    // than once) gets a provider of its own over the same image store.
+    ImgQueue* provider = img->imageProvider ? img->imageProvider : new ImgQueue(img->store);
+    img->imageProvider = nullptr;
     qml->addImageProvider(img->imageProviderName(), provider);
 }
 
