@@ -99,6 +99,7 @@ private slots:
         for (const QString& name : publishedNames)
             QVERIFY2(engine->rootContext()->contextProperty(name).value<QObject*>(), qPrintable(name));
         QCOMPARE(engine->rootContext()->contextProperty(QStringLiteral("appDir")).toString(), Paths::appDir());
+        QVERIFY(engine->imageProvider(QStringLiteral("queue")));
         QCOMPARE(engine->rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         QVERIFY(window);
