@@ -1,0 +1,55 @@
+// davadi_screenshot: starts the program as main() does, lets the start-up timers run, optionally
+// selects a page or opens a dialog, then saves a picture of the main window and quits. Needs a
+// real display or Xvfb (the offscreen platform grabs empty pictures).
+//   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--delay MS]
+#include "eventobjects.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write"));
+    parser.addOption({QStringLiteral("page"), QStringLiteral("page to show"), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("dialog"), QStringLiteral("dialog request as JSON"), QStringLiteral("json")});
+    parser.addOption({QStringLiteral("delay"), QStringLiteral("milliseconds before the picture"), QStringLiteral("ms"),
+                      QStringLiteral("2500")});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    const QString out = parser.positionalArguments().first();
+
+    Startup startup;
+    if (startup.start() != 0)
+        return 1;
+    auto* window = qobject_cast<QQuickWindow*>(startup.engine()->rootObjects().first());
+    if (!window)
+        return 1;
+    const int delay = parser.value(QStringLiteral("delay")).toInt();
+    if (parser.isSet(QStringLiteral("page")))
+        QTimer::singleShot(delay / 2, [&] { PageEvent::pageEventSolo->currentPageSet(parser.value(QStringLiteral("page"))); });
+    if (parser.isSet(QStringLiteral("dialog"))) {
+        const QVariantMap request =
+            QJsonDocument::fromJson(parser.value(QStringLiteral("dialog")).toUtf8()).toVariant().toMap();
+        QTimer::singleShot(delay / 2, [request] { DialogEvent::DialogEventSolo->qmlMsg(request); });
+    }
+    int status = 1;
+    QTimer::singleShot(delay, [&] {
+        const QImage picture = window->grabWindow();
+        status = !picture.isNull() && picture.save(out) ? 0 : 1;
+        std::fprintf(stderr, "davadi_screenshot: %s %s (%dx%d)\n", status == 0 ? "wrote" : "could not write",
+                     qPrintable(out), picture.width(), picture.height());
+        QCoreApplication::quit();
+    });
+    app.exec();
+    return status;
+}
