@@ -1,0 +1,348 @@
+#include "feed.h"
+
+#include "eventobjects.h"
+
+#include <QDebug>
+
+int left2mm[30] = {};
+int right2mm[30] = {};
+
+namespace {
+int integer(const QSqlRecord& comp, const char* column)
+{
+    return qRound(comp.value(QLatin1String(column)).toDouble());
+}
+
+double number(const QSqlRecord& comp, const char* column)
+{
+    return comp.value(QLatin1String(column)).toDouble();
+}
+
+// A stack the feed motions take: the name of a tape stack within its bank. Names without "Stack"
+// (other feeders) are no tape and are passed over silently by the caller.
+bool tapeStack(const QString& stack, const char* who, Stack::Name* name)
+{
+    *name = Stack::parse(stack);
+    if (name->ok() && name->tape())
+        return true;
+    Stack::refuse(who, name->fault.isEmpty() ? QStringLiteral("\"%1\" is no tape stack").arg(stack) : name->fault);
+    return false;
+}
+
+void setNeedle(NeedleOut* out)
+{
+    out->in.height = DatabaseEvent::dbEventSolo->needleHighGet();
+    out->in.spd = 100;
+}
+}
+
+namespace TapeFeed {
+
+int& phase(const Stack::Name& name)
+{
+    static int nowhere = 0;
+    if (name.number < 1 || name.number > 29 || !name.tape()) {
+        nowhere = 0;
+        return nowhere;
+    }
+    return name.kind == Stack::Kind::LeftStack ? left2mm[name.number] : right2mm[name.number];
+}
+
+Stroke stroke(const Stack::Name& name, int pitch, int cnt, double needleFix, double needleBack)
+{
+    Stroke s;
+    s.name = name;
+    s.pitch = pitch;
+    s.cnt = cnt;
+    const int p = phase(name);
+    const double entry = pitch == 2 ? 2.0 * p : 0.0;
+    const double length = pitch == 2 ? 2.0 * (cnt + p) : double(pitch) * cnt;
+    const double sign = name.kind == Stack::Kind::RightStack ? -1.0 : 1.0;
+    s.entry = sign * entry;
+    s.pull = sign * (length + needleFix);
+    s.back = sign * (length - needleBack);
+    return s;
+}
+
+void advance(const Stroke& s)
+{
+    int& p = phase(s.name);
+    p = s.pitch == 2 ? ((p + s.cnt) % 2 + 2) % 2 : 0;
+}
+
+void resetPhases()
+{
+    std::fill(std::begin(left2mm), std::end(left2mm), 0);
+    std::fill(std::begin(right2mm), std::end(right2mm), 0);
+}
+
+void aimAtStack(LocateIn& in, const Stroke& s, const QString& stack, double dx, int speed)
+{
+    in.head = QStringLiteral("Needle");
+    in.table = s.table();
+    in.name = stack;
+    in.tagX = QStringLiteral("NeedleX");
+    in.tagY = QStringLiteral("NeedleY");
+    in.offset = QPointF(dx, 0);
+    in.accuracy = QStringLiteral("Low");
+    in.speed = speed;
+}
+
+void aimAtPoint(LocateIn& in, QPointF point, double dx, int speed)
+{
+    in.head = QStringLiteral("Needle");
+    in.table = QStringLiteral("Platform");
+    in.name = QStringLiteral("Origin");
+    in.tagX = QStringLiteral("X");
+    in.tagY = QStringLiteral("Y");
+    in.offset = point + QPointF(dx, 0);
+    in.accuracy = QStringLiteral("Low");
+    in.speed = speed;
+}
+
+bool reachable(const LocateIn& in, QString* fault)
+{
+    const LocateTarget t = LocateCaches::target(in);
+    if (!t.ok())
+        *fault = t.fault;
+    else if (t.heldX || t.heldY)
+        *fault = QStringLiteral("%1/%2 %3 + (%4, %5) lies beyond the travel limits")
+                     .arg(in.table, in.name, in.head)
+                     .arg(in.offset.x())
+                     .arg(in.offset.y());
+    else
+        return true;
+    return false;
+}
+
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Feed_1::Feed_1(QState* parent, CtrlFlow::Scene scene)
+    : Action(parent, QStringLiteral("Feed_1")),
+      scene(scene),
+      chkCancel(new Action(this, QString())),
+      move2Stack(new Locate(this))
+{
+    *this << *chkCancel ^ *move2Stack ^ *new End(this);
+
+    startWith([this]() { out = Out(); });
+    chkCancel->bind([this]() {
+        if (behavior.cancel || !in.stack.contains(QLatin1String("Stack"))) {
+            emit end();
+            return;
+        }
+        Stack::Name name;
+        if (!tapeStack(in.stack, "Feed_1", &name)) {
+            out.refused = true;
+            emit end();
+            return;
+        }
+        s = TapeFeed::stroke(name, in.pitch, 1, in.needleFix, in.needleBack);
+        LocateIn entry;
+        TapeFeed::aimAtStack(entry, s, in.stack, s.entry, in.speed);
+        QString fault;
+        if (!TapeFeed::reachable(entry, &fault)) {
+            Stack::refuse("Feed_1", fault);
+            out.refused = true;
+            emit end();
+            return;
+        }
+        emit chkCancel->end();
+    });
+    move2Stack->startWith([this]() {
+        TapeFeed::aimAtStack(move2Stack->in, s, in.stack, s.entry, in.speed);
+        move2Stack->behavior.scene = this->scene;
+    });
+    exitWith([this]() { behavior.cancel = false; });
+}
+
+void Feed_1::fillIn(const QSqlRecord& comp)
+{
+    if (comp.isEmpty()) {
+        behavior.cancel = true;
+        return;
+    }
+    in.stack = comp.value(QStringLiteral("Stack")).toString();
+    in.pitch = integer(comp, "Pitch");
+    in.speed = integer(comp, "MovingSpeed");
+    in.needleFix = number(comp, "NeedleFix");
+    in.needleBack = number(comp, "NeedleBack");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
+    : Action(parent, QStringLiteral("Feed_2")),
+      scene(scene),
+      chkCancel(new Action(this, QString())),
+      block(new CheckPoint(this)),
+      needleOut(new NeedleOut(this)),
+      feeder(new Peel(this)),
+      move(new Locate(this)),
+      moveback(new Locate(this)),
+      needleIn(new NeedleIn(this))
+{
+    *this << *chkCancel ^ *block ^ *needleOut ^ *feeder ^ *move ^ *moveback ^ *needleIn ^ *new End(this);
+
+    startWith([this]() { out = Out(); });
+    chkCancel->bind([this]() {
+        if (behavior.cancel || !in.stack.contains(QLatin1String("Stack"))) {
+            emit end();
+            return;
+        }
+        Stack::Name name;
+        if (!tapeStack(in.stack, "Feed_2", &name)) {
+            out.refused = true;
+            emit end();
+            return;
+        }
+        s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
+        // The needle goes into the tape only when both of its moves there can be made as asked.
+        LocateIn pull, back;
+        TapeFeed::aimAtStack(pull, s, in.stack, s.pull, in.peelspeed);
+        TapeFeed::aimAtStack(back, s, in.stack, s.back, in.peelspeed);
+        QString fault;
+        if (!TapeFeed::reachable(pull, &fault) || !TapeFeed::reachable(back, &fault)) {
+            Stack::refuse("Feed_2", fault);
+            out.refused = true;
+            emit end();
+            return;
+        }
+        emit chkCancel->end();
+    });
+    block->startWith([this]() { block->behavior.scene = this->scene; });
+    needleOut->startWith([this]() { setNeedle(needleOut); });
+    feeder->startWith([this]() { feeder->in = {in.stack, in.pitch * in.cnt, in.torque}; });
+    // The pull leaves the run's pause alone: a run the operator paused stays paused, and the gantry
+    // gate holds the needle in the tape until the run goes on.
+    move->startWith([this]() {
+        TapeFeed::aimAtStack(move->in, s, in.stack, s.pull, in.peelspeed);
+        move->behavior.scene = this->scene;
+    });
+    moveback->startWith([this]() {
+        TapeFeed::aimAtStack(moveback->in, s, in.stack, s.back, in.peelspeed);
+        moveback->behavior.scene = this->scene;
+        TapeFeed::advance(s);
+    });
+    needleIn->startWith([this]() { needleIn->in.spd = 100; });
+    exitWith([this]() { behavior.cancel = false; });
+}
+
+void Feed_2::fillIn(const QSqlRecord& comp)
+{
+    if (comp.isEmpty()) {
+        behavior.cancel = true;
+        return;
+    }
+    in.cnt = 1;
+    in.stack = comp.value(QStringLiteral("Stack")).toString();
+    in.pitch = integer(comp, "Pitch");
+    in.peelspeed = integer(comp, "PeelSpeed");
+    in.torque = integer(comp, "PeelForce");
+    in.needleFix = number(comp, "NeedleFix");
+    in.needleBack = number(comp, "NeedleBack");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Feed::Feed(QState* parent, CtrlFlow::Scene scene)
+    : Action(parent, QStringLiteral("Feed")),
+      chkCancel(new Action(this, QString())),
+      feed1(new Feed_1(this, scene)),
+      feed2(new Feed_2(this, scene))
+{
+    *this << *chkCancel ^ *feed1 ^ *feed2 ^ *new End(this);
+    chkCancel->bind([this]() {
+        if (behavior.cancel)
+            emit end();
+        else
+            emit chkCancel->end();
+    });
+    feed1->startWith([this]() { feed1->in = {in.stack, in.pitch, in.speed, in.needleFix, in.needleBack}; });
+    // A stack the first step refused is not pulled either.
+    feed1->endWith([this]() { feed2->behavior.cancel = feed1->out.refused; });
+    feed2->startWith([this]() {
+        feed2->in = {in.stack, in.pitch, in.cnt, in.peelspeed, in.torque, in.needleFix, in.needleBack};
+    });
+    exitWith([this]() { behavior.cancel = false; });
+}
+
+void Feed::fillIn(const QSqlRecord& comp)
+{
+    if (comp.isEmpty()) {
+        behavior.cancel = true;
+        return;
+    }
+    in.cnt = 1;
+    in.stack = comp.value(QStringLiteral("Stack")).toString();
+    in.pitch = integer(comp, "Pitch");
+    in.speed = integer(comp, "MovingSpeed");
+    in.peelspeed = integer(comp, "PeelSpeed");
+    in.torque = integer(comp, "PeelForce");
+    in.needleFix = number(comp, "NeedleFix");
+    in.needleBack = number(comp, "NeedleBack");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
+    : Action(parent, QStringLiteral("Feed_Test")),
+      scene(scene),
+      chkStack(new Action(this, QString())),
+      move2Stack(new Locate(this)),
+      needleOut(new NeedleOut(this)),
+      feeder(new Peel(this)),
+      move(new Locate(this)),
+      moveback(new Locate(this)),
+      needleIn(new NeedleIn(this)),
+      moveBackToStack(new Locate(this))
+{
+    *this << *chkStack ^ *move2Stack ^ *needleOut ^ *feeder ^ *move ^ *moveback ^ *needleIn ^ *moveBackToStack
+        ^ *new End(this);
+
+    startWith([this]() { out = Out(); });
+    chkStack->bind([this]() {
+        Stack::Name name;
+        if (!tapeStack(in.stack, "Feed_Test", &name)) {
+            out.refused = true;
+            emit end();
+            return;
+        }
+        s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
+        // Every move of the test is made in the frame of the caller's needle point.
+        LocateIn entry, pull, back;
+        TapeFeed::aimAtPoint(entry, in.offset, s.entry, in.peelspeed);
+        TapeFeed::aimAtPoint(pull, in.offset, s.pull, in.peelspeed);
+        TapeFeed::aimAtPoint(back, in.offset, s.back, in.peelspeed);
+        QString fault;
+        if (!TapeFeed::reachable(entry, &fault) || !TapeFeed::reachable(pull, &fault)
+            || !TapeFeed::reachable(back, &fault)) {
+            Stack::refuse("Feed_Test", fault);
+            out.refused = true;
+            emit end();
+            return;
+        }
+        emit chkStack->end();
+    });
+    move2Stack->startWith([this]() {
+        TapeFeed::aimAtPoint(move2Stack->in, in.offset, s.entry, in.peelspeed);
+        move2Stack->behavior.scene = this->scene;
+    });
+    needleOut->startWith([this]() { setNeedle(needleOut); });
+    feeder->startWith([this]() { feeder->in = {in.stack, in.pitch * in.cnt, in.torque}; });
+    move->startWith([this]() { TapeFeed::aimAtPoint(move->in, in.offset, s.pull, in.peelspeed); });
+    moveback->startWith([this]() {
+        TapeFeed::aimAtPoint(moveback->in, in.offset, s.back, in.peelspeed);
+        TapeFeed::advance(s);
+    });
+    needleIn->startWith([this]() { needleIn->in.spd = 100; });
+    moveBackToStack->startWith([this]() {
+        moveBackToStack->in = LocateIn();
+        moveBackToStack->in.head = QStringLiteral("Ucam");
+        moveBackToStack->in.offset = in.offset;
+        moveBackToStack->in.accuracy = QStringLiteral("Low");
+        moveBackToStack->in.speed = 100;
+    });
+}

@@ -1,0 +1,174 @@
+#include "pick.h"
+
+#include "dbvalue.h"
+#include "eventobjects.h"
+#include "motionsupport.h"
+
+#include <QDebug>
+
+namespace {
+int integer(const QSqlRecord& comp, const char* column)
+{
+    return qRound(comp.value(QLatin1String(column)).toDouble());
+}
+
+double number(const QSqlRecord& comp, const char* column)
+{
+    return comp.value(QLatin1String(column)).toDouble();
+}
+}
+
+Pick::Pick(QState* parent, CtrlFlow::Scene scene)
+    : Action(parent, QStringLiteral("Pick")),
+      scene(scene),
+      chkCancel(new Action(this, QString())),
+      bulk(new Action(this, QString())),
+      chk(new Action(bulk, QString())),
+      waitBulk(new SyncPoint(bulk, 20)),
+      aimStep(new Action(this, QString())),
+      targeting(new Action(QState::ParallelStates, this, QString())),
+      locate(new Locate(targeting)),
+      guard(new Action(targeting, QString())),
+      guardDelay(new Delay(4, guard, QString())),
+      turn(new NzlSetAgl(guard)),
+      pickDelay(new Delay(this, QString())),
+      block(new CheckPoint(this)),
+      headPick(new HeadPick(this, scene))
+{
+    auto* done = new End(this);
+    *this << *chkCancel ^ *bulk ^ *aimStep ^ *targeting ^ *pickDelay ^ *block ^ *headPick ^ *done;
+    auto* bulkDone = new End(bulk);
+    *bulk << *chk ^ *waitBulk ^ *bulkDone;
+    chk->next(bulkDone, chk, &Action::abort);
+    *guard << *guardDelay ^ *turn ^ *new End(guard);
+
+    startWith([this]() { out = Out(); });
+    chkCancel->bind([this]() {
+        if (behavior.cancel) {
+            emit end();
+            return;
+        }
+        if (!Motion::headChannel(in.chl, "Pick")) {
+            out.refused = true;
+            emit end();
+            return;
+        }
+        name = Stack::parse(in.stack);
+        if (!name.ok()) {
+            refuse(name.fault);
+            return;
+        }
+        emit chkCancel->end();
+    });
+
+    chk->bind([this]() {
+        initAgl = 0;
+        if (in.stack.contains(QLatin1String("Bulk")))
+            emit chk->end();
+        else
+            emit chk->abort();
+    });
+    waitBulk->startWith([this]() {
+        SpecialEvent* special = SpecialEvent::SpecialEventSolo;
+        special->bulkNameSet(in.stack);
+        special->findBulkBusySet(true);
+    });
+    waitBulk->syncRequestWith([this]() {
+        if (!SpecialEvent::SpecialEventSolo->findBulkBusyGet())
+            takeBulkAnswer();
+    });
+
+    aimStep->bind([this]() {
+        if (aim())
+            emit aimStep->end();
+    });
+    locate->startWith([this]() {
+        locate->in.head = in.chl == 1 ? QStringLiteral("Head1") : QStringLiteral("Head2");
+        locate->in.table = Stack::table(name.kind);
+        locate->in.name = name.kind == Stack::Kind::Tray ? QStringLiteral("Origin") : in.stack;
+        locate->in.tagX = QStringLiteral("X");
+        locate->in.tagY = QStringLiteral("Y");
+        locate->in.offset = in.pickOffset + cell;
+        locate->in.accuracy = in.accuracy;
+        locate->in.speed = in.movingSpeed;
+        locate->behavior.scene = this->scene;
+    });
+    turn->startWith([this]() { turn->in = {in.chl, 150, initAgl}; });
+    // A nozzle that went down where the gantry was held or never moved would pick beside the part.
+    targeting->summary([this]() {
+        if (locate->out.onTarget())
+            return;
+        qWarning().noquote() << QStringLiteral("Pick: %1 not picked: the gantry is not over it").arg(in.stack);
+        out.refused = true;
+        emit end();
+    });
+
+    pickDelay->startWith([this]() { pickDelay->setTime(in.stack.contains(QLatin1String("VibrationFeeder")) ? 500 : 0); });
+    block->startWith([this]() { block->behavior.scene = this->scene; });
+    headPick->startWith([this]() {
+        headPick->in.chl = in.chl;
+        headPick->in.pickHeight = in.pickHeight;
+        headPick->in.holdingHeight = in.holdingHeight;
+        headPick->in.vacuumTime = in.pickVacuumTime;
+        headPick->in.speed = in.pickSpeed;
+    });
+    exitWith([this]() { behavior.cancel = false; });
+}
+
+void Pick::refuse(const QString& fault)
+{
+    out.refused = true;
+    Stack::refuse("Pick", fault);
+    emit end();
+}
+
+// Trays are positions on the platform: the cell comes from the tray's own bookkeeping.
+bool Pick::aim()
+{
+    cell = QPointF(0, 0);
+    if (name.kind != Stack::Kind::Tray)
+        return true;
+    QString fault;
+    if (Stack::trayCell(in.stack, QStringLiteral("Pick"), in.chl, &cell, &fault))
+        return true;
+    cell = QPointF(0, 0);
+    refuse(fault);
+    return false;
+}
+
+void Pick::takeBulkAnswer()
+{
+    const QVariantMap found = SpecialEvent::SpecialEventSolo->bulkOutGet();
+    if (found.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("Pick: no part found in %1").arg(in.stack);
+        emit end();
+        return;
+    }
+    const auto x = DbValue::toNumber(found.value(QStringLiteral("MidX")));
+    const auto y = DbValue::toNumber(found.value(QStringLiteral("MidY")));
+    const auto r = DbValue::toNumber(found.value(QStringLiteral("Rotation")));
+    if (!x || !y || !r) {
+        refuse(QStringLiteral("the bulk search answered no part position for %1").arg(in.stack));
+        return;
+    }
+    in.pickOffset = QPointF(*x, *y);
+    initAgl = *r;
+    waitBulk->syncOver();
+}
+
+void Pick::fillIn(int chl, const QSqlRecord& comp)
+{
+    if (comp.isEmpty()) {
+        behavior.cancel = true;
+        return;
+    }
+    in.chl = chl;
+    in.stack = comp.value(QStringLiteral("Stack")).toString();
+    in.pickOffset = QPointF(number(comp, "PickOffsetX"), number(comp, "PickOffsetY"));
+    in.pickVacuumTime = number(comp, "PickVacuumTime");
+    in.pickHeight = number(comp, "PickHeight") + DatabaseEvent::dbEventSolo->pickHeightBaseGet();
+    in.holdingHeight = number(comp, "HoldingHeight") + number(comp, "Thickness");
+    in.pickSpeed = integer(comp, "PickSpeed");
+    in.movingSpeed = integer(comp, "MovingSpeed");
+    in.accuracy = comp.value(QStringLiteral("Accuracy")).toString();
+}

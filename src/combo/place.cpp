@@ -1,0 +1,199 @@
+#include "place.h"
+
+#include "eventobjects.h"
+#include "motionsupport.h"
+#include "stackname.h"
+
+#include <QDebug>
+
+namespace {
+int integer(const QSqlRecord& comp, const char* column)
+{
+    return qRound(comp.value(QLatin1String(column)).toDouble());
+}
+
+double number(const QSqlRecord& comp, const char* column)
+{
+    return comp.value(QLatin1String(column)).toDouble();
+}
+
+QString toolOf(int chl)
+{
+    return chl == 1 ? QStringLiteral("Head1") : QStringLiteral("Head2");
+}
+}
+
+Place::Place(QState* parent, CtrlFlow::Scene scene)
+    : Action(parent, QStringLiteral("Place")),
+      scene(scene),
+      chkCancel(new Action(this, QString())),
+      locate(new Locate(this)),
+      block(new CheckPoint(this)),
+      headPlace(new HeadPlace(this, scene))
+{
+    auto* done = new End(this);
+    *this << *chkCancel ^ *locate ^ *block ^ *headPlace ^ *done;
+
+    startWith([this]() { out = Out(); });
+    chkCancel->bind([this]() {
+        if (behavior.cancel) {
+            emit end();
+            return;
+        }
+        if (!Motion::headChannel(in.chl, "Place")) {
+            out.refused = true;
+            emit end();
+            return;
+        }
+        emit chkCancel->end();
+    });
+    locate->startWith([this]() {
+        locate->in.head = toolOf(in.chl);
+        locate->in.table = QStringLiteral("Platform");
+        locate->in.name = QStringLiteral("Origin");
+        locate->in.tagX = QStringLiteral("X");
+        locate->in.tagY = QStringLiteral("Y");
+        locate->in.offset = in.placeOffset;
+        locate->in.accuracy = in.accuracy;
+        locate->in.speed = in.movingSpeed;
+        locate->behavior.scene = this->scene;
+    });
+    locate->summary([this]() {
+        if (locate->out.onTarget())
+            return;
+        qWarning().noquote() << QStringLiteral("Place: part not put down: the gantry is not over (%1, %2)")
+                                    .arg(in.placeOffset.x())
+                                    .arg(in.placeOffset.y());
+        out.refused = true;
+        emit end();
+    });
+    block->startWith([this]() { block->behavior.scene = this->scene; });
+    headPlace->startWith([this]() {
+        headPlace->in.chl = in.chl;
+        headPlace->in.placeHeight = in.placeHeight;
+        headPlace->in.vacuumTime = in.placeVacuumTime;
+        headPlace->in.speed = in.placeSpeed;
+        headPlace->in.holdingHeight = 0;
+    });
+    exitWith([this]() { behavior.cancel = false; });
+}
+
+void Place::fillIn(int chl, const QSqlRecord& comp)
+{
+    if (comp.isEmpty()) {
+        behavior.cancel = true;
+        return;
+    }
+    in.chl = chl;
+    in.placeOffset = QPointF(number(comp, "X"), number(comp, "Y"));
+    in.placeVacuumTime = number(comp, "PlaceVacuumTime");
+    in.placeHeight = number(comp, "PlaceHeightOffset") + DatabaseEvent::dbEventSolo->placeHeightBaseGet()
+        + number(comp, "Thickness");
+    in.holdingHeight = number(comp, "HoldingHeight");
+    in.placeSpeed = integer(comp, "PlaceSpeed");
+    in.movingSpeed = integer(comp, "MovingSpeed");
+    in.accuracy = comp.value(QStringLiteral("Accuracy")).toString();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Dump::Dump(QState* parent, CtrlFlow::Scene scene)
+    : Action(parent, QStringLiteral("Dump")),
+      scene(scene),
+      chkCancel(new Action(this, QString())),
+      angle0(new NzlSetAgl(this)),
+      locate(new Locate(this)),
+      place(new HeadPlace(this, scene)),
+      chkSafe(new HeadChkSafe(this)),
+      resetHgh(new NzlResetHgh(this))
+{
+    auto* done = new End(this);
+    *this << *chkCancel ^ *angle0 ^ *locate ^ *place ^ *chkSafe ^ *resetHgh ^ *done;
+    chkSafe->next(done, chkSafe, &Action::abort);
+
+    startWith([this]() { out = Out(); });
+    chkCancel->bind([this]() {
+        if (behavior.cancel) {
+            emit end();
+            return;
+        }
+        if (!Motion::headChannel(in.chl, "Dump") || !aim()) {
+            out.refused = true;
+            emit end();
+            return;
+        }
+        emit chkCancel->end();
+    });
+    angle0->startWith([this]() { angle0->in = {in.chl, 70, 0.0}; });
+    locate->startWith([this]() {
+        const LocateIn defaults;
+        locate->in.head = toolOf(in.chl);
+        locate->in.table = defaults.table;
+        locate->in.name = tray() ? QStringLiteral("Origin") : in.dump;
+        locate->in.tagX = defaults.tagX;
+        locate->in.tagY = defaults.tagY;
+        locate->in.offset = cell;
+        locate->in.accuracy = defaults.accuracy;
+        locate->in.speed = in.movingSpeed;
+        locate->behavior.scene = this->scene;
+    });
+    locate->summary([this]() {
+        if (locate->out.onTarget())
+            return;
+        qWarning().noquote() << QStringLiteral("Dump: channel %1 keeps its part: the gantry is not over the drop point")
+                                    .arg(in.chl);
+        out.refused = true;
+        emit end();
+    });
+    place->startWith([this]() {
+        place->in.chl = in.chl;
+        place->in.placeHeight = tray() ? in.dumpHeight + 1 : -5;
+        place->in.holdingHeight = -5;
+        place->in.vacuumTime = 0.5;
+        place->in.speed = 150;
+    });
+    chkSafe->startWith([this]() {
+        chkSafe->in.chl = in.chl;
+        chkSafe->in.holdingHeight = 0;
+    });
+    chkSafe->summary([this]() {
+        out.free = chkSafe->out.safe;
+        if (out.free) {
+            emit chkSafe->abort();
+            return;
+        }
+        qWarning().noquote() << QStringLiteral("Dump: nozzle %1 not free after the dump; its height axis is reset").arg(in.chl);
+    });
+    resetHgh->startWith([this]() { resetHgh->in.chl = in.chl; });
+    exitWith([this]() { behavior.cancel = false; });
+}
+
+// A tray part goes back over its cell; every other part over the dump point.
+bool Dump::aim()
+{
+    cell = QPointF(0, 0);
+    if (!tray())
+        return true;
+    const Stack::Name name = Stack::parse(in.stack);
+    QString fault = name.fault;
+    if (name.ok() && name.kind == Stack::Kind::Tray
+        && Stack::trayCell(in.stack, QStringLiteral("Dump"), in.chl, &cell, &fault))
+        return true;
+    if (fault.isEmpty())
+        fault = QStringLiteral("\"%1\" is no tray").arg(in.stack);
+    cell = QPointF(0, 0);
+    Stack::refuse("Dump", fault);
+    return false;
+}
+
+void Dump::fillIn(int chl, const QSqlRecord& comp)
+{
+    if (comp.isEmpty()) {
+        behavior.cancel = true;
+        return;
+    }
+    in.chl = chl;
+    in.stack = comp.value(QStringLiteral("Stack")).toString();
+    in.movingSpeed = integer(comp, "MovingSpeed");
+    in.dumpHeight = number(comp, "PickHeight") + DatabaseEvent::dbEventSolo->pickHeightBaseGet();
+}
