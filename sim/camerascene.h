@@ -55,8 +55,6 @@ struct CameraRig
     int nominalExposure[2] = {409, 204};  // exposure_absolute the brightness is set for (ucam, dcam)
     int nominalDcamLight = 40;
     double noise = 2.0;               // grey levels of sensor noise (standard deviation); 0 = none
-    // Where the gantry stands, in encoder counts, when the top camera looks at the origin mark.
-    double originCountsX = 5000, originCountsY = 40000;
 };
 
 // The camera's own controls as v4l2-ctl set them.

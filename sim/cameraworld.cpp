@@ -1,6 +1,7 @@
 #include "cameraworld.h"
 
 #include "cameraserver.h"
+#include "headgeometry.h"
 #include "world.h"
 
 #include <cmath>
@@ -26,19 +27,20 @@ CameraWorld::Part heldPart(const HeldPart& p, double axisX, double axisY, double
 
 } // namespace
 
-CameraWorld cameraWorldOf(const MachineState& m, const CameraRig& rig)
+CameraWorld cameraWorldOf(const MachineState& m)
 {
     CameraWorld w;
-    const auto counts = m.gantryCounts();
-    w.cameraX = (counts[0] - rig.originCountsX) / m.countsPerMmX;
-    w.cameraY = (counts[1] - rig.originCountsY) / m.countsPerMmY;
+    const auto camera = cameraAt(m);
+    w.cameraX = camera[0];
+    w.cameraY = camera[1];
     w.ucamLight = m.ucamLight;
     w.dcamLight = m.dcamLight;
     for (int chl = 1; chl <= 2; ++chl) {
         const HeadChannel& h = m.head[size_t(chl)];
         CameraWorld::Nozzle n;
-        n.x = w.cameraX + m.nozzleOffsetMm[size_t(chl)][0];
-        n.y = w.cameraY + m.nozzleOffsetMm[size_t(chl)][1];
+        const auto axis = nozzleAt(m, chl);
+        n.x = axis[0];
+        n.y = axis[1];
         const double deg = h.angle / 100.0, a = deg * Pi / 180.0;
         // The tip is drawn where its runout puts it; the part is placed from the axis.
         n.tipRadius = (h.tipH + h.tipV) / 400.0;
@@ -50,11 +52,11 @@ CameraWorld cameraWorldOf(const MachineState& m, const CameraRig& rig)
         n.y += (h.runoutX * std::sin(a) + h.runoutY * std::cos(a)) / 100.0;
         w.nozzles.push_back(n);
     }
-    const double originMmX = rig.originCountsX / m.countsPerMmX, originMmY = rig.originCountsY / m.countsPerMmY;
     for (const PlacedPart& p : m.placed) {
         CameraWorld::Part part;
-        part.x = p.xMm - originMmX;
-        part.y = p.yMm - originMmY;
+        const auto at = platformMm(m, {p.xMm, p.yMm});
+        part.x = at[0];
+        part.y = at[1];
         part.length = p.part.length / 100.0;
         part.width = p.part.width / 100.0;
         part.angle = p.angle;
@@ -65,10 +67,7 @@ CameraWorld cameraWorldOf(const MachineState& m, const CameraRig& rig)
 
 void watchWorld(CameraServer& cameras, World& world)
 {
-    cameras.setWorld([&cameras, &world]() {
-        const CameraRig rig = cameras.rig();
-        return world.with([&rig](MachineState& m) { return cameraWorldOf(m, rig); });
-    });
+    cameras.setWorld([&world]() { return world.with([](MachineState& m) { return cameraWorldOf(m); }); });
 }
 
 } // namespace sim

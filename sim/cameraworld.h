@@ -10,7 +10,7 @@ namespace sim {
 class CameraServer;
 class World;
 
-CameraWorld cameraWorldOf(const MachineState& machine, const CameraRig& rig);
+CameraWorld cameraWorldOf(const MachineState& machine);
 
 // Makes the cameras look at `world` from now on; `world` must outlive the server's streaming.
 void watchWorld(CameraServer& cameras, World& world);

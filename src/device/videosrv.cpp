@@ -152,7 +152,7 @@ template<class Side> Action* VideoSrv::cameraBranch(const QString& cam, Camera& 
     // Open: light, stream, stored focus and exposure, then frame after frame.
     auto* openLoop = new Action(loop, QStringLiteral("srv:OpenVideo(%1)").arg(cam));
     openLoop->debug(0);
-    openLoop->bind([&rec]() { qDebug().noquote() << Side::openMessage().arg(rec.chl).arg(rec.delay); });
+    openLoop->bind([&rec]() { qDebug().noquote() << Side::openMessage().arg(rec.chl, QString::number(rec.delay)); });
     auto* open = new typename Side::Open(openLoop, QString());
     auto* cfgFocus = new typename Side::Config(openLoop, QString());
     cfgFocus->startWith([cfgFocus]() { cfgFocus->in.cfg = QStringLiteral("Focus_%1").arg(number(Side::focus())); });
@@ -283,7 +283,7 @@ VideoFrame::VideoFrame(QState* parent, const QString& name)
     auto* open = instantStep(this, [this]() {
         if (in.cam != QLatin1String("Ucam") && in.cam != QLatin1String("Dcam"))
             in.cam = QStringLiteral("Ucam");
-        if (in.chl.isNull())
+        if (in.chl.isEmpty())
             in.chl = QStringLiteral("Default");
         channel = in.chl == QLatin1String("Default") ? defaultChannel(in.cam) : in.chl;
         const VideoSrv::Camera* rec = VideoSrv::record(in.cam);

@@ -56,7 +56,7 @@ private:
 
 // Takes one fresh picture from a camera: points the camera's video at its own channel, lets `dump`
 // fresh frames pass, takes the next and gives the camera back as it found it (a camera that was
-// off stays on without a channel). "Default" (or a null channel) stands for the camera's own
+// off stays on without a channel). "Default" (or an empty channel) stands for the camera's own
 // default channel, "UcamDefault" or "DcamDefault", so two grabs at once never mix up cameras.
 class VideoFrame : public Action
 {

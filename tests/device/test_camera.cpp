@@ -6,6 +6,8 @@
 #include "videodevice.h"
 
 #include "cameraserver.h"
+#include "cameraworld.h"
+#include "headgeometry.h"
 #include <vision/axes.h>
 
 #include <QElapsedTimer>
@@ -483,6 +485,37 @@ private slots:
         w.dcamLight = 0;
         const double dark = cv::mean(sim::renderFrame(sim::Cam::Dcam, w, rig, ctl))[0];
         QVERIFY(dark < dim && dim < cv::mean(raw)[0]);
+    }
+
+    // From the machine's world: nozzle 1 over the bottom camera, turned a quarter, holding a part
+    // 0.5 mm off its axis along its own X; the part shows 0.5 mm toward gantry +Y of the axis.
+    void machineWorldToPictures()
+    {
+        sim::MachineState m;
+        sim::applySeedMachine(m);
+        const sim::CameraRig rig;
+        const auto cam = sim::SeedGeometry::nozzleFromCamera[1];
+        m.gantry.fromX = m.gantry.toX = sim::SeedGeometry::originCountsX + (rig.dcamX - cam[0]) * m.countsPerMmX;
+        m.gantry.fromY = m.gantry.toY = sim::SeedGeometry::originCountsY + (rig.dcamY - cam[1]) * m.countsPerMmY;
+        m.head[1].angle = 9000;
+        m.head[1].runoutX = m.head[1].runoutY = 0;
+        sim::HeldPart part;
+        part.length = 160;
+        part.width = 80;
+        part.cx = 50;
+        m.head[1].part = part;
+        m.dcamLight = 40;
+        const sim::CameraWorld w = sim::cameraWorldOf(m);
+        sim::CameraControls ctl;
+        ctl.exposureAbsolute = rig.nominalExposure[1];
+        const cv::Mat raw = sim::renderFrame(sim::Cam::Dcam, w, rig, ctl);
+        const auto geometry = vision::axes::dcamGeometry(raw.size(), 0);
+        const cv::Point2d seen = geometry.toPicture(brightCentre(raw, 140));
+        const cv::Point2d centre = vision::axes::pictureCentre(geometry.picture);
+        QVERIFY(std::abs((seen.x - centre.x) * rig.dcamMmPerPx) < 0.01);
+        QVERIFY(std::abs((seen.y - centre.y) * rig.dcamMmPerPx - 0.5) < 0.01);
+        // The part's long side now runs along gantry Y.
+        QCOMPARE(w.nozzles[0].part.angle, 90.0);
     }
 };
 

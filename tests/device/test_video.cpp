@@ -9,6 +9,7 @@
 
 #include "cameraserver.h"
 #include "cameraworld.h"
+#include "headgeometry.h"
 #include "world.h"
 
 #include <QElapsedTimer>
@@ -43,9 +44,9 @@ struct Machine
         ok = sim.ok() && cams.start(0);
         qputenv("DAVADI_CAMERA_PORT", QByteArray::number(cams.port()));
         sim::watchWorld(cams, world);
-        world.setScale(100, 1000);
-        // The top camera over the origin mark.
+        // The seeded machine, its top camera over the origin mark.
         world.with([](sim::MachineState& s) {
+            sim::applySeedMachine(s);
             s.gantry.fromX = s.gantry.toX = 5000;
             s.gantry.fromY = s.gantry.toY = 40000;
             return 0;
