@@ -61,8 +61,17 @@ void HeadNode::reset()
     CommandNode::reset();
     needleStuck = false;
     stuckCmd.reset();
-    for (HeadChannel& h : world->head)
-        h = HeadChannel{};
+    // Power-on: the axes and the sensor start afresh; the fitted nozzles keep their tips and runout.
+    for (HeadChannel& h : world->head) {
+        HeadChannel fresh;
+        fresh.tipH = h.tipH;
+        fresh.tipV = h.tipV;
+        fresh.runoutX = h.runoutX;
+        fresh.runoutY = h.runoutY;
+        fresh.zero = h.zero;
+        fresh.zeroFault = h.zeroFault;
+        h = fresh;
+    }
     world->needle = 0;
     world->needleHomed = false;
     world->needleMoves = 0;

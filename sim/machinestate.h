@@ -50,6 +50,7 @@ struct HeadChannel {
     int height = 0;            // nozzle height
     int angle = 0;             // nozzle angle
     int exposure = 500;        // line-sensor exposure
+    // The zero and the tip below belong to the fitted nozzle: a power-on (BridgeCore::reset) keeps them.
     int zero = 3;              // height at which a height scan finds the zero
     bool zeroFault = false;    // the height scan finds no zero at all
     bool zeroFound = false;    // outcome of the last height scan

@@ -76,6 +76,7 @@ private slots:
     void needleOnChannelTwoOnly();
     void peelersCountEveryCopy();
     void extensionNode();
+    void powerOnKeepsFittedNozzles();
 };
 
 void TestNodeModels::axisMidpointCancelsRunout_data()
@@ -391,6 +392,23 @@ void TestNodeModels::extensionNode()
     core.reset();   // power-on again: lamp off, cover closed
     QCOMPARE(world.lamp(), 0);
     QCOMPARE(request(core, ExtState, MSG_R)[0], uint8_t(1));
+}
+
+void TestNodeModels::powerOnKeepsFittedNozzles()
+{
+    sim::BridgeCore core(0);
+    sim::World world(core);
+    world.setTip(2, 66, 64, 2, 1);
+    world.setZero(2, -7);
+    command(core, Head2Cmd, head(HeadCmd_HGH_SET, 150, -500));
+    world.placePart(2, sim::HeldPart{});
+    core.reset();
+    const sim::HeadChannel h = world.head(2);
+    QCOMPARE(h.height, 0);
+    QVERIFY(!h.part);
+    QCOMPARE(h.tipH, 66.0);
+    QCOMPARE(h.runoutX, 2.0);
+    QCOMPARE(h.zero, -7);
 }
 
 QTEST_GUILESS_MAIN(TestNodeModels)
