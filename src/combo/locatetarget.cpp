@@ -133,9 +133,10 @@ namespace LocateCaches {
 EncodeCache& encode() { return encodeCache; }
 HeadCache& head() { return headCache; }
 
-void updataEncode()
+// Both caches are tested against the same look at the file; a stamp taken before the rows are read
+// makes a change made meanwhile reload them once more next time.
+static void refreshEncode(const SettingsStamp& stamp)
 {
-    const SettingsStamp stamp = SettingsStamp::now();
     if (stamp == encodeCache.stamp)
         return;
     EncodeCache& e = encodeCache;
@@ -147,12 +148,11 @@ void updataEncode()
     readRow(EncoderTable, "Max", &e.max, &e.fault);
     if (!e.fault.isEmpty())
         qWarning().noquote() << QStringLiteral("Locate: encoder settings unusable: %1").arg(e.fault);
-    e.stamp = SettingsStamp::now();
+    e.stamp = stamp;
 }
 
-void updataHead()
+static void refreshHead(const SettingsStamp& stamp)
 {
-    const SettingsStamp stamp = SettingsStamp::now();
     if (stamp == headCache.stamp)
         return;
     HeadCache& h = headCache;
@@ -164,8 +164,11 @@ void updataHead()
     readRow(HeadTable, "Needle", &h.needle, &h.fault);
     if (!h.fault.isEmpty())
         qWarning().noquote() << QStringLiteral("Locate: tool settings unusable: %1").arg(h.fault);
-    h.stamp = SettingsStamp::now();
+    h.stamp = stamp;
 }
+
+void updataEncode() { refreshEncode(SettingsStamp::now()); }
+void updataHead() { refreshHead(SettingsStamp::now()); }
 
 void invalidate()
 {
@@ -175,8 +178,9 @@ void invalidate()
 
 LocateTarget target(const LocateIn& in)
 {
-    updataEncode();
-    updataHead();
+    const SettingsStamp stamp = SettingsStamp::now();
+    refreshEncode(stamp);
+    refreshHead(stamp);
     LocateTarget t;
     const EncodeCache& e = encodeCache;
     if (!e.fault.isEmpty()) {

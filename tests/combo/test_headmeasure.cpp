@@ -381,6 +381,7 @@ void TestHeadMeasure::scanMeasuresHeldPart()
 
 void TestHeadMeasure::scanSlowSpeed()
 {
+    rig->machine().placePart(1, sim::HeldPart());
     MotionRun run;
     auto* scan = run.add<HeadScanOrthogonal>();
     scan->in = {1, 30, 0.25, 60.0};

@@ -203,6 +203,7 @@ void TestLocate::moveBringsTheToolOverThePoint()
 
 void TestLocate::heldMoveReportsBothAxes()
 {
+    simtest::LogCapture log;
     MotionRun run;
     auto* locate = run.add<Locate>();
     QSignalSpy held(locate, &Locate::outOfRange);
@@ -213,6 +214,7 @@ void TestLocate::heldMoveReportsBothAxes()
     QCOMPARE(held.count(), 2);
     QCOMPARE(rig->dialogs.count("tips", OutOfRange), 2);
     QVERIFY(locate->out.heldX && locate->out.heldY && !locate->out.onTarget());
+    QVERIFY(log.has("position:  QPointF(0,450000) \"High\""));
 }
 
 void TestLocate::refusedMoveDoesNotDrive()
