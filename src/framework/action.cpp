@@ -91,6 +91,8 @@ Delay::Delay(int msec, QState* parent, const QString& name)
     : Action(parent, name), time(msec), setTimer(new Action(this, QString())), timer(new QTimer(this))
 {
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; vacuum and settle times must last their full time.
+    timer->setTimerType(Qt::PreciseTimer);
     auto* done = new End(this);
     *this << *setTimer ^ *done;
     connect(timer, &QTimer::timeout, setTimer, &Action::end);
