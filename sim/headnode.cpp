@@ -3,6 +3,7 @@
 #include <canmsg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace sim {
@@ -141,8 +142,10 @@ CommandNode::Outcome HeadNode::execute(uint32_t cmdFid, const Payload& cmd)
         // The sweep runs at a twentieth of the move pace.
         const double ms = heightMs(h.height, a, 150) + 20 * heightMs(a, b, spdOf(cmd));
         return {ms, [&h, a, b](Payload&) {
-                    h.zeroFound = !h.zeroFault && h.zero >= std::min(a, b) && h.zero <= std::max(a, b);
-                    h.zeroSeen = h.zeroFound ? h.zero : 0;
+                    // A held part crosses the sensor line first: the zero shows its thickness higher.
+                    const int zero = h.zero + (h.part ? int(std::lround(h.part->thickness)) : 0);
+                    h.zeroFound = !h.zeroFault && zero >= std::min(a, b) && zero <= std::max(a, b);
+                    h.zeroSeen = h.zeroFound ? zero : 0;
                     h.height = b;
                 }};
     }
@@ -183,11 +186,15 @@ CommandNode::Outcome HeadNode::needle(const Payload& cmd)
         return {NeedleHomeMs + heightMs(w.needle, 0, 100), [&w](Payload&) {
                     w.needle = 0;
                     w.needleHomed = true;
+                    if (w.needleMoved)
+                        w.needleMoved(w);
                 }};
     const int16_t target = canGetS16(&cmd[2]);
     return {heightMs(w.needle, target, spdOf(cmd)) + 15, [&w, target](Payload&) {
                 w.needle = target;
                 ++w.needleMoves;
+                if (w.needleMoved)
+                    w.needleMoved(w);
             }};
 }
 

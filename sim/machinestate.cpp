@@ -54,7 +54,11 @@ void project(const HeadChannel& h, int angle, double* centreX, double* extent)
 {
     const double theta = angle / 100.0 * Pi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
-    if (h.part) {
+    // The line lies at height 0: a bare nozzle whose tip stands above it is not seen at all.
+    if (!h.part && h.height > 0) {
+        *centreX = 0;
+        *extent = 0;
+    } else if (h.part) {
         const HeldPart& p = *h.part;
         *centreX = p.cx * c - p.cy * s;
         const double phi = (p.rotation + angle / 100.0) * Pi / 180.0;
@@ -71,7 +75,7 @@ LineReading MachineState::reading(int chl, int angle) const
 {
     double centreX = 0, extent = 0;
     project(head[size_t(chl)], angle, &centreX, &extent);
-    return {toCount(CcdAxis - centreX), toCount(extent)};
+    return {toCount(CcdAxis + centreX), toCount(extent)};
 }
 
 double MachineState::span(int chl, int angle) const
@@ -98,7 +102,7 @@ std::vector<uint8_t> MachineState::profile(int chl) const
 void MachineState::release(int chl)
 {
     HeadChannel& h = head[size_t(chl)];
-    if (!h.part)
+    if (!h.part || h.part->sticky)
         return;
     const double theta = h.angle / 100.0 * Pi / 180.0;
     const HeldPart& p = *h.part;

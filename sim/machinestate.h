@@ -7,9 +7,12 @@
 // the gantry in linear-encoder counts, line-sensor positions in hundredths of a millimetre.
 //
 // Frames: a nozzle's own frame is the gantry's X and Y at nozzle angle 0; a positive angle turns the
-// nozzle (and whatever it holds) counter-clockwise. The line sensor measures along the gantry's X:
-// a point at x (nozzle frame, turned by the nozzle angle) is seen at axis - x, so the midpoint of the
-// readings at -90 and +90 degrees is the axis whatever the runout.
+// nozzle (and whatever it holds) counter-clockwise. The line sensor measures along the gantry's X,
+// looking from the far side: a point at x (nozzle frame, turned by the nozzle angle) is seen at
+// axis + x, and the sensor's frame is the gantry's turned by half a turn (the scan's view direction
+// of 180 degrees turns its readings back; a measured centre deviation turned by the final angle is
+// the correction the place move adds to its target). The midpoint of the readings at -90 and +90
+// degrees is the axis whatever the runout.
 
 #include <array>
 #include <chrono>
@@ -30,6 +33,7 @@ struct HeldPart {
     double rotation = 0;    // degrees, counter-clockwise, in the nozzle frame at angle 0
     double thickness = 50;  // 0.01 mm
     std::string name;
+    bool sticky = false;    // stays on the nozzle when the valve lets go (a tacky part)
 };
 
 // A part that left a nozzle, where it came to rest.
@@ -115,6 +119,8 @@ struct MachineState {
 
     // Offers a part to a nozzle whose valve starts sucking (the feeders' hook; none by default).
     std::function<std::optional<HeldPart>(int chl, const MachineState&)> pickSource;
+    // Told each time the needle reached a new height (the tape it drags; none by default).
+    std::function<void(const MachineState&)> needleMoved;
 
     // The gantry's position now, counts (between the ends of a move while it runs).
     std::array<double, 2> gantryCounts() const;

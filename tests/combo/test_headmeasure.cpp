@@ -3,7 +3,8 @@
 // and parts at known offsets and turns measured in the scan's sign conventions.
 //
 // The simulated line sensor reads along the gantry's X with the nozzle axis at 1100 counts; a point
-// at x in the turned nozzle frame is seen at 1100 - x.
+// at x in the turned nozzle frame is seen at 1100 + x (the sensor's frame is the gantry's turned by
+// half a turn, which the view direction of 180 degrees turns back).
 
 #include "headinit.h"
 #include "motionrig.h"
@@ -224,11 +225,12 @@ void TestHeadMeasure::coaxialityMeasuresTipAndRunout()
     HeadGetCoaxiality::Out measured;
     coax->summary([&]() { measured = coax->out; });
     QVERIFY(run.run(5000));
-    // V is the width seen at 90 degrees, H at 0 degrees; the deviation is the runout itself.
+    // V is the width seen at 90 degrees, H at 0 degrees; the deviation is the runout in the sensor's
+    // frame, the view shows it in the gantry's.
     QCOMPARE(measured.nozzleRadiusV, 0.64);
     QCOMPARE(measured.nozzleRadiusH, 0.66);
-    QVERIFY2(near(measured.deviation, QPointF(0.05, -0.03), 1e-9), str(measured.deviation));
-    QVERIFY2(near(coax->view.deviation, QPointF(-0.05, 0.03), 1e-9), str(coax->view.deviation));
+    QVERIFY2(near(measured.deviation, QPointF(-0.05, 0.03), 1e-9), str(measured.deviation));
+    QVERIFY2(near(coax->view.deviation, QPointF(0.05, -0.03), 1e-9), str(coax->view.deviation));
     QVERIFY(measured.valid);
     QCOMPARE(coax->spnV, 64);
     QCOMPARE(coax->aglV, 90.0);
@@ -362,10 +364,11 @@ void TestHeadMeasure::scanMeasuresHeldPart()
     QVERIFY2(std::abs(scan->out.rotationDeviation - rotation) <= 0.02, qPrintable(QString::number(scan->out.rotationDeviation)));
     QCOMPARE(scan->out.sizeH, sizeH);
     QCOMPARE(scan->out.sizeV, sizeV);
-    // The centre in the nozzle's frame at angle 0, whatever the angle it was measured at.
+    // The centre at nozzle angle 0, whatever the angle it was measured at: in the sensor's frame in
+    // `out`, in the gantry's in `view`.
     const QPointF centre(part.cx / 100.0, part.cy / 100.0);
-    QVERIFY2(near(scan->out.centerDeviation, centre, 0.015), str(scan->out.centerDeviation));
-    QVERIFY2(near(scan->view.centerDeviation, -centre, 0.015), str(scan->view.centerDeviation));
+    QVERIFY2(near(scan->out.centerDeviation, -centre, 0.015), str(scan->out.centerDeviation));
+    QVERIFY2(near(scan->view.centerDeviation, centre, 0.015), str(scan->view.centerDeviation));
     QCOMPARE(scan->view.rotationDeviation, 180 + scan->out.rotationDeviation);
     // The part still hangs on the nozzle, at the second reading's angle and the scan height.
     const sim::HeadChannel h = rig->machine().head(chl);

@@ -383,7 +383,7 @@ void TestNodeActions::headResults()
     // A part far off the axis puts its middle at 50000 on the sensor (above the signed range), seen
     // at -90 degrees (0xDCD8).
     sim::HeldPart far;
-    far.cy = -48900;
+    far.cy = 48900;
     world.placePart(2, far);
     Host snap({makers().value("NzlSetAgl"), makers().value("NzlSnap")}, 2, {-90});
     QVERIFY(snap.run());

@@ -103,8 +103,8 @@ void TestNodeModels::axisMidpointCancelsRunout()
         m.head[1].part = sim::HeldPart{100, 50, rx, ry, 0, 50, {}};
     const int a = m.reading(1, -9000).mdl, b = m.reading(1, 9000).mdl;
     QCOMPARE((a + b) / 2, sim::MachineState::CcdAxis);
-    QCOMPARE(m.reading(1, 0).mdl, int(std::lround(sim::MachineState::CcdAxis - rx)));
-    QCOMPARE(m.reading(1, 9000).mdl, int(std::lround(sim::MachineState::CcdAxis + ry)));
+    QCOMPARE(m.reading(1, 0).mdl, int(std::lround(sim::MachineState::CcdAxis + rx)));
+    QCOMPARE(m.reading(1, 9000).mdl, int(std::lround(sim::MachineState::CcdAxis - ry)));
 }
 
 void TestNodeModels::partProjection()
@@ -192,7 +192,7 @@ void TestNodeModels::lineSensorProfile()
     m.head[1].part = sim::HeldPart{200, 100, 40, 0, 0, 50, {}};
     const std::vector<uint8_t> p = m.profile(1);
     QCOMPARE(int(p.size()), sim::MachineState::CcdSamples);
-    // The shadow: 2 mm wide, centred 0.4 mm before the axis, at 0.02 mm a sample.
+    // The shadow: 2 mm wide, centred 0.4 mm beyond the axis, at 0.02 mm a sample.
     int first = -1, last = -1;
     for (int i = 0; i < int(p.size()); ++i)
         if (p[size_t(i)] < p[0]) {
@@ -200,7 +200,7 @@ void TestNodeModels::lineSensorProfile()
             last = i;
         }
     QCOMPARE(last - first + 1, 100);
-    QCOMPARE((first + last + 1) / 2, (sim::MachineState::CcdAxis - 40) / 2);
+    QCOMPARE((first + last + 1) / 2, (sim::MachineState::CcdAxis + 40) / 2);
     m.head[1].exposure = 50;
     QVERIFY(m.profile(1)[0] < p[0]);   // less light with a shorter exposure
 }
