@@ -84,8 +84,9 @@ Pick::Pick(QState* parent, CtrlFlow::Scene scene)
     });
     locate->startWith([this]() {
         locate->in.head = in.chl == 1 ? QStringLiteral("Head1") : QStringLiteral("Head2");
-        locate->in.table = Stack::table(name.kind);
-        locate->in.name = name.kind == Stack::Kind::Tray ? QStringLiteral("Origin") : in.stack;
+        const bool tray = name.kind == Stack::Kind::Tray;
+        locate->in.table = tray ? QStringLiteral("Platform") : Stack::table(name.kind);
+        locate->in.name = tray ? QStringLiteral("Origin") : in.stack;
         locate->in.tagX = QStringLiteral("X");
         locate->in.tagY = QStringLiteral("Y");
         locate->in.offset = in.pickOffset + cell;
