@@ -1,0 +1,85 @@
+#pragma once
+// The nozzle change through the nozzle bank: a rack of slots (settings rows "NozzleBank1" to
+// "NozzleBank5": the type held or "Empty", and the heights of the put-down and the pick-up) at
+// points of the platform table of the same names. The head's nozzle goes into the first free slot,
+// the wanted type is taken from the first slot that holds it, and the new nozzle is measured on the
+// line sensor to confirm its type. The settings follow every step, so they say what is where even
+// when a change stops half way.
+
+#include "cameramotion.h"
+#include "gates.h"
+#include "headinit.h"
+#include "locate.h"
+#include "nozzleactions.h"
+#include "videosrv.h"
+
+#include <QVariantMap>
+
+// Brings the top camera over a slot and takes one frame of it.
+class GetNzlExist : public Action
+{
+    Q_OBJECT
+public:
+    GetNzlExist(QState* parent, CtrlFlow::Scene scene = CtrlFlow::Scene::None);
+    struct In
+    {
+        QString name;
+    } in;
+    struct Out
+    {
+        bool exist = false;   // false once the frame is taken; nothing here looks at the picture
+    } out;
+
+private:
+    Locate* move;
+    Delay* wait;
+    VideoFrame* get;
+    CameraMotion::VideoHold video{QStringLiteral("Ucam")};
+};
+
+class ChangeNozzle : public Action
+{
+    Q_OBJECT
+public:
+    ChangeNozzle(QState* parent, CtrlFlow::Scene scene = CtrlFlow::Scene::None);
+
+    static constexpr int SlotWaitMs = 500;
+
+    struct In
+    {
+        QString nzlType;
+        int chl = 0;   // 1 or 2; any other channel is refused
+    } in;
+    struct Out
+    {
+        bool failed = false;
+    } out;
+    struct Behavior
+    {
+        bool cancel = false;
+    } behavior;
+    QVariantMap temp;     // the free slot's row
+    QVariantMap target;   // the row of the slot holding the wanted type
+    QString originType;   // the head's type before the change
+
+    // The slot number of a bank row name ("NozzleBank3" -> 3); 0 for anything but 1 to 5.
+    static int slotNumber(const QString& name);
+
+private:
+    // One approach of the head to a slot: a gantry move, a height, or a wait.
+    struct SlotStep;
+    Action* slotPhase(const QVariantMap* slot, bool putDown, const std::vector<SlotStep>& steps);
+    bool check();
+    void measured(double radiusV, double radiusH);
+    void setHead(const QString& type);
+    void setSlot(const QVariantMap& slot, const QString& type);
+
+    CtrlFlow::Scene scene;
+    Action* chkCancel;
+    Action* chkType;
+    HeadFullInit* headReset;
+    GetNzlExist* putExist;
+    Action* put;
+    Action* pick;
+    HeadGetCoaxiality* getType;
+};

@@ -1,0 +1,280 @@
+// The nozzle change on the simulated machine with its nozzle bank: the checks that refuse a change
+// before anything moves, whole changes for several bank layouts (the nozzles really move between head
+// and slots, and the settings follow), a bank whose bookkeeping disagrees with its slots, and a
+// classification that fails.
+//
+// Seeded bank: slots NozzleBank1..5 at platform (440 + 15 (n - 1), -20) mm; put-down heights -10 and
+// -12, pick-up -11 and -12.5. The origin stands at (50, 40) machine millimetres.
+
+#include "visionrig.h"
+
+#include "headgeometry.h"
+#include "nozzlebank.h"
+#include "nozzlechange.h"
+
+#include <canmsg.h>
+
+#include <QFile>
+#include <QtTest>
+
+using motiontest::MotionRun;
+using visiontest::VisionRig;
+
+namespace {
+
+DatabaseEvent* db() { return DatabaseEvent::dbEventSolo.get(); }
+
+const QString Same = QStringLiteral("吸嘴型号相同!");
+const QString NotFound = QStringLiteral("吸嘴库中没有找到指定吸嘴!");
+const QString NoSpace = QStringLiteral("吸嘴库中没有空余位置!");
+const QString WrongType = QStringLiteral("吸嘴型号错误!");
+
+QString slotType(int n)
+{
+    switch (n) {
+    case 1: return db()->nozzleBank1Get();
+    case 2: return db()->nozzleBank2Get();
+    case 3: return db()->nozzleBank3Get();
+    case 4: return db()->nozzleBank4Get();
+    default: return db()->nozzleBank5Get();
+    }
+}
+
+void setSlotType(int n, const QString& type)
+{
+    switch (n) {
+    case 1: db()->nozzleBank1Set(type); break;
+    case 2: db()->nozzleBank2Set(type); break;
+    case 3: db()->nozzleBank3Set(type); break;
+    case 4: db()->nozzleBank4Set(type); break;
+    default: db()->nozzleBank5Set(type); break;
+    }
+}
+
+std::vector<std::string> physical(const QStringList& layout)
+{
+    std::vector<std::string> out;
+    for (const QString& t : layout)
+        out.push_back(t.toStdString());
+    return out;
+}
+
+} // namespace
+
+class TestNozzleChange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        rig = std::make_unique<VisionRig>();
+        QVERIFY(rig->ok());
+        QVERIFY(rig->camerasReady());
+    }
+    void init()
+    {
+        bank.reset();
+        QVERIFY(rig->reset());
+        bank = std::make_unique<sim::NozzleBank>(rig->motion.core());
+    }
+    void cleanup() { bank.reset(); }
+    void cleanupTestCase() { rig.reset(); }
+
+    void slotNumbers();
+    void refusals_data();
+    void refusals();
+    void cancelledStartKeepsTheLastResult();
+    void bankLayouts_data();
+    void bankLayouts();
+    void measuredTypeWinsOverTheBookkeeping();
+    void failedClassificationIsNoType();
+
+private:
+    // The bank and the heads as the settings and the machine both have them.
+    void setUp(const QStringList& layout, const QString& head1, const QString& head2, const QStringList& actual = {})
+    {
+        for (int n = 1; n <= 5; ++n)
+            setSlotType(n, layout.value(n - 1));
+        db()->nozzleHead1Set(head1);
+        db()->nozzleHead2Set(head2);
+        bank->setSlots(sim::NozzleBank::seededSlots(physical(actual.isEmpty() ? layout : actual)));
+        bank->fit(1, head1.toStdString());
+        bank->fit(2, head2.toStdString());
+    }
+    // Runs one change; true when it ended in time. `summed`: it emitted sumUp.
+    bool change(int chl, const QString& type, bool* summed, ChangeNozzle** out = nullptr)
+    {
+        auto run = std::make_unique<MotionRun>();
+        auto* c = run->add<ChangeNozzle>(CtrlFlow::Scene::None);
+        c->in = {type, chl};
+        *summed = false;
+        c->summary([summed]() { *summed = true; });
+        const bool ended = run->run(60000);
+        last = std::move(run);
+        if (out)
+            *out = c;
+        return ended;
+    }
+
+    std::unique_ptr<VisionRig> rig;
+    std::unique_ptr<sim::NozzleBank> bank;
+    std::unique_ptr<MotionRun> last;
+};
+
+void TestNozzleChange::slotNumbers()
+{
+    QCOMPARE(ChangeNozzle::slotNumber(QStringLiteral("NozzleBank1")), 1);
+    QCOMPARE(ChangeNozzle::slotNumber(QStringLiteral("NozzleBank5")), 5);
+    QCOMPARE(ChangeNozzle::slotNumber(QStringLiteral("NozzleBank6")), 0);
+    QCOMPARE(ChangeNozzle::slotNumber(QStringLiteral("NozzleBankX")), 0);
+    QCOMPARE(ChangeNozzle::slotNumber(QStringLiteral("Head1Nozzle")), 0);
+}
+
+void TestNozzleChange::refusals_data()
+{
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<int>("chl");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QStringList>("tips");
+    QTest::addColumn<bool>("failed");
+    const QStringList seeded{"CN100", "CN140", "Empty", "CN220", "Empty"};
+    const QStringList full{"CN100", "CN140", "CN065", "CN220", "CN030"};
+    QTest::newRow("already fitted") << seeded << 1 << "CN040" << QStringList{Same} << false;
+    QTest::newRow("all slots empty") << QStringList{"Empty", "Empty", "Empty", "Empty", "Empty"} << 1 << "CN100" << QStringList{NotFound} << true;
+    QTest::newRow("full and without it") << QStringList{"CN100", "CN140", "CN100", "CN220", "CN030"} << 1 << "CN065"
+                                         << QStringList{NotFound, NoSpace} << true;
+    QTest::newRow("full") << full << 2 << "CN100" << QStringList{NoSpace} << true;
+    QTest::newRow("not in the bank") << seeded << 1 << "CN030" << QStringList{NotFound} << true;
+    QTest::newRow("Empty is no type") << seeded << 1 << "Empty" << QStringList{NotFound} << true;
+    QTest::newRow("a quote is part of the type") << seeded << 1 << "CN100' OR '1'='1" << QStringList{NotFound} << true;
+    QTest::newRow("no head 3") << seeded << 3 << "CN100" << QStringList{} << true;
+    QTest::newRow("no head 0") << seeded << 0 << "CN100" << QStringList{} << true;
+}
+
+// Refused changes post their tips in order, move nothing and end without sumUp.
+void TestNozzleChange::refusals()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(int, chl);
+    QFETCH(QString, wanted);
+    QFETCH(QStringList, tips);
+    QFETCH(bool, failed);
+    setUp(layout, QStringLiteral("CN040"), QStringLiteral("CN065"));
+    rig->motion.dialogs.clear();
+    bool summed = true;
+    ChangeNozzle* c = nullptr;
+    QVERIFY(change(chl, wanted, &summed, &c));
+    QVERIFY(!summed);
+    QCOMPARE(c->out.failed, failed);
+    QStringList shown;
+    for (const QVariantMap& m : rig->motion.dialogs.requests)
+        shown << m.value(QStringLiteral("content")).toString();
+    QCOMPARE(shown, tips);
+    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), DriverxyCmd).size()), 0);
+    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head1Cmd).size()), 0);
+    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head2Cmd).size()), 0);
+    for (int n = 1; n <= 5; ++n)
+        QCOMPARE(slotType(n), layout.at(n - 1));
+    QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN040"));
+}
+
+void TestNozzleChange::cancelledStartKeepsTheLastResult()
+{
+    auto run = std::make_unique<MotionRun>();
+    auto* c = run->add<ChangeNozzle>(CtrlFlow::Scene::None);
+    c->out.failed = true;
+    c->behavior.cancel = true;
+    QVERIFY(run->run(3000));
+    QVERIFY(c->out.failed);
+    QVERIFY(!c->behavior.cancel);
+    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), DriverxyCmd).size()), 0);
+}
+
+void TestNozzleChange::bankLayouts_data()
+{
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<int>("chl");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<int>("putInto");
+    QTest::addColumn<int>("takenFrom");
+    QTest::newRow("free 2 and 4, wanted in 5") << QStringList{"CN100", "Empty", "CN140", "Empty", "CN220"} << 1 << "CN220" << 2 << 5;
+    QTest::newRow("the first of two") << QStringList{"CN220", "CN140", "Empty", "CN220", "Empty"} << 1 << "CN220" << 3 << 1;
+    QTest::newRow("head 2") << QStringList{"CN100", "CN140", "Empty", "CN220", "Empty"} << 2 << "CN100" << 3 << 1;
+}
+
+// A whole change: the head's nozzle ends in the first free slot, the wanted one on the head, and the
+// settings say so, with the new nozzle's measured widths.
+void TestNozzleChange::bankLayouts()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(int, chl);
+    QFETCH(QString, wanted);
+    QFETCH(int, putInto);
+    QFETCH(int, takenFrom);
+    const QString fitted = chl == 1 ? QStringLiteral("CN040") : QStringLiteral("CN065");
+    setUp(layout, QStringLiteral("CN040"), QStringLiteral("CN065"));
+    bool summed = false;
+    ChangeNozzle* c = nullptr;
+    QVERIFY(change(chl, wanted, &summed, &c));
+    QVERIFY(summed);
+    QVERIFY(!c->out.failed);
+    QCOMPARE(rig->motion.dialogs.count(QStringLiteral("tips")), 0);
+
+    QCOMPARE(slotType(putInto), fitted);
+    QCOMPARE(slotType(takenFrom), QStringLiteral("Empty"));
+    QCOMPARE(chl == 1 ? db()->nozzleHead1Get() : db()->nozzleHead2Get(), wanted);
+    // The fitted tips are a hundredth of a millimetre oval about the library's diameter.
+    const double d = sim::nozzleDiameter(wanted.toStdString()) / 100;
+    QCOMPARE(chl == 1 ? db()->nozzleRadiusH1Get() : db()->nozzleRadiusH2Get(), d + 0.01);
+    QCOMPARE(chl == 1 ? db()->nozzleRadiusV1Get() : db()->nozzleRadiusV2Get(), d - 0.01);
+    // The settings rows, not only the settings object.
+    const QVariantList rows = SettingDB::query(QStringLiteral("SELECT [Value] FROM [SystemOptions] WHERE [Name] = ?"),
+                                               {QStringLiteral("NozzleBank%1").arg(putInto)});
+    QCOMPARE(rows.value(0).toMap().value(QStringLiteral("Value")).toString(), fitted);
+
+    // The machine: the nozzles really moved.
+    const auto rack = bank->contents();
+    QCOMPARE(QString::fromStdString(rack[size_t(putInto - 1)].nozzle), fitted);
+    QVERIFY(rack[size_t(takenFrom - 1)].nozzle.empty());
+    QCOMPARE(QString::fromStdString(bank->fitted(chl)), wanted);
+    QCOMPARE(bank->collisions(), 0);
+    QCOMPARE(bank->exchanges(), 2);
+    QVERIFY(!rig->videoOn(QStringLiteral("Ucam")));
+}
+
+// The settings say slot 4 holds CN220, the slot holds CN140: the measurement decides.
+void TestNozzleChange::measuredTypeWinsOverTheBookkeeping()
+{
+    setUp({"CN100", "Empty", "CN140", "CN220", "Empty"}, QStringLiteral("CN040"), QStringLiteral("CN065"),
+          {"CN100", "Empty", "CN140", "CN140", "Empty"});
+    bool summed = false;
+    ChangeNozzle* c = nullptr;
+    QVERIFY(change(1, QStringLiteral("CN220"), &summed, &c));
+    QVERIFY(summed);
+    QVERIFY(c->out.failed);
+    QCOMPARE(rig->motion.dialogs.count(QStringLiteral("tips"), WrongType), 1);
+    QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN140"));
+    QCOMPARE(db()->nozzleBank2Get(), QStringLiteral("CN040"));
+    QCOMPARE(db()->nozzleBank4Get(), QStringLiteral("Empty"));
+}
+
+// The classification itself fails (its library is gone): the change fails and the head keeps a
+// nozzle type, never the engine's failure text.
+void TestNozzleChange::failedClassificationIsNoType()
+{
+    setUp({"CN100", "CN140", "Empty", "CN220", "Empty"}, QStringLiteral("CN040"), QStringLiteral("CN065"));
+    QVERIFY(QFile::remove(rig->motion.install.app + QStringLiteral("library.db")));
+    bool summed = false;
+    ChangeNozzle* c = nullptr;
+    QVERIFY(change(1, QStringLiteral("CN140"), &summed, &c));
+    QVERIFY(c->out.failed);
+    QCOMPARE(rig->motion.dialogs.count(QStringLiteral("tips"), WrongType), 1);
+    QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN140"));
+    const QVariantList rows = SettingDB::query(QStringLiteral("SELECT [Value] FROM [SystemOptions] WHERE [Name] = 'Head1Nozzle'"));
+    QCOMPARE(rows.value(0).toMap().value(QStringLiteral("Value")).toString(), QStringLiteral("CN140"));
+    QCOMPARE(QString::fromStdString(bank->fitted(1)), QStringLiteral("CN140"));
+}
+
+QTEST_MAIN(TestNozzleChange)
+#include "test_nozzlechange.moc"
