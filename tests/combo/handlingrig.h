@@ -106,14 +106,15 @@ struct Cycle
     QPointF deviation;
     QString verdict;
 
-    Cycle(MotionRun& run, int chl, const QSqlRecord& comp)
+    Cycle(MotionRun& run, int chl, const QSqlRecord& comp, bool withCheck = true)
     {
         feed1 = run.add<Feed_1>(CtrlFlow::Scene::Work);
         feed2 = run.add<Feed_2>(CtrlFlow::Scene::Work);
         pick = run.add<Pick>(CtrlFlow::Scene::Work);
         align = run.add<CcdAlign>();
         place = run.add<Place>(CtrlFlow::Scene::Work);
-        check = run.add<CheckSafe>();
+        if (withCheck)
+            check = run.add<CheckSafe>();
         feed1->startWith([this, comp]() { feed1->fillIn(comp); });
         feed2->startWith([this, comp]() { feed2->fillIn(comp); });
         pick->startWith([this, chl, comp]() { pick->fillIn(chl, comp); });
@@ -127,11 +128,13 @@ struct Cycle
             place->fillIn(chl, comp);
             place->in.placeOffset += align->out.placeDeviation;
         });
-        check->startWith([this, chl, comp]() { check->fillIn(chl, comp); });
         picked.watch(pick);
         aligned.watch(align);
         placed.watch(place);
-        checked.watch(check);
+        if (check) {
+            check->startWith([this, chl, comp]() { check->fillIn(chl, comp); });
+            checked.watch(check);
+        }
     }
 };
 
