@@ -147,12 +147,15 @@ void TestHandling::placesParts()
     addReset(run, chl);
     std::vector<std::unique_ptr<Cycle>> done;
     std::vector<QPointF> targets;
+    QList<int> heights;
     for (int i = 0; i < cycles; ++i) {
         const QPointF target(180.0 + 7.5 * i, 140.25 - 3.3 * i);
         targets.push_back(target);
         QVariantMap values = component(stack, target.x(), target.y(), rotation);
         values["Pitch"] = pitch;
+        values["HoldingHeight"] = 3.0;   // carried high, but after placing the nozzle rises to 0 only
         done.push_back(std::make_unique<Cycle>(run, chl, record(values)));
+        done.back()->place->summary([this, chl, &heights]() { heights << rig->machine().head(chl).height; });
     }
     QVERIFY(run.run(30000));
 
@@ -171,6 +174,7 @@ void TestHandling::placesParts()
         QVERIFY2(std::fabs(angleOff(l.part.angle, rotation)) <= 0.5, describe(l));
         QVERIFY2(std::fabs(l.part.heightMm - (-16 + 0.35)) < 1e-6, describe(l));
     }
+    QCOMPARE(heights, QList<int>(QVector<int>(cycles, 0).toList()));
     QVERIFY(!rig->machine().holdsPart(chl));
     QCOMPARE(rig->parts->emptySucks(), 0);
     if (stack.contains("Stack")) {
