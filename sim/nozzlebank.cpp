@@ -36,7 +36,8 @@ std::vector<NozzleBank::Slot> NozzleBank::seededSlots(const std::vector<std::str
     return out;
 }
 
-NozzleBank::NozzleBank(BridgeCore& core) : core(core), state(std::make_unique<State>())
+NozzleBank::NozzleBank(BridgeCore& core, std::function<void(const TraceEntry&)> alsoSink)
+    : core(core), state(std::make_unique<State>())
 {
     World world(core);  // makes sure the machine's models are installed
     auto head = std::dynamic_pointer_cast<HeadNode>(core.nodeFor(Head1Cmd));
@@ -46,9 +47,11 @@ NozzleBank::NozzleBank(BridgeCore& core) : core(core), state(std::make_unique<St
     for (int chl = 1; chl <= 2; ++chl)
         state->fitted[chl] = SeedGeometry::fitted[chl];
     // The sink runs under the bridge's lock, as the frame goes out on the bus.
-    core.setTraceSink([this](const TraceEntry& e) {
+    core.setTraceSink([this, alsoSink = std::move(alsoSink)](const TraceEntry& e) {
         if (e.kind == TraceEntry::BusOut)
             observe(e.fid, e.data.data());
+        if (alsoSink)
+            alsoSink(e);
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "machinestate.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace sim {
 
 class BridgeCore;
+struct TraceEntry;
 
 class NozzleBank
 {
@@ -32,8 +34,9 @@ public:
     static constexpr double Reach = 0.5;
 
     // Watches `core`'s bus for the head's height commands; `core` must outlive the bank. The heads
-    // start with the seeded machine's nozzles, the slots empty.
-    explicit NozzleBank(BridgeCore& core);
+    // start with the seeded machine's nozzles, the slots empty. The bank takes the bridge's trace
+    // sink; a sink that was to be there (a trace printer) is handed every entry after the bank.
+    explicit NozzleBank(BridgeCore& core, std::function<void(const TraceEntry&)> alsoSink = {});
     ~NozzleBank();
     NozzleBank(const NozzleBank&) = delete;
     NozzleBank& operator=(const NozzleBank&) = delete;

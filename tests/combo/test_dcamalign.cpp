@@ -12,6 +12,8 @@
 
 #include <vision/builtin.h>
 
+#include <canmsg.h>
+
 #include <QFile>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -145,6 +147,7 @@ private slots:
     void correctionLoop_data();
     void correctionLoop();
     void leavingTheAlignmentClosesTheVideo();
+    void unreachableCameraTakesNoPhotograph();
 
 private:
     std::unique_ptr<VisionRig> rig;
@@ -328,7 +331,10 @@ void TestDcamAlign::alignedPartLandsOnTarget()
     const auto placed = rig->motion.machine().placed();
     QCOMPARE(int(placed.size()), 1);
     const double dx = placed[0].xMm - (50 + targetMm.x()), dy = placed[0].yMm - (40 + targetMm.y());
-    QVERIFY2(std::hypot(dx, dy) <= 0.05, qPrintable(QStringLiteral("landed (%1, %2) mm off").arg(dx).arg(dy)));
+    QVERIFY2(std::hypot(dx, dy) <= 0.05, qPrintable(QStringLiteral("landed (%1, %2) mm off, offset (%3, %4), moved to (%5, %6)")
+                                                       .arg(dx).arg(dy)
+                                                       .arg(align->out.placeDeviation.x()).arg(align->out.placeDeviation.y())
+                                                       .arg(move->out.position.x()).arg(move->out.position.y())));
     QVERIFY2(angleGap(placed[0].angle, rotation) <= 0.5, qPrintable(QStringLiteral("landed at %1 degrees").arg(placed[0].angle)));
 }
 
@@ -454,6 +460,25 @@ void TestDcamAlign::leavingTheAlignmentClosesTheVideo()
     QVERIFY(rig->videoOn(QStringLiteral("Dcam")));
     caller.stop();
     QVERIFY(caller.waitLeft(2000));
+    QVERIFY(!rig->videoOn(QStringLiteral("Dcam")));
+}
+
+// Without the camera's point the part is never lowered over a place nobody knows.
+void TestDcamAlign::unreachableCameraTakesNoPhotograph()
+{
+    bool ok = false;
+    SettingDB::query(QStringLiteral("DELETE FROM [Platform] WHERE [Name] = 'Dcam'"), &ok);
+    QVERIFY(ok);
+    rig->motion.machine().placePart(1, sim::HeldPart());
+    MotionRun run;
+    auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
+    align->startWith([align]() { align->fillIn(1, component(chip())); });
+    QVERIFY(run.run(10000));
+    QCOMPARE(align->view.state, QStringLiteral("NoComp"));
+    QCOMPARE(align->out.placeDeviation, QPointF(0, 0));
+    for (const motiontest::BusCommand& cmd : motiontest::commandsTo(rig->motion.core(), Head1Cmd, HeadCmd_HGH_SET))
+        QVERIFY(canGetS16(&cmd.data[2]) >= 0);
+    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head1Cmd, HeadCmd_AGL_SET).size()), 0);
     QVERIFY(!rig->videoOn(QStringLiteral("Dcam")));
 }
 

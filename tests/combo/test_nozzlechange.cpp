@@ -89,6 +89,8 @@ private slots:
     void bankLayouts();
     void measuredTypeWinsOverTheBookkeeping();
     void failedClassificationIsNoType();
+    void unreachableSlotStopsBeforeTheNozzleGoesDown();
+    void leavingTheSlotCheckClosesTheVideo();
 
 private:
     // The bank and the heads as the settings and the machine both have them.
@@ -274,6 +276,36 @@ void TestNozzleChange::failedClassificationIsNoType()
     const QVariantList rows = SettingDB::query(QStringLiteral("SELECT [Value] FROM [SystemOptions] WHERE [Name] = 'Head1Nozzle'"));
     QCOMPARE(rows.value(0).toMap().value(QStringLiteral("Value")).toString(), QStringLiteral("CN140"));
     QCOMPARE(QString::fromStdString(bank->fitted(1)), QStringLiteral("CN140"));
+}
+
+// The free slot's point is missing from the platform table: the head never goes down into the bank.
+void TestNozzleChange::unreachableSlotStopsBeforeTheNozzleGoesDown()
+{
+    setUp({"CN100", "CN140", "Empty", "CN220", "Empty"}, QStringLiteral("CN040"), QStringLiteral("CN065"));
+    bool ok = false;
+    SettingDB::query(QStringLiteral("DELETE FROM [Platform] WHERE [Name] = 'NozzleBank3'"), &ok);
+    QVERIFY(ok);
+    bool summed = false;
+    ChangeNozzle* c = nullptr;
+    QVERIFY(change(1, QStringLiteral("CN100"), &summed, &c));
+    QVERIFY(c->out.failed);
+    for (const motiontest::BusCommand& cmd : motiontest::commandsTo(rig->motion.core(), Head1Cmd, HeadCmd_HGH_SET))
+        QVERIFY(canGetS16(&cmd.data[2]) > sim::NozzleBank::GripHeight);
+    QCOMPARE(bank->exchanges(), 0);
+    QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN040"));
+    QCOMPARE(db()->nozzleBank3Get(), QStringLiteral("Empty"));
+    QCOMPARE(db()->nozzleBank1Get(), QStringLiteral("CN100"));
+}
+
+void TestNozzleChange::leavingTheSlotCheckClosesTheVideo()
+{
+    visiontest::Interruptible<GetNzlExist> caller(CtrlFlow::Scene::None);
+    caller.motion->in.name = QStringLiteral("NozzleBank2");
+    caller.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig->videoOn(QStringLiteral("Ucam")), 5000);
+    caller.stop();
+    QVERIFY(caller.waitLeft(2000));
+    QVERIFY(!rig->videoOn(QStringLiteral("Ucam")));
 }
 
 QTEST_MAIN(TestNozzleChange)

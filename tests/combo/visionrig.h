@@ -26,8 +26,8 @@ class VisionRig
 public:
     VisionRig()
     {
-        cams.setFrameRate(sim::Cam::Ucam, 30);
-        cams.setFrameRate(sim::Cam::Dcam, 30);
+        // The cameras' own rate: a frame is rendered, encoded and on its way within one period, so
+        // the one frame a grab lets pass is the only one that can be older than the grab.
         camerasUp = cams.start(0);
         qputenv("DAVADI_CAMERA_PORT", QByteArray::number(cams.port()));
         sim::watchWorld(cams, motion.machine(), mark);
