@@ -93,9 +93,11 @@ void TestOrigin::correctionRule()
 void TestOrigin::findsTheTrueOrigin_data()
 {
     QTest::addColumn<QPointF>("markOffsetMm");
-    QTest::newRow("a few tenths off") << QPointF(0.27, -0.31);
-    QTest::newRow("other way, fractions of a count") << QPointF(-0.4133, 0.2571);
-    QTest::newRow("already on the mark") << QPointF(0, 0);
+    QTest::addColumn<int>("maxFrames");
+    QTest::newRow("a few tenths off") << QPointF(0.27, -0.31) << 3;
+    QTest::newRow("other way, fractions of a count") << QPointF(-0.4133, 0.2571) << 3;
+    // Found under two pixels at once: one move, one frame, the corrected position written.
+    QTest::newRow("already on the mark") << QPointF(0, 0) << 1;
 }
 
 // Homing, then the top camera centred on the mark: the stored origin ends within a count of the
@@ -103,6 +105,7 @@ void TestOrigin::findsTheTrueOrigin_data()
 void TestOrigin::findsTheTrueOrigin()
 {
     QFETCH(QPointF, markOffsetMm);
+    QFETCH(int, maxFrames);
     rig->mark.setOffset(markOffsetMm.x(), markOffsetMm.y());
     const auto truth = rig->trueOrigin();
     LogCapture log;
@@ -122,7 +125,7 @@ void TestOrigin::findsTheTrueOrigin()
     const auto commands = motiontest::commandsTo(rig->motion.core(), DriverxyCmd);
     QVERIFY(!commands.empty());
     QCOMPARE(int(commands.front().data[0]), int(DriverxyCmd_RST));
-    QVERIFY(log.count(QStringLiteral("match_temp: ")) <= 4);
+    QVERIFY(log.count(QStringLiteral("match_temp: ")) <= maxFrames);
     QVERIFY(!rig->videoOn(QStringLiteral("Ucam")));
     // The next move over the origin uses the new row.
     QCOMPARE(back->out.position, QPointF(origin.x(), origin.y()));
