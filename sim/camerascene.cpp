@@ -158,8 +158,9 @@ cv::Mat renderDcam(const CameraWorld& w, const CameraRig& rig, const CameraContr
     for (const CameraWorld::Nozzle& n : w.nozzles) {
         if (std::abs(n.x - rig.dcamX) > reach || std::abs(n.y - rig.dcamY) > reach)
             continue;
-        disc(frame, v, n.x, n.y, n.tipRadius * 1.6, v.colour(55, 55, 55));
-        disc(frame, v, n.x, n.y, n.tipRadius, v.colour(95, 95, 95));
+        // A bare tip is a dull metal tube against the dark sky: far below the contrast of a lit part.
+        disc(frame, v, n.x, n.y, n.tipRadius * 1.6, v.colour(20, 20, 20));
+        disc(frame, v, n.x, n.y, n.tipRadius, v.colour(28, 28, 28));
         if (n.holding)
             chip(frame, v, n.part, v.colour(170, 170, 170), v.colour(240, 240, 240));
     }

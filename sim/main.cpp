@@ -6,8 +6,10 @@
 #include "cameraserver.h"
 #include "cameraworld.h"
 #include "headgeometry.h"
+#include "nozzlebank.h"
+#include "originmark.h"
+#include "partsworld.h"
 #include "simulator.h"
-#include "world.h"
 #include "world.h"
 
 #include <csignal>
@@ -20,6 +22,21 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: davadi-sim [--port N] [--time-scale X] [--trace]\n");
+}
+
+// Parts in the feeders the seeded settings name, so the program finds something to pick.
+void loadSeededFeeders(sim::PartsWorld& parts)
+{
+    const sim::PartKind chip0603{"0603", 1.6, 0.8, 0.45};
+    const sim::PartKind chip0402{"0402", 1.0, 0.5, 0.35};
+    for (int n = 1; n <= 5; ++n) {
+        const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+        parts.loadTape("LeftStack" + number, n % 2 ? chip0603 : chip0402, 200, n % 2 ? 4.0 : 2.0);
+        parts.loadTape("RightStack" + number, chip0603, 200, 4.0);
+    }
+    parts.loadVibrationFeeder("VibrationFeeder01", {"SOT23", 2.9, 1.3, 1.0}, 100);
+    parts.loadTray("Tray01", {"QFP32", 7.0, 7.0, 1.4});
+    parts.loadTray("Tray02", {"SOIC8", 4.9, 3.9, 1.5});
 }
 
 bool parseNumber(const char* text, double* out)
@@ -64,10 +81,13 @@ int main(int argc, char** argv)
     // The machine the seeded settings describe: encoder scale, nozzle offsets, fitted nozzles.
     sim::World(simulator.core()).with([](sim::MachineState& m) { sim::applySeedMachine(m); });
     simulator.core().setTraceLimit(trace ? 0 : 10000);
+    std::function<void(const sim::TraceEntry&)> printTrace;
     if (trace)
-        simulator.core().setTraceSink([](const sim::TraceEntry& e) {
-            std::fprintf(stderr, "%s\n", e.toString().c_str());
-        });
+        printTrace = [](const sim::TraceEntry& e) { std::fprintf(stderr, "%s\n", e.toString().c_str()); };
+    // The nozzle bank takes the trace sink and hands every entry on to the printer.
+    sim::NozzleBank bank(simulator.core(), printTrace);
+    bank.setSlots(sim::NozzleBank::seededSlots({"CN100", "CN140", "Empty", "CN220", "Empty"}));
+    loadSeededFeeders(*sim::PartsWorld::install(simulator.core()));
     if (!simulator.start(uint16_t(port))) {
         std::fprintf(stderr, "davadi-sim: cannot listen on 127.0.0.1:%d: %s\n", int(port), simulator.error().c_str());
         return 1;
@@ -76,7 +96,11 @@ int main(int argc, char** argv)
     // The cameras serve on the port after the bridge's, where the program looks for them.
     sim::World world(simulator.core());
     sim::CameraServer cameras;
-    sim::watchWorld(cameras, world);
+    // The printed origin mark lies a few tenths of a millimetre off the seeded origin, as on a machine
+    // whose origin has not been found yet.
+    sim::OriginMark mark;
+    mark.setOffset(0.3, -0.2);
+    sim::watchWorld(cameras, world, mark);
     if (cameras.start(uint16_t(simulator.port() + 1)))
         std::printf("cameras on 127.0.0.1:%u\n", unsigned(cameras.port()));
     else

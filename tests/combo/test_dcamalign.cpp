@@ -374,8 +374,6 @@ void TestDcamAlign::outcomes()
     align->startWith([align]() { align->fillIn(1, component(chip())); });
     QVERIFY(run.run(30000));
 
-    // The bottom camera's scene draws a bare tip as bright as the threshold procedure's parts.
-    QEXPECT_FAIL("no part", "the simulated bottom camera shows an empty nozzle's tip as a part", Continue);
     QCOMPARE(align->view.state, state);
     if (state != QLatin1String("CompOK"))
         QCOMPARE(align->out.placeDeviation, QPointF(0, 0));

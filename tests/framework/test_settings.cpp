@@ -77,7 +77,7 @@ private slots:
             {"linScaleX", 100.0}, {"linScaleY", 1000.0}, {"ucamName", "sim:ucam"}, {"ucamFocus", 50.0},
             {"ucamExp", 20.0}, {"ucamScale", 1.5}, {"ucamRotation", 0.0}, {"ucamLight", 60},
             {"dcamName", "sim:dcam"}, {"dcamFocus", 50.0}, {"dcamExp", 10.0}, {"dcamScale", 0.8},
-            {"dcamRotation", 0.0}, {"dcamLight", 40}, {"dcamLightSize", 30}, {"dcamROIx", 1024},
+            {"dcamRotation", 0.0}, {"dcamLight", 40}, {"dcamLightSize", 30}, {"dcamROIx", 768},
             {"dcamROIy", 768}, {"dcamROIradius", 500}, {"pickHeightBase", -15.0}, {"placeHeightBase", -16.0},
             {"needleHigh", -18.5}, {"shootingHeightBase", -4.0}, {"nozzleHead1", "CN040"}, {"nozzleHead2", "CN065"},
             {"nozzleBank1", "CN100"}, {"nozzleBank2", "CN140"}, {"nozzleBank3", "Empty"}, {"nozzleBank4", "CN220"},

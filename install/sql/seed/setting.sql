@@ -45,7 +45,7 @@ CREATE TABLE SystemOptions (
   Name TEXT NOT NULL PRIMARY KEY, Value TEXT, Unused1 TEXT, Unused2 TEXT, Unused3 TEXT, Unused4 TEXT);
 INSERT INTO SystemOptions (Name, Value, Unused1, Unused2, Unused3, Unused4) VALUES
   ('UcamRotation', '0', '', '', '', ''),
-  ('DcamRotation', '0', '1024', '768', '500', ''),
+  ('DcamRotation', '0', '768', '768', '500', ''),
   ('PickHeightBase', '-15', '', '', '', ''),
   ('PlaceHeightBase', '-16', '', '', '', ''),
   ('NeedleHigh', '-18.5', '', '', '', ''),
