@@ -3,4 +3,6 @@ include(${PROJECT_SOURCE_DIR}/sim/vision.cmake)
 foreach(suite test_origin test_dcamalign test_nozzlechange)
   davadi_add_motion_test(${suite} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${suite}.cpp ${CMAKE_CURRENT_LIST_DIR}/visionrig.h)
   add_dependencies(${suite} temp_images)
+  # The simulated cameras stream in real time; sharing two cores with other suites starves them.
+  set_tests_properties(${suite} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
