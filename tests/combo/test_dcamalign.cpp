@@ -185,7 +185,7 @@ void TestDcamAlign::sizeCheck_data()
     QTest::addColumn<double>("h");
     QTest::addColumn<double>("v");
     QTest::addColumn<bool>("fits");
-    // Library part 1.0 x 0.5 mm, deviation 0.1.
+    // The library chip: 1.0 x 0.5 mm, deviation 0.1.
     QTest::newRow("turned a quarter") << 0.52 << 0.98 << true;
     QTest::newRow("too wide") << 1.0 << 0.7 << false;
     QTest::newRow("within on both") << 1.09 << 0.41 << true;

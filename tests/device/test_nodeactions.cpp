@@ -391,7 +391,7 @@ void TestNodeActions::headResults()
     QCOMPARE(snap.step<NzlSnap>(1)->out.mdl, 50000);
     QCOMPARE(snap.step<NzlSnap>(1)->out.spn, 50);
 
-    // A part 0.5 x 1.2 mm turned by 10 degrees: narrowest at -10 degrees, 0.5 mm wide.
+    // A chip of 0.5 x 1.2 mm turned by 10 degrees: narrowest at -10 degrees, 0.5 mm wide.
     sim::HeldPart turned;
     turned.length = 50;
     turned.width = 120;
