@@ -1,5 +1,6 @@
 #include "machines.h"
 
+#include "boot.h"
 #include "eventobjects.h"
 
 namespace {
@@ -11,7 +12,8 @@ Machine::RootFactory plainRoot(const QString& name)
 }
 
 MachineObjects::MachineObjects()
-    : boot_machine(QStringLiteral("boot_machine"), BootEvent::BootEventSolo.get(), plainRoot(QStringLiteral("Boot")))
+    : boot_machine(QStringLiteral("boot_machine"), BootEvent::BootEventSolo.get(),
+                   [](QState* parent) { return new Boot(parent); })
     , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(), plainRoot(QString()))
     , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
                       plainRoot(QStringLiteral("Setting")))

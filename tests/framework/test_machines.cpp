@@ -1,13 +1,37 @@
 // The seven machine objects: each opened and closed through its own Event object only.
 #include "eventobjects.h"
+#include "boot.h"
 #include "machines.h"
+#include "videosrv.h"
 
 #include <QtTest>
 
 class TestMachines : public QObject
 {
     Q_OBJECT
+    static MachineObjects& objects()
+    {
+        static MachineObjects machines;
+        return machines;
+    }
+
 private slots:
+    // The start-up machine hosts the one live-video service under Boot and SysService, both parallel.
+    void bootHostsTheVideoService()
+    {
+        auto* boot = qobject_cast<Boot*>(objects().boot_machine.root);
+        QVERIFY(boot);
+        QCOMPARE(boot->childMode(), QState::ParallelStates);
+        QCOMPARE(boot->service->objectName(), QString("SysService"));
+        QCOMPARE(boot->service->childMode(), QState::ParallelStates);
+        QCOMPARE(VideoSrv::videoSrvSolo, boot->service->video);
+        QCOMPARE(boot->service->findChildren<VideoSrv*>().size(), 1);
+        BootEvent::BootEventSolo->cppMsg({{"machine", "open"}});
+        QTRY_VERIFY_WITH_TIMEOUT(objects().boot_machine.machine->isRunning() && boot->service->video->active(), 2000);
+        BootEvent::BootEventSolo->cppMsg({{"machine", "close"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!objects().boot_machine.machine->isRunning(), 2000);
+    }
+
     void eachMachineFollowsItsEvent_data()
     {
         QTest::addColumn<int>("index");
@@ -25,7 +49,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, name);
         QFETCH(QString, rootName);
-        static MachineObjects machines;
+        MachineObjects& machines = objects();
         Machine* all[] = {&machines.boot_machine, &machines.manual_machine, &machines.setting_machine,
                           &machines.tools_machine, &machines.edit_machine, &machines.work_machine,
                           &machines.loginfo_machine};
@@ -42,7 +66,8 @@ private slots:
         QCOMPARE(m->root->objectName(), rootName);
         QVERIFY(!m->machine->parent());
         senders[index]({{"machine", "open"}});
-        QTRY_VERIFY_WITH_TIMEOUT(m->root->active(), 2000);
+        // A stopped machine leaves its states marked active, so wait for the start itself.
+        QTRY_VERIFY_WITH_TIMEOUT(m->machine->isRunning() && m->root->active(), 2000);
         for (Machine* other : all)
             QCOMPARE(other->machine->isRunning(), other == m);
         // The library page's messages reach no machine.
