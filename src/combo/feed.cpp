@@ -275,14 +275,11 @@ void Feed::fillIn(const QSqlRecord& comp)
         behavior.cancel = true;
         return;
     }
-    in.cnt = 1;
-    in.stack = comp.value(QStringLiteral("Stack")).toString();
-    in.pitch = integer(comp, "Pitch");
-    in.speed = integer(comp, "MovingSpeed");
-    in.peelspeed = integer(comp, "PeelSpeed");
-    in.torque = integer(comp, "PeelForce");
-    in.needleFix = number(comp, "NeedleFix");
-    in.needleBack = number(comp, "NeedleBack");
+    // The two steps read the record their way; this step's inputs are their union.
+    feed1->fillIn(comp);
+    feed2->fillIn(comp);
+    in = {feed1->in.stack, feed1->in.pitch, feed1->in.speed, feed2->in.cnt, feed2->in.peelspeed,
+          feed2->in.torque, feed1->in.needleFix, feed1->in.needleBack};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -361,6 +361,22 @@ void TestHandlingSteps::fillInFeeds()
     QCOMPARE(feed2.in.torque, 12);
     QCOMPARE(feed2.in.needleFix, 0.5);
     QCOMPARE(feed2.in.needleBack, 0.3);
+
+    // The combined feed takes the union of both steps' inputs from the same record.
+    Feed both(&parent, CtrlFlow::Scene::None);
+    both.in.cnt = 3;
+    both.fillIn(record(component()));
+    QCOMPARE(both.in.stack, QString("LeftStack07"));
+    QCOMPARE(both.in.pitch, 2);
+    QCOMPARE(both.in.speed, 90);
+    QCOMPARE(both.in.cnt, 1);
+    QCOMPARE(both.in.peelspeed, 60);
+    QCOMPARE(both.in.torque, 12);
+    QCOMPARE(both.in.needleFix, 0.5);
+    QCOMPARE(both.in.needleBack, 0.3);
+    Feed none(&parent, CtrlFlow::Scene::None);
+    none.fillIn(QSqlRecord());
+    QVERIFY(none.behavior.cancel);
 }
 
 // A record without fields cancels the next start and changes nothing else.
