@@ -1,12 +1,15 @@
 // A machine whose platform lies off the seeded origin: the origin search finds the printed mark, and
 // from then on everything fixed to the platform is where the program expects it. A part fed from a
 // tape, picked, aligned on the platform camera and placed lands on its target, measured from the
-// mark: the feeders, the bottom camera and the board moved with it.
+// mark: the feeders, the bottom camera and the board moved with it; a nozzle change finds the
+// nozzle bank's slots.
 
 #include "handlingrig.h"
 #include "visionrig.h"
 
 #include "dcamalign.h"
+#include "nozzlebank.h"
+#include "nozzlechange.h"
 #include "origin.h"
 
 #include <QtTest>
@@ -42,6 +45,7 @@ private slots:
 
     void cycleAfterTheSearchLandsOnTarget_data();
     void cycleAfterTheSearchLandsOnTarget();
+    void nozzleChangeAfterTheSearchFindsTheSlots();
 
 private:
     std::unique_ptr<VisionRig> rig;
@@ -107,6 +111,30 @@ void TestOriginShift::cycleAfterTheSearchLandsOnTarget()
     QCOMPARE(QString::fromStdString(l.where), QStringLiteral("board"));
     QVERIFY2(std::hypot(l.x - target.x(), l.y - target.y()) <= 0.05, seen);
     QVERIFY2(std::fabs(angleOff(l.part.angle, rotation)) <= 0.5, seen);
+}
+
+// The seeded bank (slot 3 free, slot 4 holding CN220) on a platform lying farther off than a slot's
+// reach: head 1 puts its CN040 into slot 3 and takes the CN220 of slot 4.
+void TestOriginShift::nozzleChangeAfterTheSearchFindsTheSlots()
+{
+    rig->mark.setOffset(0.58, -0.71);
+    sim::NozzleBank bank(rig->motion.core());
+    bank.setSlots(sim::NozzleBank::seededSlots({"CN100", "CN140", "Empty", "CN220", "Empty"}));
+
+    MotionRun run;
+    auto* init = run.add<CoordinateInit>();
+    auto* change = run.add<ChangeNozzle>(CtrlFlow::Scene::None);
+    change->in = {QStringLiteral("CN220"), 1};
+    QVERIFY(run.run(60000));
+
+    QVERIFY(!init->out.failed);
+    QVERIFY(!change->out.failed);
+    QCOMPARE(QString::fromStdString(bank.fitted(1)), QStringLiteral("CN220"));
+    const auto rack = bank.contents();
+    QCOMPARE(QString::fromStdString(rack[2].nozzle), QStringLiteral("CN040"));
+    QVERIFY(rack[3].nozzle.empty());
+    QCOMPARE(bank.exchanges(), 2);
+    QCOMPARE(bank.collisions(), 0);
 }
 
 QTEST_MAIN(TestOriginShift)
