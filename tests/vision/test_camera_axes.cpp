@@ -174,15 +174,6 @@ class TestCameraAxes : public QObject
         return out;
     }
 
-    cv::Mat grey(const cv::Mat& m)
-    {
-        if (m.channels() == 1)
-            return m;
-        cv::Mat g;
-        cv::cvtColor(m, g, cv::COLOR_RGB2GRAY);
-        return g;
-    }
-
     static void rotations()
     {
         QTest::addColumn<double>("rotation");
@@ -218,7 +209,7 @@ private slots:
 
         cv::Mat picture;
         run("ucam_rotate", {{"ImgIn", frame}}, {{"Rotation", Tuple(rotation)}}, &picture);
-        picture = grey(picture);
+        QCOMPARE(picture.type(), CV_8UC1);
         QCOMPARE(picture.size(), cv::Size(kTopSquare, kTopSquare));
         const cv::Point2d at = middle(picture.size()) + offset;
         const QString procedure = readsAsDrawn(picture, at, 0, kDark, kLight);
@@ -254,7 +245,7 @@ private slots:
 
         cv::Mat picture;
         run("dcam_rotate", {{"ImgIn", frame}}, {{"Rotation", Tuple(rotation)}}, &picture);
-        picture = grey(picture);
+        QCOMPARE(picture.type(), CV_8UC1);
         QCOMPARE(picture.size(), cv::Size(kBottomSquare, kBottomSquare));
         const cv::Point2d centre = middle(picture.size());
         const QString procedure = readsAsDrawn(picture, centre + markOffset, turn, kLit, kSky);
