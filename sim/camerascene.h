@@ -14,7 +14,9 @@
 namespace sim {
 
 // The machine as the cameras need it. Positions are millimetres in the platform frame (from the
-// origin mark, X to the right, Y away from the operator), angles degrees from +X toward +Y.
+// origin mark, along the gantry's X and Y), angles degrees from +X toward +Y. Seen from above, +X
+// turns clockwise into +Y, as image +x does into +y in the processed pictures, which show the
+// machine as from above (the top camera looks down; the bottom camera's mirrored view is flipped).
 struct CameraWorld
 {
     double cameraX = 0, cameraY = 0;  // where the top camera looks

@@ -34,8 +34,14 @@ void applySeedMachine(MachineState& machine)
 
 std::array<double, 2> platformMm(const MachineState& machine, std::array<double, 2> encoderMm)
 {
-    return {encoderMm[0] - SeedGeometry::originCountsX / machine.countsPerMmX,
-            encoderMm[1] - SeedGeometry::originCountsY / machine.countsPerMmY};
+    return {encoderMm[0] - SeedGeometry::originCountsX / machine.countsPerMmX - machine.platformOffsetMm[0],
+            encoderMm[1] - SeedGeometry::originCountsY / machine.countsPerMmY - machine.platformOffsetMm[1]};
+}
+
+std::array<double, 2> markCounts(const MachineState& machine)
+{
+    return {SeedGeometry::originCountsX + machine.platformOffsetMm[0] * machine.countsPerMmX,
+            SeedGeometry::originCountsY + machine.platformOffsetMm[1] * machine.countsPerMmY};
 }
 
 std::array<double, 2> cameraAt(const MachineState& machine)

@@ -33,9 +33,12 @@ bool fitNozzle(MachineState& machine, int chl, const std::string& type);
 // Scale, nozzle offsets and fitted nozzles of the seeded machine.
 void applySeedMachine(MachineState& machine);
 
-// Platform millimetres (from the origin mark) of a point given in the machine's encoder millimetres
-// (counts / scale, as MachineState::gantryMm and PlacedPart give them).
+// Platform millimetres (from the origin mark, wherever the platform lies) of a point given in the
+// machine's encoder millimetres (counts / scale, as MachineState::gantryMm and PlacedPart give them).
+// Everything fixed to the platform is placed through this one conversion.
 std::array<double, 2> platformMm(const MachineState& machine, std::array<double, 2> encoderMm);
+// The gantry counts at which the top camera looks straight at the origin mark.
+std::array<double, 2> markCounts(const MachineState& machine);
 // Where the top camera looks and where a nozzle's axis stands now, platform millimetres.
 std::array<double, 2> cameraAt(const MachineState& machine);
 std::array<double, 2> nozzleAt(const MachineState& machine, int chl);

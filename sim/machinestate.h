@@ -7,7 +7,8 @@
 // the gantry in linear-encoder counts, line-sensor positions in hundredths of a millimetre.
 //
 // Frames: a nozzle's own frame is the gantry's X and Y at nozzle angle 0; a positive angle turns the
-// nozzle (and whatever it holds) counter-clockwise. The line sensor measures along the gantry's X,
+// nozzle (and whatever it holds) from +X toward +Y, counter-clockwise in the usual x-y sense (seen
+// from above that is clockwise: camerascene.h). The line sensor measures along the gantry's X,
 // looking from the far side: a point at x (nozzle frame, turned by the nozzle angle) is seen at
 // axis + x, and the sensor's frame is the gantry's turned by half a turn (the scan's view direction
 // of 180 degrees turns its readings back; a measured centre deviation turned by the final angle is
@@ -40,7 +41,7 @@ struct HeldPart {
 struct PlacedPart {
     HeldPart part;
     int chl = 0;
-    double xMm = 0, yMm = 0;   // centre of the part, machine millimetres
+    double xMm = 0, yMm = 0;   // centre of the part, machine millimetres (sim::platformMm: on the platform)
     double angle = 0;          // degrees: the part's rotation plus the nozzle angle at release
     double heightMm = 0;       // nozzle height at release
 };
@@ -104,6 +105,11 @@ struct MachineState {
     double countsPerMmX = 200, countsPerMmY = 200;
     // Where each nozzle tip stands relative to the gantry's reference point, millimetres.
     std::array<std::array<double, 2>, 3> nozzleOffsetMm{};
+    // Where the platform lies, millimetres along the gantry from where the seeded settings put it.
+    // The platform is one rigid body: its printed origin mark, the bottom camera, the feeders, trays,
+    // nozzle bank, dump and board all move with it (sim::platformMm); the gantry and its encoder
+    // do not. A power-on does not move it.
+    std::array<double, 2> platformOffsetMm{};
 
     bool ucamLight = false;
     int dcamLight = 0;

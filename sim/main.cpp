@@ -96,8 +96,8 @@ int main(int argc, char** argv)
     // The cameras serve on the port after the bridge's, where the program looks for them.
     sim::World world(simulator.core());
     sim::CameraServer cameras;
-    // The printed origin mark lies a few tenths of a millimetre off the seeded origin, as on a machine
-    // whose origin has not been found yet.
+    // The platform, and the origin mark printed on it, lies a few tenths of a millimetre off the
+    // seeded origin, as on a machine whose origin has not been found yet.
     sim::OriginMark mark;
     mark.setOffset(0.3, -0.2);
     sim::watchWorld(cameras, world, mark);

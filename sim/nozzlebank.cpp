@@ -28,11 +28,9 @@ struct NozzleBank::State
 
 std::vector<NozzleBank::Slot> NozzleBank::seededSlots(const std::vector<std::string>& types)
 {
-    const double originX = SeedGeometry::originCountsX / SeedGeometry::countsPerMmX;
-    const double originY = SeedGeometry::originCountsY / SeedGeometry::countsPerMmY;
     std::vector<Slot> out;
     for (size_t i = 0; i < types.size(); ++i)
-        out.push_back({originX + 440 + 15.0 * double(i), originY - 20, bare(types[i]) ? std::string() : types[i]});
+        out.push_back({440 + 15.0 * double(i), -20, bare(types[i]) ? std::string() : types[i]});
     return out;
 }
 
@@ -114,12 +112,10 @@ void NozzleBank::observe(uint32_t fid, const uint8_t* data)
     HeadChannel& h = machine->head[size_t(chl)];
     const int from = h.height;
     const int to = data[0] == HeadCmd_HGH_SET ? canGetS16(data + 2) : 0;
-    const auto g = machine->gantryMm();
-    const double x = g[0] + machine->nozzleOffsetMm[size_t(chl)][0];
-    const double y = g[1] + machine->nozzleOffsetMm[size_t(chl)][1];
+    const auto axis = nozzleAt(*machine, chl);
     Slot* slot = nullptr;
     for (Slot& s : state->rack)
-        if (std::hypot(s.x - x, s.y - y) <= Reach)
+        if (std::hypot(s.x - axis[0], s.y - axis[1]) <= Reach)
             slot = &s;
     if (!slot)
         return;

@@ -25,7 +25,7 @@ class NozzleBank
 public:
     struct Slot
     {
-        double x = 0, y = 0;   // machine millimetres where a nozzle tip stands at the slot point
+        double x = 0, y = 0;   // the slot point, platform millimetres (it moves with the platform)
         std::string nozzle;    // the type held; empty when the slot is free
     };
 
@@ -42,7 +42,7 @@ public:
     NozzleBank& operator=(const NozzleBank&) = delete;
 
     // The bank as the seeded settings describe it: slots at platform (440 + 15 (n - 1), -20) mm from
-    // the origin (seeded geometry), holding `types` in order ("Empty" or "" for a free slot).
+    // the origin mark, holding `types` in order ("Empty" or "" for a free slot).
     static std::vector<Slot> seededSlots(const std::vector<std::string>& types);
 
     void setSlots(std::vector<Slot> layout);

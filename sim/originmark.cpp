@@ -9,9 +9,15 @@ namespace sim {
 
 void OriginMark::setOffset(double mmX, double mmY)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    offsetX = mmX;
-    offsetY = mmY;
+    World* target = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        pending = {mmX, mmY};
+        target = world;
+    }
+    // The world takes the bridge's lock, which the cameras' threads hold while they ask for view().
+    if (target)
+        target->setPlatformOffset(mmX, mmY);
 }
 
 void OriginMark::setHidden(bool hide)
@@ -20,29 +26,26 @@ void OriginMark::setHidden(bool hide)
     hidden = hide;
 }
 
+void OriginMark::watch(World& w)
+{
+    std::array<double, 2> offset;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        world = &w;
+        offset = pending;
+    }
+    w.setPlatformOffset(offset[0], offset[1]);
+}
+
 std::array<double, 2> OriginMark::trueCounts(const MachineState& machine) const
 {
-    std::lock_guard<std::mutex> guard(lock);
-    return {SeedGeometry::originCountsX + offsetX * machine.countsPerMmX,
-            SeedGeometry::originCountsY + offsetY * machine.countsPerMmY};
+    return markCounts(machine);
 }
 
 CameraWorld OriginMark::view(const MachineState& machine) const
 {
     CameraWorld w = cameraWorldOf(machine);
     std::lock_guard<std::mutex> guard(lock);
-    // Measured from the true mark, everything the gantry carries or put down lies the other way.
-    auto shift = [this](double& x, double& y) {
-        x -= offsetX;
-        y -= offsetY;
-    };
-    shift(w.cameraX, w.cameraY);
-    for (CameraWorld::Nozzle& n : w.nozzles) {
-        shift(n.x, n.y);
-        shift(n.part.x, n.part.y);
-    }
-    for (CameraWorld::Part& p : w.placed)
-        shift(p.x, p.y);
     if (hidden) {
         // A dark part larger than the mark's ring, its bright ends beyond it.
         CameraWorld::Part cover;
@@ -53,8 +56,9 @@ CameraWorld OriginMark::view(const MachineState& machine) const
     return w;
 }
 
-void watchWorld(CameraServer& cameras, World& world, const OriginMark& mark)
+void watchWorld(CameraServer& cameras, World& world, OriginMark& mark)
 {
+    mark.watch(world);
     cameras.setWorld([&world, &mark]() { return world.with([&](MachineState& m) { return mark.view(m); }); });
 }
 

@@ -152,6 +152,13 @@ void World::setScale(double countsPerMmX, double countsPerMmY)
     });
 }
 
+void World::setPlatformOffset(double mmX, double mmY)
+{
+    with([&](MachineState& s) { s.platformOffsetMm = {mmX, mmY}; });
+}
+
+std::array<double, 2> World::platformOffset() { return with([](MachineState& s) { return s.platformOffsetMm; }); }
+
 int World::peelCount(bool left, int port)
 {
     return with([&](MachineState& s) {

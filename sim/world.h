@@ -78,6 +78,9 @@ public:
     std::array<double, 2> gantryMm();
     bool gantryMoving();
     void setScale(double countsPerMmX, double countsPerMmY);
+    // Moves the whole platform (MachineState::platformOffsetMm), millimetres along the gantry.
+    void setPlatformOffset(double mmX, double mmY);
+    std::array<double, 2> platformOffset();
     int peelCount(bool left, int port);
     std::vector<PeelRecord> peelLog();
 
