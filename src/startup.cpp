@@ -114,8 +114,8 @@ void Startup::publishEvents(QQmlContext* context)
         {QStringLiteral("specialEvent"), SpecialEvent::SpecialEventSolo}};
     for (const auto& event : events)
         context->setContextProperty(event.first, event.second);
-    // The pages name files of the install directory through this, never through a fixed path.
-    context->setContextProperty(QStringLiteral("appDir"), Paths::appDir());
+    // The pages name files of the install and work directories through these, never through fixed paths.
+    QmlPaths::publish(context);
 }
 
 void Startup::addImageProvider()
