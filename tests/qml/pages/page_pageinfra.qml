@@ -99,6 +99,14 @@ Item {
                     workDir + "page.pcb")
         }
 
+        // The real engine runs the modules of the private install directory, on the same directories.
+        function test_python_sees_the_program_directories() {
+            compare(runpy.callFunc("base.app_dir"), appDir)
+            compare(runpy.callFunc("base.work_dir"), workDir)
+            compare(runpy.callFunc("base.number", [0.123456789]), "0.123457")
+            verify(runpy.isFailure(runpy.callFunc("file.file_opt", ["explode", "page.pcb"])))
+        }
+
         function test_dialog_url_becomes_a_local_path_data() {
             return [
                 { tag: "blank and Chinese", url: Qt.resolvedUrl("file:///media/pi/u盘/贴片 文件.pcb"),
