@@ -23,16 +23,8 @@ static void initQmlResources()
     Q_INIT_RESOURCE(qml);
 }
 
-// The seven connection wrappers, made in this order and destroyed in the reverse one.
-struct Startup::Databases
+struct Startup::Databases : DatabaseWrappers
 {
-    SettingDB setting;
-    LibraryDB library;
-    WorkFileDB workFile;
-    EditFileDB editFile;
-    LogDB log;
-    SystemDB system;
-    VersionDB version;
 };
 
 Startup::Startup() : Startup(Options()) {}
@@ -85,13 +77,7 @@ void Startup::publishEngines(QQmlContext* context)
 void Startup::createDatabases(QQmlContext* context)
 {
     databases = std::make_unique<Databases>();
-    context->setContextProperty(QStringLiteral("settingDB"), &databases->setting);
-    context->setContextProperty(QStringLiteral("logDB"), &databases->log);
-    context->setContextProperty(QStringLiteral("libraryDB"), &databases->library);
-    context->setContextProperty(QStringLiteral("workfileDB"), &databases->workFile);
-    context->setContextProperty(QStringLiteral("editfileDB"), &databases->editFile);
-    context->setContextProperty(QStringLiteral("systemDB"), &databases->system);
-    context->setContextProperty(QStringLiteral("versionDB"), &databases->version);
+    databases->publish(context);
 }
 
 void Startup::publishEvents(QQmlContext* context)

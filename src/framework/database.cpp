@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQmlContext>
 #include <QJSValue>
 #include <QQmlEngine>
 #include <QSqlError>
@@ -427,4 +428,13 @@ EditFileDB::EditFileDB(QObject* parent) : DbWrapper(db, parent)
 bool EditFileDB::load(const QString& path)
 {
     return db.load(path);
+}
+
+void DatabaseWrappers::publish(QQmlContext* context)
+{
+    const QList<QPair<const char*, QObject*>> wrappers = {
+        {"settingDB", &setting},   {"libraryDB", &library}, {"workfileDB", &workFile}, {"editfileDB", &editFile},
+        {"logDB", &log},           {"systemDB", &system},   {"versionDB", &version}};
+    for (const auto& w : wrappers)
+        context->setContextProperty(QString::fromLatin1(w.first), w.second);
 }

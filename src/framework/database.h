@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QQmlContext;
 class SqlModel;
 
 // One named SQLite connection: opens a file, runs the connection's pre-scripts on every open, keeps
@@ -176,4 +177,19 @@ public:
     explicit EditFileDB(QObject* parent = nullptr);
     DAVADI_DB_STATICS
     Q_INVOKABLE static bool load(const QString& path);
+};
+
+// The seven connection wrappers of the program, made in this order (each opens its database) and
+// destroyed in the reverse one; publish() names them for the pages.
+struct DatabaseWrappers
+{
+    SettingDB setting;
+    LibraryDB library;
+    WorkFileDB workFile;
+    EditFileDB editFile;
+    LogDB log;
+    SystemDB system;
+    VersionDB version;
+
+    void publish(QQmlContext* context);
 };

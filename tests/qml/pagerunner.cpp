@@ -43,36 +43,6 @@ static void initQmlResources()
     Q_INIT_RESOURCE(qml);
 }
 
-namespace {
-
-const char childFlag[] = "DAVADI_PAGE_TEST_CHILD";
-// One page file may take this long before it is stopped and counted as failed.
-constexpr int fileTimeLimitMs = 240000;
-
-// The seven connection wrappers, opened on the private install directory.
-struct Databases
-{
-    SettingDB setting;
-    LibraryDB library;
-    WorkFileDB workFile;
-    EditFileDB editFile;
-    LogDB log;
-    SystemDB system;
-    VersionDB version;
-
-    void publish(QQmlContext* context)
-    {
-        const QList<QPair<const char*, QObject*>> wrappers = {
-            {"settingDB", &setting}, {"libraryDB", &library}, {"workfileDB", &workFile},
-            {"editfileDB", &editFile}, {"logDB", &log},       {"systemDB", &system},
-            {"versionDB", &version}};
-        for (const auto& w : wrappers)
-            context->setContextProperty(QString::fromLatin1(w.first), w.second);
-    }
-};
-
-}
-
 class PageSetup : public QObject
 {
     Q_OBJECT
@@ -94,11 +64,15 @@ public slots:
     void cleanupTestCase() { simulator.stop(); }
 
 private:
-    Databases databases;
+    DatabaseWrappers databases;
     SimRig simulator;
 };
 
 namespace {
+
+const char childFlag[] = "DAVADI_PAGE_TEST_CHILD";
+// One page file may take this long before it is stopped and counted as failed.
+constexpr int fileTimeLimitMs = 240000;
 
 int runPageFile(int argc, char** argv)
 {
