@@ -107,6 +107,18 @@ Item {
             verify(runpy.isFailure(runpy.callFunc("file.file_opt", ["explode", "page.pcb"])))
         }
 
+        // A number that the program stores and the same number written by Python read alike.
+        function test_python_writes_numbers_as_the_program_stores_them_data() {
+            return [0.123456789, 312.3456, 1234567.0, -0.0, 999999.7, 0.00001234, -1234567.89, 100]
+                .map(function (v) { return { tag: String(v), value: v } })
+        }
+        function test_python_writes_numbers_as_the_program_stores_them(data) {
+            dbEvent.pickHeightBase = data.value
+            var stored = settingDB.query("SELECT [Value] FROM [SystemOptions] WHERE [Name] = 'PickHeightBase'")
+            compare(stored.length, 1)
+            compare(runpy.callFunc("base.number", [data.value]), String(stored[0].Value))
+        }
+
         function test_dialog_url_becomes_a_local_path_data() {
             return [
                 { tag: "blank and Chinese", url: Qt.resolvedUrl("file:///media/pi/u盘/贴片 文件.pcb"),
