@@ -24,8 +24,7 @@ static void initQmlResources()
 }
 
 struct Startup::Databases : DatabaseWrappers
-{
-};
+{};
 
 Startup::Startup() : Startup(Options()) {}
 

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSValue>
 #include <QProcess>
 #include <QQmlContext>
-#include <QJSValue>
 #include <QQmlEngine>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,12 +45,21 @@ void bindAll(QSqlQuery& q, const QVariant& values)
     if (values.type() == QVariant::Map) {
         const QVariantMap named = values.toMap();
         for (auto it = named.cbegin(); it != named.cend(); ++it)
-            q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+            q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                        it.value());
         return;
     }
     const bool list = values.type() == QVariant::List || values.type() == QVariant::StringList;
-    for (const QVariant& v : list ? values.toList() : values.isValid() ? QVariantList{values} : QVariantList())
+    for (const QVariant& v : list               ? values.toList()
+                             : values.isValid() ? QVariantList{values}
+                                                : QVariantList())
         q.addBindValue(v);
+}
+
+// Values from QML may arrive wrapped as script values.
+QVariant plain(const QVariant& v)
+{
+    return v.userType() == qMetaTypeId<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
 }
 
 const QStringList jobScripts = {
@@ -355,18 +364,22 @@ DbWrapper::DbWrapper(Database& database, QObject* parent) : QObject(parent), bas
 QString DbWrapper::path() const { return base.path(); }
 SqlModel* DbWrapper::model(const QString& name) const { return base.model(name); }
 QVariantList DbWrapper::query(const QString& sql) const { return base.query(sql); }
-QVariantList DbWrapper::query(const QString& sql, const QVariantList& values) const { return base.query(sql, values); }
-QVariantList DbWrapper::queryScript(const QString& file) const { return base.queryScript(Database::appPath() + file); }
-bool DbWrapper::execScript(const QString& text, const QString& separator) const { return base.execScript(text, separator); }
-namespace {
-// Values from QML may arrive wrapped as script values.
-QVariant plain(const QVariant& v)
+QVariantList DbWrapper::query(const QString& sql, const QVariantList& values) const
 {
-    return v.userType() == qMetaTypeId<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
+    return base.query(sql, values);
 }
+QVariantList DbWrapper::queryScript(const QString& file) const
+{
+    return base.queryScript(Database::appPath() + file);
 }
-
-bool DbWrapper::execBound(const QString& sql, const QVariant& values) const { return base.execBound({{sql, plain(values)}}); }
+bool DbWrapper::execScript(const QString& text, const QString& separator) const
+{
+    return base.execScript(text, separator);
+}
+bool DbWrapper::execBound(const QString& sql, const QVariant& values) const
+{
+    return base.execBound({{sql, plain(values)}});
+}
 QString DbWrapper::lastError() const { return base.lastError(); }
 
 bool DbWrapper::execBoundList(const QVariantList& statements) const
@@ -375,7 +388,8 @@ bool DbWrapper::execBoundList(const QVariantList& statements) const
     for (const QVariant& entry : statements) {
         const QVariant s = plain(entry);
         if (s.type() == QVariant::Map)
-            list << Database::Bound{s.toMap().value(QStringLiteral("sql")).toString(), plain(s.toMap().value(QStringLiteral("values")))};
+            list << Database::Bound{s.toMap().value(QStringLiteral("sql")).toString(),
+                                    plain(s.toMap().value(QStringLiteral("values")))};
         else
             list << Database::Bound{s.toList().value(0).toString(), plain(s.toList().value(1))};
     }
@@ -433,8 +447,9 @@ bool EditFileDB::load(const QString& path)
 void DatabaseWrappers::publish(QQmlContext* context)
 {
     const QList<QPair<const char*, QObject*>> wrappers = {
-        {"settingDB", &setting},   {"libraryDB", &library}, {"workfileDB", &workFile}, {"editfileDB", &editFile},
-        {"logDB", &log},           {"systemDB", &system},   {"versionDB", &version}};
+        {"settingDB", &setting},   {"libraryDB", &library}, {"workfileDB", &workFile},
+        {"editfileDB", &editFile}, {"logDB", &log},         {"systemDB", &system},
+        {"versionDB", &version}};
     for (const auto& w : wrappers)
         context->setContextProperty(QString::fromLatin1(w.first), w.second);
 }

@@ -58,7 +58,7 @@ QString Paths::localPath(const QVariant& url)
 
 void QmlPaths::publish(QQmlContext* context)
 {
-    static QmlPaths* const paths = new QmlPaths;  // outlives every engine
+    static QmlPaths* const paths = new QmlPaths; // outlives every engine
     context->setContextProperty(QStringLiteral("appDir"), Paths::appDir());
     context->setContextProperty(QStringLiteral("workDir"), Paths::workDir());
     context->setContextProperty(QStringLiteral("paths"), paths);

@@ -105,7 +105,7 @@ void SqlModel::setFilter(const QString& filter)
 
 QString SqlModel::quoted(QString text)
 {
-    text.remove(QChar(0));  // SQLite would end the literal there
+    text.remove(QChar(0)); // SQLite would end the literal there
     text.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
@@ -134,9 +134,11 @@ QString SqlModel::likeFilter(const QStringList& columns, const QString& text) co
     for (const QString& column : columns) {
         if (!knows(column))
             return QStringLiteral("0");
-        terms << QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(DbValue::bracket(column), quoted(containsPattern(text)));
+        terms << QStringLiteral("%1 LIKE %2 ESCAPE '\\'")
+                     .arg(DbValue::bracket(column), quoted(containsPattern(text)));
     }
-    return terms.isEmpty() ? QStringLiteral("0") : QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" OR ")));
+    return terms.isEmpty() ? QStringLiteral("0")
+                           : QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" OR ")));
 }
 
 QString SqlModel::equalFilter(const QString& column, const QVariant& value) const
@@ -145,18 +147,15 @@ QString SqlModel::equalFilter(const QString& column, const QVariant& value) cons
         return QStringLiteral("0");
     const QString name = DbValue::bracket(column);
     switch (int(value.type())) {
-    case QMetaType::UnknownType:
-        return name + QStringLiteral(" IS NULL");
+    case QMetaType::UnknownType: return name + QStringLiteral(" IS NULL");
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return QStringLiteral("%1 = %2").arg(name, QString::number(value.toLongLong()));
+    case QMetaType::Bool: return QStringLiteral("%1 = %2").arg(name, QString::number(value.toLongLong()));
     case QMetaType::Double:
         return QStringLiteral("%1 = %2").arg(name, QString::number(value.toDouble(), 'g', 17));
-    default:
-        return QStringLiteral("%1 = %2").arg(name, quoted(value.toString()));
+    default: return QStringLiteral("%1 = %2").arg(name, quoted(value.toString()));
     }
 }
 

@@ -26,7 +26,8 @@ class TestBoundSql : public QObject
     QStringList names(const QString& where = QStringLiteral("1"))
     {
         QStringList out;
-        for (const QVariant& r : db.query(QStringLiteral("SELECT [Name] FROM [Parts] WHERE %1 ORDER BY rowid").arg(where)))
+        for (const QVariant& r :
+             db.query(QStringLiteral("SELECT [Name] FROM [Parts] WHERE %1 ORDER BY rowid").arg(where)))
             out << r.toMap().value("Name").toString();
         return out;
     }
@@ -58,13 +59,15 @@ private slots:
     void valuesAreStoredAsTheyStand()
     {
         const QString tricky = QStringLiteral("it's; DROP TABLE [Parts]; --");
-        QVERIFY(db.execBound({{QStringLiteral("INSERT INTO [Parts] ([Name], [Count]) VALUES (?, ?)"), QVariantList{tricky, 3}}}));
+        QVERIFY(db.execBound({{QStringLiteral("INSERT INTO [Parts] ([Name], [Count]) VALUES (?, ?)"),
+                               QVariantList{tricky, 3}}}));
         QVERIFY(db.lastError().isEmpty());
         QCOMPARE(names(), QStringList{tricky});
         QVERIFY(db.execBound({{QStringLiteral("UPDATE [Parts] SET [Note] = :note WHERE [Count] = :count"),
                                QVariantMap{{"note", "50% \"off\""}, {":count", 3}}}}));
-        QCOMPARE(db.query(QStringLiteral("SELECT [Note] FROM [Parts]")).value(0).toMap().value("Note").toString(),
-                 QStringLiteral("50% \"off\""));
+        QCOMPARE(
+            db.query(QStringLiteral("SELECT [Note] FROM [Parts]")).value(0).toMap().value("Note").toString(),
+            QStringLiteral("50% \"off\""));
         // One value need not be wrapped in a list.
         Wrapper page(db);
         QVERIFY(page.execBound(QStringLiteral("DELETE FROM [Parts] WHERE [Name] = ?"), tricky));
@@ -76,13 +79,15 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QVariant>("values");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no such table") << "INSERT INTO [Nowhere] VALUES (?)" << QVariant(QVariantList{1}) << "no such table";
+        QTest::newRow("no such table")
+            << "INSERT INTO [Nowhere] VALUES (?)" << QVariant(QVariantList{1}) << "no such table";
         QTest::newRow("syntax") << "INSERT INTO [Parts] VALUES (" << QVariant() << "incomplete input";
-        QTest::newRow("too few values") << "UPDATE [Parts] SET [Note] = ? WHERE [Name] = ?" << QVariant(QVariantList{"x"})
-                                        << "mismatch";
-        QTest::newRow("too many values") << "DELETE FROM [Parts] WHERE [Name] = ?" << QVariant(QVariantList{"a", "b"})
-                                         << "mismatch";
-        QTest::newRow("two statements in one") << "DELETE FROM [Parts]; DROP TABLE [Parts]" << QVariant() << "multiple";
+        QTest::newRow("too few values")
+            << "UPDATE [Parts] SET [Note] = ? WHERE [Name] = ?" << QVariant(QVariantList{"x"}) << "mismatch";
+        QTest::newRow("too many values")
+            << "DELETE FROM [Parts] WHERE [Name] = ?" << QVariant(QVariantList{"a", "b"}) << "mismatch";
+        QTest::newRow("two statements in one")
+            << "DELETE FROM [Parts]; DROP TABLE [Parts]" << QVariant() << "multiple";
         QTest::newRow("ends the transaction") << "COMMIT" << QVariant() << "savepoint";
         QTest::newRow("pragma") << "PRAGMA foreign_keys=OFF" << QVariant() << "savepoint";
     }
@@ -93,15 +98,19 @@ private slots:
         QFETCH(QString, error);
         QVERIFY(db.execBound({{QStringLiteral("INSERT INTO [Parts] ([Name]) VALUES ('kept')"), {}}}));
         Wrapper page(db);
-        QVERIFY(!page.execBoundList({QVariantList{"INSERT INTO [Parts] ([Name]) VALUES (?)", QVariantList{"first"}},
-                                     QVariantMap{{"sql", second}, {"values", values}}}));
+        QVERIFY(!page.execBoundList(
+            {QVariantList{"INSERT INTO [Parts] ([Name]) VALUES (?)", QVariantList{"first"}},
+             QVariantMap{{"sql", second}, {"values", values}}}));
         QVERIFY2(page.lastError().contains(error, Qt::CaseInsensitive), qPrintable(page.lastError()));
         QCOMPARE(names(), QStringList{"kept"});
         // The connection is left outside any transaction: the next call works and keeps its change.
-        QVERIFY(page.execBoundList({QVariant(QVariantList{"INSERT INTO [Parts] ([Name]) VALUES (?)", QVariantList{"next"}})}));
+        QVERIFY(page.execBoundList(
+            {QVariant(QVariantList{"INSERT INTO [Parts] ([Name]) VALUES (?)", QVariantList{"next"}})}));
         QVERIFY(page.lastError().isEmpty());
         QCOMPARE(names(), (QStringList{"kept", "next"}));
-        QCOMPARE(rawQuery(file, QStringLiteral("SELECT count(*) FROM [Parts]")).value(0).toList().value(0).toInt(), 2);
+        QCOMPARE(
+            rawQuery(file, QStringLiteral("SELECT count(*) FROM [Parts]")).value(0).toList().value(0).toInt(),
+            2);
     }
 
     void aClosedConnectionFails()
@@ -123,13 +132,15 @@ private slots:
         QTest::newRow("quote that closes the literal") << "' OR '1'='1" << QStringList{};
         QTest::newRow("part of a name, any case") << "OFF" << QStringList{"50% off", "500 off"};
         QTest::newRow("empty shows every row")
-            << "" << QStringList{"50% off", "500 off", "a_b", "axb", "it's", "its", "x;y", "back\\slash", "backXslash"};
+            << "" << QStringList{"50% off", "500 off", "a_b",         "axb",       "it's",
+                                 "its",     "x;y",     "back\\slash", "backXslash"};
     }
     void searchMatchesTheTextLiterally()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, found);
-        for (const QString& name : {"50% off", "500 off", "a_b", "axb", "it's", "its", "x;y", "back\\slash", "backXslash"})
+        for (const QString& name :
+             {"50% off", "500 off", "a_b", "axb", "it's", "its", "x;y", "back\\slash", "backXslash"})
             QVERIFY(db.execBound({{QStringLiteral("INSERT INTO [Parts] ([Name]) VALUES (?)"), name}}));
         QVERIFY(parts()->search({QStringLiteral("Name")}, text));
         QCOMPARE(shown(), found);
@@ -141,8 +152,8 @@ private slots:
     void searchOverSeveralColumns()
     {
         QVERIFY(db.execBound({{QStringLiteral("INSERT INTO [Parts] VALUES ('R1', 'top_side', 1)"), {}},
-                                  {QStringLiteral("INSERT INTO [Parts] VALUES ('top_R2', '', 2)"), {}},
-                                  {QStringLiteral("INSERT INTO [Parts] VALUES ('R3', 'topXside', 3)"), {}}}));
+                              {QStringLiteral("INSERT INTO [Parts] VALUES ('top_R2', '', 2)"), {}},
+                              {QStringLiteral("INSERT INTO [Parts] VALUES ('R3', 'topXside', 3)"), {}}}));
         QVERIFY(parts()->search({QStringLiteral("Name"), QStringLiteral("Note")}, QStringLiteral("top_")));
         QCOMPARE(shown(), (QStringList{"R1", "top_R2"}));
     }
@@ -153,7 +164,8 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QStringList>("found");
         QTest::newRow("text with a quote") << "Name" << QVariant("it's") << QStringList{"it's"};
-        QTest::newRow("text that would widen the filter") << "Name" << QVariant("x' OR 1 OR '") << QStringList{};
+        QTest::newRow("text that would widen the filter")
+            << "Name" << QVariant("x' OR 1 OR '") << QStringList{};
         QTest::newRow("integer") << "Count" << QVariant(2) << QStringList{"its"};
         QTest::newRow("null") << "Note" << QVariant() << QStringList{"its"};
         QTest::newRow("unknown column") << "Name] OR 1 OR [Name" << QVariant("x") << QStringList{};
@@ -164,7 +176,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QStringList, found);
         QVERIFY(db.execBound({{QStringLiteral("INSERT INTO [Parts] VALUES ('it''s', '', 1)"), {}},
-                                  {QStringLiteral("INSERT INTO [Parts] VALUES ('its', NULL, 2)"), {}}}));
+                              {QStringLiteral("INSERT INTO [Parts] VALUES ('its', NULL, 2)"), {}}}));
         parts()->setFilter(parts()->equalFilter(column, value));
         QCOMPARE(shown(), found);
     }

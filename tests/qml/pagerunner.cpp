@@ -38,10 +38,7 @@
 #include <QtQuickTest>
 
 // Pulls the resource collection in, so a test can load the program's own pages from "qrc:/".
-static void initQmlResources()
-{
-    Q_INIT_RESOURCE(qml);
-}
+static void initQmlResources() { Q_INIT_RESOURCE(qml); }
 
 class PageSetup : public QObject
 {
@@ -106,8 +103,8 @@ bool runInChild(const QString& file, const QStringList& arguments)
     QTemporaryDir root;
     const QString appDir = root.filePath(QStringLiteral("app/"));
     const QString workDir = root.filePath(QStringLiteral("work/"));
-    if (!root.isValid() || !copyTree(Paths::appDir(), appDir) || !QDir().mkpath(workDir)
-        || !QFile::copy(appDir + QStringLiteral("workfile.temp"), workDir + QStringLiteral("page.pcb"))) {
+    if (!root.isValid() || !copyTree(Paths::appDir(), appDir) || !QDir().mkpath(workDir) ||
+        !QFile::copy(appDir + QStringLiteral("workfile.temp"), workDir + QStringLiteral("page.pcb"))) {
         qCritical("cannot prepare the private directories from %s", qPrintable(Paths::appDir()));
         return false;
     }
@@ -119,7 +116,8 @@ bool runInChild(const QString& file, const QStringList& arguments)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), arguments + QStringList{QStringLiteral("-input"), file});
+    child.start(QCoreApplication::applicationFilePath(),
+                arguments + QStringList{QStringLiteral("-input"), file});
     if (!child.waitForFinished(fileTimeLimitMs)) {
         child.kill();
         child.waitForFinished(5000);

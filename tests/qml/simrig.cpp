@@ -14,10 +14,7 @@
 
 namespace {
 
-QVariantList pair(double x, double y)
-{
-    return {x, y};
-}
+QVariantList pair(double x, double y) { return {x, y}; }
 
 // A point from QML: a point value or a list [x, y].
 QPointF toPoint(const QVariant& v)
@@ -44,10 +41,7 @@ void fill(LocateIn& in, const QVariantMap& r)
 
 SimRig::SimRig() = default;
 
-SimRig::~SimRig()
-{
-    stop();
-}
+SimRig::~SimRig() { stop(); }
 
 bool SimRig::start(double timeScale)
 {
@@ -90,16 +84,12 @@ QVariantList SimRig::toolAt(int tool) const
 {
     if (!world || tool < 0 || tool > 2)
         return {};
-    const auto at = world->with([tool](sim::MachineState& m) {
-        return tool == 0 ? sim::cameraAt(m) : sim::nozzleAt(m, tool);
-    });
+    const auto at = world->with(
+        [tool](sim::MachineState& m) { return tool == 0 ? sim::cameraAt(m) : sim::nozzleAt(m, tool); });
     return pair(at[0], at[1]);
 }
 
-bool SimRig::gantryMoving() const
-{
-    return world && world->gantryMoving();
-}
+bool SimRig::gantryMoving() const { return world && world->gantryMoving(); }
 
 bool SimRig::runLocate(const QVariantMap& request)
 {

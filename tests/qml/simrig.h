@@ -16,8 +16,12 @@
 #include <memory>
 
 class QStateMachine;
-namespace simtest { class SimFixture; }
-namespace sim { class World; }
+namespace simtest {
+class SimFixture;
+}
+namespace sim {
+class World;
+}
 
 class SimRig : public QObject
 {
