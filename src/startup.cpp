@@ -23,17 +23,8 @@ static void initQmlResources()
     Q_INIT_RESOURCE(qml);
 }
 
-// The seven connection wrappers, made in this order and destroyed in the reverse one.
-struct Startup::Databases
-{
-    SettingDB setting;
-    LibraryDB library;
-    WorkFileDB workFile;
-    EditFileDB editFile;
-    LogDB log;
-    SystemDB system;
-    VersionDB version;
-};
+struct Startup::Databases : DatabaseWrappers
+{};
 
 Startup::Startup() : Startup(Options()) {}
 
@@ -85,13 +76,7 @@ void Startup::publishEngines(QQmlContext* context)
 void Startup::createDatabases(QQmlContext* context)
 {
     databases = std::make_unique<Databases>();
-    context->setContextProperty(QStringLiteral("settingDB"), &databases->setting);
-    context->setContextProperty(QStringLiteral("logDB"), &databases->log);
-    context->setContextProperty(QStringLiteral("libraryDB"), &databases->library);
-    context->setContextProperty(QStringLiteral("workfileDB"), &databases->workFile);
-    context->setContextProperty(QStringLiteral("editfileDB"), &databases->editFile);
-    context->setContextProperty(QStringLiteral("systemDB"), &databases->system);
-    context->setContextProperty(QStringLiteral("versionDB"), &databases->version);
+    databases->publish(context);
 }
 
 void Startup::publishEvents(QQmlContext* context)
@@ -114,8 +99,8 @@ void Startup::publishEvents(QQmlContext* context)
         {QStringLiteral("specialEvent"), SpecialEvent::SpecialEventSolo}};
     for (const auto& event : events)
         context->setContextProperty(event.first, event.second);
-    // The pages name files of the install directory through this, never through a fixed path.
-    context->setContextProperty(QStringLiteral("appDir"), Paths::appDir());
+    // The pages name files of the install and work directories through these, never through fixed paths.
+    QmlPaths::publish(context);
 }
 
 void Startup::addImageProvider()

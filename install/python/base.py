@@ -5,6 +5,8 @@ DAVADI_WORK_DIR; these helpers read the same variables, so the modules and the p
 agree. Without the variable the install directory is the one holding this module's folder.
 """
 import contextlib
+import decimal
+import math
 import os
 import sqlite3
 import urllib.parse
@@ -34,6 +36,42 @@ def check_name(name):
     if "/" in name or "\\" in name or any(ord(ch) < 32 or ord(ch) == 127 for ch in name):
         raise ValueError("invalid file name: %r" % (name,))
     return name
+
+
+def under(folder, name):
+    """The path of file `name` (checked with check_name) inside `folder`; refused when a link would
+    take it out of that folder."""
+    folder = os.path.realpath(folder)
+    path = os.path.join(folder, check_name(name))
+    if os.path.dirname(os.path.realpath(path)) != folder:
+        raise ValueError("file name leaves its folder: %r" % (name,))
+    return path
+
+
+def number(value):
+    """A number as the program stores it: six significant digits, unless that would drop whole
+    units or write an exponent; then every digit of the shortest exact form, in plain decimals.
+    Zero (also -0.0) is "0", a flag is "1" or "0", an integer keeps all its digits."""
+    if isinstance(value, bool):
+        return "1" if value else "0"
+    if isinstance(value, int):
+        return str(value)
+    value = float(value)
+    if value == 0.0:
+        return "0"
+    general = "%.6g" % value
+    if not math.isfinite(value) or "e" not in general:
+        return general
+    return format(decimal.Decimal(repr(value)).normalize(), "f")
+
+
+def log(line):
+    """Writes a line to the program's log; never raises, so a refusal can be logged anywhere."""
+    try:
+        import thread
+        thread.message({"opt": "log", "context": str(line)})
+    except Exception:  # noqa: BLE001 - a log line must not turn into a failure of its caller
+        pass
 
 
 def _uri(path, mode):

@@ -6,7 +6,13 @@ has changed since it was made (or last saved); "save" writes the copy back over 
 Copies are made with SQLite's backup, so a file that another connection holds open is copied
 consistently; the job file is replaced in one rename, so a crash leaves either the old or the new
 file. The state lives in ".edit/state.json", so a change made before the program was closed is
-still found at the next start.
+still found at the next start. The job-editing functions reach the copy through edit_copy() or
+edit_db(), never the job file itself.
+
+"file_opt" runs the file operations of the pages: a mode word and its arguments. Each mode is a
+function registered with @file_mode, naming how each of its arguments is checked (job_file, a
+name resolved in the work directory; local_path, a path from a file dialog); an unknown mode or a
+wrong count of arguments raises, so the page receives the engine's failure text.
 """
 import hashlib
 import json
@@ -126,6 +132,21 @@ def _save():
     return "ok"
 
 
+def edit_copy(name):
+    """The working copy of job file `name` while that job is being edited; raises LookupError for a
+    job that is not being edited (another one, or none), so no edit reaches a job file directly."""
+    base.check_name(name)
+    copy = _edit_dir() + name
+    if _read_state().get("source") != name or not os.path.isfile(copy):
+        raise LookupError("job file %r is not being edited" % (name,))
+    return copy
+
+
+def edit_db(name):
+    """An open connection to the working copy of job `name` (see edit_copy and base.connect)."""
+    return base.connect(edit_copy(name))
+
+
 def edit_backup(opt, name=None):
     """("backup", job file name) -> "backed-up" or the working copy's path; ("chk-modify",) ->
     "true" or "false"; ("save",) -> "ok" once the job file holds the working copy."""
@@ -162,3 +183,41 @@ def dcam_algo_list(name=None):
     if name is None:
         return algorithms
     return name in algorithms
+
+
+# ---- file operations of the pages ----
+
+_MODES = {}
+
+
+def job_file(name):
+    """A job file name from a page: checked, and resolved in the work directory."""
+    return base.under(base.work_dir(), name)
+
+
+def local_path(path):
+    """A path from a file dialog (already a local path): absolute, without control characters."""
+    if not isinstance(path, str) or not os.path.isabs(path) \
+            or any(ord(ch) < 32 or ord(ch) == 127 for ch in path):
+        raise ValueError("invalid path: %r" % (path,))
+    return os.path.normpath(path)
+
+
+def file_mode(word, *checks):
+    """Registers the decorated function as mode `word` of file_opt; `checks` convert its arguments
+    in order (each raises on a bad one). A later registration of the same word replaces it."""
+    def register(func):
+        _MODES[word] = (func, checks)
+        return func
+    return register
+
+
+def file_opt(mode, *args):
+    """Runs the file operation `mode` with its arguments; "ok" or the mode's own answer."""
+    entry = _MODES.get(mode)
+    if entry is None:
+        raise ValueError("unknown file_opt mode %r" % (mode,))
+    func, checks = entry
+    if len(args) != len(checks):
+        raise TypeError("file_opt %r takes %d arguments, got %d" % (mode, len(checks), len(args)))
+    return func(*(check(arg) for check, arg in zip(checks, args)))

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSValue>
 #include <QProcess>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,6 +37,29 @@ QString dotArgument(QString path)
     path.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     path.replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// A list binds by position, a map by name, any other valid value as the one positional value.
+void bindAll(QSqlQuery& q, const QVariant& values)
+{
+    if (values.type() == QVariant::Map) {
+        const QVariantMap named = values.toMap();
+        for (auto it = named.cbegin(); it != named.cend(); ++it)
+            q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                        it.value());
+        return;
+    }
+    const bool list = values.type() == QVariant::List || values.type() == QVariant::StringList;
+    for (const QVariant& v : list               ? values.toList()
+                             : values.isValid() ? QVariantList{values}
+                                                : QVariantList())
+        q.addBindValue(v);
+}
+
+// Values from QML may arrive wrapped as script values.
+QVariant plain(const QVariant& v)
+{
+    return v.userType() == qMetaTypeId<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
 }
 
 const QStringList jobScripts = {
@@ -198,6 +223,45 @@ QVariantList Database::query(const QString& sql, const QVariantList& values, boo
     return rows;
 }
 
+bool Database::refuse(const QString& why, const QString& sql)
+{
+    error = why;
+    qWarning().noquote() << QStringLiteral("%1: %2 ---> %3").arg(QStringLiteral("execBound"), why, sql);
+    return false;
+}
+
+bool Database::execBound(const QList<Bound>& statements)
+{
+    error.clear();
+    if (!connection().isOpen())
+        return refuse(QStringLiteral("database(%1) is not open").arg(name), statements.value(0).sql);
+    for (const Bound& b : statements) {
+        if (!SqlScript::transactionSafe({b.sql}))
+            return refuse(QStringLiteral("statement cannot run inside a savepoint"), b.sql);
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SAVEPOINT execbound;")))
+        return refuse(q.lastError().text(), QStringLiteral("SAVEPOINT"));
+    for (const Bound& b : statements) {
+        bool done = q.prepare(b.sql);
+        if (done) {
+            bindAll(q, b.values);
+            done = q.exec();
+        }
+        if (done)
+            continue;
+        const QString why = q.lastError().text();
+        q.finish();
+        q.exec(QStringLiteral("ROLLBACK TO execbound;"));
+        q.exec(QStringLiteral("RELEASE execbound;"));
+        return refuse(why, b.sql);
+    }
+    q.finish();
+    if (q.exec(QStringLiteral("RELEASE execbound;")))
+        return true;
+    return refuse(q.lastError().text(), QStringLiteral("RELEASE"));
+}
+
 QVariantList Database::queryScript(const QString& file, bool* ok)
 {
     QString text;
@@ -300,9 +364,37 @@ DbWrapper::DbWrapper(Database& database, QObject* parent) : QObject(parent), bas
 QString DbWrapper::path() const { return base.path(); }
 SqlModel* DbWrapper::model(const QString& name) const { return base.model(name); }
 QVariantList DbWrapper::query(const QString& sql) const { return base.query(sql); }
-QVariantList DbWrapper::query(const QString& sql, const QVariantList& values) const { return base.query(sql, values); }
-QVariantList DbWrapper::queryScript(const QString& file) const { return base.queryScript(Database::appPath() + file); }
-bool DbWrapper::execScript(const QString& text, const QString& separator) const { return base.execScript(text, separator); }
+QVariantList DbWrapper::query(const QString& sql, const QVariantList& values) const
+{
+    return base.query(sql, values);
+}
+QVariantList DbWrapper::queryScript(const QString& file) const
+{
+    return base.queryScript(Database::appPath() + file);
+}
+bool DbWrapper::execScript(const QString& text, const QString& separator) const
+{
+    return base.execScript(text, separator);
+}
+bool DbWrapper::execBound(const QString& sql, const QVariant& values) const
+{
+    return base.execBound({{sql, plain(values)}});
+}
+QString DbWrapper::lastError() const { return base.lastError(); }
+
+bool DbWrapper::execBoundList(const QVariantList& statements) const
+{
+    QList<Database::Bound> list;
+    for (const QVariant& entry : statements) {
+        const QVariant s = plain(entry);
+        if (s.type() == QVariant::Map)
+            list << Database::Bound{s.toMap().value(QStringLiteral("sql")).toString(),
+                                    plain(s.toMap().value(QStringLiteral("values")))};
+        else
+            list << Database::Bound{s.toList().value(0).toString(), plain(s.toList().value(1))};
+    }
+    return base.execBound(list);
+}
 bool DbWrapper::execScriptFile(const QString& file, const QString& separator) const
 {
     return base.execScriptFile(Database::appPath() + file, separator);
@@ -350,4 +442,14 @@ EditFileDB::EditFileDB(QObject* parent) : DbWrapper(db, parent)
 bool EditFileDB::load(const QString& path)
 {
     return db.load(path);
+}
+
+void DatabaseWrappers::publish(QQmlContext* context)
+{
+    const QList<QPair<const char*, QObject*>> wrappers = {
+        {"settingDB", &setting},   {"libraryDB", &library}, {"workfileDB", &workFile},
+        {"editfileDB", &editFile}, {"logDB", &log},         {"systemDB", &system},
+        {"versionDB", &version}};
+    for (const auto& w : wrappers)
+        context->setContextProperty(QString::fromLatin1(w.first), w.second);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QQmlContext;
 class SqlModel;
 
 // One named SQLite connection: opens a file, runs the connection's pre-scripts on every open, keeps
@@ -34,6 +35,19 @@ public:
     QVariantList query(const QString& sql, bool* ok = nullptr);
     QVariantList query(const QString& sql, const QVariantList& values, bool* ok = nullptr);
     QVariantList queryScript(const QString& file, bool* ok = nullptr);
+
+    // One statement and its bound values: a list binds by position, a map by name (":name").
+    struct Bound
+    {
+        QString sql;
+        QVariant values;
+    };
+    // Runs the statements in order inside one savepoint: every change is kept, or none is. On
+    // false lastError() tells why (also for a closed connection or a statement that steers
+    // transactions itself); a success clears it.
+    bool execBound(const QList<Bound>& statements);
+    QString lastError() const { return error; }
+
     bool execScript(const QString& text, const QString& separator = QStringLiteral(";"));
     bool execScriptFile(const QString& file, const QString& separator = QStringLiteral(";"));
     bool sqlite3(const QString& file);
@@ -50,7 +64,9 @@ private:
     QSqlDatabase& connection();
     bool initDatabase();
     void pointModels();
+    bool refuse(const QString& why, const QString& sql);
     const QString name;
+    QString error;
 };
 
 // What the QML pages see of a connection; the wrappers below add the same operations as statics
@@ -64,6 +80,12 @@ public:
     Q_INVOKABLE QVariantList query(const QString& sql) const;
     Q_INVOKABLE QVariantList query(const QString& sql, const QVariantList& values) const;
     Q_INVOKABLE QVariantList queryScript(const QString& file) const;
+    // What a page saves with: true only when the statement ran, with its values bound, so a failed
+    // write is never shown as saved. execBoundList takes [sql, values] pairs (or {"sql", "values"}
+    // maps) and keeps all of them or none. lastError() holds the failure text of the last call.
+    Q_INVOKABLE bool execBound(const QString& sql, const QVariant& values = QVariant()) const;
+    Q_INVOKABLE bool execBoundList(const QVariantList& statements) const;
+    Q_INVOKABLE QString lastError() const;
     Q_INVOKABLE bool execScript(const QString& text, const QString& separator = QStringLiteral(";")) const;
     Q_INVOKABLE bool execScriptFile(const QString& file, const QString& separator = QStringLiteral(";")) const;
     Q_INVOKABLE bool sqlite3(const QString& file) const;
@@ -155,4 +177,19 @@ public:
     explicit EditFileDB(QObject* parent = nullptr);
     DAVADI_DB_STATICS
     Q_INVOKABLE static bool load(const QString& path);
+};
+
+// The seven connection wrappers of the program, made in this order (each opens its database) and
+// destroyed in the reverse one; publish() names them for the pages.
+struct DatabaseWrappers
+{
+    SettingDB setting;
+    LibraryDB library;
+    WorkFileDB workFile;
+    EditFileDB editFile;
+    LogDB log;
+    SystemDB system;
+    VersionDB version;
+
+    void publish(QQmlContext* context);
 };

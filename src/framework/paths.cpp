@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include <QQmlContext>
+#include <QUrl>
 #include <QtGlobal>
 
 namespace {
@@ -42,4 +44,22 @@ quint16 Paths::bridgePort()
 QString Paths::localIp()
 {
     return fromEnv("DAVADI_LOCAL_IP", QStringLiteral("127.0.0.1"));
+}
+
+QString Paths::localPath(const QVariant& url)
+{
+    if (url.userType() == QMetaType::QUrl)
+        return url.toUrl().isLocalFile() ? url.toUrl().toLocalFile() : QString();
+    const QString text = url.toString();
+    if (!text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return text.contains(QLatin1String("://")) ? QString() : text;
+    return QUrl(text).toLocalFile();
+}
+
+void QmlPaths::publish(QQmlContext* context)
+{
+    static QmlPaths* const paths = new QmlPaths; // outlives every engine
+    context->setContextProperty(QStringLiteral("appDir"), Paths::appDir());
+    context->setContextProperty(QStringLiteral("workDir"), Paths::workDir());
+    context->setContextProperty(QStringLiteral("paths"), paths);
 }

@@ -103,6 +103,71 @@ void SqlModel::setFilter(const QString& filter)
     fetchAll();
 }
 
+QString SqlModel::quoted(QString text)
+{
+    text.remove(QChar(0)); // SQLite would end the literal there
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString SqlModel::containsPattern(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    text.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+bool SqlModel::knows(const QString& column) const
+{
+    if (roleDataList.contains(column.toUtf8()) && DbValue::isBracketable(column))
+        return true;
+    qWarning().noquote() << QStringLiteral("filter: no column [%1] in [%2]").arg(column, tableName());
+    return false;
+}
+
+QString SqlModel::likeFilter(const QStringList& columns, const QString& text) const
+{
+    if (text.isEmpty())
+        return QString();
+    QStringList terms;
+    for (const QString& column : columns) {
+        if (!knows(column))
+            return QStringLiteral("0");
+        terms << QStringLiteral("%1 LIKE %2 ESCAPE '\\'")
+                     .arg(DbValue::bracket(column), quoted(containsPattern(text)));
+    }
+    return terms.isEmpty() ? QStringLiteral("0")
+                           : QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" OR ")));
+}
+
+QString SqlModel::equalFilter(const QString& column, const QVariant& value) const
+{
+    if (!knows(column))
+        return QStringLiteral("0");
+    const QString name = DbValue::bracket(column);
+    switch (int(value.type())) {
+    case QMetaType::UnknownType: return name + QStringLiteral(" IS NULL");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool: return QStringLiteral("%1 = %2").arg(name, QString::number(value.toLongLong()));
+    case QMetaType::Double:
+        return QStringLiteral("%1 = %2").arg(name, QString::number(value.toDouble(), 'g', 17));
+    default: return QStringLiteral("%1 = %2").arg(name, quoted(value.toString()));
+    }
+}
+
+bool SqlModel::search(const QStringList& columns, const QString& text)
+{
+    const QString filter = likeFilter(columns, text);
+    if (filter == QLatin1String("0"))
+        return false;
+    setFilter(filter);
+    return true;
+}
+
 bool SqlModel::select()
 {
     const bool ok = QSqlRelationalTableModel::select();

@@ -21,6 +21,18 @@ public:
     Q_INVOKABLE void setSort(int column, Qt::SortOrder order) override;
     Q_INVOKABLE void setSort(const QString& column);
     Q_INVOKABLE void setFilter(const QString& filter) override;
+
+    // Filters built from what an operator typed, for setFilter: the text is matched literally, its
+    // quotes, ";", "%" and "_" included. Columns must be columns of this model; an unknown one
+    // gives "0" (no row) and a log line. Empty text gives "" (every row).
+    // likeFilter: any of the columns contains the text. equalFilter: the column equals the value.
+    Q_INVOKABLE QString likeFilter(const QStringList& columns, const QString& text) const;
+    Q_INVOKABLE QString equalFilter(const QString& column, const QVariant& value) const;
+    // setFilter(likeFilter(columns, text)); false, the filter unchanged, for an unknown column.
+    Q_INVOKABLE bool search(const QStringList& columns, const QString& text);
+    // A text as an SQL literal, and as a LIKE pattern for "contains" (with ESCAPE '\').
+    static QString quoted(QString text);
+    static QString containsPattern(QString text);
     bool select() override;
     // Leaves the model without rows while its connection is closed; the table stays set.
     void clearRows();
@@ -45,6 +57,7 @@ public:
 
 private:
     void fetchAll();
+    bool knows(const QString& column) const;
     QString quotedTable() const;
     qint64 rowidOf(const QSqlRecord& key) const;
     qint64 maxRowid() const;

@@ -6,7 +6,7 @@
 #include <QtQuickTest>
 
 #include "eventobjects.h"
-#include "paths.h"
+#include "qmlcontext.h"
 #include "stubrunpy.h"
 
 class Setup : public QObject
@@ -16,19 +16,8 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         QQmlContext* context = engine->rootContext();
-        const QList<QPair<const char*, QObject*>> events = {
-            {"dbEvent", DatabaseEvent::dbEventSolo},     {"securityEvent", SecurityEvent::SecurityEventSolo},
-            {"pageEvent", PageEvent::pageEventSolo},     {"bootEvent", BootEvent::BootEventSolo},
-            {"dialogEvent", DialogEvent::DialogEventSolo}, {"editEvent", EditEvent::editEventSolo},
-            {"workEvent", WorkEvent::workEventSolo},     {"libraryEvent", LibraryEvent::LibraryEventSolo},
-            {"manualEvent", ManualEvent::ManualEventSolo}, {"settingEvent", SettingEvent::SettingEventSolo},
-            {"toolsEvent", ToolsEvent::ToolsEventSolo},  {"logEvent", LogEvent::LogEventSolo},
-            {"imgEvent", ImgEvent::imgEventSolo},        {"assembleEvent", AssembleEvent::AssembleEventSolo},
-            {"specialEvent", SpecialEvent::SpecialEventSolo}};
-        for (const auto& e : events)
-            context->setContextProperty(QString::fromLatin1(e.first), e.second);
+        publishEventsAndPaths(context);
         context->setContextProperty(QStringLiteral("runpy"), &runpy);
-        context->setContextProperty(QStringLiteral("appDir"), Paths::appDir());
     }
 
 private:

@@ -1,0 +1,166 @@
+// Runs the page tests, tests/qml/pages/page_*.qml, with a page started the way the program starts it.
+//
+// Each file runs in a child process of its own (so each gets a fresh program), with a private
+// install directory, a copy of the assembled one (databases, job-file template, Python modules,
+// procedures), and a private work directory that holds "page.pcb", a copy of the job-file template.
+// Both reach the child through DAVADI_APP_DIR and DAVADI_WORK_DIR before its Python engine starts.
+//
+// The child publishes what the program publishes: the fifteen Event objects, "appDir", "workDir"
+// and "paths", "runpy" and "runhal" (the real engines, on the installed modules and procedures), the
+// seven database wrappers, the image queue; it creates the seven machine objects and loads the
+// machine settings into "dbEvent". It adds "simulator" (tests/qml/simrig.h): a file that needs the
+// machine calls simulator.start(); the simulator stops with the file.
+//
+// Page files are named page_*.qml, not tst_*.qml, so that the widget runner of this folder, which
+// takes every tst_*.qml below it, never runs them without their program. Arguments are handed to
+// every child (a function name selects test functions, -v2 shows signals); a .qml argument runs
+// only that file.
+#include "database.h"
+#include "eventobjects.h"
+#include "imgqueue.h"
+#include "machines.h"
+#include "paths.h"
+#include "qmlcontext.h"
+#include "runhal.h"
+#include "runpy.h"
+#include "simrig.h"
+#include "sqlmodel.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQml>
+#include <QtQuickTest>
+
+// Pulls the resource collection in, so a test can load the program's own pages from "qrc:/".
+static void initQmlResources() { Q_INIT_RESOURCE(qml); }
+
+class PageSetup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        QQmlContext* context = engine->rootContext();
+        publishEventsAndPaths(context);
+        databases.publish(context);
+        context->setContextProperty(QStringLiteral("runpy"), RunPy::runPySolo);
+        context->setContextProperty(QStringLiteral("runhal"), const_cast<RunHal*>(RunHal::runHalSolo));
+        context->setContextProperty(QStringLiteral("simulator"), &simulator);
+        ImgEvent* img = ImgEvent::imgEventSolo;
+        ImgQueue* provider = img->imageProvider ? img->imageProvider : new ImgQueue(img->store);
+        img->imageProvider = nullptr;
+        engine->addImageProvider(img->imageProviderName(), provider);
+    }
+
+    void cleanupTestCase() { simulator.stop(); }
+
+private:
+    DatabaseWrappers databases;
+    SimRig simulator;
+};
+
+namespace {
+
+const char childFlag[] = "DAVADI_PAGE_TEST_CHILD";
+// One page file may take this long before it is stopped and counted as failed.
+constexpr int fileTimeLimitMs = 240000;
+
+int runPageFile(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    initQmlResources();
+    EventObjects::createAll();
+    qmlRegisterType<SqlModel>("SqlModel", 1, 0, "SqlModel");
+    PageSetup setup;
+    // A broken row is logged by the load and leaves its default, as at the program's start.
+    DatabaseEvent::dbEventSolo->syncFromDatabase();
+    Startup::machines();
+    return quick_test_main_with_setup(argc, argv, "test_pages", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + QDir(from).relativeFilePath(source);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+            return false;
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return true;
+}
+
+// Runs one page file in a child with fresh private directories; true when every test passed.
+bool runInChild(const QString& file, const QStringList& arguments)
+{
+    QTemporaryDir root;
+    const QString appDir = root.filePath(QStringLiteral("app/"));
+    const QString workDir = root.filePath(QStringLiteral("work/"));
+    if (!root.isValid() || !copyTree(Paths::appDir(), appDir) || !QDir().mkpath(workDir) ||
+        !QFile::copy(appDir + QStringLiteral("workfile.temp"), workDir + QStringLiteral("page.pcb"))) {
+        qCritical("cannot prepare the private directories from %s", qPrintable(Paths::appDir()));
+        return false;
+    }
+    QFile(workDir + QStringLiteral("page.pcb")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DAVADI_APP_DIR"), appDir);
+    env.insert(QStringLiteral("DAVADI_WORK_DIR"), workDir);
+    env.insert(QString::fromLatin1(childFlag), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                arguments + QStringList{QStringLiteral("-input"), file});
+    if (!child.waitForFinished(fileTimeLimitMs)) {
+        child.kill();
+        child.waitForFinished(5000);
+        qCritical("%s did not finish in time", qPrintable(file));
+        return false;
+    }
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+int runEveryPageFile(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments;
+    QStringList files;
+    for (const QString& a : app.arguments().mid(1)) {
+        if (a.endsWith(QLatin1String(".qml")))
+            files << QFileInfo(a).absoluteFilePath();
+        else
+            arguments << a;
+    }
+    if (files.isEmpty()) {
+        QDirIterator it(QStringLiteral(QUICK_TEST_SOURCE_DIR), {QStringLiteral("page_*.qml")}, QDir::Files);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+    }
+    QStringList failed;
+    for (const QString& f : qAsConst(files)) {
+        if (!runInChild(f, arguments))
+            failed << QFileInfo(f).fileName();
+    }
+    if (!failed.isEmpty())
+        qCritical("page tests failed: %s", qPrintable(failed.join(QStringLiteral(", "))));
+    return failed.isEmpty() && !files.isEmpty() ? 0 : 1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty(childFlag))
+        return runEveryPageFile(argc, argv);
+    return runPageFile(argc, argv);
+}
+
+#include "pagerunner.moc"

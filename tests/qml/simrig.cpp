@@ -1,0 +1,117 @@
+// The simulator's headers go first: they use a member named like a Qt keyword macro.
+#include "headgeometry.h"
+#include "simfixture.h"
+#include "world.h"
+
+#include "simrig.h"
+
+#include "eventobjects.h"
+#include "locate.h"
+
+#include <QPointF>
+#include <QStateMachine>
+#include <QTimer>
+
+namespace {
+
+QVariantList pair(double x, double y) { return {x, y}; }
+
+// A point from QML: a point value or a list [x, y].
+QPointF toPoint(const QVariant& v)
+{
+    if (v.canConvert<QPointF>() && v.userType() != QMetaType::QVariantList)
+        return v.toPointF();
+    const QVariantList xy = v.toList();
+    return xy.size() == 2 ? QPointF(xy.at(0).toDouble(), xy.at(1).toDouble()) : QPointF();
+}
+
+void fill(LocateIn& in, const QVariantMap& r)
+{
+    in.head = r.value(QStringLiteral("head"), in.head).toString();
+    in.table = r.value(QStringLiteral("table"), in.table).toString();
+    in.name = r.value(QStringLiteral("name"), in.name).toString();
+    in.tagX = r.value(QStringLiteral("tagX"), in.tagX).toString();
+    in.tagY = r.value(QStringLiteral("tagY"), in.tagY).toString();
+    in.offset = toPoint(r.value(QStringLiteral("offset")));
+    in.accuracy = r.value(QStringLiteral("accuracy"), in.accuracy).toString();
+    in.speed = r.value(QStringLiteral("speed"), DatabaseEvent::dbEventSolo->movingSpeedGet()).toInt();
+}
+
+}
+
+SimRig::SimRig() = default;
+
+SimRig::~SimRig() { stop(); }
+
+bool SimRig::start(double timeScale)
+{
+    if (fixture)
+        return true;
+    auto started = std::make_unique<simtest::SimFixture>(timeScale);
+    if (!started->ok())
+        return false;
+    fixture = std::move(started);
+    world = std::make_unique<sim::World>(fixture->core());
+    world->with([](sim::MachineState& m) { sim::applySeedMachine(m); });
+    // The gantry caches hold the settings of the machine the last move saw.
+    LocateCaches::invalidate();
+    emit runningChanged();
+    return true;
+}
+
+void SimRig::stop()
+{
+    if (move) {
+        move->stop();
+        move.reset();
+    }
+    if (!fixture)
+        return;
+    world.reset();
+    fixture.reset();
+    emit runningChanged();
+}
+
+QVariantList SimRig::gantryCounts() const
+{
+    if (!world)
+        return {};
+    const auto c = world->gantryCounts();
+    return pair(c[0], c[1]);
+}
+
+QVariantList SimRig::toolAt(int tool) const
+{
+    if (!world || tool < 0 || tool > 2)
+        return {};
+    const auto at = world->with(
+        [tool](sim::MachineState& m) { return tool == 0 ? sim::cameraAt(m) : sim::nozzleAt(m, tool); });
+    return pair(at[0], at[1]);
+}
+
+bool SimRig::gantryMoving() const { return world && world->gantryMoving(); }
+
+bool SimRig::runLocate(const QVariantMap& request)
+{
+    if (!fixture || move)
+        return false;
+    move = std::make_unique<QStateMachine>();
+    auto* root = new Action(move.get(), QString());
+    auto* step = new Locate(root);
+    fill(step->in, request);
+    *root << *step ^ *new End(root);
+    QStateMachine* const running = move.get();
+    root->endWith([this, step, running]() {
+        const bool onTarget = step->out.onTarget();
+        // The machine finishes its transition before it goes; a stop() in between took it already.
+        QTimer::singleShot(0, this, [this, onTarget, running]() {
+            if (move.get() != running)
+                return;
+            move.reset();
+            emit locateEnded(onTarget);
+        });
+    });
+    move->setInitialState(root);
+    move->start();
+    return true;
+}

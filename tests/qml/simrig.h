@@ -1,0 +1,58 @@
+#pragma once
+// The machine simulator for page tests, published as "simulator". Nothing runs until a test file
+// asks: simulator.start() (usually in initTestCase) starts the simulator in-process on loopback, in
+// the seeded settings' geometry, and points the program's bridge connection at it; it stops with
+// stop(), at the end of the test file, or when the rig goes. Every query reads the simulated world.
+//
+// runLocate(request) runs the program's own gantry move (the `Locate` step) for a request with the
+// keys of the "Locate" service ("head", "table", "name", "tagX", "tagY", "offset", "accuracy",
+// "speed") and signals locateEnded(onTarget). It stands in for posting {"srv": "Locate", ...} until
+// a service host on the Event objects carries such requests out; tests then post the request and
+// keep their checks of the world.
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QStateMachine;
+namespace simtest {
+class SimFixture;
+}
+namespace sim {
+class World;
+}
+
+class SimRig : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(bool locating READ locating NOTIFY locateEnded)
+public:
+    SimRig();
+    ~SimRig() override;
+
+    // Moves take no time at time scale 0; 1 runs them in real time.
+    Q_INVOKABLE bool start(double timeScale = 0.0);
+    Q_INVOKABLE void stop();
+    bool running() const { return bool(fixture); }
+
+    // The gantry in encoder counts, [x, y]; empty while the simulator is not running.
+    Q_INVOKABLE QVariantList gantryCounts() const;
+    // Where a tool stands over the platform, millimetres [x, y]: 0 the top camera, 1 or 2 a nozzle.
+    Q_INVOKABLE QVariantList toolAt(int tool) const;
+    Q_INVOKABLE bool gantryMoving() const;
+
+    // False (nothing moves) while the simulator is not running or a move is still under way.
+    Q_INVOKABLE bool runLocate(const QVariantMap& request);
+    bool locating() const { return bool(move); }
+
+signals:
+    void runningChanged();
+    void locateEnded(bool onTarget);
+
+private:
+    std::unique_ptr<simtest::SimFixture> fixture;
+    std::unique_ptr<sim::World> world;
+    std::unique_ptr<QStateMachine> move;
+};
