@@ -7,6 +7,7 @@
 //   (d) placement cycles (feed, pick, line-sensor align, place) at time scale 1.
 // The exchanges read their replies on this thread, so each figure is the longest the window would
 // stand still. Target: at most 70 ms, longest and 99th percentile, in each.
+#include "benchenv.h"
 #include "handlingrig.h"
 #include "visionrig.h"
 
@@ -127,11 +128,7 @@ QString placeFor(int ms)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DAVADI_APP_DIR"))
-        qputenv("DAVADI_APP_DIR", DAVADI_BENCH_APPDIR);
-    if (qEnvironmentVariableIsEmpty("DAVADI_WORK_DIR"))
-        qputenv("DAVADI_WORK_DIR", QByteArray(DAVADI_BENCH_APPDIR) + "../workdir/");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    useAssembledInstall(DAVADI_BENCH_APPDIR);
     QCoreApplication app(argc, argv);
     // The steps log every exchange; the figures are what this program prints.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
