@@ -8,6 +8,7 @@
 //                 modelled time is what grows with the time scale: the cycle is run at scale 1 and at
 //                 scale 2, the difference is the machine's time at scale 1; the deliberate waits
 //                 (vacuum and blow) count as machine time too. Target: wall / machine <= 1.03.
+#include "benchenv.h"
 #include "handlingrig.h"
 #include "headinit.h"
 
@@ -121,11 +122,7 @@ BENCHMARK(BM_CycleTimeScale1)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DAVADI_APP_DIR"))
-        qputenv("DAVADI_APP_DIR", DAVADI_BENCH_APPDIR);
-    if (qEnvironmentVariableIsEmpty("DAVADI_WORK_DIR"))
-        qputenv("DAVADI_WORK_DIR", QByteArray(DAVADI_BENCH_APPDIR) + "../workdir/");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    useAssembledInstall(DAVADI_BENCH_APPDIR);
     QCoreApplication app(argc, argv);
     // The motions log every step; the figures are what this program prints.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

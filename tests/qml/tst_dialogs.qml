@@ -1,4 +1,5 @@
 import QtQuick 2.4
+import QtQuick.Window 2.2
 import QtTest 1.2
 import "qrc:/dialogs"
 
@@ -144,6 +145,119 @@ Item {
             compare(hub.tips.visible, data.tips)
             if (data.tips)
                 compare(hub.tips.message, "保存失败!")
+        }
+
+        // A text far longer than a box holds: it wraps, shrinks and is cut inside its area, at the
+        // design size and in a smaller window.
+        readonly property string longText: "气压不足，请检查气泵与气管是否连接正常，然后重新启动机器。" +
+            "/home/pi/Desktop/rurud/a_very_long_file_name_without_any_place_to_break_it.job " +
+            "Socket initialization failed, the machine is not connected. ".repeat(20)
+
+        function sized(w, h) {
+            root.Window.window.width = w
+            root.Window.window.height = h
+            root.width = w
+            root.height = h
+            tryCompare(hub.tips.contentItem, "width", w)
+        }
+
+        function cleanup() { sized(1920, 1080) }
+
+        // The rectangle of `item` in the coordinates of `popup`'s box.
+        function inBox(popup, item) {
+            var p = item.mapToItem(popup.box, 0, 0)
+            return { x: p.x, y: p.y, right: p.x + item.width, bottom: p.y + item.height }
+        }
+
+        function verifyInside(popup, item, what) {
+            var r = inBox(popup, item)
+            var slack = 0.5
+            verify(r.x >= -slack && r.y >= -slack && r.right <= popup.box.width + slack
+                   && r.bottom <= popup.box.height + slack,
+                   what + " at " + JSON.stringify(r) + " outside the box " + popup.box.width + " x " + popup.box.height)
+        }
+
+        function test_long_text_data() {
+            var rows = []
+            var sizes = [[1920, 1080], [1280, 720]]
+            var kinds = [{ popup: "tips", msg: { dialog: "tips" } },
+                         { popup: "warning", msg: { dialog: "warning", opt: "open" } },
+                         { popup: "alert", msg: { dialog: "alert", opt: "open" } },
+                         { popup: "block", msg: { dialog: "block", opt: "open" } }]
+            sizes.forEach(function (s) {
+                kinds.forEach(function (k) {
+                    rows.push({ tag: k.popup + " " + s[0] + "x" + s[1], w: s[0], h: s[1], popup: k.popup, msg: k.msg })
+                })
+            })
+            return rows
+        }
+
+        function test_long_text(data) {
+            sized(data.w, data.h)
+            var msg = JSON.parse(JSON.stringify(data.msg))
+            msg.content = longText
+            send(msg)
+            var popup = hub[data.popup]
+            tryCompare(popup, "visible", true)
+            var text = findChild(popup.contentItem, "message")
+            verifyInside(popup, text, "message area")
+            verify(text.lineCount > 1, "wrapped into " + text.lineCount + " lines")
+            verify(text.contentWidth <= text.width + 0.5, "text " + text.contentWidth + " wide in " + text.width)
+            verify(text.contentHeight <= text.height + 0.5, "text " + text.contentHeight + " high in " + text.height)
+            verify(text.truncated, "the rest is cut with an ellipsis")
+        }
+
+        // A warning of two short lines keeps a readable size instead of shrinking to fit one line.
+        function test_short_text_size_data() {
+            return [
+                { tag: "alert", popup: "alert", msg: { dialog: "alert", opt: "open" }, px: 20 },
+                { tag: "warning", popup: "warning", msg: { dialog: "warning", opt: "open" }, px: 16 },
+                { tag: "tips", popup: "tips", msg: { dialog: "tips" }, px: 16 },
+                { tag: "block", popup: "block", msg: { dialog: "block", opt: "open" }, px: 20 }
+            ]
+        }
+
+        function test_short_text_size(data) {
+            var msg = JSON.parse(JSON.stringify(data.msg))
+            msg.content = "机器未连接，请检查网线与电源。"
+            send(msg)
+            var popup = hub[data.popup]
+            tryCompare(popup, "visible", true)
+            var text = findChild(popup.contentItem, "message")
+            verify(!text.truncated)
+            verify(text.fontInfo.pixelSize >= data.px, "drawn at " + text.fontInfo.pixelSize + " px")
+        }
+
+        // Every part of every dialog lies inside its box, at both sizes.
+        function test_children_inside_box_data() {
+            return [{ tag: "1920x1080", w: 1920, h: 1080 }, { tag: "1280x720", w: 1280, h: 720 }]
+        }
+
+        function test_children_inside_box(data) {
+            sized(data.w, data.h)
+            popupNames.forEach(function (n) {
+                var p = popup(n)
+                p.open()
+                tryCompare(p, "opened", true)
+                for (var i = 0; i < p.box.children.length; ++i) {
+                    var child = p.box.children[i]
+                    if (child.visible && child.width > 0)
+                        verifyInside(p, child, n + " child " + i + " (" + child + ")")
+                }
+                p.close()
+            })
+        }
+
+        function test_log_wraps_long_lines() {
+            sized(1280, 720)
+            send({ dialog: "info", content: longText })
+            tryCompare(hub.logInfo, "visible", true)
+            var flick = findChild(hub.logInfo.contentItem, "logFlick")
+            var area = hub.logInfo.logInfo
+            verifyInside(hub.logInfo, flick, "log area")
+            verify(area.width <= flick.width + 0.5, "log text " + area.width + " wide in " + flick.width)
+            verify(area.contentWidth <= flick.width + 0.5)
+            verify(area.lineCount > 3)
         }
 
         function test_scan_shows_enabled_heads() {

@@ -9,6 +9,9 @@ Item {
     SignalSpy { id: pageSpy; target: pageEvent; signalName: "currentPageChanged" }
     SignalSpy { id: lampSpy; target: securityEvent; signalName: "lampChanged" }
     SignalSpy { id: manualSpy; target: manualEvent; signalName: "cppMsgChanged" }
+    SignalSpy { id: settingSpy; target: settingEvent; signalName: "cppMsgChanged" }
+    SignalSpy { id: toolsSpy; target: toolsEvent; signalName: "cppMsgChanged" }
+    SignalSpy { id: videoSpy; target: imgEvent; signalName: "cppMsgChanged" }
 
     TestCase {
         name: "MainWindow"
@@ -37,6 +40,26 @@ Item {
             pageSpy.clear()
             lampSpy.clear()
             manualSpy.clear()
+            settingSpy.clear()
+            toolsSpy.clear()
+            videoSpy.clear()
+        }
+
+        // The messages a spy has seen, oldest first.
+        function sent(spy) {
+            var out = []
+            for (var i = 0; i < spy.count; ++i)
+                out.push(spy.signalArguments[i][0])
+            return out
+        }
+
+        // From the manual page, with every spy cleared.
+        function fromManual() {
+            pageEvent.currentPage = "manual"
+            wait(100)
+            settingSpy.clear()
+            toolsSpy.clear()
+            videoSpy.clear()
         }
 
         function item(name) {
@@ -131,6 +154,51 @@ Item {
             pageEvent.currentPage = "tools"
             wait(150)
             compare(manualEvent.cppMsg.machine, "close")
+        }
+
+        // The settings page opens its machine and the top camera's preview 50 ms after it is shown,
+        // closes only the video when hidden, and never closes its machine.
+        function test_setting_page_video() {
+            var open = { srv: "OpenVideo", cam: "Ucam", chl: "UcamPreview" }
+            var close = { srv: "CloseVideo", cam: "Ucam" }
+            fromManual()
+            pageEvent.currentPage = "setting"
+            compare(videoSpy.count, 0)
+            compare(settingSpy.count, 0)
+            tryCompare(videoSpy, "count", 1, 1000)
+            compare(sent(videoSpy), [open])
+            compare(sent(settingSpy), [{ machine: "open" }])
+
+            pageEvent.currentPage = "tools"
+            compare(sent(videoSpy), [open, close])
+            // Shown and hidden again before the delay: the video is closed, nothing is opened.
+            pageEvent.currentPage = "setting"
+            pageEvent.currentPage = "manual"
+            wait(150)
+            compare(sent(videoSpy), [open, close, close])
+            compare(sent(settingSpy), [{ machine: "open" }])
+            // Shown twice: each showing opens again; no request ever closes the machine.
+            pageEvent.currentPage = "setting"
+            tryCompare(videoSpy, "count", 4, 1000)
+            pageEvent.currentPage = "manual"
+            compare(sent(videoSpy), [open, close, close, open, close])
+            compare(sent(settingSpy), [{ machine: "open" }, { machine: "open" }])
+        }
+
+        // The tools page opens its machine 50 ms after it is shown and closes it at once when hidden.
+        function test_tools_page_machine() {
+            fromManual()
+            pageEvent.currentPage = "tools"
+            compare(toolsSpy.count, 0)
+            tryCompare(toolsSpy, "count", 1, 1000)
+            compare(sent(toolsSpy), [{ machine: "open" }])
+            pageEvent.currentPage = "setting"
+            compare(sent(toolsSpy), [{ machine: "open" }, { machine: "close" }])
+            // Hidden before the delay: closed, never opened.
+            pageEvent.currentPage = "tools"
+            pageEvent.currentPage = "manual"
+            wait(150)
+            compare(sent(toolsSpy), [{ machine: "open" }, { machine: "close" }, { machine: "close" }])
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick 2.4
+import QtQuick.Window 2.2
 import QtTest 1.2
 import "qrc:/base"
 
@@ -204,6 +205,67 @@ Item {
             verify(data.popup.visible)
             mouseClick(data.popup.contentItem, 960, 540)
             tryCompare(data.popup, "visible", false)
+        }
+
+        function sized(w, h) {
+            root.Window.window.width = w
+            root.Window.window.height = h
+            root.width = w
+            root.height = h
+            tryCompare(sensorInfo.contentItem, "width", w)
+        }
+
+        // The drawn rectangle of a label in the 1024 x 560 (tray) or 512 x 400 (sensor half) units of its picture.
+        function drawn(label, picture, units) {
+            var p = label.mapToItem(picture, 0, 0)
+            var left = p.x
+            if (label.horizontalAlignment === Text.AlignRight)
+                left += label.width - label.contentWidth
+            var k = units / picture.width
+            return { x: left * k, y: p.y * k, right: (left + label.contentWidth) * k,
+                     bottom: (p.y + label.contentHeight) * k }
+        }
+
+        function help_labels_data() {
+            return [{ tag: "1920x1080", w: 1920, h: 1080 }, { tag: "1280x720", w: 1280, h: 720 }]
+        }
+
+        function test_sensor_labels_clear_of_the_bars_data() { return help_labels_data() }
+
+        // The names of the three scan heights stand right of the bar at x 342..360, inside the picture.
+        function test_sensor_labels_clear_of_the_bars(data) {
+            sized(data.w, data.h)
+            sensorInfo.open()
+            tryCompare(sensorInfo, "opened", true)
+            var picture = findChild(sensorInfo.contentItem, "topLabel").parent
+            ;["topLabel", "middleLabel", "bottomLabel"].forEach(function (n) {
+                var r = drawn(findChild(sensorInfo.contentItem, n), picture, 512)
+                verify(r.x >= 364 && r.right <= 510, n + " at " + JSON.stringify(r))
+            })
+            sensorInfo.close()
+            sized(1920, 1080)
+        }
+
+        function test_tray_labels_clear_of_the_dots_data() { return help_labels_data() }
+
+        // No point name touches a leader dot (radius 9, white rim 3), and each stays in the picture.
+        function test_tray_labels_clear_of_the_dots(data) {
+            sized(data.w, data.h)
+            trayInfo.open()
+            tryCompare(trayInfo, "opened", true)
+            var dots = [[196, 116], [276, 144], [748, 416], [828, 444]]
+            var picture = trayInfo.box
+            ;["topLeft", "topFirst", "topSecond", "bottomRight", "bottomFirst", "bottomSecond"].forEach(function (n) {
+                var r = drawn(findChild(trayInfo.contentItem, n), picture, 1024)
+                verify(r.x >= 0 && r.right <= 1024 && r.y >= 0 && r.bottom <= 560, n + " at " + JSON.stringify(r))
+                dots.forEach(function (d) {
+                    var dx = Math.max(r.x - d[0], 0, d[0] - r.right)
+                    var dy = Math.max(r.y - d[1], 0, d[1] - r.bottom)
+                    verify(Math.sqrt(dx * dx + dy * dy) >= 12 + 4, n + " " + JSON.stringify(r) + " touches the dot at " + d)
+                })
+            })
+            trayInfo.close()
+            sized(1920, 1080)
         }
 
         Component { id: signalSpy; SignalSpy {} }

@@ -31,18 +31,15 @@ WindowPopup {
             }
         }
     }
-    Text {
+    PopupText {
         id: messageText
         objectName: "message"
-        y: parent.height * 60 / 180
-        width: parent.width
-        height: parent.height * 50 / 180
+        x: parent.width * 10 / 320
+        y: parent.height * 56 / 180
+        width: parent.width * 300 / 320
+        height: parent.height * 58 / 180
         text: qsTr("message")
-        font.pixelSize: 24
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 8
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 24 * confirmBox.sy
     }
     Button {
         id: confirmButton
@@ -53,7 +50,7 @@ WindowPopup {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: parent.height * 10 / 180
         text: qsTr("confirm")
-        font.pixelSize: 16
+        font.pixelSize: 16 * confirmBox.sy
         onClicked: {
             confirmBox.clicked()
             confirmBox.close()

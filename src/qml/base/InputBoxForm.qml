@@ -24,7 +24,7 @@ WindowPopup {
         height: parent.height * 32 / 120
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Text Input")
-        font.pixelSize: 24
+        font.pixelSize: 24 * form.sy
         clip: true
         selectByMouse: true
         horizontalAlignment: TextInput.AlignHCenter

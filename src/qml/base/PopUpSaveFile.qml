@@ -16,18 +16,15 @@ WindowPopup {
     boxRadius: 5
     boxBorder: 1
 
-    Text {
+    PopupText {
         id: messageText
         objectName: "message"
-        y: parent.height * 10 / 120
-        width: parent.width
-        height: parent.height * 32 / 120
+        x: parent.width * 10 / 320
+        y: parent.height * 6 / 120
+        width: parent.width * 300 / 320
+        height: parent.height * 48 / 120
         text: qsTr("message")
-        font.pixelSize: 24
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 8
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 24 * question.sy
     }
     Button {
         id: firstButton
@@ -37,7 +34,7 @@ WindowPopup {
         x: parent.width / 2 - parent.width * 75 / 320 - width / 2
         y: parent.height - height - parent.height * 18 / 120
         text: qsTr("confirm")
-        font.pixelSize: 16
+        font.pixelSize: 16 * question.sy
         onClicked: {
             try {
                 question.click1ed()
@@ -54,7 +51,7 @@ WindowPopup {
         x: parent.width / 2 + parent.width * 75 / 320 - width / 2
         y: parent.height - height - parent.height * 18 / 120
         text: qsTr("confirm")
-        font.pixelSize: 16
+        font.pixelSize: 16 * question.sy
         onClicked: {
             try {
                 question.click2ed()

@@ -18,7 +18,7 @@ WindowPopup {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: parent.height * 14 / 400
             text: qsTr("range_θ")
-            font.pixelSize: 22
+            font.pixelSize: parent.height * 22 / 400
         }
     }
     Image {
@@ -27,28 +27,25 @@ WindowPopup {
         width: parent.width / 2
         height: parent.height
         source: "universal/editsensor.png"
-        Text {
-            anchors.right: parent.right
-            anchors.rightMargin: parent.width * 40 / 512
-            y: parent.height * 101 / 400
-            text: qsTr("top_xxx")
-            font.pixelSize: 22
-        }
-        Text {
-            anchors.right: parent.right
-            anchors.rightMargin: parent.width * 40 / 512
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: parent.height * 107 / 400
-            text: qsTr("middle")
-            font.pixelSize: 22
-        }
-        Text {
-            anchors.right: parent.right
-            anchors.rightMargin: parent.width * 83 / 512
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: parent.height * 28 / 400
-            text: qsTr("bottom_xxx")
-            font.pixelSize: 22
+        // Each height's name stands right of the end of its dashed line, clear of the bars.
+        Repeater {
+            model: [
+                { name: "topLabel", text: qsTr("top_xxx"), line: 115 },
+                { name: "middleLabel", text: qsTr("middle"), line: 297 },
+                { name: "bottomLabel", text: qsTr("bottom_xxx"), line: 358 }
+            ]
+            Text {
+                objectName: modelData.name
+                x: sensor.width * 378 / 512
+                width: sensor.width * 126 / 512
+                height: sensor.height * 30 / 400
+                y: sensor.height * modelData.line / 400 - height / 2
+                text: modelData.text
+                font.pixelSize: sensor.height * 22 / 400
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                verticalAlignment: Text.AlignVCenter
+            }
         }
     }
 }

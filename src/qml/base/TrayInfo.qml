@@ -13,30 +13,31 @@ WindowPopup {
         anchors.fill: parent
         source: "universal/trayInfo.png"
     }
+    // Places in the picture's 1024 x 560 drawing: each point's name ends short of the free end of
+    // its leader line (right-aligned names end at x), well clear of the dot at the other end.
     Repeater {
         model: [
-            { text: qsTr("左上角"), x: 220, y: 8, right: false },
-            { text: qsTr("第一个点"), x: 20, y: 100, right: true },
-            { text: qsTr("第二个点"), x: 0, y: 154, right: false },
-            { text: qsTr("右下角"), x: 703, y: 513, right: false },
-            { text: qsTr("第一个点"), x: 892, y: 366, right: false },
-            { text: qsTr("第二个点"), x: 892, y: 421, right: false }
+            { name: "topLeft", text: qsTr("左上角"), x: 220, y: 8, right: false },
+            { name: "topFirst", text: qsTr("第一个点"), x: 104, y: 98, right: true },
+            { name: "topSecond", text: qsTr("第二个点"), x: 20, y: 172, right: false },
+            { name: "bottomRight", text: qsTr("右下角"), x: 703, y: 513, right: false },
+            { name: "bottomFirst", text: qsTr("第一个点"), x: 896, y: 364, right: false },
+            { name: "bottomSecond", text: qsTr("第二个点"), x: 896, y: 419, right: false }
         ]
         Text {
-            x: picture.width * modelData.x / 1024
+            objectName: modelData.name
+            x: picture.width * modelData.x / 1024 - (modelData.right ? width : 0)
             y: picture.height * modelData.y / 560
-            width: modelData.right ? picture.width * 160 / 1024 : implicitWidth
-            horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
             text: modelData.text
             font.bold: true
-            font.pixelSize: 22
+            font.pixelSize: picture.height * 22 / 560
         }
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: parent.height * 33 / 560
+        y: parent.height * 30 / 560
         text: qsTr("当前模板为4行7列")
         font.bold: true
-        font.pixelSize: 22
+        font.pixelSize: picture.height * 22 / 560
     }
 }

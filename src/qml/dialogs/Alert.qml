@@ -13,25 +13,21 @@ WindowPopup {
         text: qsTr("警报")
     }
     Image {
-        x: 10
-        width: 32
-        height: 32
-        anchors.verticalCenter: parent.verticalCenter
+        objectName: "icon"
+        x: parent.width * 10 / 320
+        y: parent.height * 76 / 160
+        width: parent.width * 40 / 320
+        height: width
         source: "../base/dialogs/alert.png"
     }
-    Text {
+    PopupText {
         id: messageText
         objectName: "message"
-        width: 210
-        height: 40
-        anchors.centerIn: parent
+        x: parent.width * 58 / 320
+        y: parent.height * 40 / 160
+        width: parent.width * 252 / 320
+        height: parent.height * 112 / 160
         text: "no message"
-        font.pixelSize: 26
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 8
-        wrapMode: Text.WordWrap
-        clip: true
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 24 * sy
     }
 }

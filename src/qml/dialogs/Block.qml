@@ -9,26 +9,22 @@ WindowPopup {
     boxHeight: 160
 
     BusyIndicator {
-        x: 10
-        width: 48
-        height: 48
+        objectName: "busy"
+        x: parent.width * 10 / 320
+        width: parent.width * 48 / 320
+        height: width
         anchors.verticalCenter: parent.verticalCenter
         running: true
     }
-    Text {
+    PopupText {
         id: messageText
         objectName: "message"
-        x: 75
-        width: 210
-        height: 96
-        anchors.verticalCenter: parent.verticalCenter
+        x: parent.width * 70 / 320
+        y: parent.height * 10 / 160
+        width: parent.width * 240 / 320
+        height: parent.height * 140 / 160
         text: "no message"
-        font.pixelSize: 26
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 8
-        wrapMode: Text.WordWrap
-        clip: true
+        font.pixelSize: 24 * sy
         horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignVCenter
     }
 }

@@ -21,30 +21,31 @@ WindowPopup {
 
     Flickable {
         id: flick
-        width: 350
-        height: 450
-        y: 60
+        objectName: "logFlick"
+        y: parent.height * 60 / 600
+        width: parent.width * 350 / 400
+        height: parent.height * 450 / 600
         anchors.horizontalCenter: parent.horizontalCenter
         flickableDirection: Flickable.VerticalFlick
         clip: true
         TextArea.flickable: TextArea {
             id: area
             objectName: "logInfo"
-            font.pixelSize: 22
+            font.pixelSize: 22 * sy
             wrapMode: TextArea.Wrap
             activeFocusOnPress: false
         }
     }
     Button {
         objectName: "closeLog"
-        width: 110
-        height: 40
+        width: parent.width * 110 / 400
+        height: parent.height * 40 / 600
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
+        anchors.bottomMargin: parent.height * 30 / 600
         text: qsTr("关闭")
         font.bold: true
-        font.pixelSize: 22
+        font.pixelSize: 22 * sy
         onClicked: {
             area.text = ""
             dialogEvent.infoDialog = 0

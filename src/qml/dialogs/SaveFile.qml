@@ -26,17 +26,13 @@ WindowPopup {
         saveFile.close()
     }
 
-    Text {
+    PopupText {
         y: parent.height * 10 / 120
         width: parent.width
         height: parent.height * 32 / 120
         text: qsTr("保存当前文件?")
         color: "red"
-        font.pixelSize: 24
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 8
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 24 * saveFile.sy
     }
     Repeater {
         model: [
@@ -50,7 +46,7 @@ WindowPopup {
             x: parent.width / 2 + modelData.side * parent.width * 75 / 320 - width / 2
             y: parent.height - height - parent.height * 18 / 120
             text: modelData.label
-            font.pixelSize: 16
+            font.pixelSize: 16 * saveFile.sy
             onClicked: modelData.side < 0 ? saveFile.answerYes() : saveFile.answerNo()
         }
     }

@@ -33,7 +33,10 @@ WindowPopup {
             height: lines.height / 3
             text: qsTr("当前吸嘴型号 :")
             font.bold: true
-            font.pixelSize: 22
+            font.pixelSize: 22 * scanInfo.sy
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+            elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }
         Text {
@@ -43,7 +46,10 @@ WindowPopup {
             height: lines.height / 3
             text: qsTr(" 贴头1 --") + dbEvent.nozzleHead1 + "  H:" + dbEvent.nozzleRadiusH1
                   + " V:" + dbEvent.nozzleRadiusV1
-            font.pixelSize: 22
+            font.pixelSize: 22 * scanInfo.sy
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+            elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }
         Text {
@@ -53,7 +59,10 @@ WindowPopup {
             height: lines.height / 3
             text: qsTr(" 贴头2 --") + dbEvent.nozzleHead2 + "  H:" + dbEvent.nozzleRadiusH2
                   + " V:" + dbEvent.nozzleRadiusV2
-            font.pixelSize: 22
+            font.pixelSize: 22 * scanInfo.sy
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+            elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }
     }

@@ -12,18 +12,15 @@ WindowPopup {
         color: "cornflowerblue"
         text: qsTr("提示")
     }
-    Text {
+    PopupText {
         id: messageText
         objectName: "message"
-        y: parent.height * 48 / 160
-        width: parent.width
-        height: parent.height - y
+        x: parent.width * 10 / 320
+        y: parent.height * 44 / 160
+        width: parent.width * 300 / 320
+        height: parent.height * 108 / 160
         text: "no message"
-        font.pixelSize: 20
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 8
-        wrapMode: Text.WordWrap
-        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 20 * sy
         verticalAlignment: Text.AlignTop
     }
 }

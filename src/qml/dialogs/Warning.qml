@@ -12,16 +12,15 @@ WindowPopup {
         color: "orange"
         text: qsTr("警告")
     }
-    Text {
+    PopupText {
         id: messageText
         objectName: "message"
-        y: parent.height * 48 / 120
-        width: parent.width
-        height: parent.height * 24 / 120
+        x: parent.width * 10 / 320
+        y: parent.height * 40 / 120
+        width: parent.width * 300 / 320
+        height: parent.height * 72 / 120
         text: "no message !"
-        font.pixelSize: 20
-        wrapMode: Text.WordWrap
-        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 20 * sy
         verticalAlignment: Text.AlignTop
     }
 }
