@@ -12,6 +12,7 @@
 #include "sqlmodel.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QtQml>
@@ -43,6 +44,27 @@ Startup::Startup(const Options& opts) : options(opts)
 }
 
 Startup::~Startup() = default;
+
+int Startup::answerCommandLine(const QStringList& arguments, QTextStream& out)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Operator program of the pick-and-place machine. DAVADI_APP_DIR names the install directory, "
+        "DAVADI_WORK_DIR the work directory, DAVADI_BRIDGE_HOST and DAVADI_BRIDGE_PORT the machine."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    // Unknown options are not refused here: the GUI application takes its own (-platform, -style).
+    parser.parse(arguments);
+    if (parser.isSet(help)) {
+        out << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        out << QStringLiteral("davadi %1\n").arg(QStringLiteral(DAVADI_VERSION));
+        return 0;
+    }
+    return -1;
+}
 
 MachineObjects* Startup::machines()
 {

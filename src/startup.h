@@ -5,6 +5,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QTextStream;
 class QQmlContext;
 struct MachineObjects;
 
@@ -32,6 +33,10 @@ public:
     void shutdown();
 
     QQmlApplicationEngine* engine() const { return qml.get(); }
+
+    // Answers "--help" and "--version" on `out` and gives the exit status; -1 when the program is
+    // to start (other arguments, Qt's own among them, are left to the application).
+    static int answerCommandLine(const QStringList& arguments, QTextStream& out);
 
     // The seven machine objects of the process, made on first use and never freed.
     static MachineObjects* machines();

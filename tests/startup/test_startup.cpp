@@ -189,6 +189,50 @@ private slots:
         QCOMPARE(quitting.count(), 1);
     }
 
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage:";
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "--version";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "davadi " DAVADI_VERSION "\n";
+        QTest::newRow("nothing") << QStringList{} << -1 << "";
+        QTest::newRow("Qt's own options") << QStringList{"-platform", "offscreen"} << -1 << "";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, answer);
+        QString text;
+        QTextStream out(&text);
+        QCOMPARE(Startup::answerCommandLine(QStringList{"davadi"} + arguments, out), status);
+        out.flush();
+        QVERIFY2(answer.isEmpty() ? text.isEmpty() : text.contains(answer), qPrintable(text));
+    }
+
+    // The program answers and ends before it opens anything, also without a display.
+    void programAnswersWithoutStarting()
+    {
+        for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+            QProcess program;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("DISPLAY"));
+            program.setProcessEnvironment(env);
+            program.start(QStringLiteral(DAVADI_PROGRAM), {option});
+            if (!program.waitForFinished(10000)) {
+                program.kill();
+                program.waitForFinished(5000);
+                QFAIL("the program started instead of answering");
+            }
+            QCOMPARE(program.exitCode(), 0);
+            QVERIFY(program.readAllStandardOutput().contains(option == "--help" ? "--version" : "davadi " DAVADI_VERSION));
+        }
+    }
+
     // A user interface that fails to load ends start-up with -1 and arms no timer.
     void noRootObjectGivesMinusOne()
     {
