@@ -7,6 +7,7 @@
 #include "eventobjects.h"
 #include "paths.h"
 #include "quitsafety.h"
+#include "runpy.h"
 #include "socket.h"
 #include "startup.h"
 
@@ -49,6 +50,44 @@ bool storeValue(const QString& file, const QString& sql)
     return done;
 }
 
+// Wraps the Python side's start and stop so that the test sees every call, in order.
+const char recordThreadCalls[] = R"(
+import thread
+_thread_calls = []
+def _recorded(name, original):
+    def call(*args):
+        _thread_calls.append(name)
+        return original(*args)
+    return call
+thread.start = _recorded("start", thread.start)
+thread.stop = _recorded("stop", thread.stop)
+thread.recorded_calls = lambda: list(_thread_calls)
+thread.clear_recorded_calls = lambda: _thread_calls.clear() or "ok"
+)";
+
+QStringList threadCalls()
+{
+    return RunPy::callFunc(QStringLiteral("thread.recorded_calls")).toStringList();
+}
+
+// What the Python side had been asked when the first window of the user interface came into being.
+class FirstWindowWatch : public QObject
+{
+public:
+    bool seen = false;
+    QStringList callsThen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (!seen && qobject_cast<QQuickWindow*>(watched)) {
+            seen = true;
+            callsThen = threadCalls();
+        }
+        return false;
+    }
+};
+
 QString logText()
 {
     QString text;
@@ -70,6 +109,7 @@ class TestStartup : public QObject
     sim::Simulator simulator{0.0};
     std::unique_ptr<Startup> startup;
     QStringList order;
+    FirstWindowWatch firstWindow;
 
 private slots:
     void initTestCase()
@@ -79,6 +119,8 @@ private slots:
                            QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'SN-4711' WHERE [Name] = 'SNCode'")));
         QVERIFY(storeValue(QStringLiteral("version.db"),
                            QStringLiteral("UPDATE [Options] SET [Value] = '9.9' WHERE [Name] = 'version'")));
+        QVERIFY(RunPy::evalScript(QString::fromLatin1(recordThreadCalls)));
+        qApp->installEventFilter(&firstWindow);
         QVERIFY(simulator.start(0));
         Socket::configure(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), simulator.port());
         BootEvent::BootEventSolo->onCppMsgChanged([this](const QVariantMap& msg) {
@@ -95,6 +137,11 @@ private slots:
     {
         startup = std::make_unique<Startup>();
         QCOMPARE(startup->start(), 0);
+        qApp->removeEventFilter(&firstWindow);
+        // The Python side runs (log file, housekeeping) before any page can log or call it.
+        QVERIFY(firstWindow.seen);
+        QCOMPARE(firstWindow.callsThen, QStringList{"start"});
+        QCOMPARE(threadCalls(), QStringList{"start"});
         QQmlApplicationEngine* engine = startup->engine();
         for (const QString& name : publishedNames)
             QVERIFY2(engine->rootContext()->contextProperty(name).value<QObject*>(), qPrintable(name));
@@ -153,8 +200,11 @@ private slots:
         QSignalSpy pump(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::airPumChanged);
         QElapsedTimer clock;
         clock.start();
-        startup->shutdown();
+        // Through the event loop, as the program quits: the handler hangs on aboutToQuit.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
         QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(threadCalls(), (QStringList{"start", "stop"}));
         QCOMPARE(pump.count(), 1);
         QCOMPARE(pump.first().first().toBool(), false);
         QVERIFY(simulator.core().countBusOut(ExtCmd) >= 1);
@@ -231,6 +281,18 @@ private slots:
             QCOMPARE(program.exitCode(), 0);
             QVERIFY(program.readAllStandardOutput().contains(option == "--help" ? "--version" : "davadi " DAVADI_VERSION));
         }
+    }
+
+    // The title bar's close button stops the Python side itself before it asks the program to quit.
+    void closeButtonStopsThePythonSide()
+    {
+        QVERIFY(startup);
+        QCOMPARE(RunPy::callFunc(QStringLiteral("thread.clear_recorded_calls")), QVariant("ok"));
+        QObject* window = startup->engine()->rootObjects().value(0);
+        QVERIFY(window);
+        QVERIFY(QMetaObject::invokeMethod(window, "closeProgram"));
+        QCOMPARE(threadCalls(), QStringList{"stop"});
+        QTest::qWait(50);  // the quit request finds no running loop and ends nothing else
     }
 
     // A user interface that fails to load ends start-up with -1 and arms no timer.
