@@ -175,5 +175,7 @@ void Startup::shutdown()
     SecurityEvent::SecurityEventSolo->airPumSet(false);
     // The pump watcher's exchange would need the event loop, which is ending: tell the machine now.
     QuitSafety::airPumpOff(airPumpOffBudget);
+    // The counts of repeated lines still open reach the log before it closes.
+    LogHandler::closeRepeatPeriod();
     RunPy::callFunc(QStringLiteral("thread.stop"));
 }
