@@ -3,6 +3,7 @@
 #include "database.h"
 #include "eventobjects.h"
 #include "imgqueue.h"
+#include "installcheck.h"
 #include "loghandler.h"
 #include "machines.h"
 #include "paths.h"
@@ -17,6 +18,8 @@
 #include <QQmlContext>
 #include <QtQml>
 #include <QTimer>
+
+#include <cstdio>
 
 // Pulls the resource collection in even where the linker would drop an unreferenced object.
 static void initQmlResources()
@@ -74,6 +77,7 @@ MachineObjects* Startup::machines()
 
 int Startup::start()
 {
+    reportInstallation();
     if (options.installMessageHandler)
         qInstallMessageHandler(LogHandler::outputMessage);
     EventObjects::createAll();
@@ -95,6 +99,18 @@ int Startup::start()
     armTimers();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Startup::shutdown);
     return 0;
+}
+
+// Said once, before anything reads the directories: on the console now, to the operator as soon as
+// the window shows. Neither goes through the log, which may be what is broken.
+void Startup::reportInstallation()
+{
+    const InstallCheck::Report report = InstallCheck::check(Paths::appDir(), Paths::workDir());
+    if (report.ok())
+        return;
+    std::fputs(report.console.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    installWarning = report.dialog;
 }
 
 void Startup::publishEngines(QQmlContext* context)
@@ -165,6 +181,13 @@ void Startup::armTimers()
     });
     QTimer::singleShot(2000, this, [] { SecurityEvent::SecurityEventSolo->lampSet(QStringLiteral("Yellow")); });
     QTimer::singleShot(50, this, [] { PageEvent::pageEventSolo->currentPageSet(QStringLiteral("manual")); });
+    if (!installWarning.isEmpty()) {
+        QTimer::singleShot(100, this, [text = installWarning] {
+            DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
+                                                  {QStringLiteral("opt"), QStringLiteral("open")},
+                                                  {QStringLiteral("content"), text}});
+        });
+    }
 }
 
 void Startup::shutdown()

@@ -45,6 +45,7 @@ public:
     static constexpr int airPumpOffBudget = 300;
 
 private:
+    void reportInstallation();
     void publishEngines(QQmlContext* context);
     void createDatabases(QQmlContext* context);
     void publishEvents(QQmlContext* context);
@@ -59,4 +60,5 @@ private:
     // Declared last so it goes first: no page outlives the objects it shows.
     std::unique_ptr<QQmlApplicationEngine> qml;
     bool shutDown = false;
+    QString installWarning;  // for the operator once the window shows; empty when all is in place
 };

@@ -5,10 +5,12 @@
 #include "simulator.h"
 
 #include "eventobjects.h"
+#include "installcheck.h"
 #include "paths.h"
 #include "quitsafety.h"
 #include "runpy.h"
 #include "socket.h"
+#include "stderrcapture.h"
 #include "startup.h"
 
 #include <QDirIterator>
@@ -29,6 +31,8 @@
 namespace {
 
 const char childFlag[] = "DAVADI_STARTUP_TEST_CHILD";
+
+bool copyTree(const QString& from, const QString& to);
 
 const QStringList publishedNames{
     "runpy", "runhal", "settingDB", "logDB", "libraryDB", "workfileDB", "editfileDB", "systemDB", "versionDB", "dbEvent", "securityEvent", "pageEvent", "bootEvent", "dialogEvent", "editEvent", "workEvent",
@@ -311,6 +315,94 @@ private slots:
         QCOMPARE(failing.start(), -1);
         QTest::qWait(200);
         QVERIFY(order.isEmpty());
+    }
+
+    // Each fault of the directories is named with the directory and what is wrong.
+    void installCheck_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("console");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("complete") << "" << "" << "";
+        QTest::newRow("no install directory") << "rm -r" << "install directory APP is missing" << "安装目录 APP 不存在";
+        QTest::newRow("no settings") << "rm setting.db" << "install directory APP is broken: missing setting.db"
+                                     << "安装目录 APP 不完整: 缺少 setting.db";
+        QTest::newRow("no log writer") << "rm python/thread.py" << "broken: missing python/thread.py" << "缺少 python/thread.py";
+        QTest::newRow("not a database") << "garble system.db" << "broken: not a database: system.db"
+                                        << "不是数据库: system.db";
+        QTest::newRow("work directory unwritable") << "work under a file" << "work directory WORK is not writable: "
+                                                   << "工作目录 WORK 无法写入: ";
+    }
+
+    void installCheck()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, console);
+        QFETCH(QString, dialog);
+        QTemporaryDir root;
+        QString app = root.filePath(QStringLiteral("app/"));
+        QString work = root.filePath(QStringLiteral("work/"));
+        QVERIFY(copyTree(Paths::appDir(), app));
+        const QString target = app + fault.section(QLatin1Char(' '), 1);
+        if (fault == "rm -r")
+            QVERIFY(QDir(app).removeRecursively());
+        else if (fault.startsWith("rm "))
+            QVERIFY(QFile::remove(target));
+        else if (fault.startsWith("garble ")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not sqlite at all");
+        } else if (fault == "work under a file") {
+            QFile plain(root.filePath(QStringLiteral("plain")));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            work = plain.fileName() + QStringLiteral("/work/");
+        }
+        const InstallCheck::Report report = InstallCheck::check(app, work);
+        QCOMPARE(report.ok(), console.isEmpty());
+        console.replace("APP", app).replace("WORK", work);
+        dialog.replace("APP", app).replace("WORK", work);
+        QVERIFY2(report.console.contains(console), qPrintable(report.console));
+        QVERIFY2(report.dialog.contains(dialog), qPrintable(report.dialog));
+        QCOMPARE(report.console.count(QStringLiteral("davadi: ")), console.isEmpty() ? 0 : 1);
+    }
+
+    // Start-up with a broken install directory says so once on stderr and once to the operator.
+    void brokenInstallationIsReportedOnce()
+    {
+        QTemporaryDir root;
+        const QString app = root.filePath(QStringLiteral("app/"));
+        QVERIFY(copyTree(Paths::appDir(), app));
+        QVERIFY(QFile::remove(app + QStringLiteral("python/thread.py")));
+        QFile shell(root.filePath(QStringLiteral("shell.qml")));
+        QVERIFY(shell.open(QIODevice::WriteOnly));
+        shell.write("import QtQuick 2.4\nItem {}\n");
+        shell.close();
+        const QByteArray realApp = qgetenv("DAVADI_APP_DIR");
+        qputenv("DAVADI_APP_DIR", app.toUtf8());
+        QList<QVariantMap> warnings;
+        auto conn = connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this,
+                            [&warnings](const QVariantMap& msg) {
+                                if (msg.value(QStringLiteral("dialog")) == QStringLiteral("warning"))
+                                    warnings << msg;
+                            });
+        StderrCapture console;
+        Startup::Options options;
+        options.root = QUrl::fromLocalFile(shell.fileName());
+        options.installMessageHandler = false;
+        auto broken = std::make_unique<Startup>(options);
+        const int status = broken->start();
+        QTest::qWait(300);
+        const QString stderrText = QString::fromLocal8Bit(console.text());
+        broken.reset();
+        disconnect(conn);
+        qputenv("DAVADI_APP_DIR", realApp);
+        QCOMPARE(status, 0);
+        QCOMPARE(stderrText.count(QStringLiteral("install directory")), 1);
+        QVERIFY2(stderrText.contains(QStringLiteral("install directory %1 is broken: missing python/thread.py").arg(app)),
+                 qPrintable(stderrText));
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.first().value(QStringLiteral("opt")).toString(), QStringLiteral("open"));
+        QVERIFY(warnings.first().value(QStringLiteral("content")).toString().contains(app + QStringLiteral(" 不完整: 缺少 python/thread.py")));
     }
 };
 
