@@ -58,7 +58,7 @@ int Startup::answerCommandLine(const QStringList& arguments, QTextStream& out)
     const QCommandLineOption version = parser.addVersionOption();
     // Unknown options are not refused here: the GUI application takes its own (-platform, -style).
     parser.parse(arguments);
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         out << parser.helpText();
         return 0;
     }

@@ -250,6 +250,7 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage:";
         QTest::newRow("short help") << QStringList{"-h"} << 0 << "--version";
+        QTest::newRow("help with Qt's options") << QStringList{"--help-all"} << 0 << "--version";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "davadi " DAVADI_VERSION "\n";
         QTest::newRow("nothing") << QStringList{} << -1 << "";
         QTest::newRow("Qt's own options") << QStringList{"-platform", "offscreen"} << -1 << "";
