@@ -84,9 +84,15 @@ int main(int argc, char** argv)
         if (type >= QtCriticalMsg)
             fprintf(stderr, "%s\n", qPrintable(msg));
     });
+    // Every connection the settings load reads, as the program opens them.
     SettingDB setting;
+    SystemDB system;
+    VersionDB version;
     EditFileDB edit;
-    DatabaseEvent::dbEventSolo->syncFromDatabase();
+    if (!DatabaseEvent::dbEventSolo->syncFromDatabase()) {
+        fprintf(stderr, "bench_data: the settings did not load from %s\n", qPrintable(fixture.app));
+        return 1;
+    }
     bigJob = makeJob(5000);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "eventobjects.h"
 #include "imgqueue.h"
+#include "installcheck.h"
 #include "loghandler.h"
 #include "machines.h"
 #include "paths.h"
@@ -12,10 +13,13 @@
 #include "sqlmodel.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QtQml>
 #include <QTimer>
+
+#include <cstdio>
 
 // Pulls the resource collection in even where the linker would drop an unreferenced object.
 static void initQmlResources()
@@ -35,6 +39,27 @@ Startup::Startup(const Options& opts) : options(opts)
 
 Startup::~Startup() = default;
 
+int Startup::answerCommandLine(const QStringList& arguments, QTextStream& out)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Operator program of the pick-and-place machine. DAVADI_APP_DIR names the install directory, "
+        "DAVADI_WORK_DIR the work directory, DAVADI_BRIDGE_HOST and DAVADI_BRIDGE_PORT the machine."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    // Unknown options are not refused here: the GUI application takes its own (-platform, -style).
+    parser.parse(arguments);
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        out << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        out << QStringLiteral("davadi %1\n").arg(QStringLiteral(DAVADI_VERSION));
+        return 0;
+    }
+    return -1;
+}
+
 MachineObjects* Startup::machines()
 {
     static MachineObjects* const objects = new MachineObjects;
@@ -43,6 +68,7 @@ MachineObjects* Startup::machines()
 
 int Startup::start()
 {
+    reportInstallation();
     if (options.installMessageHandler)
         qInstallMessageHandler(LogHandler::outputMessage);
     EventObjects::createAll();
@@ -64,6 +90,18 @@ int Startup::start()
     armTimers();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Startup::shutdown);
     return 0;
+}
+
+// Said once, before anything reads the directories: on the console now, to the operator as soon as
+// the window shows. Neither goes through the log, which may be what is broken.
+void Startup::reportInstallation()
+{
+    const InstallCheck::Report report = InstallCheck::check(Paths::appDir(), Paths::workDir());
+    if (report.ok())
+        return;
+    std::fputs(report.console.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    installWarning = report.dialog;
 }
 
 void Startup::publishEngines(QQmlContext* context)
@@ -128,6 +166,13 @@ void Startup::armTimers()
     });
     QTimer::singleShot(2000, this, [] { SecurityEvent::SecurityEventSolo->lampSet(QStringLiteral("Yellow")); });
     QTimer::singleShot(50, this, [] { PageEvent::pageEventSolo->currentPageSet(QStringLiteral("manual")); });
+    if (!installWarning.isEmpty()) {
+        QTimer::singleShot(100, this, [text = installWarning] {
+            DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
+                                                  {QStringLiteral("opt"), QStringLiteral("open")},
+                                                  {QStringLiteral("content"), text}});
+        });
+    }
 }
 
 void Startup::shutdown()
@@ -138,5 +183,7 @@ void Startup::shutdown()
     SecurityEvent::SecurityEventSolo->airPumSet(false);
     // The pump watcher's exchange would need the event loop, which is ending: tell the machine now.
     QuitSafety::airPumpOff(airPumpOffBudget);
+    // The counts of repeated lines still open reach the log before it closes.
+    LogHandler::closeRepeatPeriod();
     RunPy::callFunc(QStringLiteral("thread.stop"));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QTextStream;
 class QQmlContext;
 struct MachineObjects;
 
@@ -33,6 +34,10 @@ public:
 
     QQmlApplicationEngine* engine() const { return qml.get(); }
 
+    // Answers "--help" and "--version" on `out` and gives the exit status; -1 when the program is
+    // to start (other arguments, Qt's own among them, are left to the application).
+    static int answerCommandLine(const QStringList& arguments, QTextStream& out);
+
     // The seven machine objects of the process, made on first use and never freed.
     static MachineObjects* machines();
 
@@ -40,6 +45,7 @@ public:
     static constexpr int airPumpOffBudget = 300;
 
 private:
+    void reportInstallation();
     void publishEngines(QQmlContext* context);
     void createDatabases(QQmlContext* context);
     void publishEvents(QQmlContext* context);
@@ -54,4 +60,5 @@ private:
     // Declared last so it goes first: no page outlives the objects it shows.
     std::unique_ptr<QQmlApplicationEngine> qml;
     bool shutDown = false;
+    QString installWarning;  // for the operator once the window shows; empty when all is in place
 };

@@ -64,11 +64,21 @@ QString takeError()
     return text.trimmed();
 }
 
+RunPy::QuietFailures*& quietFailures()
+{
+    static RunPy::QuietFailures* current = nullptr;
+    return current;
+}
+
 // Logs a failure text (in the debug stream's quotes, as callers' logs expect) and the pending
 // exception, if any, after the error has been cleared: logging may call into Python again.
 QVariant fail(const QString& text)
 {
     const QString detail = takeError();
+    if (RunPy::QuietFailures* quiet = quietFailures()) {
+        quiet->text = detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
+        return text;
+    }
     qDebug() << text;
     if (!detail.isEmpty())
         qDebug().noquote() << detail;
@@ -233,6 +243,16 @@ void RunPy::dbgInfo()
         PyRef fresh(module ? PyImport_ReloadModule(module.get()) : PyImport_ImportModule(utf8.constData()));
         PyErr_Clear();
     }
+}
+
+RunPy::QuietFailures::QuietFailures() : outer(quietFailures())
+{
+    quietFailures() = this;
+}
+
+RunPy::QuietFailures::~QuietFailures()
+{
+    quietFailures() = outer;
 }
 
 QString RunPy::img2Str(const QImage& img)

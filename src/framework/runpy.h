@@ -39,6 +39,20 @@ public:
     // import; returns the file names whose import failed. Start-up uses it for moduleDir().
     static QStringList loadModules(const QString& dir, bool quiet = false);
 
+    // While one lives, a failing call keeps its failure text and traceback here instead of logging
+    // them: the log writer's own calls, whose failure cannot be logged through the writer.
+    class QuietFailures
+    {
+    public:
+        QuietFailures();
+        ~QuietFailures();
+        QuietFailures(const QuietFailures&) = delete;
+        QuietFailures& operator=(const QuietFailures&) = delete;
+        QString text;  // the last failure with its traceback, empty when none
+    private:
+        QuietFailures* outer;
+    };
+
     // The failure texts; a failing call answers one of them (followed by the name or script).
     static constexpr const char findModuleText[] = "RunPy::callFunc cann't find module: ";
     static constexpr const char findFunctionText[] = "RunPy::callFunc cann't find function: ";

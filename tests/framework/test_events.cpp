@@ -18,38 +18,338 @@ QSqlRecord speedRecord(const QVariant& speed)
     rec.append(field);
     return rec;
 }
+
+// A value as the table below writes it: texts in quotes, numbers and truth values plain, points as
+// "(x, y)", and maps, lists and records as "empty" or their size.
+QString shown(const QVariant& value)
+{
+    switch (int(value.userType())) {
+    case QMetaType::QString:
+        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::Double:
+        return QString::number(value.toDouble());
+    case QMetaType::QPointF:
+        return QStringLiteral("(%1, %2)").arg(value.toPointF().x()).arg(value.toPointF().y());
+    default:
+        break;
+    }
+    int size = -1;
+    if (value.userType() == qMetaTypeId<QSqlRecord>())
+        size = value.value<QSqlRecord>().count();
+    else if (value.userType() == qMetaTypeId<QList<QVariantMap>>())
+        size = value.value<QList<QVariantMap>>().size();
+    else if (value.canConvert<QVariantList>() || value.canConvert<QVariantMap>())
+        size = value.userType() == QMetaType::QVariantMap ? value.toMap().size() : value.toList().size();
+    if (size < 0)
+        return QStringLiteral("unshown ") + value.typeName();
+    return size == 0 ? QStringLiteral("empty") : QStringLiteral("%1 items").arg(size);
+}
+
+// The properties of each class as its specification lists them: name, type, value after construction.
+struct ClassTable
+{
+    const char* name;
+    QObject* object;
+    int count;
+    const char* rows;
+};
+
+QStringList rowsOf(const ClassTable& table)
+{
+    QStringList rows;
+    for (const QString& line : QString::fromLatin1(table.rows).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            rows << line.trimmed();
+    return rows;
+}
+
+const QList<ClassTable>& classTables()
+{
+    static const QList<ClassTable> tables{
+        {"DatabaseEvent", DatabaseEvent::dbEventSolo, 48, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            language QString "english"
+            sncode QString "583164"
+            version QString "V1.0"
+            doorHave int 0
+            linScaleX double 0
+            linScaleY double 0
+            ucamName QString ""
+            ucamFocus double 0
+            ucamExp double 0
+            ucamScale double 0
+            ucamRotation double 0
+            ucamLight int 0
+            dcamName QString ""
+            dcamFocus double 0
+            dcamExp double 0
+            dcamScale double 0
+            dcamRotation double 0
+            dcamLight int 0
+            dcamLightSize int 0
+            dcamROIx int 0
+            dcamROIy int 0
+            dcamROIradius int 0
+            pickHeightBase double 0
+            placeHeightBase double 0
+            needleHigh double 0
+            shootingHeightBase double 0
+            nozzleHead1 QString ""
+            nozzleRadiusH1 double 0
+            nozzleRadiusV1 double 0
+            nozzleHead2 QString ""
+            nozzleRadiusH2 double 0
+            nozzleRadiusV2 double 0
+            nozzleBank1 QString ""
+            nozzleBank2 QString ""
+            nozzleBank3 QString ""
+            nozzleBank4 QString ""
+            nozzleBank5 QString ""
+            nozzleBankExist bool false
+            feedTwice bool false
+            logWrite bool false
+            originFix int 0
+            movingSpeed int 0
+            leftBankName QString ""
+            rightBankName QString ""
+            head1Enable bool false
+            head2Enable bool false)"},
+        {"PageEvent", PageEvent::pageEventSolo, 6, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            currentPage QString ""
+            filePage QString "manual"
+            pageSize QString "normal"
+            setModify bool false)"},
+        {"EditEvent", EditEvent::editEventSolo, 27, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            fileSaved bool false
+            dbSync bool false
+            panelDomain QString ""
+            fiducialType QString ""
+            pcbAngle double 0
+            cdntMode int 0
+            compListExist int 0
+            pcbThickness double 0
+            pcbLeftBottomX double 0
+            pcbLeftBottomY double 0
+            pcbRightBottomX double 0
+            pcbRightBottomY double 0
+            panelLeftTopX double 0
+            panelLeftTopY double 0
+            panelLeftBottomX double 0
+            panelLeftBottomY double 0
+            panelRightBottomX double 0
+            panelRightBottomY double 0
+            currentPage QString ""
+            currentFile QString " "
+            modifyPcbColRow bool false
+            usbCount int 0
+            manualAdd bool false
+            cameraCross QString "original"
+            fixList QList<QString> empty)"},
+        {"WorkEvent", WorkEvent::workEventSolo, 20, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            dbSync bool false
+            pcbThinkness double 0
+            currentPage QString "work"
+            currentFile QString " "
+            affineCoe QString ""
+            movingSpeed int 0
+            controlSpeedPercentage int 0
+            workState QString ""
+            pause bool true
+            stepMode bool false
+            pcbAnchorHistory bool false
+            runpyDraw bool false
+            currentPanelNum int 1
+            currentCompNum int 1
+            sumCompNum int 1
+            affineAngle double 0
+            head1Num int 0
+            head2Num int 0)"},
+        {"AssembleEvent", AssembleEvent::AssembleEventSolo, 9, R"(
+            busy bool false
+            comp1 QSqlRecord empty
+            comp2 QSqlRecord empty
+            result1 QVariantMap empty
+            result2 QVariantMap empty
+            globalSpeed int 100
+            pcbThinkness double 0
+            affine QString ""
+            affineAngle double 0)"},
+        {"SecurityEvent", SecurityEvent::SecurityEventSolo, 14, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            srvResult QVariantMap empty
+            safeCover bool true
+            keyStart bool false
+            airPum bool false
+            lamp QString "Yellow"
+            beep bool false
+            refresh int 1000
+            p1 int 0
+            p2 int 0
+            nozzle1Safe bool false
+            nozzle2Safe bool false
+            needleSafe bool false)"},
+        {"ManualEvent", ManualEvent::ManualEventSolo, 3, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            currentPage QString "drivexyInit")"},
+        {"LibraryEvent", LibraryEvent::LibraryEventSolo, 3, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            currentPage QString "materielInit")"},
+        {"SettingEvent", SettingEvent::SettingEventSolo, 9, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            currentPage QString "platformInit"
+            dbSync bool true
+            vibrationFeederMaterial QString ""
+            trayMaterial QString ""
+            bulkModel QString ""
+            bulkMaterial QString ""
+            fixList QList<QString> empty)"},
+        {"ToolsEvent", ToolsEvent::ToolsEventSolo, 24, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            currentPage QString "ccdInit"
+            nzlHghRight1 int 0
+            nzlHghWrong1 int 0
+            nzlCcdRight1 int 0
+            nzlCcdWrong1 int 0
+            nzlAge1 bool false
+            nzlHghRight2 int 0
+            nzlHghWrong2 int 0
+            nzlCcdRight2 int 0
+            nzlCcdWrong2 int 0
+            nzlAge2 bool false
+            needleRight int 0
+            needleWrong int 0
+            needleAge bool false
+            moveOpt QString "Stop"
+            peelAge bool false
+            pickPos QPointF (0, 0)
+            dcamScale double 0
+            angle double 0
+            length double 0
+            width double 0
+            center QPointF (0, 0))"},
+        {"LogEvent", LogEvent::LogEventSolo, 3, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            currentPage QString "workLog")"},
+        {"DialogEvent", DialogEvent::DialogEventSolo, 3, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            infoDialog int 0)"},
+        {"BootEvent", BootEvent::BootEventSolo, 2, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty)"},
+        {"SpecialEvent", SpecialEvent::SpecialEventSolo, 36, R"(
+            cppMsg QVariantMap empty
+            qmlMsg QVariantMap empty
+            ccd1Busy bool false
+            ccd2Busy bool false
+            ccd1Comp QSqlRecord empty
+            ccd2Comp QSqlRecord empty
+            dcamBusy bool false
+            dcamAbort bool false
+            dcam1Comp QSqlRecord empty
+            dcam2Comp QSqlRecord empty
+            comp1Out QVariantMap empty
+            comp2Out QVariantMap empty
+            safe1Busy bool false
+            safe2Busy bool false
+            safe1Comp QSqlRecord empty
+            safe2Comp QSqlRecord empty
+            safe1Out QVariantMap empty
+            safe2Out QVariantMap empty
+            affineBusy bool false
+            affinePts QVariantList empty
+            affineTmp QVariantList empty
+            affineOut QVariantMap empty
+            rplNzlBusy bool false
+            rplNzlChl int 0
+            rplNzlType QString ""
+            rplNzlOK bool false
+            originFixBusy bool false
+            originFixOK bool false
+            fixStackBusy bool false
+            stackList QList<QString> empty
+            failList QString ""
+            findBulkBusy bool false
+            bulkName QString ""
+            bulkClear QString ""
+            bulkOut QVariantMap empty
+            bulkList QList<QVariantMap> empty)"},
+        {"ImgEvent", ImgEvent::imgEventSolo, 6, R"(
+            cppMsg QVariantMap empty
+            ucamExp double 20
+            ucamFocus int 50
+            dcamExp double 1.66
+            dcamFocus int 50
+            queue QString "")"}};
+    return tables;
+}
 }
 
 class TestEvents : public QObject
 {
     Q_OBJECT
 private slots:
-    void initialValues_data()
+    // Every property of the fifteen objects: name, type and value after construction, and no other.
+    void everyPropertyAsSpecified_data()
     {
         QTest::addColumn<QObject*>("object");
         QTest::addColumn<QString>("property");
-        QTest::addColumn<QVariant>("initial");
-        QTest::newRow("currentPage") << (QObject*)PageEvent::pageEventSolo.get() << "currentPage" << QVariant(QString(""));
-        QTest::newRow("filePage") << (QObject*)PageEvent::pageEventSolo.get() << "filePage" << QVariant(QString("manual"));
-        QTest::newRow("lamp") << (QObject*)SecurityEvent::SecurityEventSolo.get() << "lamp" << QVariant(QString("Yellow"));
-        QTest::newRow("refresh") << (QObject*)SecurityEvent::SecurityEventSolo.get() << "refresh" << QVariant(1000);
-        QTest::newRow("pause") << (QObject*)WorkEvent::workEventSolo.get() << "pause" << QVariant(true);
-        QTest::newRow("currentFile") << (QObject*)WorkEvent::workEventSolo.get() << "currentFile" << QVariant(QString(" "));
-        QTest::newRow("globalSpeed") << (QObject*)AssembleEvent::AssembleEventSolo.get() << "globalSpeed" << QVariant(100);
-        QTest::newRow("moveOpt") << (QObject*)ToolsEvent::ToolsEventSolo.get() << "moveOpt" << QVariant(QString("Stop"));
-        QTest::newRow("dbSync") << (QObject*)SettingEvent::SettingEventSolo.get() << "dbSync" << QVariant(true);
-        QTest::newRow("sncode") << (QObject*)DatabaseEvent::dbEventSolo.get() << "sncode" << QVariant(QString("583164"));
-        QTest::newRow("cameraCross") << (QObject*)EditEvent::editEventSolo.get() << "cameraCross" << QVariant(QString("original"));
-        QTest::newRow("dcamExp") << (QObject*)ImgEvent::imgEventSolo.get() << "dcamExp" << QVariant(1.66);
-        QTest::newRow("ucamFocus") << (QObject*)ImgEvent::imgEventSolo.get() << "ucamFocus" << QVariant(50);
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("initial");
+        for (const ClassTable& table : classTables()) {
+            for (const QString& row : rowsOf(table)) {
+                const QStringList cells = row.split(QLatin1Char(' ')).mid(0, 2) << row.section(QLatin1Char(' '), 2);
+                QTest::newRow(qPrintable(QString("%1.%2").arg(table.name, cells[0])))
+                    << table.object << cells[0] << cells[1] << cells[2];
+            }
+        }
     }
 
-    void initialValues()
+    void everyPropertyAsSpecified()
     {
         QFETCH(QObject*, object);
         QFETCH(QString, property);
-        QFETCH(QVariant, initial);
-        QCOMPARE(object->property(qPrintable(property)), initial);
+        QFETCH(QString, type);
+        QFETCH(QString, initial);
+        const QMetaObject* meta = object->metaObject();
+        const int index = meta->indexOfProperty(qPrintable(property));
+        QVERIFY2(index >= meta->propertyOffset(), "no such property");
+        QCOMPARE(QString::fromLatin1(meta->property(index).typeName()), type);
+        QCOMPARE(shown(meta->property(index).read(object)), initial);
+    }
+
+    void propertyCountPerClass_data()
+    {
+        QTest::addColumn<QObject*>("object");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("rows");
+        for (const ClassTable& table : classTables())
+            QTest::newRow(table.name) << table.object << table.count << rowsOf(table).size();
+    }
+
+    void propertyCountPerClass()
+    {
+        QFETCH(QObject*, object);
+        QFETCH(int, count);
+        QFETCH(int, rows);
+        QCOMPARE(rows, count);
+        QCOMPARE(object->metaObject()->propertyCount() - object->metaObject()->propertyOffset(), count);
     }
 
     // Every property of every Event object reads, writes and signals through Qt's property system,

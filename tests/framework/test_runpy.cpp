@@ -2,11 +2,14 @@
 
 #include "runpy.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -307,7 +310,26 @@ void TestRunPy::images()
         for (int x = 0; x < img.width(); ++x)
             img.setPixel(x, y, qRgba(x * 50, y * 60, 255 - x * 20, 100 + y * 40));
     const QString text = RunPy::img2Str(img);
-    QVERIFY(!text.contains('\n') && text.endsWith('=') == (text.size() % 4 == 0 && text.endsWith('=')));
+    QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]*={0,2}$")).match(text).hasMatch());
+    QVERIFY(text.startsWith(QLatin1String("iVBORw0KGgo")));  // the PNG signature
+    // Images whose PNG length leaves one and two bytes over three need "==" and "=" closings.
+    QSet<int> paddings;
+    for (int width = 1; width <= 40 && paddings.size() < 3; ++width) {
+        QImage sample(width, 2, QImage::Format_RGB32);
+        for (int x = 0; x < width; ++x)
+            sample.setPixel(x, x % 2, qRgb(x * 37 % 256, 7, 90));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(sample.save(&buffer, "PNG"));
+        const QString encoded = RunPy::img2Str(sample);
+        const int padding = (3 - png.size() % 3) % 3;
+        QCOMPARE(encoded.size(), (png.size() + 2) / 3 * 4);
+        QCOMPARE(encoded.size() - QString(encoded).remove(QLatin1Char('=')).size(), padding);
+        QCOMPARE(encoded.right(padding), QString(padding, QLatin1Char('=')));
+        paddings.insert(padding);
+    }
+    QCOMPARE(paddings.size(), 3);
     QCOMPARE(RunPy::str2Img(text).convertToFormat(QImage::Format_ARGB32), img);
     QVERIFY(RunPy::str2Img("not an image").isNull());
     QVERIFY(RunPy::str2Img(QString()).isNull());

@@ -200,6 +200,36 @@ private slots:
         QCOMPARE(stored(), QStringList({"Twin:2"}));
     }
 
+    // A table without a primary key is keyed by all its columns, NULLs included: the row shown is
+    // found by "IS", so a move or removal reaches it even when most of its columns are empty.
+    void rowsWithNullKeys_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("move an empty row down") << "move" << 0 << 1 << QStringList{"B:1", "A:2", "C:3"};
+        QTest::newRow("move onto an empty row") << "move" << 2 << 1 << QStringList{"A:1", "C:2", "B:3"};
+        QTest::newRow("move an empty row to the top") << "move" << 1 << 0 << QStringList{"B:1", "A:2", "C:3"};
+        QTest::newRow("remove an empty row") << "remove" << 1 << -1 << QStringList{"A:1", "C:3"};
+    }
+
+    void rowsWithNullKeys()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, after);
+        freshJob({});
+        QVERIFY(job.execScript("INSERT INTO Component (Designator) VALUES ('A'), ('B');"
+                               "INSERT INTO Component (Designator, X, Y, Skip) VALUES ('C', 1.5, 2, 'False');"));
+        SqlModel* table = job.model("Component");
+        table->select();
+        QCOMPARE(table->rowCount(), 3);
+        QVERIFY(operation == "move" ? table->moveRow(from, to) : table->removeRow(from));
+        QCOMPARE(stored(), after);
+    }
+
     // What the job pages and the run do through the other views.
     void viewsWriteTheirTables()
     {

@@ -179,17 +179,22 @@ private slots:
                                                    "\"s\" ~~~ end"}));
     }
 
+    // Entering a 0 ms Delay arms its timer; the wait ends on a later pass of the event loop, never
+    // inside the transition that entered it. The step before is ended by hand, so the whole entry,
+    // the timer's arming included, has happened when emit returns.
     void delayZeroEndsOnNextPass()
     {
         Rig rig;
+        auto* before = new Action(rig.root, QString());
         auto* wait = new Delay(0, rig.root, QString());
         auto* after = new Action(rig.root, QString());
-        *rig.root << *wait ^ *after;
-        bool endedInsideEntry = false;
-        wait->bind([&]() { endedInsideEntry = after->active(); });
+        *rig.root << *before ^ *wait ^ *after;
         rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(before->active(), 2000);
+        emit before->end();
+        QVERIFY(wait->active());
+        QVERIFY(!after->active());
         QTRY_VERIFY_WITH_TIMEOUT(after->active(), 2000);
-        QVERIFY(!endedInsideEntry);
     }
 
     // Leaving a Delay early and entering it again must wait the full time from the new entry.
@@ -215,40 +220,59 @@ private slots:
         QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // A time set while the Delay waits leaves that wait as it is and governs the next entry.
     void setTimeAppliesToNextEntry()
     {
         Rig rig;
-        auto* wait = new Delay(150, rig.root, QString());
-        auto* done = new Action(rig.root, QString());
-        *rig.root << *wait ^ *done;
+        auto* before = new Action(rig.root, QString());
+        auto* wait = new Delay(20, rig.root, QString());
+        auto* after = new Action(rig.root, QString());
+        *rig.root << *before ^ *wait ^ *after;
+        after->next(wait, after, &Action::loop);
         rig.machine.start();
-        QTRY_VERIFY_WITH_TIMEOUT(wait->active(), 2000);
-        wait->setTime(5000);
-        QTRY_VERIFY_WITH_TIMEOUT(done->active(), 2000);
-        QCOMPARE(wait->time, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(before->active(), 2000);
+        emit before->end();
+        QVERIFY(wait->active());
+        wait->setTime(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(after->active(), 700);
+        QElapsedTimer clock;
+        clock.start();
+        emit after->loop();
+        QVERIFY(wait->active());
+        QTRY_VERIFY_WITH_TIMEOUT(after->active(), 3000);
+        QVERIFY2(clock.elapsed() >= 990, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // One request per full period, the first a period after entry; syncOver() ends the step and
+    // no request follows.
     void syncPointRequestsEachPeriodUntilOver()
     {
         Rig rig;
+        auto* before = new Action(rig.root, QString());
         auto* sync = new SyncPoint(rig.root, 20);
         auto* done = new Action(rig.root, QString());
-        *rig.root << *sync ^ *done;
-        int requests = 0;
+        *rig.root << *before ^ *sync ^ *done;
+        QElapsedTimer clock;
+        QList<qint64> requestTimes;
         bool summed = false;
         sync->syncRequestWith([&]() {
-            if (++requests == 3)
+            requestTimes << clock.elapsed();
+            if (requestTimes.size() == 3)
                 sync->syncOver();
         });
         sync->summary([&]() { summed = true; });
-        QElapsedTimer clock;
-        clock.start();
         rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(before->active(), 2000);
+        clock.start();
+        emit before->end();
         QTRY_VERIFY_WITH_TIMEOUT(done->active(), 2000);
+        const qint64 ended = clock.elapsed();
         QTest::qWait(60);
-        QCOMPARE(requests, 3);
+        QCOMPARE(requestTimes.size(), 3);
         QVERIFY(summed);
-        QVERIFY(clock.elapsed() >= 55);
+        for (int i = 0; i < requestTimes.size(); ++i)
+            QVERIFY2(requestTimes[i] >= 20 * (i + 1) - 1, qPrintable(QString::number(requestTimes[i])));
+        QVERIFY2(ended >= 59, qPrintable(QString::number(ended)));
     }
 
     void syncPointNeverRequestsAtEntry()

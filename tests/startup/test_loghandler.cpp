@@ -33,6 +33,7 @@ private slots:
     {
         qInstallMessageHandler(previous);
         LogHandler::setSink({});
+        LogHandler::setRepeatPeriod(LogHandler::defaultRepeatPeriod);
     }
 
     void formatsTheLine_data()
@@ -103,6 +104,71 @@ private slots:
         qDebug("refused line");
         const QByteArray stderrText = console.text();
         QCOMPARE(stderrText.count("refused line"), 1);
+    }
+
+    // "|" ends a period. Every message's first occurrence is written as it comes; its repeats
+    // become one line per period; a message quiet for a whole period is written afresh.
+    void repeatsCollapse_data()
+    {
+        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("single") << QStringList{"A", "|"} << QStringList{"A"};
+        QTest::newRow("distinct") << QStringList{"A", "B", "|"} << QStringList{"A", "B"};
+        QTest::newRow("repeats counted") << QStringList{"A", "A", "A", "|"} << QStringList{"A", "A (repeated 2 times)"};
+        QTest::newRow("interleaved") << QStringList{"A", "B", "C", "A", "B", "A", "|"}
+                                     << QStringList{"A", "B", "C", "A (repeated 2 times)", "B (repeated 1 times)"};
+        QTest::newRow("one line per period") << QStringList{"A", "A", "|", "A", "A", "A", "|"}
+                                             << QStringList{"A", "A (repeated 1 times)", "A (repeated 3 times)"};
+        QTest::newRow("quiet period forgets") << QStringList{"A", "A", "|", "|", "A"}
+                                              << QStringList{"A", "A (repeated 1 times)", "A"};
+        QTest::newRow("still known after a summary") << QStringList{"A", "A", "|", "A", "|"}
+                                                     << QStringList{"A", "A (repeated 1 times)", "A (repeated 1 times)"};
+    }
+
+    void repeatsCollapse()
+    {
+        QFETCH(QStringList, logged);
+        QFETCH(QStringList, written);
+        for (const QString& message : logged) {
+            if (message == "|")
+                LogHandler::closeRepeatPeriod();
+            else
+                qDebug().noquote() << message;
+        }
+        QStringList messages;
+        for (const Received& r : qAsConst(received))
+            messages << r.line.section(QStringLiteral(" : "), 1);
+        QCOMPARE(messages, written);
+    }
+
+    // The period ends by itself on the event loop.
+    void repeatSummaryComesWithThePeriod()
+    {
+        LogHandler::setRepeatPeriod(100);
+        for (int i = 0; i < 4; ++i)
+            qDebug("socket [] timeout!");
+        QCOMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 3000);
+        QVERIFY(received[1].line.endsWith(" : socket [] timeout! (repeated 3 times)"));
+    }
+
+    // A writer that fails for every line (missing or broken) leaves each distinct message, and
+    // its own failure, on stderr once, not once per line.
+    void failingWriterReachesStderrOncePerKind()
+    {
+        LogHandler::setSink([](const QString& line) { return LogHandler::pythonSink(line, "nowriter.message"); });
+        StderrCapture console;
+        for (int period = 0; period < 3; ++period) {
+            qDebug("Socket is initializing...");
+            qDebug("Socket initialization failed!");
+            LogHandler::closeRepeatPeriod();
+            LogHandler::closeRepeatPeriod();
+        }
+        const QByteArray stderrText = console.text();
+        QCOMPARE(stderrText.count("log writer failed: RunPy::callFunc cann't find module: nowriter.message"), 1);
+        QCOMPARE(stderrText.count("cann't find module"), 1);
+        QCOMPARE(stderrText.count("Socket is initializing..."), 1);
+        QCOMPARE(stderrText.count("Socket initialization failed!"), 1);
     }
 
     // Lines of other threads are delivered later, on the GUI thread, in their order.

@@ -5,9 +5,12 @@
 #include "simulator.h"
 
 #include "eventobjects.h"
+#include "installcheck.h"
 #include "paths.h"
 #include "quitsafety.h"
+#include "runpy.h"
 #include "socket.h"
+#include "stderrcapture.h"
 #include "startup.h"
 
 #include <QDirIterator>
@@ -29,6 +32,8 @@ namespace {
 
 const char childFlag[] = "DAVADI_STARTUP_TEST_CHILD";
 
+bool copyTree(const QString& from, const QString& to);
+
 const QStringList publishedNames{
     "runpy", "runhal", "settingDB", "logDB", "libraryDB", "workfileDB", "editfileDB", "systemDB", "versionDB", "dbEvent", "securityEvent", "pageEvent", "bootEvent", "dialogEvent", "editEvent", "workEvent",
     "libraryEvent", "manualEvent", "settingEvent", "toolsEvent", "logEvent", "imgEvent", "assembleEvent",
@@ -48,6 +53,44 @@ bool storeValue(const QString& file, const QString& sql)
     QSqlDatabase::removeDatabase(QStringLiteral("test-edit"));
     return done;
 }
+
+// Wraps the Python side's start and stop so that the test sees every call, in order.
+const char recordThreadCalls[] = R"(
+import thread
+_thread_calls = []
+def _recorded(name, original):
+    def call(*args):
+        _thread_calls.append(name)
+        return original(*args)
+    return call
+thread.start = _recorded("start", thread.start)
+thread.stop = _recorded("stop", thread.stop)
+thread.recorded_calls = lambda: list(_thread_calls)
+thread.clear_recorded_calls = lambda: _thread_calls.clear() or "ok"
+)";
+
+QStringList threadCalls()
+{
+    return RunPy::callFunc(QStringLiteral("thread.recorded_calls")).toStringList();
+}
+
+// What the Python side had been asked when the first window of the user interface came into being.
+class FirstWindowWatch : public QObject
+{
+public:
+    bool seen = false;
+    QStringList callsThen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (!seen && qobject_cast<QQuickWindow*>(watched)) {
+            seen = true;
+            callsThen = threadCalls();
+        }
+        return false;
+    }
+};
 
 QString logText()
 {
@@ -70,6 +113,7 @@ class TestStartup : public QObject
     sim::Simulator simulator{0.0};
     std::unique_ptr<Startup> startup;
     QStringList order;
+    FirstWindowWatch firstWindow;
 
 private slots:
     void initTestCase()
@@ -79,6 +123,8 @@ private slots:
                            QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'SN-4711' WHERE [Name] = 'SNCode'")));
         QVERIFY(storeValue(QStringLiteral("version.db"),
                            QStringLiteral("UPDATE [Options] SET [Value] = '9.9' WHERE [Name] = 'version'")));
+        QVERIFY(RunPy::evalScript(QString::fromLatin1(recordThreadCalls)));
+        qApp->installEventFilter(&firstWindow);
         QVERIFY(simulator.start(0));
         Socket::configure(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), simulator.port());
         BootEvent::BootEventSolo->onCppMsgChanged([this](const QVariantMap& msg) {
@@ -95,6 +141,11 @@ private slots:
     {
         startup = std::make_unique<Startup>();
         QCOMPARE(startup->start(), 0);
+        qApp->removeEventFilter(&firstWindow);
+        // The Python side runs (log file, housekeeping) before any page can log or call it.
+        QVERIFY(firstWindow.seen);
+        QCOMPARE(firstWindow.callsThen, QStringList{"start"});
+        QCOMPARE(threadCalls(), QStringList{"start"});
         QQmlApplicationEngine* engine = startup->engine();
         for (const QString& name : publishedNames)
             QVERIFY2(engine->rootContext()->contextProperty(name).value<QObject*>(), qPrintable(name));
@@ -153,8 +204,11 @@ private slots:
         QSignalSpy pump(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::airPumChanged);
         QElapsedTimer clock;
         clock.start();
-        startup->shutdown();
+        // Through the event loop, as the program quits: the handler hangs on aboutToQuit.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
         QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(threadCalls(), (QStringList{"start", "stop"}));
         QCOMPARE(pump.count(), 1);
         QCOMPARE(pump.first().first().toBool(), false);
         QVERIFY(simulator.core().countBusOut(ExtCmd) >= 1);
@@ -189,6 +243,63 @@ private slots:
         QCOMPARE(quitting.count(), 1);
     }
 
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage:";
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "--version";
+        QTest::newRow("help with Qt's options") << QStringList{"--help-all"} << 0 << "--version";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "davadi " DAVADI_VERSION "\n";
+        QTest::newRow("nothing") << QStringList{} << -1 << "";
+        QTest::newRow("Qt's own options") << QStringList{"-platform", "offscreen"} << -1 << "";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, answer);
+        QString text;
+        QTextStream out(&text);
+        QCOMPARE(Startup::answerCommandLine(QStringList{"davadi"} + arguments, out), status);
+        out.flush();
+        QVERIFY2(answer.isEmpty() ? text.isEmpty() : text.contains(answer), qPrintable(text));
+    }
+
+    // The program answers and ends before it opens anything, also without a display.
+    void programAnswersWithoutStarting()
+    {
+        for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+            QProcess program;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("DISPLAY"));
+            program.setProcessEnvironment(env);
+            program.start(QStringLiteral(DAVADI_PROGRAM), {option});
+            if (!program.waitForFinished(10000)) {
+                program.kill();
+                program.waitForFinished(5000);
+                QFAIL("the program started instead of answering");
+            }
+            QCOMPARE(program.exitCode(), 0);
+            QVERIFY(program.readAllStandardOutput().contains(option == "--help" ? "--version" : "davadi " DAVADI_VERSION));
+        }
+    }
+
+    // The title bar's close button stops the Python side itself before it asks the program to quit.
+    void closeButtonStopsThePythonSide()
+    {
+        QVERIFY(startup);
+        QCOMPARE(RunPy::callFunc(QStringLiteral("thread.clear_recorded_calls")), QVariant("ok"));
+        QObject* window = startup->engine()->rootObjects().value(0);
+        QVERIFY(window);
+        QVERIFY(QMetaObject::invokeMethod(window, "closeProgram"));
+        QCOMPARE(threadCalls(), QStringList{"stop"});
+        QTest::qWait(50);  // the quit request finds no running loop and ends nothing else
+    }
+
     // A user interface that fails to load ends start-up with -1 and arms no timer.
     void noRootObjectGivesMinusOne()
     {
@@ -205,6 +316,94 @@ private slots:
         QCOMPARE(failing.start(), -1);
         QTest::qWait(200);
         QVERIFY(order.isEmpty());
+    }
+
+    // Each fault of the directories is named with the directory and what is wrong.
+    void installCheck_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("console");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("complete") << "" << "" << "";
+        QTest::newRow("no install directory") << "rm -r" << "install directory APP is missing" << "安装目录 APP 不存在";
+        QTest::newRow("no settings") << "rm setting.db" << "install directory APP is broken: missing setting.db"
+                                     << "安装目录 APP 不完整: 缺少 setting.db";
+        QTest::newRow("no log writer") << "rm python/thread.py" << "broken: missing python/thread.py" << "缺少 python/thread.py";
+        QTest::newRow("not a database") << "garble system.db" << "broken: not a database: system.db"
+                                        << "不是数据库: system.db";
+        QTest::newRow("work directory unwritable") << "work under a file" << "work directory WORK is not writable: "
+                                                   << "工作目录 WORK 无法写入: ";
+    }
+
+    void installCheck()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, console);
+        QFETCH(QString, dialog);
+        QTemporaryDir root;
+        QString app = root.filePath(QStringLiteral("app/"));
+        QString work = root.filePath(QStringLiteral("work/"));
+        QVERIFY(copyTree(Paths::appDir(), app));
+        const QString target = app + fault.section(QLatin1Char(' '), 1);
+        if (fault == "rm -r")
+            QVERIFY(QDir(app).removeRecursively());
+        else if (fault.startsWith("rm "))
+            QVERIFY(QFile::remove(target));
+        else if (fault.startsWith("garble ")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not sqlite at all");
+        } else if (fault == "work under a file") {
+            QFile plain(root.filePath(QStringLiteral("plain")));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            work = plain.fileName() + QStringLiteral("/work/");
+        }
+        const InstallCheck::Report report = InstallCheck::check(app, work);
+        QCOMPARE(report.ok(), console.isEmpty());
+        console.replace("APP", app).replace("WORK", work);
+        dialog.replace("APP", app).replace("WORK", work);
+        QVERIFY2(report.console.contains(console), qPrintable(report.console));
+        QVERIFY2(report.dialog.contains(dialog), qPrintable(report.dialog));
+        QCOMPARE(report.console.count(QStringLiteral("davadi: ")), console.isEmpty() ? 0 : 1);
+    }
+
+    // Start-up with a broken install directory says so once on stderr and once to the operator.
+    void brokenInstallationIsReportedOnce()
+    {
+        QTemporaryDir root;
+        const QString app = root.filePath(QStringLiteral("app/"));
+        QVERIFY(copyTree(Paths::appDir(), app));
+        QVERIFY(QFile::remove(app + QStringLiteral("python/thread.py")));
+        QFile shell(root.filePath(QStringLiteral("shell.qml")));
+        QVERIFY(shell.open(QIODevice::WriteOnly));
+        shell.write("import QtQuick 2.4\nItem {}\n");
+        shell.close();
+        const QByteArray realApp = qgetenv("DAVADI_APP_DIR");
+        qputenv("DAVADI_APP_DIR", app.toUtf8());
+        QList<QVariantMap> warnings;
+        auto conn = connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this,
+                            [&warnings](const QVariantMap& msg) {
+                                if (msg.value(QStringLiteral("dialog")) == QStringLiteral("warning"))
+                                    warnings << msg;
+                            });
+        StderrCapture console;
+        Startup::Options options;
+        options.root = QUrl::fromLocalFile(shell.fileName());
+        options.installMessageHandler = false;
+        auto broken = std::make_unique<Startup>(options);
+        const int status = broken->start();
+        QTest::qWait(300);
+        const QString stderrText = QString::fromLocal8Bit(console.text());
+        broken.reset();
+        disconnect(conn);
+        qputenv("DAVADI_APP_DIR", realApp);
+        QCOMPARE(status, 0);
+        QCOMPARE(stderrText.count(QStringLiteral("install directory")), 1);
+        QVERIFY2(stderrText.contains(QStringLiteral("install directory %1 is broken: missing python/thread.py").arg(app)),
+                 qPrintable(stderrText));
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.first().value(QStringLiteral("opt")).toString(), QStringLiteral("open"));
+        QVERIFY(warnings.first().value(QStringLiteral("content")).toString().contains(app + QStringLiteral(" 不完整: 缺少 python/thread.py")));
     }
 };
 
