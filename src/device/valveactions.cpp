@@ -19,14 +19,14 @@ qint8 ValveOpt::code(const QString& opt)
 
 ValveOpt::ValveOpt(QState* parent) : NodeAction(parent, "ValveOpt", Valve1Cmd, ValveCmd_SET)
 {
-    bind([this]() { holdChannel(in.chl, "ValveOpt"); });
+    bind([this]() { holdChannel(in.chl); });
     payload = [this](quint8* p) { putValve(p, in.chl, code(in.opt)); };
 }
 
 ValveFixed::ValveFixed(QState* parent, const char* name, qint8 opt)
     : NodeAction(parent, name, Valve1Cmd, ValveCmd_SET)
 {
-    bind([this, name]() { holdChannel(in.chl, name); });
+    bind([this]() { holdChannel(in.chl); });
     payload = [this, opt](quint8* p) { putValve(p, in.chl, opt); };
 }
 
