@@ -3,7 +3,8 @@
 // a ReadMsg step in a state machine, and the raw echo. Prints the medians and the exchanges per
 // second, and the exchange/echo ratio taken block by block: where the two threads of a round trip
 // wake decides between two modes (about 10 and 55 us), and a mode lasts much longer than a block,
-// so each block of exchanges is compared with the block of echoes beside it.
+// so each block of exchanges is compared with the block of echoes beside it, with the servers and
+// the client each kept on one processor.
 #include "exchange.h"
 #include "simulator.h"
 
@@ -24,6 +25,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -243,14 +246,41 @@ template<class F> double blockMedian(int size, F once)
     return median(t);
 }
 
+// Keeps the calling thread (and the threads it starts from now on) on one of the processors it may
+// use: the `index`-th of them, or the last when there are fewer.
+void pinTo(int index)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    int chosen = -1;
+    for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE && seen <= index; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            chosen = cpu;
+            ++seen;
+        }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(chosen, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
+void unpin(const cpu_set_t& all) { pthread_setaffinity_np(pthread_self(), sizeof all, &all); }
+
 // Blocks of `size` exchanges alternating with blocks of as many echoes (which goes first alternates
-// too), both servers running in the same kind of thread with blocking reads.
+// too). Both servers are threads with blocking reads started on one processor, the client on
+// another, so that every reply of either kind wakes the client across the same pair of processors.
 BlockRatios blockRatios(int pairs, int size)
 {
+    cpu_set_t all;
+    pthread_getaffinity_np(pthread_self(), sizeof all, &all);
+    pinTo(1);   // inherited by the two server threads
     EchoServer server;
-    EchoClient echo(server.port);
     sim::Simulator simulator(0.0);
     simulator.start(0);
+    pinTo(0);
+    EchoClient echo(server.port);
     Socket::client->abort();
     Socket::configure("127.0.0.1", "127.0.0.1", simulator.port());
     Socket::init();
@@ -279,6 +309,7 @@ BlockRatios blockRatios(int pairs, int size)
         out.ratios.push_back(x / e);
     }
     Socket::client->abort();
+    unpin(all);
     return out;
 }
 }
