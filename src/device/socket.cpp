@@ -4,11 +4,11 @@
 #include "paths.h"
 
 #include <QDebug>
-#include <QSignalTransition>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSignalTransition>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -160,10 +160,12 @@ void Socket::init()
 void Socket::logFailure()
 {
     // Qt keeps the system's text of the last socket error (refused, unreachable, invalid argument).
-    if (client->error() != QAbstractSocket::UnknownSocketError)
-        qDebug().noquote() << QStringLiteral("socket error: %1").arg(client->errorString());
-    else if (client->state() == QAbstractSocket::ConnectedState)
+    if (client->state() == QAbstractSocket::ConnectedState)
         qDebug().noquote() << QStringLiteral("socket error: no handshake reply");
+    else if (client->error() != QAbstractSocket::UnknownSocketError)
+        qDebug().noquote() << QStringLiteral("socket error: %1").arg(client->errorString());
+    else
+        qDebug().noquote() << QStringLiteral("socket error: not connected within %1 ms").arg(HandshakeWaitMs);
 }
 
 // The operator hears of a lost connection once, when it has failed for a while (a short drop that
@@ -242,6 +244,7 @@ void Socket::exchange()
     qint64 received = 0;
     switch (transact(in.fid, in.opt, in.data, &received)) {
     case Outcome::Accepted:
+        connectionUp();   // the bridge answers, whatever the handshake said
         std::memcpy(out.data, rx.data, sizeof out.data);
         out.flag = rx.flag;
         emit sumUp(this);
