@@ -68,7 +68,7 @@ int Peel::rate(int pitch)
 }
 
 Peel::Peel(QState* parent)
-    : Action(parent, QStringLiteral("Peel")),
+    : Action(parent, QString::fromLatin1(staticMetaObject.className())),
       gate(new Action(this, QString())),
       queue(new CmdQueue(this)),
       sent(new SentMsg(this, QString()))
