@@ -1,6 +1,9 @@
 #include "cmdqueue.h"
 
+#include "eventobjects.h"
+
 #include <QAbstractState>
+#include <QDebug>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -49,16 +52,39 @@ CmdQueue::CmdQueue(Action* owner)
     *this << *turn ^ *new End(this);
     turn->next(delay, turn, &Action::loop);
     delay->next(turn, delay, &Action::end);
+    bind([this]() {
+        waited.start();
+        warned = false;
+    });
     turn->bind([this]() {
-        if (take())
+        if (take()) {
             emit turn->end();
-        else
-            emit turn->loop();
+            return;
+        }
+        if (!warned && waited.elapsed() >= WaitWarnMs)
+            warnStuck();
+        emit turn->loop();
     });
     // Leaving the action, whether done or broken off from above, gives the id (or the place in the
     // queue) up; so does its destruction.
     connect(owner, &QState::exited, this, [owner]() { release(owner); });
     connect(owner, &QObject::destroyed, this, [owner]() { release(owner); });
+}
+
+// A holder that never finishes (a needle that does not come back, a unit that stays busy) would
+// otherwise freeze every action on its id without a word. The waiter keeps its place: nothing may be
+// sent on top of a running command.
+void CmdQueue::warnStuck()
+{
+    warned = true;
+    const QObject* by = holder(in.fid);
+    qDebug().noquote() << QStringLiteral("%1 has waited %2 ms for id %3, held by %4")
+                              .arg(owner->objectName())
+                              .arg(waited.elapsed())
+                              .arg(in.fid)
+                              .arg(by ? by->objectName() : QStringLiteral("?"));
+    DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("tips")},
+                                          {QStringLiteral("content"), tr("设备忙，指令等待超时!")}});
 }
 
 bool CmdQueue::take()

@@ -5,9 +5,12 @@
 // CmdQueue before its exchange: the step ends at once when no other action holds the id, and
 // otherwise waits its turn (first come, first served, looking again every millisecond). The id is
 // held by the step's parent, the device action, until that action is left, however it is left.
+// A wait longer than WaitWarnMs is logged once (naming the holder) and shown as a tips dialog; the
+// action goes on waiting, and a stop of its machine still takes it out of the queue.
 
 #include "action.h"
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 class CmdQueue : public Action
@@ -19,15 +22,20 @@ public:
 
     struct In { quint32 fid = 0; } in;
 
+    static constexpr int WaitWarnMs = 3000;
+
     // The action that holds `fid` now (nullptr when free), and how many wait for it.
     static const QObject* holder(quint32 fid);
     static int waiting(quint32 fid);
 
 private:
     bool take();
+    void warnStuck();
     static void release(const QObject* owner);
 
     Action* owner;
     Action* turn;
     Delay* delay;
+    QElapsedTimer waited;
+    bool warned = false;
 };

@@ -13,7 +13,7 @@ constexpr int XyCycle = 5;
 constexpr double XMax = 65535, YMax = 4294967295.0;
 }
 
-DriveXyReset::DriveXyReset(QState* parent) : NodeAction(parent, "DriveXyReset", DriverxyCmd, DriverxyCmd_RST)
+DriveXyReset::DriveXyReset(QState* parent) : NodeAction(parent, staticMetaObject.className(), DriverxyCmd, DriverxyCmd_RST)
 {
     exec->startWith([this]() { exec->behavior.actionTimeMax = in.actionTimeMax; });
     exec->timeoutWith([]() {});
@@ -29,14 +29,14 @@ quint8 DriveXyLocate::mode(const QString& accuracy)
 }
 
 DriveXyLocate::DriveXyLocate(QState* parent)
-    : NodeAction(parent, "DriveXyLocate", DriverxyCmd, DriverxyCmd_HIGH_MODE)
+    : NodeAction(parent, staticMetaObject.className(), DriverxyCmd, DriverxyCmd_HIGH_MODE)
 {
     exec->behavior.cycle = XyCycle;
     bind([this]() {
-        in.speed = std::clamp(in.speed, 1, SpeedMax);
+        in.speed = NodeUnits::hold(in.speed, 1, SpeedMax);
         // A target beyond the fields' range would wrap to a far-away position.
-        in.position.setX(NodeUnits::hold(in.position.x(), 0.0, XMax, "DriveXyLocate", "x"));
-        in.position.setY(NodeUnits::hold(in.position.y(), 0.0, YMax, "DriveXyLocate", "y"));
+        in.position.setX(hold(in.position.x(), 0.0, XMax, "x"));
+        in.position.setY(hold(in.position.y(), 0.0, YMax, "y"));
         cmdId = mode(in.accuracy);
     });
     exec->startWith([this]() { exec->behavior.actionTimeMax = in.actionTimeMax; });
@@ -68,13 +68,28 @@ int Peel::rate(int pitch)
 }
 
 Peel::Peel(QState* parent)
-    : Action(parent, QStringLiteral("Peel")), queue(new CmdQueue(this)), sent(new SentMsg(this, QString()))
+    : Action(parent, QString::fromLatin1(staticMetaObject.className())),
+      gate(new Action(this, QString())),
+      queue(new CmdQueue(this)),
+      sent(new SentMsg(this, QString()))
 {
-    *this << *queue ^ *sent ^ *new End(this);
-    bind([this]() {
+    End* done = new End(this);
+    *this << *gate ^ *queue ^ *sent ^ *done;
+    gate->next(done, gate, &Action::abort);
+    // Port 0 or beyond the bank would make a peeler of no stack (or of another one) move.
+    gate->bind([this]() {
         const int p = port(in.stack);
-        if (p < 1 || p > 29)
-            qDebug().noquote() << QStringLiteral("Peel: stack \"%1\" gives port %2").arg(in.stack).arg(p);
+        out.refused = p < PortMin || p > PortMax;
+        if (!out.refused) {
+            emit gate->end();
+            return;
+        }
+        qDebug().noquote() << QStringLiteral("%1: stack \"%2\" gives port %3, not %4..%5: refused")
+                                  .arg(objectName(), in.stack)
+                                  .arg(p)
+                                  .arg(PortMin)
+                                  .arg(PortMax);
+        emit gate->abort();
     });
     queue->startWith([this]() { queue->in.fid = fid(in.stack); });
     sent->startWith([this]() {

@@ -28,7 +28,8 @@ public:
     static quint8 mode(const QString& accuracy);
 };
 
-// One peel of a stack's cover tape. Waits only until the bridge has put the command on the bus.
+// One peel of a stack's cover tape. Waits only until the bridge has put the command on the bus;
+// a stack name that gives no peeler port is refused (logged, `out.refused`, no frame).
 class Peel : public Action
 {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
         int pitch = 4;
         int torque = 10;
     } in;
+    // A stack name whose port lies outside PortMin..PortMax sends nothing.
+    struct Out { bool refused = false; } out;
+    static constexpr int PortMin = 1, PortMax = 29;
 
     // The stack number after "Stack" (0 when it is not a number), the peeler's command id, and the
     // peel amount of a tape pitch.
@@ -47,6 +51,7 @@ public:
     static int rate(int pitch);
 
 private:
+    Action* gate;
     CmdQueue* queue;
     SentMsg* sent;
 };

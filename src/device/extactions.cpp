@@ -1,7 +1,5 @@
 #include "extactions.h"
 
-#include <algorithm>
-
 namespace {
 constexpr int TriggerCycle = 200;
 constexpr int TopKeyCycle = 300;
@@ -18,29 +16,29 @@ quint8 ExtLamp::code(const QString& rgb)
     return RGB_NONE;
 }
 
-ExtLamp::ExtLamp(QState* parent) : NodeAction(parent, "ExtLamp", ExtCmd, ExtCmd_RGB_LIGHT)
+ExtLamp::ExtLamp(QState* parent) : NodeAction(parent, staticMetaObject.className(), ExtCmd, ExtCmd_RGB_LIGHT)
 {
     payload = [this](quint8* p) { p[2] = code(in.rgb); };
 }
 
-ExtBuzz::ExtBuzz(QState* parent) : NodeAction(parent, "ExtBuzz", ExtCmd, ExtCmd_BEEP)
+ExtBuzz::ExtBuzz(QState* parent) : NodeAction(parent, staticMetaObject.className(), ExtCmd, ExtCmd_BEEP)
 {
     payload = [this](quint8* p) { p[2] = in.beep ? 1 : 0; };
 }
 
-ExtDcamLight::ExtDcamLight(QState* parent) : NodeAction(parent, "ExtDcamLight", ExtCmd, ExtCmd_DCAM_LIGHT)
+ExtDcamLight::ExtDcamLight(QState* parent) : NodeAction(parent, staticMetaObject.className(), ExtCmd, ExtCmd_DCAM_LIGHT)
 {
-    bind([this]() { in.light = std::clamp(in.light, 0, 100); });
+    bind([this]() { in.light = NodeUnits::hold(in.light, 0, 100); });
     payload = [this](quint8* p) { p[2] = quint8(in.light); };
 }
 
-ExtAirPumEn::ExtAirPumEn(QState* parent) : NodeAction(parent, "ExtAirPumEn", ExtCmd, ExtCmd_AIR_PUMP)
+ExtAirPumEn::ExtAirPumEn(QState* parent) : NodeAction(parent, staticMetaObject.className(), ExtCmd, ExtCmd_AIR_PUMP)
 {
     payload = [this](quint8* p) { p[2] = in.enable ? 1 : 0; };
 }
 
 ExStartStopKey::ExStartStopKey(QState* parent)
-    : Action(parent, QStringLiteral("ExStartStopKey")),
+    : Action(parent, QString::fromLatin1(staticMetaObject.className())),
       wait(new WaitUpdFlag(this, QString())),
       read(new ReadMsg(this, QString()))
 {
@@ -53,7 +51,7 @@ ExStartStopKey::ExStartStopKey(QState* parent)
 }
 
 ExTopKey::ExTopKey(QState* parent)
-    : Action(parent, QStringLiteral("ExTopKey")),
+    : Action(parent, QString::fromLatin1(staticMetaObject.className())),
       read(new ReadMsg(this, QString())),
       delay(new Delay(TopKeyCycle, this, QString()))
 {

@@ -27,25 +27,25 @@ void Needle::warn()
                                           {"content", QCoreApplication::translate("Needle", "拉针异常!")}});
 }
 
-NeedleOut::NeedleOut(QState* parent) : NodeAction(parent, "NeedleOut", Head2Cmd, HeadCmd_NEEDLE_SET)
+NeedleOut::NeedleOut(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head2Cmd, HeadCmd_NEEDLE_SET)
 {
     bind([this]() {
-        in.height = NodeUnits::hold(in.height, HeightMin, HeightMax, "NeedleOut", "height");
-        in.spd = NodeUnits::hold(in.spd, 1, SpdMax, "NeedleOut", "spd");
+        in.height = hold(in.height, HeightMin, HeightMax, "height");
+        in.spd = hold(in.spd, 1, SpdMax, "spd");
     });
     exec->startWith([]() { SecurityEvent::SecurityEventSolo->needleSafeSet(false); });
     payload = [this](quint8* p) { putMove(p, in.spd, in.height); };
 }
 
-NeedleIn::NeedleIn(QState* parent) : NodeAction(parent, "NeedleIn", Head2Cmd, HeadCmd_NEEDLE_SET)
+NeedleIn::NeedleIn(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head2Cmd, HeadCmd_NEEDLE_SET)
 {
     exec->behavior.actionTimeMax = Needle::ActionTimeMax;
-    bind([this]() { in.spd = NodeUnits::hold(in.spd, 1, SpdMax, "NeedleIn", "spd"); });
+    bind([this]() { in.spd = hold(in.spd, 1, SpdMax, "spd"); });
     payload = [this](quint8* p) { putMove(p, in.spd, 0); };
     exec->timeoutWith(&Needle::warn);
 }
 
-NeedleReset::NeedleReset(QState* parent) : NodeAction(parent, "NeedleReset", Head2Cmd, HeadCmd_NEEDLE_RST)
+NeedleReset::NeedleReset(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head2Cmd, HeadCmd_NEEDLE_RST)
 {
     exec->behavior.actionTimeMax = Needle::ActionTimeMax;
     idle = [](const quint8*) { SecurityEvent::SecurityEventSolo->needleSafeSet(true); };

@@ -1,7 +1,5 @@
 #include "nodeaction.h"
 
-#include "nodeunits.h"
-
 #include <cstring>
 
 NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat)
@@ -39,9 +37,9 @@ NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 
     debug(0);
 }
 
-int NodeAction::holdChannel(int& chl, const char* who)
+int NodeAction::holdChannel(int& chl) const
 {
-    chl = NodeUnits::hold(chl, 1, 2, who, "channel");
+    chl = hold(chl, 1, 2, "channel");
     return chl;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cmdqueue.h"
 #include "exchange.h"
+#include "nodeunits.h"
 
 #include <functional>
 
@@ -16,12 +17,18 @@ public:
     Executing* exec;
 
 protected:
-    // `name` is the class name (the object name); the action logs nothing of its own (debug(0)).
+    // `name` is the class name (the object name: pass staticMetaObject.className()); the action logs
+    // nothing of its own (debug(0)).
     // With `repeat` the exchange runs again after each end, until an idle handler emits exec->abort.
     NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat = false);
 
-    // The channel of a head or valve action, held to 1 or 2 (written back).
-    static int holdChannel(int& chl, const char* who);
+    // The channel of a head or valve action, held to 1 or 2 (written back, logged with the name).
+    int holdChannel(int& chl) const;
+    // Holds an input within [lo, hi], logged under the action's name.
+    template<class T> T hold(T v, T lo, T hi, const char* what) const
+    {
+        return NodeUnits::hold(v, lo, hi, objectName(), what);
+    }
     // Talk on the head node's channel `chl` (1: Head1Cmd, 2: Head2Cmd and their responses).
     void useHeadChannel(int chl);
 

@@ -34,16 +34,22 @@ inline int foldAngle(double degrees)
     return int(r);
 }
 
-// Holds `v` within [lo, hi] (NaN becomes lo); logs the change as "<who>: <what> <v> held to <new>".
-template<class T> T hold(T v, T lo, T hi, const char* who, const char* what)
+// Holds `v` within [lo, hi] (NaN becomes lo), without a word: for inputs whose range is part of
+// the command (speeds, exposure), clamped as a matter of course.
+template<class T> T hold(T v, T lo, T hi)
 {
-    T held = v;
     if constexpr (std::is_floating_point_v<T>)
         if (std::isnan(v))
-            held = lo;
-    held = std::clamp(held, lo, hi);
+            return lo;
+    return std::clamp(v, lo, hi);
+}
+
+// The same for a precondition the caller broke: logs the change as "<who>: <what> <v> held to <new>".
+template<class T> T hold(T v, T lo, T hi, const QString& who, const char* what)
+{
+    const T held = hold(v, lo, hi);
     if (!(held == v))
-        qDebug().noquote() << QStringLiteral("%1: %2 %3 held to %4").arg(who, what).arg(v).arg(held);
+        qDebug().noquote() << QStringLiteral("%1: %2 %3 held to %4").arg(who, QLatin1String(what)).arg(v).arg(held);
     return held;
 }
 

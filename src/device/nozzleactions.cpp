@@ -1,9 +1,8 @@
 #include "nozzleactions.h"
 
 #include "eventobjects.h"
-#include "nodeunits.h"
 
-#include <algorithm>
+#include <cmath>
 
 using NodeUnits::hundredths;
 
@@ -33,14 +32,13 @@ void readLine(const quint8* rsp, double& agl, int& mdl, int& spn)
 }
 }
 
-NzlSetHgh::NzlSetHgh(QState* parent) : NodeAction(parent, "NzlSetHgh", Head1Cmd, HeadCmd_HGH_SET)
+NzlSetHgh::NzlSetHgh(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_HGH_SET)
 {
     bind([this]() {
-        useHeadChannel(holdChannel(in.chl, "NzlSetHgh"));
-        in.hgh = std::clamp(in.hgh, HghMin, HghMax);
-        if (std::isnan(in.hgh))
-            in.hgh = 0;
-        in.spd = std::clamp(in.spd, 1, SpdMax);
+        useHeadChannel(holdChannel(in.chl));
+        // An undefined height stays where the axis is at rest, not at a travel limit.
+        in.hgh = NodeUnits::hold(std::isnan(in.hgh) ? 0.0 : in.hgh, HghMin, HghMax);
+        in.spd = NodeUnits::hold(in.spd, 1, SpdMax);
         setNozzleSafe(in.chl, false);
     });
     payload = [this](quint8* p) {
@@ -49,13 +47,13 @@ NzlSetHgh::NzlSetHgh(QState* parent) : NodeAction(parent, "NzlSetHgh", Head1Cmd,
     };
 }
 
-NzlScanHgh::NzlScanHgh(QState* parent) : NodeAction(parent, "NzlScanHgh", Head1Cmd, HeadCmd_HGH_SCAN)
+NzlScanHgh::NzlScanHgh(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_HGH_SCAN)
 {
     bind([this]() {
-        useHeadChannel(holdChannel(in.chl, "NzlScanHgh"));
-        in.spd = std::clamp(in.spd, ScanSpdMin, SpdMax);
-        in.hghStart = NodeUnits::hold(in.hghStart, -ScanHghLimit, ScanHghLimit, "NzlScanHgh", "hghStart");
-        in.hghEnd = NodeUnits::hold(in.hghEnd, -ScanHghLimit, ScanHghLimit, "NzlScanHgh", "hghEnd");
+        useHeadChannel(holdChannel(in.chl));
+        in.spd = NodeUnits::hold(in.spd, ScanSpdMin, SpdMax);
+        in.hghStart = hold(in.hghStart, -ScanHghLimit, ScanHghLimit, "hghStart");
+        in.hghEnd = hold(in.hghEnd, -ScanHghLimit, ScanHghLimit, "hghEnd");
     });
     payload = [this](quint8* p) {
         p[1] = quint8(in.spd);
@@ -64,27 +62,27 @@ NzlScanHgh::NzlScanHgh(QState* parent) : NodeAction(parent, "NzlScanHgh", Head1C
     };
 }
 
-NzlResetHgh::NzlResetHgh(QState* parent) : NodeAction(parent, "NzlResetHgh", Head1Cmd, HeadCmd_HGH_RST)
+NzlResetHgh::NzlResetHgh(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_HGH_RST)
 {
-    bind([this]() { useHeadChannel(holdChannel(in.chl, "NzlResetHgh")); });
+    bind([this]() { useHeadChannel(holdChannel(in.chl)); });
     idle = [this](const quint8*) { setNozzleSafe(in.chl, true); };
 }
 
-NzlChkZero::NzlChkZero(QState* parent) : NodeAction(parent, "NzlChkZero", Head1Cmd, HeadCmd_HGH_CHK_ZERO)
+NzlChkZero::NzlChkZero(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_HGH_CHK_ZERO)
 {
-    bind([this]() { useHeadChannel(holdChannel(in.chl, "NzlChkZero")); });
+    bind([this]() { useHeadChannel(holdChannel(in.chl)); });
     idle = [this](const quint8* rsp) {
         out.hgh_zero = canGetS16(rsp + 2) / 100.0;
         out.zeroExist = rsp[4] != 0;
     };
 }
 
-NzlSetAgl::NzlSetAgl(QState* parent) : NodeAction(parent, "NzlSetAgl", Head1Cmd, HeadCmd_AGL_SET)
+NzlSetAgl::NzlSetAgl(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_AGL_SET)
 {
     bind([this]() {
-        useHeadChannel(holdChannel(in.chl, "NzlSetAgl"));
+        useHeadChannel(holdChannel(in.chl));
         angle = NodeUnits::foldAngle(in.agl);
-        in.spd = std::clamp(in.spd, 1, SpdMax);
+        in.spd = NodeUnits::hold(in.spd, 1, SpdMax);
     });
     payload = [this](quint8* p) {
         p[1] = quint8(in.spd);
@@ -92,13 +90,13 @@ NzlSetAgl::NzlSetAgl(QState* parent) : NodeAction(parent, "NzlSetAgl", Head1Cmd,
     };
 }
 
-NzlScanAgl::NzlScanAgl(QState* parent) : NodeAction(parent, "NzlScanAgl", Head1Cmd, HeadCmd_AGL_SCAN)
+NzlScanAgl::NzlScanAgl(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_AGL_SCAN)
 {
     bind([this]() {
-        useHeadChannel(holdChannel(in.chl, "NzlScanAgl"));
-        in.spd = std::clamp(in.spd, ScanSpdMin, SpdMax);
-        in.aglStart = NodeUnits::hold(in.aglStart, -ScanAglLimit, ScanAglLimit, "NzlScanAgl", "aglStart");
-        in.aglEnd = NodeUnits::hold(in.aglEnd, -ScanAglLimit, ScanAglLimit, "NzlScanAgl", "aglEnd");
+        useHeadChannel(holdChannel(in.chl));
+        in.spd = NodeUnits::hold(in.spd, ScanSpdMin, SpdMax);
+        in.aglStart = hold(in.aglStart, -ScanAglLimit, ScanAglLimit, "aglStart");
+        in.aglEnd = hold(in.aglEnd, -ScanAglLimit, ScanAglLimit, "aglEnd");
     });
     payload = [this](quint8* p) {
         p[1] = quint8(in.spd);
@@ -107,39 +105,39 @@ NzlScanAgl::NzlScanAgl(QState* parent) : NodeAction(parent, "NzlScanAgl", Head1C
     };
 }
 
-NzlChkMin::NzlChkMin(QState* parent) : NodeAction(parent, "NzlChkMin", Head1Cmd, HeadCmd_AGL_CHK_MIN)
+NzlChkMin::NzlChkMin(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_AGL_CHK_MIN)
 {
-    bind([this]() { useHeadChannel(holdChannel(in.chl, "NzlChkMin")); });
+    bind([this]() { useHeadChannel(holdChannel(in.chl)); });
     idle = [this](const quint8* rsp) { readLine(rsp, out.aglMin, out.mdl, out.spn); };
 }
 
-NzlSnap::NzlSnap(QState* parent) : NodeAction(parent, "NzlSnap", Head1Cmd, HeadCmd_CCD_SNAP)
+NzlSnap::NzlSnap(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_CCD_SNAP)
 {
-    bind([this]() { useHeadChannel(holdChannel(in.chl, "NzlSnap")); });
+    bind([this]() { useHeadChannel(holdChannel(in.chl)); });
     idle = [this](const quint8* rsp) { readLine(rsp, out.agl, out.mdl, out.spn); };
 }
 
-NzlSetExposure::NzlSetExposure(QState* parent) : NodeAction(parent, "NzlSetExposure", Head1Cmd, HeadCmd_EXP)
+NzlSetExposure::NzlSetExposure(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_EXP)
 {
     bind([this]() {
-        useHeadChannel(holdChannel(in.chl, "NzlSetExposure"));
-        in.exposure = std::clamp(in.exposure, 0, ExposureMax);
+        useHeadChannel(holdChannel(in.chl));
+        in.exposure = NodeUnits::hold(in.exposure, 0, ExposureMax);
     });
     payload = [this](quint8* p) { canPutU16(p + 2, quint16(in.exposure)); };
 }
 
-NzlGetExposure::NzlGetExposure(QState* parent) : NodeAction(parent, "NzlGetExposure", Head1Cmd, HeadCmd_EXP_GET)
+NzlGetExposure::NzlGetExposure(QState* parent) : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_EXP_GET)
 {
-    bind([this]() { useHeadChannel(holdChannel(in.chl, "NzlGetExposure")); });
+    bind([this]() { useHeadChannel(holdChannel(in.chl)); });
     idle = [this](const quint8* rsp) { out.exposure = canGetU16(rsp + 2); };
 }
 
 NzlGetCcdData::NzlGetCcdData(QState* parent)
-    : NodeAction(parent, "NzlGetCcdData", Head1Cmd, HeadCmd_CCD_DATA_SENT, true)
+    : NodeAction(parent, staticMetaObject.className(), Head1Cmd, HeadCmd_CCD_DATA_SENT, true)
 {
     bind([this]() {
         ccdCnt = 0;
-        useHeadChannel(holdChannel(in.chl, "NzlGetCcdData"));
+        useHeadChannel(holdChannel(in.chl));
     });
     payload = [this](quint8* p) { canPutU16(p + 2, quint16(ccdCnt)); };
     idle = [this](const quint8* rsp) {

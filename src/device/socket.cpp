@@ -1,5 +1,6 @@
 #include "socket.h"
 
+#include "eventobjects.h"
 #include "paths.h"
 
 #include <QDebug>
@@ -7,6 +8,7 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSignalTransition>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -94,16 +96,25 @@ QString Socket::hostIp = Paths::bridgeHost();
 quint16 Socket::hostPort = Paths::bridgePort();
 int Socket::retryPause = 1;
 int Socket::reconnectPause = 200;
+QElapsedTimer Socket::downSince;
+bool Socket::downWarned = false;
 
 Socket::Socket(QState* parent, const QString& name) : Action(parent, name), pause(new QTimer(this))
 {
     pause->setSingleShot(true);
     connect(pause, &QTimer::timeout, this, &Socket::retry);
-    next(this, this, &Action::timeout);
-    next(this, this, &Action::abort);
+    // Only a repetition after a failed attempt pauses first: the step is left (clearing the pause)
+    // before the transition's own `triggered` marks the next entry as a repetition.
+    for (auto failed : {&Action::timeout, &Action::abort}) {
+        QSignalTransition* again = addTransition(this, failed, this);
+        connect(again, &QAbstractTransition::triggered, this, [this]() { deferNext = true; });
+    }
     next(this, this, &Socket::retry);
     bind([this]() { exchange(); });
-    exitWith([this]() { pause->stop(); });
+    exitWith([this]() {
+        pause->stop();
+        deferNext = false;
+    });
 }
 
 void Socket::init()
@@ -114,8 +125,18 @@ void Socket::init()
                               .arg(localIp, hostIp)
                               .arg(hostPort);
     client->abort();
-    const bool bound = client->bind(QHostAddress(localIp), 0, QAbstractSocket::DefaultForPlatform);
-    qDebug().noquote() << QStringLiteral("bind local ip: %1").arg(bound ? "true" : "false");
+    // Without a local address the system picks the interface that reaches the bridge: binding to
+    // loopback would make every connect to a bridge on the machine's network fail.
+    if (!localIp.isEmpty()) {
+        // A text that is no address would bind to any interface without a word.
+        const QHostAddress local(localIp);
+        const bool bound = !local.isNull() && client->bind(local, 0, QAbstractSocket::DefaultForPlatform);
+        qDebug().noquote() << QStringLiteral("bind local ip: %1").arg(bound ? "true" : "false");
+        if (!bound)
+            qDebug().noquote() << QStringLiteral("bind %1: %2")
+                                      .arg(localIp, local.isNull() ? QStringLiteral("not an IP address")
+                                                                   : client->errorString());
+    }
     // Unbuffered: a write goes straight to the kernel and a read takes what the kernel holds, in one call.
     client->connectToHost(hostIp, hostPort, QIODevice::ReadWrite | QIODevice::Unbuffered,
                           QAbstractSocket::AnyIPProtocol);
@@ -128,9 +149,48 @@ void Socket::init()
         && waitReadable(client, deadline) && client->readAll().size() == RTX_FRAME_SIZE) {
         qDebug().noquote() << QStringLiteral("local ip: %1").arg(client->localAddress().toString());
         qDebug().noquote() << "Socket initialized successfully!" << client->state();
+        connectionUp();
     } else {
         qDebug().noquote() << "Socket initialization failed!" << client->state();
+        logFailure();
+        connectionDown();
     }
+}
+
+void Socket::logFailure()
+{
+    // Qt keeps the system's text of the last socket error (refused, unreachable, invalid argument).
+    if (client->state() == QAbstractSocket::ConnectedState)
+        qDebug().noquote() << QStringLiteral("socket error: no handshake reply");
+    else if (client->error() != QAbstractSocket::UnknownSocketError)
+        qDebug().noquote() << QStringLiteral("socket error: %1").arg(client->errorString());
+    else
+        qDebug().noquote() << QStringLiteral("socket error: not connected within %1 ms").arg(HandshakeWaitMs);
+}
+
+// The operator hears of a lost connection once, when it has failed for a while (a short drop that
+// the next attempt mends says nothing), and again only after a reconnection.
+void Socket::connectionDown()
+{
+    if (!downSince.isValid())
+        downSince.start();
+    if (downWarned || downSince.elapsed() < NotConnectedWarnMs)
+        return;
+    downWarned = true;
+    qDebug().noquote() << QStringLiteral("Socket: no connection to the machine for %1 ms").arg(downSince.elapsed());
+    DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
+                                          {QStringLiteral("opt"), QStringLiteral("open")},
+                                          {QStringLiteral("content"), tr("机器未连接!")}});
+}
+
+void Socket::connectionUp()
+{
+    downSince.invalidate();
+    if (!downWarned)
+        return;
+    downWarned = false;
+    DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
+                                          {QStringLiteral("opt"), QStringLiteral("close")}});
 }
 
 void Socket::configure(const QString& local, const QString& host, quint16 port)
@@ -184,6 +244,7 @@ void Socket::exchange()
     qint64 received = 0;
     switch (transact(in.fid, in.opt, in.data, &received)) {
     case Outcome::Accepted:
+        connectionUp();   // the bridge answers, whatever the handshake said
         std::memcpy(out.data, rx.data, sizeof out.data);
         out.flag = rx.flag;
         emit sumUp(this);
@@ -191,13 +252,11 @@ void Socket::exchange()
         return;
     case Outcome::Rejected:
         logRejected(received);
-        deferNext = true;
         emit abort();
         return;
     case Outcome::NoReply:
         qDebug().noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
         qDebug().noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
-        deferNext = true;
         emit timeout();
         return;
     }

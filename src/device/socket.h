@@ -5,6 +5,7 @@
 
 #include <canmsg.h>
 
+#include <QElapsedTimer>
 #include <QString>
 
 // The eight data bytes of a frame as hexadecimal pairs, for log lines.
@@ -48,6 +49,8 @@ public:
     // Milliseconds between a failed attempt and the next one, with the connection up and down.
     static int retryPause;
     static int reconnectPause;
+    // How long the connection may fail before the operator is warned that the machine is not connected.
+    static constexpr int NotConnectedWarnMs = 3000;
 
     // Opens the connection (bind, connect, handshake) unless it is open or opening.
     static void init();
@@ -65,6 +68,11 @@ signals:
 private:
     void exchange();
     void logRejected(qint64 received) const;
+    static void logFailure();
+    static void connectionDown();
+    static void connectionUp();
+    static QElapsedTimer downSince;   // invalid while connected
+    static bool downWarned;
     QTimer* pause;
     bool deferNext = false;
 };

@@ -17,21 +17,21 @@ qint8 ValveOpt::code(const QString& opt)
     return 0;
 }
 
-ValveOpt::ValveOpt(QState* parent) : NodeAction(parent, "ValveOpt", Valve1Cmd, ValveCmd_SET)
+ValveOpt::ValveOpt(QState* parent) : NodeAction(parent, staticMetaObject.className(), Valve1Cmd, ValveCmd_SET)
 {
-    bind([this]() { holdChannel(in.chl, "ValveOpt"); });
+    bind([this]() { holdChannel(in.chl); });
     payload = [this](quint8* p) { putValve(p, in.chl, code(in.opt)); };
 }
 
 ValveFixed::ValveFixed(QState* parent, const char* name, qint8 opt)
     : NodeAction(parent, name, Valve1Cmd, ValveCmd_SET)
 {
-    bind([this, name]() { holdChannel(in.chl, name); });
+    bind([this]() { holdChannel(in.chl); });
     payload = [this, opt](quint8* p) { putValve(p, in.chl, opt); };
 }
 
 ValveGetPressure::ValveGetPressure(QState* parent)
-    : Action(parent, QStringLiteral("ValveGetPressure")), queue(new CmdQueue(this)), get(new ReadMsg(this, QString()))
+    : Action(parent, QString::fromLatin1(staticMetaObject.className())), queue(new CmdQueue(this)), get(new ReadMsg(this, QString()))
 {
     *this << *queue ^ *get ^ *new End(this);
     queue->in.fid = Valve1Cmd;
@@ -43,13 +43,8 @@ ValveGetPressure::ValveGetPressure(QState* parent)
     debug(0);
 }
 
-UcamLight::UcamLight(QState* parent) : NodeAction(parent, "UcamLight", Valve1Cmd, ValveCmd_UCAM_LIGHT)
+UcamLight::UcamLight(QState* parent) : NodeAction(parent, staticMetaObject.className(), Valve1Cmd, ValveCmd_UCAM_LIGHT)
 {
-    bind([this]() {
-        if (in.light > 0)
-            in.light = 1;
-        if (in.light < 0)
-            in.light = 0;
-    });
+    bind([this]() { in.light = NodeUnits::hold(in.light, 0, 1); });
     payload = [this](quint8* p) { p[2] = quint8(in.light); };
 }

@@ -33,21 +33,21 @@ class ValveSuck : public ValveFixed
 {
     Q_OBJECT
 public:
-    explicit ValveSuck(QState* parent) : ValveFixed(parent, "ValveSuck", -1) {}
+    explicit ValveSuck(QState* parent) : ValveFixed(parent, staticMetaObject.className(), -1) {}
 };
 
 class ValveClose : public ValveFixed
 {
     Q_OBJECT
 public:
-    explicit ValveClose(QState* parent) : ValveFixed(parent, "ValveClose", 0) {}
+    explicit ValveClose(QState* parent) : ValveFixed(parent, staticMetaObject.className(), 0) {}
 };
 
 class ValveBlow : public ValveFixed
 {
     Q_OBJECT
 public:
-    explicit ValveBlow(QState* parent) : ValveFixed(parent, "ValveBlow", 1) {}
+    explicit ValveBlow(QState* parent) : ValveFixed(parent, staticMetaObject.className(), 1) {}
 };
 
 // Reads the two vacuum readings from the valve unit's last response frame, without a command. It

@@ -43,7 +43,8 @@ quint16 Paths::bridgePort()
 
 QString Paths::localIp()
 {
-    return fromEnv("DAVADI_LOCAL_IP", QStringLiteral("127.0.0.1"));
+    // Empty: the connection is not bound, the system chooses the interface.
+    return qEnvironmentVariable("DAVADI_LOCAL_IP");
 }
 
 QString Paths::localPath(const QVariant& url)

@@ -11,7 +11,7 @@ QString appDir();      // DAVADI_APP_DIR, the install directory, always ending i
 QString workDir();     // DAVADI_WORK_DIR, job files and pictures, always ending in "/"
 QString bridgeHost();  // DAVADI_BRIDGE_HOST
 quint16 bridgePort();  // DAVADI_BRIDGE_PORT
-QString localIp();     // DAVADI_LOCAL_IP
+QString localIp();     // DAVADI_LOCAL_IP; empty when unset (the connection is not bound)
 // The local path of a file dialog's URL (a QUrl or its text), percent-decoded, so names with
 // blanks, "#" or Chinese characters survive; a plain path is returned as it is, any other URL as "".
 QString localPath(const QVariant& url);

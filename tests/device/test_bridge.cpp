@@ -3,6 +3,9 @@
 // reconnection, and the event loop staying served while the bridge is silent.
 #include "simfixture.h"
 
+#include "eventobjects.h"
+#include "paths.h"
+
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -90,6 +93,12 @@ private slots:
     void eventLoopServedWhileBridgeFails_data();
     void eventLoopServedWhileBridgeFails();
     void testSocketLoop();
+    void handshakeWithoutReply();
+    void localAddress_data();
+    void localAddress();
+    void failedConnectLogsSystemError();
+    void retryPauseClearedWhenLeft();
+    void notConnectedWarning();
 };
 
 void TestBridge::handshakeOnFirstExchange()
@@ -518,6 +527,163 @@ void TestBridge::testSocketLoop()
     QCOMPARE(frame[0], uint8_t(DriverxyCmd_HIGH_MODE));
     QCOMPARE(canGetU16(frame.data() + 2), uint16_t(1000));
     QCOMPARE(countOps(fx.core(), MSG_W, sim::AnyFid), countOps(fx.core(), MSG_W, DriverxyCmd));
+}
+
+// A bridge that accepts the connection but does not answer the handshake: logged as a failure, and
+// the exchange's own request still goes out on the same connection.
+void TestBridge::handshakeWithoutReply()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    LogCapture log;
+    fx.core().addFault(fault(FaultKind::NoReply, 0));
+    postFrame(fx, Valve2State, sample);
+
+    StepHost<ReadMsg> host;
+    host.step->in.fid = Valve2State;
+    QVERIFY(host.run(2000));
+    QCOMPARE(bytes(host.step->out.data), bytes(sample));
+    QVERIFY(log.has("Socket initialization failed! QAbstractSocket::ConnectedState"));
+    QVERIFY(log.has("socket error: no handshake reply"));
+    QVERIFY(!log.has("Socket initialized successfully!"));
+    const auto requests = requestsOf(fx.core());
+    QCOMPARE(int(requests.size()), 2);
+    QCOMPARE(requests[0].fid, 0u);
+    QCOMPARE(requests[1].fid, uint32_t(Valve2State));
+    QCOMPARE(fx.sim().connections(), 1);
+    QCOMPARE(log.count("Socket is initializing"), 1);
+}
+
+void TestBridge::localAddress_data()
+{
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("unset: not bound") << QString() << QStringList();
+    QTest::newRow("loopback: bound") << "127.0.0.1" << QStringList{"bind local ip: true"};
+    QTest::newRow("not an address") << "no-such-address"
+                                    << QStringList{"bind local ip: false", "bind no-such-address: "};
+}
+
+// Without a local address the connection is not bound and the system picks the interface; a set
+// address is bound, and a bind that fails says why.
+void TestBridge::localAddress()
+{
+    QFETCH(QString, local);
+    QFETCH(QStringList, expected);
+
+    const QByteArray saved = qgetenv("DAVADI_LOCAL_IP");
+    qunsetenv("DAVADI_LOCAL_IP");
+    QCOMPARE(Paths::localIp(), QString());
+    qputenv("DAVADI_LOCAL_IP", "127.0.0.1");
+    QCOMPARE(Paths::localIp(), QString("127.0.0.1"));
+    if (saved.isNull())
+        qunsetenv("DAVADI_LOCAL_IP");
+    else
+        qputenv("DAVADI_LOCAL_IP", saved);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    Socket::client->abort();
+    Socket::configure(local, "127.0.0.1", fx.port());
+    LogCapture log;
+    Socket::init();
+    QStringList bindLines;
+    for (const QString& line : log.lines())
+        if (line.startsWith("bind "))
+            bindLines << line;
+    QCOMPARE(bindLines.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QVERIFY2(bindLines.at(i).startsWith(expected.at(i)), qPrintable(bindLines.at(i)));
+    if (expected.size() > 1)
+        QVERIFY(bindLines.last().size() > expected.last().size());   // the system's reason follows
+    else
+        QVERIFY2(log.has("Socket initialized successfully!"), qPrintable(dump(log)));
+    Socket::client->abort();
+    SimFixture::pointProgramAt(fx.port());
+}
+
+void TestBridge::failedConnectLogsSystemError()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    fx.stop();
+    Socket::client->abort();
+    LogCapture log;
+    Socket::init();
+    QVERIFY(log.has("Socket initialization failed!"));
+    QVERIFY2(log.has("socket error: Connection refused"), qPrintable(dump(log)));
+}
+
+// A pause owed to a failed attempt belongs to that run of the step: a step left right after its
+// failure (here its machine stopped) starts its next run without one.
+void TestBridge::retryPauseClearedWhenLeft()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    const int savedPause = Socket::retryPause;
+    Socket::retryPause = 50;
+    StepHost<Socket> host;
+    host.step->in.fid = Valve2State;
+    host.step->in.opt = MSG_R;
+    QSignalSpy retries(host.step, &Socket::retry);
+    QSignalSpy stopped(&host.machine, &QStateMachine::stopped);
+    auto stopOnFailure = connect(host.step, &Action::timeout, &host.machine, &QStateMachine::stop);
+    fx.core().addFault(fault(FaultKind::NoReply, Valve2State));
+    host.start();
+    QVERIFY(stopped.wait(2000));
+    disconnect(stopOnFailure);
+
+    QVERIFY(host.run(2000));
+    QCOMPARE(retries.count(), 0);
+
+    // A repetition within the run still pauses first.
+    host.machine.stop();
+    QVERIFY(stopped.wait(2000));
+    host.ends = 0;
+    fx.core().addFault(fault(FaultKind::NoReply, Valve2State));
+    QVERIFY(host.run(2000));
+    QCOMPARE(retries.count(), 1);
+    Socket::retryPause = savedPause;
+}
+
+// One warning per loss of the connection, once it has lasted the limit; the reconnection closes it.
+void TestBridge::notConnectedWarning()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    {
+        StepHost<ReadMsg> connected;   // a connection that worked ends any earlier loss
+        connected.step->in.fid = Valve2State;
+        QVERIFY(connected.run(2000));
+    }
+    QSignalSpy dialogs(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged);
+    auto opened = [&dialogs]() {
+        int n = 0;
+        for (const QList<QVariant>& msg : dialogs) {
+            const QVariantMap m = msg.first().toMap();
+            n += m.value("dialog") == "warning" && m.value("opt") == "open" && m.value("content") == "机器未连接!";
+        }
+        return n;
+    };
+    for (int loss = 1; loss <= 2; ++loss) {
+        fx.stop();
+        Socket::client->abort();
+        StepHost<ReadMsg> host;
+        host.step->in.fid = Valve2State;
+        QElapsedTimer down;
+        down.start();
+        host.start();
+        QTRY_VERIFY_WITH_TIMEOUT(opened() == loss, Socket::NotConnectedWarnMs + 5000);
+        QVERIFY2(down.elapsed() >= Socket::NotConnectedWarnMs, qPrintable(QString::number(down.elapsed())));
+        QTest::qWait(600);
+        QCOMPARE(opened(), loss);
+        QVERIFY(fx.restart());
+        QVERIFY(host.waitFinished(3000));
+        const QVariantMap last = dialogs.last().first().toMap();
+        QCOMPARE(last.value("dialog").toString(), QString("warning"));
+        QCOMPARE(last.value("opt").toString(), QString("close"));
+    }
+    QCOMPARE(dialogs.count(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestBridge)

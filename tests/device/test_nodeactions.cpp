@@ -193,14 +193,23 @@ private slots:
     void needleSafety();
     void needleWarning_data();
     void needleWarning();
+    void needleWarningTime_data();
+    void needleWarningTime();
+    void needleWarningAtEachResend();
     void topKey_data();
     void topKey();
     void startKey();
+    void watcherPeriods_data();
+    void watcherPeriods();
     void sharedIdsTakeTurns_data();
     void sharedIdsTakeTurns();
     void pressureReadWaitsForValveCommand();
     void stoppedMachineGivesUpItsId();
     void gantryAndPeelers();
+    void peelRefusesUnknownStack_data();
+    void peelRefusesUnknownStack();
+    void waitBehindStuckNeedle_data();
+    void waitBehindStuckNeedle();
 };
 
 void TestNodeActions::payloads_data()
@@ -299,7 +308,6 @@ void TestNodeActions::payloads_data()
     row("peel RightStack29", "Peel", 0, {"RightStack29", 16, 10}, PeelRCmd, "01 00 1D 20 0A 00 00 00");
     row("peel pitch 4", "Peel", 0, {"RightStack01", 4, 10}, PeelRCmd, "01 00 01 04 0A 00 00 00");
     row("peel pitch 12", "Peel", 0, {"LeftStack12", 12, 5}, PeelLCmd, "01 00 0C 0C 05 00 00 00");
-    row("peel RightStackA1", "Peel", 0, {"RightStackA1", 4, 10}, PeelRCmd, "01 00 00 04 0A 00 00 00");
 }
 
 void TestNodeActions::payloads()
@@ -594,6 +602,67 @@ void TestNodeActions::needleWarning()
     QCOMPARE(world.needle(), 0);
 }
 
+void TestNodeActions::needleWarningTime_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("in") << "NeedleIn";
+    QTest::newRow("reset") << "NeedleReset";
+}
+
+// The busy time is counted in poll periods: no warning at 2900 or 3000 ms, the first with the read
+// after 3000 ms (1502nd read, 3002 ms counted), then one with every further read.
+void TestNodeActions::needleWarningTime()
+{
+    QFETCH(QString, action);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    WorkEvent::workEventSolo->pauseSet(false);
+    world.setNeedleStuck(true);
+    Host host({makers().value(action)});
+    Executing* exec = host.step<NodeAction>()->exec;
+    QList<int> counted;
+    QList<int> reads;
+    QObject guard;
+    QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &guard, [&]() {
+        counted << exec->timeCnt;
+        // The reads of the response id, less the one that cleared it before the command.
+        reads << fx.core().countRequests(MSG_R, Head2CmdRsp) - 1;
+    });
+    host.machine.start();
+    QTRY_VERIFY_WITH_TIMEOUT(counted.size() >= 3, 30000);
+    world.setNeedleStuck(false);
+    QVERIFY(host.wait(5000));
+    QCOMPARE(counted.mid(0, 3), (QList<int>{3002, 3004, 3006}));
+    QCOMPARE(reads.mid(0, 3), (QList<int>{1502, 1503, 1504}));
+    for (int i = 1; i < counted.size(); ++i)
+        QCOMPARE(counted.at(i), counted.at(i - 1) + 2);
+    WorkEvent::workEventSolo->pauseSet(false);
+}
+
+// A needle command that gets no fresh answer is written again; each time the operator is warned.
+void TestNodeActions::needleWarningAtEachResend()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    WorkEvent::workEventSolo->pauseSet(false);
+    sim::Fault ignored{sim::FaultKind::NoResponse};
+    ignored.fid = Head2Cmd;
+    ignored.count = 2;
+    fx.core().addFault(ignored);
+    QSignalSpy dialogs(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged);
+    Host host({makers().value("NeedleIn")});
+    QVERIFY(host.run(5000));
+    QCOMPARE(fx.core().countBusOut(Head2Cmd), 3);
+    QCOMPARE(dialogs.count(), 2);
+    for (const QList<QVariant>& msg : dialogs)
+        QCOMPARE(msg.first().toMap().value("content").toString(), QString("拉针异常!"));
+    QVERIFY(WorkEvent::workEventSolo->pauseGet());
+    WorkEvent::workEventSolo->pauseSet(false);
+}
+
 void TestNodeActions::topKey_data()
 {
     QTest::addColumn<QList<int>>("bytes");
@@ -651,6 +720,39 @@ void TestNodeActions::startKey()
     world.pressStartKey();
     QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 2, 2000);
     QCOMPARE(fx.core().countRequests(MSG_R, ExtTrigger), 2);
+}
+
+void TestNodeActions::watcherPeriods_data()
+{
+    QTest::addColumn<QString>("watcher");
+    QTest::addColumn<int>("opt");
+    QTest::addColumn<uint>("fid");
+    QTest::addColumn<int>("periodMs");
+    QTest::newRow("start key") << "ExStartStopKey" << int(FLG_R) << uint(ExtTrigger) << 200;
+    QTest::newRow("cover switch") << "ExTopKey" << int(MSG_R) << uint(ExtState) << 300;
+}
+
+// The watchers look no more often than their periods.
+void TestNodeActions::watcherPeriods()
+{
+    QFETCH(QString, watcher);
+    QFETCH(int, opt);
+    QFETCH(uint, fid);
+    QFETCH(int, periodMs);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    Host host({watcher == "ExStartStopKey" ? make<ExStartStopKey>([](ExStartStopKey*, int, const QVariantList&) {})
+                                           : make<ExTopKey>([](ExTopKey*, int, const QVariantList&) {})});
+    host.machine.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(opt, fid) >= 4, 5000);
+    host.machine.stop();
+    QList<int64_t> at;
+    for (const sim::TraceEntry& e : requestsOf(fx.core(), fid))
+        if (e.opt == opt)
+            at << e.tUs;
+    for (int i = 1; i < at.size(); ++i)
+        QVERIFY2(at.at(i) - at.at(i - 1) >= periodMs * 1000, qPrintable(QString::number(at.at(i) - at.at(i - 1))));
 }
 
 void TestNodeActions::sharedIdsTakeTurns_data()
@@ -794,6 +896,101 @@ void TestNodeActions::gantryAndPeelers()
     QVERIFY(peels.run(3000));
     QTRY_COMPARE_WITH_TIMEOUT(world.peelCount(true, 7), 2, 2000);
     QCOMPARE(world.peelCount(false, 7), 0);
+}
+
+void TestNodeActions::peelRefusesUnknownStack_data()
+{
+    QTest::addColumn<QString>("stack");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("LeftStack01") << "LeftStack01" << false;
+    QTest::newRow("RightStack29") << "RightStack29" << false;
+    QTest::newRow("RightStackA1 (port 0)") << "RightStackA1" << true;
+    QTest::newRow("LeftStack00") << "LeftStack00" << true;
+    QTest::newRow("RightStack30") << "RightStack30" << true;
+    QTest::newRow("LeftStack45") << "LeftStack45" << true;
+    QTest::newRow("no Stack in the name") << "Left07" << true;
+}
+
+// A stack name without a peeler port ends the action at once, logged and flagged, with no frame.
+void TestNodeActions::peelRefusesUnknownStack()
+{
+    QFETCH(QString, stack);
+    QFETCH(bool, refused);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    LogCapture log;
+    Host host({makers().value("Peel")}, 0, {stack, 4, 10});
+    QVERIFY(host.run(3000));
+    QCOMPARE(host.step<Peel>()->out.refused, refused);
+    QCOMPARE(commands(fx.core()).size(), refused ? 0 : 1);
+    QCOMPARE(log.count("Peel: stack \"" + stack + "\""), refused ? 1 : 0);
+}
+
+void TestNodeActions::waitBehindStuckNeedle_data()
+{
+    QTest::addColumn<bool>("stopWaiter");
+    QTest::newRow("needle comes back") << false;
+    QTest::newRow("waiting machine stopped") << true;
+}
+
+// A nozzle-2 move queued behind a needle that does not come back: past the limit the wait is logged
+// once with the holder's name and shown as tips; the move keeps its place (nothing sent on top of the
+// needle's command) until the needle is done or the waiting machine is stopped.
+void TestNodeActions::waitBehindStuckNeedle()
+{
+    QFETCH(bool, stopWaiter);
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    WorkEvent::workEventSolo->pauseSet(false);
+    world.setNeedleStuck(true);
+    LogCapture log;
+    QSignalSpy dialogs(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged);
+    auto tips = [&dialogs]() {
+        QStringList shown;
+        for (const QList<QVariant>& msg : dialogs)
+            if (msg.first().toMap().value("dialog") == "tips")
+                shown << msg.first().toMap().value("content").toString();
+        return shown;
+    };
+
+    Host needle({makers().value("NeedleIn")});
+    needle.machine.start();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.core().countBusOut(Head2Cmd), 1, 2000);
+    Host nozzle({makers().value("NzlSetHgh")}, 2, {-3});
+    QElapsedTimer waited;
+    waited.start();
+    nozzle.machine.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!tips().isEmpty(), CmdQueue::WaitWarnMs + 5000);
+    QVERIFY2(waited.elapsed() >= CmdQueue::WaitWarnMs, qPrintable(QString::number(waited.elapsed())));
+    QTest::qWait(300);
+    QCOMPARE(tips(), QStringList{"设备忙，指令等待超时!"});
+    QCOMPARE(log.count("has waited"), 1);
+    QVERIFY(log.has(QStringLiteral("NzlSetHgh has waited")));
+    QVERIFY(log.has(QStringLiteral("for id %1, held by NeedleIn").arg(Head2Cmd)));
+    QCOMPARE(fx.core().countBusOut(Head2Cmd), 1);
+    QCOMPARE(CmdQueue::waiting(Head2Cmd), 1);
+    QVERIFY(!nozzle.ended);
+
+    if (stopWaiter) {
+        nozzle.machine.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(CmdQueue::waiting(Head2Cmd), 0, 2000);
+        world.setNeedleStuck(false);
+        QVERIFY(needle.wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(fx.core().countBusOut(Head2Cmd), 1);
+        QCOMPARE(world.head(2).height, 0);
+    } else {
+        world.setNeedleStuck(false);
+        QVERIFY(needle.wait(5000));
+        QVERIFY(nozzle.wait(5000));
+        QCOMPARE(fx.core().countBusOut(Head2Cmd), 2);
+        QCOMPARE(world.head(2).height, -300);
+    }
+    QVERIFY(!CmdQueue::holder(Head2Cmd));
+    WorkEvent::workEventSolo->pauseSet(false);
 }
 
 QTEST_GUILESS_MAIN(TestNodeActions)

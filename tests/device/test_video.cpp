@@ -357,6 +357,8 @@ private slots:
         QTest::newRow("top preview turned") << "Ucam" << "UcamPreview" << 33.0 << QSize(1400, 1400);
         QTest::newRow("bottom preview") << "Dcam" << "DcamPreview" << 0.0 << QSize(1536, 1536);
         QTest::newRow("bottom preview turned") << "Dcam" << "DcamPreview" << -71.5 << QSize(1536, 1536);
+        QTest::newRow("top preview quarter turn") << "Ucam" << "UcamPreview" << 90.0 << QSize(1400, 1400);
+        QTest::newRow("bottom preview quarter turn") << "Dcam" << "DcamPreview" << 90.0 << QSize(1536, 1536);
         QTest::newRow("top other channel") << "Ucam" << "Work" << 12.0 << QSize(1400, 1400);
         QTest::newRow("top with bottom's preview") << "Ucam" << "DcamPreview" << 0.0 << QSize(1400, 1400);
         QTest::newRow("bottom default") << "Dcam" << "DcamDefault" << 5.0 << QSize(1536, 1536);
@@ -375,16 +377,21 @@ private slots:
                 frame.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x >> 8) * 16 + (y >> 8)));
         const QImage pic = VideoSrv::picture(cam, chl, frame);
         QCOMPARE(pic.size(), size);
-        if (rotation != 0)
+        if (rotation != 0 && rotation != 90)
             return;
         // Without rotation: the top preview is the frame turned half round, the bottom one mirrored.
-        const auto at = [&](int x, int y) { return frame.pixel(x, y) & 0xFFFFFF; };
-        for (QPoint p : {QPoint(0, 0), QPoint(700, 10), QPoint(1399, 1399), QPoint(3, 1200)}) {
-            const QRgb got = pic.pixel(p) & 0xFFFFFF;
+        // A setting of 90 turns the picture a quarter counter-clockwise on screen (the top preview
+        // three quarters in all): frame column x comes out as row x in the top preview and as row
+        // 2047 - x in the bottom one.
+        const auto source = [&](QPoint p) {
             if (cam == QLatin1String("Ucam"))
-                QCOMPARE(got, at(2047 - (p.x() + 324), 1535 - (p.y() + 68)));
-            else
-                QCOMPARE(got, at(p.x() + 256, 1535 - p.y()));
+                return rotation == 0 ? QPoint(2047 - (p.x() + 324), 1535 - (p.y() + 68))
+                                     : QPoint(p.y() + 324, 1535 - (p.x() + 68));
+            return rotation == 0 ? QPoint(p.x() + 256, 1535 - p.y()) : QPoint(2047 - (p.y() + 256), 1535 - p.x());
+        };
+        for (QPoint p : {QPoint(0, 0), QPoint(700, 10), QPoint(1399, 1399), QPoint(3, 1200)}) {
+            const QPoint from = source(p);
+            QCOMPARE(pic.pixel(p) & 0xFFFFFF, frame.pixel(from) & 0xFFFFFF);
         }
     }
 
