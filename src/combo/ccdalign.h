@@ -49,6 +49,9 @@ public:
     struct Out
     {
         QPointF placeDeviation{0, 0};   // mm
+        // No usable measurement (refused, or the head axis was never measured): the part must not be
+        // placed. Kept, like the rest of `out`, through a cancelled entry.
+        bool failed = false;
     } out;
     struct View
     {
@@ -70,6 +73,8 @@ public:
     // EmptySize, else "CompErr".
     static QString verdict(double length, double width, double deviation, double sizeH, double sizeV);
     static constexpr double EmptySize = 0.01;
+    // The verdict of the last run: "CompErr" when it measured nothing usable (`out.failed`).
+    QString state(double length, double width, double deviation) const;
 
     void fillIn(int chl, const QSqlRecord& comp);
 
@@ -102,6 +107,8 @@ public:
         bool safe = false;
         // A part of the component's size was seen (false with `safe` false: something else is held).
         bool matched = false;
+        // The nozzle could not be judged (refused, or the head axis was never measured).
+        bool failed = false;
     } out;
     struct Behavior
     {

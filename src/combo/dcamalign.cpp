@@ -1,5 +1,6 @@
 #include "dcamalign.h"
 
+#include "component.h"
 #include "eventobjects.h"
 #include "motionsupport.h"
 #include "runhal.h"
@@ -148,22 +149,23 @@ DcamAlign::DcamAlign(QState* parent, CtrlFlow::Scene scene)
 
 void DcamAlign::fillIn(int chl, const QSqlRecord& record)
 {
-    if (record.isEmpty() || record.value(QStringLiteral("AligmentMethod")).toString() != QLatin1String("Camera")) {
+    if (record.isEmpty() || Component::text(record, "AligmentMethod") != QLatin1String("Camera")) {
         behavior.cancel = true;
         return;
     }
+    const double thickness = Component::number(record, "Thickness");
     in.chl = chl;
-    in.shootingHeight = record.value(QStringLiteral("Thickness")).toDouble() + db()->shootingHeightBaseGet();
-    in.holdingHeight = record.value(QStringLiteral("HoldingHeight")).toDouble() + record.value(QStringLiteral("Thickness")).toDouble();
-    in.accuracy = record.value(QStringLiteral("Accuracy")).toString();
-    in.movingSpeed = record.value(QStringLiteral("MovingSpeed")).toInt();
-    in.algorithm = record.value(QStringLiteral("Camera")).toString();
-    in.stackRotation = record.value(QStringLiteral("StackRotation")).toDouble();
-    in.targetRotation = record.value(QStringLiteral("Rotation")).toDouble();
+    in.shootingHeight = thickness + db()->shootingHeightBaseGet();
+    in.holdingHeight = Component::number(record, "HoldingHeight") + thickness;
+    in.accuracy = Component::text(record, "Accuracy");
+    in.movingSpeed = Component::integer(record, "MovingSpeed");
+    in.algorithm = Component::text(record, "Camera");
+    in.stackRotation = Component::number(record, "StackRotation");
+    in.targetRotation = Component::number(record, "Rotation");
     qDebug() << "in.targetRotation:   " << in.targetRotation;
-    in.chipWidth = record.value(QStringLiteral("Width")).toDouble();
-    in.chipLength = record.value(QStringLiteral("Length")).toDouble();
-    in.deviation = record.value(QStringLiteral("Deviation")).toDouble();
+    in.chipWidth = Component::number(record, "Width");
+    in.chipLength = Component::number(record, "Length");
+    in.deviation = Component::number(record, "Deviation");
 }
 
 QString DcamAlign::algorithmName(const QString& cameraString)

@@ -1,6 +1,8 @@
 #include "feed.h"
 
+#include "component.h"
 #include "eventobjects.h"
+#include "motionsupport.h"
 
 #include <QDebug>
 
@@ -8,16 +10,6 @@ int left2mm[30] = {};
 int right2mm[30] = {};
 
 namespace {
-int integer(const QSqlRecord& comp, const char* column)
-{
-    return qRound(comp.value(QLatin1String(column)).toDouble());
-}
-
-double number(const QSqlRecord& comp, const char* column)
-{
-    return comp.value(QLatin1String(column)).toDouble();
-}
-
 // A stack the feed motions take: the name of a tape stack within its bank. Names without "Stack"
 // (other feeders) are no tape and are passed over silently by the caller.
 bool tapeStack(const QString& stack, const char* who, Stack::Name* name)
@@ -100,21 +92,6 @@ void aimAtPoint(LocateIn& in, QPointF point, double dx, int speed)
     in.speed = speed;
 }
 
-bool reachable(const LocateIn& in, QString* fault)
-{
-    const LocateTarget t = LocateCaches::target(in);
-    if (!t.ok())
-        *fault = t.fault;
-    else if (t.heldX || t.heldY)
-        *fault = QStringLiteral("%1/%2 %3 + (%4, %5) lies beyond the travel limits")
-                     .arg(in.table, in.name, in.head)
-                     .arg(in.offset.x())
-                     .arg(in.offset.y());
-    else
-        return true;
-    return false;
-}
-
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,7 +120,7 @@ Feed_1::Feed_1(QState* parent, CtrlFlow::Scene scene)
         LocateIn entry;
         TapeFeed::aimAtStack(entry, s, in.stack, s.entry, in.speed);
         QString fault;
-        if (!TapeFeed::reachable(entry, &fault)) {
+        if (!Motion::reachable(entry, &fault)) {
             Stack::refuse("Feed_1", fault);
             out.refused = true;
             emit end();
@@ -164,11 +141,11 @@ void Feed_1::fillIn(const QSqlRecord& comp)
         behavior.cancel = true;
         return;
     }
-    in.stack = comp.value(QStringLiteral("Stack")).toString();
-    in.pitch = integer(comp, "Pitch");
-    in.speed = integer(comp, "MovingSpeed");
-    in.needleFix = number(comp, "NeedleFix");
-    in.needleBack = number(comp, "NeedleBack");
+    in.stack = Component::text(comp, "Stack");
+    in.pitch = Component::integer(comp, "Pitch");
+    in.speed = Component::integer(comp, "MovingSpeed");
+    in.needleFix = Component::number(comp, "NeedleFix");
+    in.needleBack = Component::number(comp, "NeedleBack");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,7 +181,7 @@ Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
         TapeFeed::aimAtStack(pull, s, in.stack, s.pull, in.peelspeed);
         TapeFeed::aimAtStack(back, s, in.stack, s.back, in.peelspeed);
         QString fault;
-        if (!TapeFeed::reachable(pull, &fault) || !TapeFeed::reachable(back, &fault)) {
+        if (!Motion::reachable(pull, &fault) || !Motion::reachable(back, &fault)) {
             Stack::refuse("Feed_2", fault);
             out.refused = true;
             emit end();
@@ -237,12 +214,12 @@ void Feed_2::fillIn(const QSqlRecord& comp)
         return;
     }
     in.cnt = 1;
-    in.stack = comp.value(QStringLiteral("Stack")).toString();
-    in.pitch = integer(comp, "Pitch");
-    in.peelspeed = integer(comp, "PeelSpeed");
-    in.torque = integer(comp, "PeelForce");
-    in.needleFix = number(comp, "NeedleFix");
-    in.needleBack = number(comp, "NeedleBack");
+    in.stack = Component::text(comp, "Stack");
+    in.pitch = Component::integer(comp, "Pitch");
+    in.peelspeed = Component::integer(comp, "PeelSpeed");
+    in.torque = Component::integer(comp, "PeelForce");
+    in.needleFix = Component::number(comp, "NeedleFix");
+    in.needleBack = Component::number(comp, "NeedleBack");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,8 +291,8 @@ Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
         TapeFeed::aimAtPoint(pull, in.offset, s.pull, in.peelspeed);
         TapeFeed::aimAtPoint(back, in.offset, s.back, in.peelspeed);
         QString fault;
-        if (!TapeFeed::reachable(entry, &fault) || !TapeFeed::reachable(pull, &fault)
-            || !TapeFeed::reachable(back, &fault)) {
+        if (!Motion::reachable(entry, &fault) || !Motion::reachable(pull, &fault)
+            || !Motion::reachable(back, &fault)) {
             Stack::refuse("Feed_Test", fault);
             out.refused = true;
             emit end();

@@ -54,9 +54,6 @@ void resetPhases();
 void aimAtStack(LocateIn& in, const Stroke& s, const QString& stack, double dx, int speed);
 // The needle's gantry move to the Platform row "Origin" plus `point` plus `dx` mm.
 void aimAtPoint(LocateIn& in, QPointF point, double dx, int speed);
-// True when the move can be made as asked (its point is readable and within the travel limits);
-// otherwise `fault` says why.
-bool reachable(const LocateIn& in, QString* fault);
 
 }
 

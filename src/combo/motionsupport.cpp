@@ -30,6 +30,21 @@ Action* channelGate(Action* owner, std::function<int()> chl, std::function<void(
     return gate;
 }
 
+bool reachable(const LocateIn& in, QString* fault)
+{
+    const LocateTarget t = LocateCaches::target(in);
+    if (!t.ok())
+        *fault = t.fault;
+    else if (t.heldX || t.heldY)
+        *fault = QStringLiteral("%1/%2 %3 + (%4, %5) lies beyond the travel limits")
+                     .arg(in.table, in.name, in.head)
+                     .arg(in.offset.x())
+                     .arg(in.offset.y());
+    else
+        return true;
+    return false;
+}
+
 QPointF axialRotate(QPointF p, double rotation, QPointF axis)
 {
     constexpr double Pi = 3.141592653589793;

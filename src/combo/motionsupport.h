@@ -1,8 +1,9 @@
 #pragma once
-// Small pieces shared by the head motions: the channel check every motion makes before it drives a
-// nozzle, the turn of a measured point into the viewer's frame, and the vacuum wait in milliseconds.
+// Small pieces shared by the head motions: the channel and reachability checks every motion makes
+// before it drives a nozzle or the gantry, the turn of a measured point into the viewer's frame, and the vacuum wait in milliseconds.
 
 #include "action.h"
+#include "locatetarget.h"
 
 #include <QPointF>
 
@@ -16,6 +17,9 @@ bool headChannel(int chl, const char* who);
 // A plain step (the first of `owner`'s chain) that ends for channel 1 or 2 and otherwise logs the
 // refusal, calls `refused` and emits abort; the owner leads that abort to its End.
 Action* channelGate(Action* owner, std::function<int()> chl, std::function<void()> refused, const char* who);
+
+// True when `in` names a target within the travel limits; otherwise `fault` says why not.
+bool reachable(const LocateIn& in, QString* fault);
 
 // `p` turned about `axis` by `rotation` degrees, counter-clockwise for a positive angle.
 QPointF axialRotate(QPointF p, double rotation, QPointF axis);

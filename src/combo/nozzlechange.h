@@ -15,6 +15,8 @@
 
 #include <QVariantMap>
 
+#include <vector>
+
 // Brings the top camera over a slot and takes one frame of it.
 class GetNzlExist : public Action
 {
@@ -66,14 +68,28 @@ public:
     static int slotNumber(const QString& name);
 
 private:
-    // One approach of the head to a slot: a gantry move, a height, or a wait.
-    struct SlotStep;
+    // One approach of the head to a slot: a gantry move to the slot point + (0, dy) mm, a nozzle
+    // height (the slot row's column, or 0 when none is named), or a wait. `handover`: once this
+    // step is done the nozzle has changed place (left in the slot, or taken from it).
+    struct SlotStep
+    {
+        enum Kind { Move, Height, Wait } kind;
+        double dy = 0;
+        const char* column = nullptr;
+        int speed = 0;
+        bool handover = false;
+    };
     Action* slotPhase(const QVariantMap* slot, bool putDown, const std::vector<SlotStep>& steps);
+    LocateIn slotMove(const QVariantMap& slot, const SlotStep& s) const;
     bool check();
+    bool reachable();
+    void handOver(const QVariantMap& slot, bool putDown);
     void measured(double radiusV, double radiusH);
     void setHead(const QString& type);
     void setSlot(const QVariantMap& slot, const QString& type);
 
+    std::vector<SlotStep> putSteps, pickSteps;
+    bool handedOver = false;   // in the phase running: its nozzle has changed place
     CtrlFlow::Scene scene;
     Action* chkCancel;
     Action* chkType;
@@ -82,4 +98,5 @@ private:
     Action* put;
     Action* pick;
     HeadGetCoaxiality* getType;
+    NzlSetHgh* raise;   // after a stop: the nozzle out of the bank before the change ends
 };

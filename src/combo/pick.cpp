@@ -1,22 +1,11 @@
 #include "pick.h"
 
+#include "component.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
 #include "motionsupport.h"
 
 #include <QDebug>
-
-namespace {
-int integer(const QSqlRecord& comp, const char* column)
-{
-    return qRound(comp.value(QLatin1String(column)).toDouble());
-}
-
-double number(const QSqlRecord& comp, const char* column)
-{
-    return comp.value(QLatin1String(column)).toDouble();
-}
-}
 
 Pick::Pick(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Pick")),
@@ -164,12 +153,12 @@ void Pick::fillIn(int chl, const QSqlRecord& comp)
         return;
     }
     in.chl = chl;
-    in.stack = comp.value(QStringLiteral("Stack")).toString();
-    in.pickOffset = QPointF(number(comp, "PickOffsetX"), number(comp, "PickOffsetY"));
-    in.pickVacuumTime = number(comp, "PickVacuumTime");
-    in.pickHeight = number(comp, "PickHeight") + DatabaseEvent::dbEventSolo->pickHeightBaseGet();
-    in.holdingHeight = number(comp, "HoldingHeight") + number(comp, "Thickness");
-    in.pickSpeed = integer(comp, "PickSpeed");
-    in.movingSpeed = integer(comp, "MovingSpeed");
-    in.accuracy = comp.value(QStringLiteral("Accuracy")).toString();
+    in.stack = Component::text(comp, "Stack");
+    in.pickOffset = QPointF(Component::number(comp, "PickOffsetX"), Component::number(comp, "PickOffsetY"));
+    in.pickVacuumTime = Component::number(comp, "PickVacuumTime");
+    in.pickHeight = Component::number(comp, "PickHeight") + DatabaseEvent::dbEventSolo->pickHeightBaseGet();
+    in.holdingHeight = Component::number(comp, "HoldingHeight") + Component::number(comp, "Thickness");
+    in.pickSpeed = Component::integer(comp, "PickSpeed");
+    in.movingSpeed = Component::integer(comp, "MovingSpeed");
+    in.accuracy = Component::text(comp, "Accuracy");
 }
