@@ -53,6 +53,14 @@ DcamAlign::DcamAlign(QState* parent, CtrlFlow::Scene scene)
       holdingHeight(new NzlSetHgh(this)),
       moveSafe(new Locate(this))
 {
+    link();
+    wireInputs();
+}
+
+// The chain: to the camera, the two photographs that find the nozzle axis, the rotation correction,
+// and away again; a move held short or a part not found skips to the way back.
+void DcamAlign::link()
+{
     auto* done = new End(this);
     *this << *chkCancel ^ *moveToSafe ^ *moveToDcam ^ *shootingHeight ^ *getNozzleCenter ^ *align ^ *holdingHeight
         ^ *moveSafe ^ *done;
@@ -73,7 +81,11 @@ DcamAlign::DcamAlign(QState* parent, CtrlFlow::Scene scene)
 
     for (Locate* move : {moveToSafe, moveToDcam, moveSafe})
         move->behavior.scene = scene;
+}
 
+// What each step takes from `in` when it starts, and what the motion makes of each photograph.
+void DcamAlign::wireInputs()
+{
     chkCancel->bind([this]() {
         if (behavior.cancel || !Motion::headChannel(in.chl, "DcamAlign")) {
             emit end();

@@ -12,14 +12,15 @@ int right2mm[30] = {};
 namespace {
 // A stack the feed motions take: the name of a tape stack within its bank. Names without "Stack"
 // (other feeders) are no tape and are passed over silently by the caller.
-bool tapeStack(const QString& stack, const char* who, Stack::Name* name)
+Motion::Verdict tapeStack(const QString& stack, Stack::Name* name)
 {
     *name = Stack::parse(stack);
     if (name->ok() && name->tape())
-        return true;
-    Stack::refuse(who, name->fault.isEmpty() ? QStringLiteral("\"%1\" is no tape stack").arg(stack) : name->fault);
-    return false;
+        return Motion::Verdict::go();
+    return Motion::Verdict::refuse(name->fault.isEmpty() ? QStringLiteral("\"%1\" is no tape stack").arg(stack) : name->fault);
 }
+
+bool notTape(const QString& stack) { return !stack.contains(QLatin1String("Stack")); }
 
 void setNeedle(NeedleOut* out)
 {
@@ -99,40 +100,31 @@ void aimAtPoint(LocateIn& in, QPointF point, double dx, int speed)
 Feed_1::Feed_1(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Feed_1")),
       scene(scene),
-      chkCancel(new Action(this, QString())),
+      chkCancel(Motion::checkGate(this, "Feed_1", [this]() { return check(); }, [this]() { out.refused = true; })),
       move2Stack(new Locate(this))
 {
     *this << *chkCancel ^ *move2Stack ^ *new End(this);
 
     startWith([this]() { out = Out(); });
-    chkCancel->bind([this]() {
-        if (behavior.cancel || !in.stack.contains(QLatin1String("Stack"))) {
-            emit end();
-            return;
-        }
-        Stack::Name name;
-        if (!tapeStack(in.stack, "Feed_1", &name)) {
-            out.refused = true;
-            emit end();
-            return;
-        }
-        s = TapeFeed::stroke(name, in.pitch, 1, in.needleFix, in.needleBack);
-        LocateIn entry;
-        TapeFeed::aimAtStack(entry, s, in.stack, s.entry, in.speed);
-        QString fault;
-        if (!Motion::reachable(entry, &fault)) {
-            Stack::refuse("Feed_1", fault);
-            out.refused = true;
-            emit end();
-            return;
-        }
-        emit chkCancel->end();
-    });
     move2Stack->startWith([this]() {
         TapeFeed::aimAtStack(move2Stack->in, s, in.stack, s.entry, in.speed);
         move2Stack->behavior.scene = this->scene;
     });
     exitWith([this]() { behavior.cancel = false; });
+}
+
+Motion::Verdict Feed_1::check()
+{
+    if (behavior.cancel || notTape(in.stack))
+        return Motion::Verdict::skip();
+    Stack::Name name;
+    const Motion::Verdict stack = tapeStack(in.stack, &name);
+    if (stack.kind != Motion::Verdict::Go)
+        return stack;
+    s = TapeFeed::stroke(name, in.pitch, 1, in.needleFix, in.needleBack);
+    LocateIn entry;
+    TapeFeed::aimAtStack(entry, s, in.stack, s.entry, in.speed);
+    return Motion::reachableAll({entry});
 }
 
 void Feed_1::fillIn(const QSqlRecord& comp)
@@ -153,7 +145,7 @@ void Feed_1::fillIn(const QSqlRecord& comp)
 Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Feed_2")),
       scene(scene),
-      chkCancel(new Action(this, QString())),
+      chkCancel(Motion::checkGate(this, "Feed_2", [this]() { return check(); }, [this]() { out.refused = true; })),
       block(new CheckPoint(this)),
       needleOut(new NeedleOut(this)),
       feeder(new Peel(this)),
@@ -164,31 +156,6 @@ Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
     *this << *chkCancel ^ *block ^ *needleOut ^ *feeder ^ *move ^ *moveback ^ *needleIn ^ *new End(this);
 
     startWith([this]() { out = Out(); });
-    chkCancel->bind([this]() {
-        if (behavior.cancel || !in.stack.contains(QLatin1String("Stack"))) {
-            emit end();
-            return;
-        }
-        Stack::Name name;
-        if (!tapeStack(in.stack, "Feed_2", &name)) {
-            out.refused = true;
-            emit end();
-            return;
-        }
-        s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
-        // The needle goes into the tape only when both of its moves there can be made as asked.
-        LocateIn pull, back;
-        TapeFeed::aimAtStack(pull, s, in.stack, s.pull, in.peelspeed);
-        TapeFeed::aimAtStack(back, s, in.stack, s.back, in.peelspeed);
-        QString fault;
-        if (!Motion::reachable(pull, &fault) || !Motion::reachable(back, &fault)) {
-            Stack::refuse("Feed_2", fault);
-            out.refused = true;
-            emit end();
-            return;
-        }
-        emit chkCancel->end();
-    });
     block->startWith([this]() { block->behavior.scene = this->scene; });
     needleOut->startWith([this]() { setNeedle(needleOut); });
     feeder->startWith([this]() { feeder->in = {in.stack, in.pitch * in.cnt, in.torque}; });
@@ -205,6 +172,22 @@ Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
     });
     needleIn->startWith([this]() { needleIn->in.spd = 100; });
     exitWith([this]() { behavior.cancel = false; });
+}
+
+Motion::Verdict Feed_2::check()
+{
+    if (behavior.cancel || notTape(in.stack))
+        return Motion::Verdict::skip();
+    Stack::Name name;
+    const Motion::Verdict stack = tapeStack(in.stack, &name);
+    if (stack.kind != Motion::Verdict::Go)
+        return stack;
+    s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
+    // The needle goes into the tape only when both of its moves there can be made as asked.
+    LocateIn pull, back;
+    TapeFeed::aimAtStack(pull, s, in.stack, s.pull, in.peelspeed);
+    TapeFeed::aimAtStack(back, s, in.stack, s.back, in.peelspeed);
+    return Motion::reachableAll({pull, back});
 }
 
 void Feed_2::fillIn(const QSqlRecord& comp)
@@ -264,7 +247,7 @@ void Feed::fillIn(const QSqlRecord& comp)
 Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Feed_Test")),
       scene(scene),
-      chkStack(new Action(this, QString())),
+      chkStack(Motion::checkGate(this, "Feed_Test", [this]() { return check(); }, [this]() { out.refused = true; })),
       move2Stack(new Locate(this)),
       needleOut(new NeedleOut(this)),
       feeder(new Peel(this)),
@@ -277,29 +260,6 @@ Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
         ^ *new End(this);
 
     startWith([this]() { out = Out(); });
-    chkStack->bind([this]() {
-        Stack::Name name;
-        if (!tapeStack(in.stack, "Feed_Test", &name)) {
-            out.refused = true;
-            emit end();
-            return;
-        }
-        s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
-        // Every move of the test is made in the frame of the caller's needle point.
-        LocateIn entry, pull, back;
-        TapeFeed::aimAtPoint(entry, in.offset, s.entry, in.peelspeed);
-        TapeFeed::aimAtPoint(pull, in.offset, s.pull, in.peelspeed);
-        TapeFeed::aimAtPoint(back, in.offset, s.back, in.peelspeed);
-        QString fault;
-        if (!Motion::reachable(entry, &fault) || !Motion::reachable(pull, &fault)
-            || !Motion::reachable(back, &fault)) {
-            Stack::refuse("Feed_Test", fault);
-            out.refused = true;
-            emit end();
-            return;
-        }
-        emit chkStack->end();
-    });
     move2Stack->startWith([this]() {
         TapeFeed::aimAtPoint(move2Stack->in, in.offset, s.entry, in.peelspeed);
         move2Stack->behavior.scene = this->scene;
@@ -319,4 +279,19 @@ Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
         moveBackToStack->in.accuracy = QStringLiteral("Low");
         moveBackToStack->in.speed = 100;
     });
+}
+
+Motion::Verdict Feed_Test::check()
+{
+    Stack::Name name;
+    const Motion::Verdict stack = tapeStack(in.stack, &name);
+    if (stack.kind != Motion::Verdict::Go)
+        return stack;
+    s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
+    // Every move of the test is made in the frame of the caller's needle point.
+    LocateIn entry, pull, back;
+    TapeFeed::aimAtPoint(entry, in.offset, s.entry, in.peelspeed);
+    TapeFeed::aimAtPoint(pull, in.offset, s.pull, in.peelspeed);
+    TapeFeed::aimAtPoint(back, in.offset, s.back, in.peelspeed);
+    return Motion::reachableAll({entry, pull, back});
 }

@@ -17,6 +17,7 @@
 #include "driveactions.h"
 #include "gates.h"
 #include "locate.h"
+#include "motionsupport.h"
 #include "needleactions.h"
 #include "stackname.h"
 
@@ -83,6 +84,8 @@ public:
     void fillIn(const QSqlRecord& comp);
 
 private:
+    Motion::Verdict check();
+
     CtrlFlow::Scene scene;
     TapeFeed::Stroke s;
     Action* chkCancel;
@@ -117,6 +120,8 @@ public:
     void fillIn(const QSqlRecord& comp);
 
 private:
+    Motion::Verdict check();
+
     CtrlFlow::Scene scene;
     TapeFeed::Stroke s;
     Action* chkCancel;
@@ -181,6 +186,8 @@ public:
     } out;
 
 private:
+    Motion::Verdict check();
+
     CtrlFlow::Scene scene;
     TapeFeed::Stroke s;
     Action* chkStack;

@@ -10,7 +10,7 @@
 Pick::Pick(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Pick")),
       scene(scene),
-      chkCancel(new Action(this, QString())),
+      chkCancel(Motion::checkGate(this, "Pick", [this]() { return check(); }, [this]() { out.refused = true; })),
       bulk(new Action(this, QString())),
       chk(new Action(bulk, QString())),
       waitBulk(new SyncPoint(bulk, 20)),
@@ -24,32 +24,26 @@ Pick::Pick(QState* parent, CtrlFlow::Scene scene)
       block(new CheckPoint(this)),
       headPick(new HeadPick(this, scene))
 {
+    link();
+    wireInputs();
+}
+
+// The chain: the checks, the bulk search, the gantry move beside the nozzle turn, the settle, the
+// gate and the pick.
+void Pick::link()
+{
     auto* done = new End(this);
     *this << *chkCancel ^ *bulk ^ *aimStep ^ *targeting ^ *pickDelay ^ *block ^ *headPick ^ *done;
     auto* bulkDone = new End(bulk);
     *bulk << *chk ^ *waitBulk ^ *bulkDone;
     chk->next(bulkDone, chk, &Action::abort);
     *guard << *guardDelay ^ *turn ^ *new End(guard);
+}
 
+// What each step takes from `in` when it starts, and what the motion makes of what they found.
+void Pick::wireInputs()
+{
     startWith([this]() { out = Out(); });
-    chkCancel->bind([this]() {
-        if (behavior.cancel) {
-            emit end();
-            return;
-        }
-        if (!Motion::headChannel(in.chl, "Pick")) {
-            out.refused = true;
-            emit end();
-            return;
-        }
-        name = Stack::parse(in.stack);
-        if (!name.ok()) {
-            refuse(name.fault);
-            return;
-        }
-        emit chkCancel->end();
-    });
-
     chk->bind([this]() {
         initAgl = 0;
         if (in.stack.contains(QLatin1String("Bulk")))
@@ -103,6 +97,17 @@ Pick::Pick(QState* parent, CtrlFlow::Scene scene)
         headPick->in.speed = in.pickSpeed;
     });
     exitWith([this]() { behavior.cancel = false; });
+}
+
+Motion::Verdict Pick::check()
+{
+    if (behavior.cancel)
+        return Motion::Verdict::skip();
+    const Motion::Verdict channel = Motion::channelVerdict(in.chl);
+    if (channel.kind != Motion::Verdict::Go)
+        return channel;
+    name = Stack::parse(in.stack);
+    return name.ok() ? Motion::Verdict::go() : Motion::Verdict::refuse(name.fault);
 }
 
 void Pick::refuse(const QString& fault)
