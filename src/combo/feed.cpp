@@ -10,14 +10,17 @@ int left2mm[30] = {};
 int right2mm[30] = {};
 
 namespace {
-// A stack the feed motions take: the name of a tape stack within its bank. Names without "Stack"
-// (other feeders) are no tape and are passed over silently by the caller.
-Motion::Verdict tapeStack(const QString& stack, Stack::Name* name)
+// The stroke of a tape stack within its bank, or why the name is refused. Names without "Stack"
+// (other feeders) are no tape and are passed over silently by the callers.
+Motion::Verdict strokeOf(const QString& stack, int pitch, int cnt, double needleFix, double needleBack,
+                         TapeFeed::Stroke* s)
 {
-    *name = Stack::parse(stack);
-    if (name->ok() && name->tape())
-        return Motion::Verdict::go();
-    return Motion::Verdict::refuse(name->fault.isEmpty() ? QStringLiteral("\"%1\" is no tape stack").arg(stack) : name->fault);
+    const Stack::Name name = Stack::parse(stack);
+    if (!name.ok() || !name.tape())
+        return Motion::Verdict::refuse(name.fault.isEmpty() ? QStringLiteral("\"%1\" is no tape stack").arg(stack)
+                                                            : name.fault);
+    *s = TapeFeed::stroke(name, pitch, cnt, needleFix, needleBack);
+    return Motion::Verdict::go();
 }
 
 bool notTape(const QString& stack) { return !stack.contains(QLatin1String("Stack")); }
@@ -117,11 +120,9 @@ Motion::Verdict Feed_1::check()
 {
     if (behavior.cancel || notTape(in.stack))
         return Motion::Verdict::skip();
-    Stack::Name name;
-    const Motion::Verdict stack = tapeStack(in.stack, &name);
+    const Motion::Verdict stack = strokeOf(in.stack, in.pitch, 1, in.needleFix, in.needleBack, &s);
     if (stack.kind != Motion::Verdict::Go)
         return stack;
-    s = TapeFeed::stroke(name, in.pitch, 1, in.needleFix, in.needleBack);
     LocateIn entry;
     TapeFeed::aimAtStack(entry, s, in.stack, s.entry, in.speed);
     return Motion::reachableAll({entry});
@@ -178,11 +179,9 @@ Motion::Verdict Feed_2::check()
 {
     if (behavior.cancel || notTape(in.stack))
         return Motion::Verdict::skip();
-    Stack::Name name;
-    const Motion::Verdict stack = tapeStack(in.stack, &name);
+    const Motion::Verdict stack = strokeOf(in.stack, in.pitch, in.cnt, in.needleFix, in.needleBack, &s);
     if (stack.kind != Motion::Verdict::Go)
         return stack;
-    s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
     // The needle goes into the tape only when both of its moves there can be made as asked.
     LocateIn pull, back;
     TapeFeed::aimAtStack(pull, s, in.stack, s.pull, in.peelspeed);
@@ -283,11 +282,9 @@ Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
 
 Motion::Verdict Feed_Test::check()
 {
-    Stack::Name name;
-    const Motion::Verdict stack = tapeStack(in.stack, &name);
+    const Motion::Verdict stack = strokeOf(in.stack, in.pitch, in.cnt, in.needleFix, in.needleBack, &s);
     if (stack.kind != Motion::Verdict::Go)
         return stack;
-    s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
     // Every move of the test is made in the frame of the caller's needle point.
     LocateIn entry, pull, back;
     TapeFeed::aimAtPoint(entry, in.offset, s.entry, in.peelspeed);

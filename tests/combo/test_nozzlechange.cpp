@@ -136,6 +136,16 @@ private:
         bank->fit(1, head1.toStdString());
         bank->fit(2, head2.toStdString());
     }
+    // Nothing moved and the settings are as `layout` and head 1's CN040 had them.
+    void untouched(const QStringList& layout)
+    {
+        QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), DriverxyCmd).size()), 0);
+        QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head1Cmd).size()), 0);
+        QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head2Cmd).size()), 0);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(slotType(n), layout.at(n - 1));
+        QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN040"));
+    }
     // Runs one change; true when it ended in time. `summed`: it emitted sumUp.
     bool change(int chl, const QString& type, bool* summed, ChangeNozzle** out = nullptr,
                 const std::function<void(ChangeNozzle*)>& prepare = {})
@@ -208,12 +218,7 @@ void TestNozzleChange::refusals()
     for (const QVariantMap& m : rig->motion.dialogs.requests)
         shown << m.value(QStringLiteral("content")).toString();
     QCOMPARE(shown, tips);
-    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), DriverxyCmd).size()), 0);
-    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head1Cmd).size()), 0);
-    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head2Cmd).size()), 0);
-    for (int n = 1; n <= 5; ++n)
-        QCOMPARE(slotType(n), layout.at(n - 1));
-    QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN040"));
+    untouched(layout);
 }
 
 void TestNozzleChange::cancelledStartKeepsTheLastResult()
@@ -358,11 +363,7 @@ void TestNozzleChange::heldPointRefusedBeforeAnyMotion()
     QVERIFY(!summed);
     QVERIFY(c->out.failed);
     QVERIFY(log.has("ChangeNozzle: refused:"));
-    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), DriverxyCmd).size()), 0);
-    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head1Cmd).size()), 0);
-    for (int n = 1; n <= 5; ++n)
-        QCOMPARE(slotType(n), layout.at(n - 1));
-    QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN040"));
+    untouched(layout);
 }
 
 // The limits change while the change runs, so that a later move is held short: the nozzle comes up
