@@ -5,7 +5,11 @@
 //              rotation the scan found) and says where its centre then lies: `out.placeDeviation`,
 //              the correction the place move adds to its target.
 //   CheckSafe  after a placement: is the nozzle empty? First the nozzle's own zero test, then, if
-//              that does not clear it, a scan: only a sensor that sees (almost) nothing means empty.
+//              that does not clear it, a scan: only a sensor that sees nothing, or no more than the
+//              fitted nozzle's own tip (its radii as last measured), means empty.
+//
+// Both measure against the head axis that HeadReset finds: before the first reset of the channel
+// they report `out.failed` (no alignment, no verdict on the nozzle) instead of a result.
 //
 // Both fill themselves from a component record with fillIn (the caller may still change `in`
 // afterwards: the children take their inputs when they start). A component's scan parameter string

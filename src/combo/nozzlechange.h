@@ -3,8 +3,10 @@
 // "NozzleBank5": the type held or "Empty", and the heights of the put-down and the pick-up) at
 // points of the platform table of the same names. The head's nozzle goes into the first free slot,
 // the wanted type is taken from the first slot that holds it, and the new nozzle is measured on the
-// line sensor to confirm its type. The settings follow every step, so they say what is where even
-// when a change stops half way.
+// line sensor to confirm its type. Every point of the bank the head will visit is checked against the
+// travel limits before anything moves; a move held short all the same stops the change with the
+// nozzle raised to 0. The settings follow every step, so they say what is where even when a change
+// stops half way.
 
 #include "cameramotion.h"
 #include "gates.h"

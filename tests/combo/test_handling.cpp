@@ -9,6 +9,7 @@
 
 #include <canmsg.h>
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace handlingtest;
@@ -680,26 +681,32 @@ void TestHandling::pickSettlesAndTurnsLate()
     MotionRun run;
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
     pick->startWith([&]() { pick->fillIn(1, comp); });
+    const QList<Locate*> moves = pick->findChildren<Locate*>();
+    const QList<NzlSetAgl*> turns = pick->findChildren<NzlSetAgl*>();
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(turns.size(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 moveAt = -1, turnAt = -1;
+    moves[0]->startWith([&]() { moveAt = clock.nsecsElapsed(); });
+    turns[0]->startWith([&]() { turnAt = clock.nsecsElapsed(); });
     QVERIFY(run.run(20000));
     QVERIFY(rig->machine().holdsPart(1));
+    // Both branches are entered at once; the turn's own wait is a precise 4 ms timer.
+    QVERIFY(moveAt >= 0 && turnAt >= 0);
+    QVERIFY2(turnAt - moveAt >= 3900000, qPrintable(QString::number(turnAt - moveAt)));
 
-    int64_t moved = -1, turned = -1, lowered = -1, ready = -1;
+    int64_t lowered = -1, ready = -1;
     for (const sim::TraceEntry& e : rig->core().trace()) {
-        if (e.kind != sim::TraceEntry::BusOut)
+        if (e.kind != sim::TraceEntry::BusOut || lowered >= 0)
             continue;
         const bool head = e.fid == Head1Cmd;
-        if (e.fid == DriverxyCmd && moved < 0)
-            moved = e.tUs;
-        if (head && e.data[0] == HeadCmd_AGL_SET && turned < 0)
-            turned = e.tUs;
-        if (head && e.data[0] == HeadCmd_HGH_SET && lowered < 0)
+        if (head && e.data[0] == HeadCmd_HGH_SET)
             lowered = e.tUs;
-        if ((head || e.fid == DriverxyCmd) && lowered < 0)
+        else if (head || e.fid == DriverxyCmd)
             ready = e.tUs;   // the last word with the gantry or the head before the nozzle goes down
     }
-    QVERIFY(moved >= 0 && turned >= 0 && lowered >= 0);
-    // The move's frame may leave up to a bridge exchange after the step began; the 4 ms follow it.
-    QVERIFY2(turned - moved >= 3000, qPrintable(QString::number(turned - moved)));
+    QVERIFY(lowered >= 0 && ready >= 0);
     if (settles)
         QVERIFY2(lowered - ready >= 500000, qPrintable(QString::number(lowered - ready)));
     QList<int> waits;
