@@ -1,10 +1,13 @@
 #include "ccdalign.h"
 
+#include "component.h"
+#include "eventobjects.h"
 #include "motionsupport.h"
 
 #include <QDebug>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,9 +17,42 @@ bool rangeAllowed(double range)
     return range > 0 && HeadScanOrthogonal::scanAllowed(range, 0);
 }
 
-double number(const QSqlRecord& comp, const char* column)
+// A shadow no wider than the fitted nozzle's measured tip (one sensor count of play) is the tip.
+// Before the tip has been measured nothing counts as the tip.
+bool tipShadow(int chl, double sizeH, double sizeV)
 {
-    return comp.value(QLatin1String(column)).toDouble();
+    const DatabaseEvent* db = DatabaseEvent::dbEventSolo.get();
+    const double tipH = chl == 1 ? db->nozzleRadiusH1Get() : db->nozzleRadiusH2Get();
+    const double tipV = chl == 1 ? db->nozzleRadiusV1Get() : db->nozzleRadiusV2Get();
+    const double tip = std::max(tipH, tipV);
+    constexpr double OneCount = 0.01;
+    return tip >= CcdAlign::EmptySize && std::max(sizeH, sizeV) <= tip + OneCount;
+}
+
+// What both motions take from the record's scan parameter string: channel, scan height and range,
+// and the holding height over the part. False, `in` untouched, when the string gives no scan.
+template<class In>
+bool fillScan(In& in, int chl, const QSqlRecord& comp, const char* who)
+{
+    const double thickness = Component::number(comp, "Thickness");
+    const ScanParam scanParam = ScanParam::read(Component::text(comp, "3DSensor"), thickness);
+    if (!scanParam.ok()) {
+        qWarning().noquote() << QStringLiteral("%1: cancelled: %2").arg(QLatin1String(who), scanParam.fault);
+        return false;
+    }
+    in.chl = chl;
+    in.scanHeight = scanParam.scanHeight;
+    in.scanRange = scanParam.scanRange;
+    in.holdingHeight = Component::number(comp, "HoldingHeight") + thickness;
+    return true;
+}
+
+void unmeasuredAxis(const char* who, int chl)
+{
+    qWarning().noquote() << QStringLiteral("%1: channel %2 has had no HeadReset since start: its head axis is "
+                                           "not measured, the scan is no measurement")
+                                .arg(QLatin1String(who))
+                                .arg(chl);
 }
 }
 
@@ -65,6 +101,7 @@ CcdAlign::CcdAlign(QState* parent)
 {
     auto* done = new End(this);
     *this << *chkCancel ^ *scan ^ *rotate ^ *done;
+    scan->next(done, scan, &Action::abort);
 
     chkCancel->bind([this]() {
         if (behavior.cancel) {
@@ -76,10 +113,12 @@ CcdAlign::CcdAlign(QState* parent)
             if (!rangeAllowed(in.scanRange))
                 qWarning().noquote() << QStringLiteral("CcdAlign: refused, scan range %1").arg(in.scanRange);
             out = Out();
+            out.failed = true;
             view = View();
             emit end();
             return;
         }
+        out.failed = false;
         emit chkCancel->end();
     });
     scan->startWith([this]() {
@@ -93,6 +132,13 @@ CcdAlign::CcdAlign(QState* parent)
         view.sizeH = scan->view.sizeH;
         view.sizeV = scan->view.sizeV;
         view.rotationDeviation = scan->view.rotationDeviation;
+        // A centre measured against an axis of 0 would move the placement by the axis's whole position.
+        if (!scan->out.valid) {
+            unmeasuredAxis("CcdAlign", in.chl);
+            out.placeDeviation = QPointF(0, 0);
+            out.failed = true;
+            emit scan->abort();
+        }
     });
     rotate->startWith([this]() {
         const double rotationTarget = in.targetRotation - scan->out.rotationDeviation - in.stackRotation;
@@ -108,6 +154,11 @@ CcdAlign::CcdAlign(QState* parent)
 QPointF CcdAlign::axialRotate(QPointF p, double rotation, QPointF axis)
 {
     return Motion::axialRotate(p, rotation, axis);
+}
+
+QString CcdAlign::state(double length, double width, double deviation) const
+{
+    return out.failed ? QStringLiteral("CompErr") : verdict(length, width, deviation, view.sizeH, view.sizeV);
 }
 
 int CcdAlign::speedOf(const QString& accuracy)
@@ -132,24 +183,14 @@ QString CcdAlign::verdict(double length, double width, double deviation, double 
 
 void CcdAlign::fillIn(int chl, const QSqlRecord& comp)
 {
-    if (comp.isEmpty() || comp.value(QStringLiteral("AligmentMethod")).toString() != QLatin1String("3DSensor")) {
+    if (comp.isEmpty() || Component::text(comp, "AligmentMethod") != QLatin1String("3DSensor")
+        || !fillScan(in, chl, comp, "CcdAlign")) {
         behavior.cancel = true;
         return;
     }
-    const double thickness = number(comp, "Thickness");
-    const ScanParam scanParam = ScanParam::read(comp.value(QStringLiteral("3DSensor")).toString(), thickness);
-    if (!scanParam.ok()) {
-        qWarning().noquote() << QStringLiteral("CcdAlign: cancelled: %1").arg(scanParam.fault);
-        behavior.cancel = true;
-        return;
-    }
-    in.chl = chl;
-    in.scanHeight = scanParam.scanHeight;
-    in.scanRange = scanParam.scanRange;
-    in.holdingHeight = number(comp, "HoldingHeight") + thickness;
-    in.accuracy = comp.value(QStringLiteral("Accuracy")).toString();
-    in.stackRotation = number(comp, "StackRotation");
-    in.targetRotation = number(comp, "Rotation");
+    in.accuracy = Component::text(comp, "Accuracy");
+    in.stackRotation = Component::number(comp, "StackRotation");
+    in.targetRotation = Component::number(comp, "Rotation");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,6 +218,7 @@ CheckSafe::CheckSafe(QState* parent)
             qWarning().noquote() << QStringLiteral("CheckSafe: refused, channel %1, scan range %2: nozzle not checked")
                                         .arg(in.chl)
                                         .arg(in.scanRange);
+            out.failed = true;
             emit end();
             return;
         }
@@ -200,12 +242,25 @@ CheckSafe::CheckSafe(QState* parent)
     });
     scan->summary([this]() {
         const double h = scan->out.sizeH, v = scan->out.sizeV, d = in.deviation;
+        if (!scan->out.valid) {
+            unmeasuredAxis("CheckSafe", in.chl);
+            out.failed = true;
+            emit scan->abort();
+            return;
+        }
         const auto near = [d](double a, double b) { return std::fabs(a - b) < d; };
         out.matched = (near(in.length, h) && near(in.width, v)) || (near(in.length, v) && near(in.width, h));
-        // Anything the sensor sees is still on the nozzle, whether or not its size is the component's.
+        // Anything larger than the bare tip is still on the nozzle, whether or not its size is the
+        // component's. A scan at or above the tip's end sees the tip itself: that is no part.
         const bool seen = h >= CcdAlign::EmptySize || v >= CcdAlign::EmptySize;
-        out.safe = !seen;
-        if (seen) {
+        const bool tipOnly = seen && !out.matched && tipShadow(in.chl, h, v);
+        out.safe = !seen || tipOnly;
+        if (tipOnly)
+            qInfo().noquote() << QStringLiteral("CheckSafe: channel %1 sees only its nozzle tip (%2 x %3 mm)")
+                                     .arg(in.chl)
+                                     .arg(h)
+                                     .arg(v);
+        if (!out.safe) {
             if (!out.matched)
                 qWarning().noquote() << QStringLiteral("CheckSafe: channel %1 holds something of %2 x %3 mm, "
                                                        "not the component's %4 x %5")
@@ -223,22 +278,11 @@ CheckSafe::CheckSafe(QState* parent)
 
 void CheckSafe::fillIn(int chl, const QSqlRecord& comp)
 {
-    if (comp.isEmpty()) {
+    if (comp.isEmpty() || !fillScan(in, chl, comp, "CheckSafe")) {
         behavior.cancel = true;
         return;
     }
-    const double thickness = number(comp, "Thickness");
-    const ScanParam scanParam = ScanParam::read(comp.value(QStringLiteral("3DSensor")).toString(), thickness);
-    if (!scanParam.ok()) {
-        qWarning().noquote() << QStringLiteral("CheckSafe: cancelled: %1").arg(scanParam.fault);
-        behavior.cancel = true;
-        return;
-    }
-    in.chl = chl;
-    in.scanHeight = scanParam.scanHeight;
-    in.scanRange = scanParam.scanRange;
-    in.holdingHeight = number(comp, "HoldingHeight") + thickness;
-    in.length = number(comp, "Length");
-    in.width = number(comp, "Width");
-    in.deviation = number(comp, "Deviation");
+    in.length = Component::number(comp, "Length");
+    in.width = Component::number(comp, "Width");
+    in.deviation = Component::number(comp, "Deviation");
 }

@@ -5,7 +5,11 @@
 //              rotation the scan found) and says where its centre then lies: `out.placeDeviation`,
 //              the correction the place move adds to its target.
 //   CheckSafe  after a placement: is the nozzle empty? First the nozzle's own zero test, then, if
-//              that does not clear it, a scan: only a sensor that sees (almost) nothing means empty.
+//              that does not clear it, a scan: only a sensor that sees nothing, or no more than the
+//              fitted nozzle's own tip (its radii as last measured), means empty.
+//
+// Both measure against the head axis that HeadReset finds: before the first reset of the channel
+// they report `out.failed` (no alignment, no verdict on the nozzle) instead of a result.
 //
 // Both fill themselves from a component record with fillIn (the caller may still change `in`
 // afterwards: the children take their inputs when they start). A component's scan parameter string
@@ -49,6 +53,9 @@ public:
     struct Out
     {
         QPointF placeDeviation{0, 0};   // mm
+        // No usable measurement (refused, or the head axis was never measured): the part must not be
+        // placed. Kept, like the rest of `out`, through a cancelled entry.
+        bool failed = false;
     } out;
     struct View
     {
@@ -70,6 +77,8 @@ public:
     // EmptySize, else "CompErr".
     static QString verdict(double length, double width, double deviation, double sizeH, double sizeV);
     static constexpr double EmptySize = 0.01;
+    // The verdict of the last run: "CompErr" when it measured nothing usable (`out.failed`).
+    QString state(double length, double width, double deviation) const;
 
     void fillIn(int chl, const QSqlRecord& comp);
 
@@ -102,6 +111,8 @@ public:
         bool safe = false;
         // A part of the component's size was seen (false with `safe` false: something else is held).
         bool matched = false;
+        // The nozzle could not be judged (refused, or the head axis was never measured).
+        bool failed = false;
     } out;
     struct Behavior
     {

@@ -1,5 +1,6 @@
 #include "dcamalign.h"
 
+#include "component.h"
 #include "eventobjects.h"
 #include "motionsupport.h"
 #include "runhal.h"
@@ -52,6 +53,14 @@ DcamAlign::DcamAlign(QState* parent, CtrlFlow::Scene scene)
       holdingHeight(new NzlSetHgh(this)),
       moveSafe(new Locate(this))
 {
+    link();
+    wireInputs();
+}
+
+// The chain: to the camera, the two photographs that find the nozzle axis, the rotation correction,
+// and away again; a move held short or a part not found skips to the way back.
+void DcamAlign::link()
+{
     auto* done = new End(this);
     *this << *chkCancel ^ *moveToSafe ^ *moveToDcam ^ *shootingHeight ^ *getNozzleCenter ^ *align ^ *holdingHeight
         ^ *moveSafe ^ *done;
@@ -72,7 +81,11 @@ DcamAlign::DcamAlign(QState* parent, CtrlFlow::Scene scene)
 
     for (Locate* move : {moveToSafe, moveToDcam, moveSafe})
         move->behavior.scene = scene;
+}
 
+// What each step takes from `in` when it starts, and what the motion makes of each photograph.
+void DcamAlign::wireInputs()
+{
     chkCancel->bind([this]() {
         if (behavior.cancel || !Motion::headChannel(in.chl, "DcamAlign")) {
             emit end();
@@ -148,22 +161,23 @@ DcamAlign::DcamAlign(QState* parent, CtrlFlow::Scene scene)
 
 void DcamAlign::fillIn(int chl, const QSqlRecord& record)
 {
-    if (record.isEmpty() || record.value(QStringLiteral("AligmentMethod")).toString() != QLatin1String("Camera")) {
+    if (record.isEmpty() || Component::text(record, "AligmentMethod") != QLatin1String("Camera")) {
         behavior.cancel = true;
         return;
     }
+    const double thickness = Component::number(record, "Thickness");
     in.chl = chl;
-    in.shootingHeight = record.value(QStringLiteral("Thickness")).toDouble() + db()->shootingHeightBaseGet();
-    in.holdingHeight = record.value(QStringLiteral("HoldingHeight")).toDouble() + record.value(QStringLiteral("Thickness")).toDouble();
-    in.accuracy = record.value(QStringLiteral("Accuracy")).toString();
-    in.movingSpeed = record.value(QStringLiteral("MovingSpeed")).toInt();
-    in.algorithm = record.value(QStringLiteral("Camera")).toString();
-    in.stackRotation = record.value(QStringLiteral("StackRotation")).toDouble();
-    in.targetRotation = record.value(QStringLiteral("Rotation")).toDouble();
+    in.shootingHeight = thickness + db()->shootingHeightBaseGet();
+    in.holdingHeight = Component::number(record, "HoldingHeight") + thickness;
+    in.accuracy = Component::text(record, "Accuracy");
+    in.movingSpeed = Component::integer(record, "MovingSpeed");
+    in.algorithm = Component::text(record, "Camera");
+    in.stackRotation = Component::number(record, "StackRotation");
+    in.targetRotation = Component::number(record, "Rotation");
     qDebug() << "in.targetRotation:   " << in.targetRotation;
-    in.chipWidth = record.value(QStringLiteral("Width")).toDouble();
-    in.chipLength = record.value(QStringLiteral("Length")).toDouble();
-    in.deviation = record.value(QStringLiteral("Deviation")).toDouble();
+    in.chipWidth = Component::number(record, "Width");
+    in.chipLength = Component::number(record, "Length");
+    in.deviation = Component::number(record, "Deviation");
 }
 
 QString DcamAlign::algorithmName(const QString& cameraString)

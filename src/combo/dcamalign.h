@@ -86,6 +86,8 @@ public:
     static int holdSpeed(const QString& accuracy);
 
 private:
+    void link();
+    void wireInputs();
     struct Measure
     {
         bool found = false;

@@ -1,6 +1,8 @@
 #include "feed.h"
 
+#include "component.h"
 #include "eventobjects.h"
+#include "motionsupport.h"
 
 #include <QDebug>
 
@@ -8,26 +10,20 @@ int left2mm[30] = {};
 int right2mm[30] = {};
 
 namespace {
-int integer(const QSqlRecord& comp, const char* column)
+// The stroke of a tape stack within its bank, or why the name is refused. Names without "Stack"
+// (other feeders) are no tape and are passed over silently by the callers.
+Motion::Verdict strokeOf(const QString& stack, int pitch, int cnt, double needleFix, double needleBack,
+                         TapeFeed::Stroke* s)
 {
-    return qRound(comp.value(QLatin1String(column)).toDouble());
+    const Stack::Name name = Stack::parse(stack);
+    if (!name.ok() || !name.tape())
+        return Motion::Verdict::refuse(name.fault.isEmpty() ? QStringLiteral("\"%1\" is no tape stack").arg(stack)
+                                                            : name.fault);
+    *s = TapeFeed::stroke(name, pitch, cnt, needleFix, needleBack);
+    return Motion::Verdict::go();
 }
 
-double number(const QSqlRecord& comp, const char* column)
-{
-    return comp.value(QLatin1String(column)).toDouble();
-}
-
-// A stack the feed motions take: the name of a tape stack within its bank. Names without "Stack"
-// (other feeders) are no tape and are passed over silently by the caller.
-bool tapeStack(const QString& stack, const char* who, Stack::Name* name)
-{
-    *name = Stack::parse(stack);
-    if (name->ok() && name->tape())
-        return true;
-    Stack::refuse(who, name->fault.isEmpty() ? QStringLiteral("\"%1\" is no tape stack").arg(stack) : name->fault);
-    return false;
-}
+bool notTape(const QString& stack) { return !stack.contains(QLatin1String("Stack")); }
 
 void setNeedle(NeedleOut* out)
 {
@@ -100,21 +96,6 @@ void aimAtPoint(LocateIn& in, QPointF point, double dx, int speed)
     in.speed = speed;
 }
 
-bool reachable(const LocateIn& in, QString* fault)
-{
-    const LocateTarget t = LocateCaches::target(in);
-    if (!t.ok())
-        *fault = t.fault;
-    else if (t.heldX || t.heldY)
-        *fault = QStringLiteral("%1/%2 %3 + (%4, %5) lies beyond the travel limits")
-                     .arg(in.table, in.name, in.head)
-                     .arg(in.offset.x())
-                     .arg(in.offset.y());
-    else
-        return true;
-    return false;
-}
-
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,40 +103,29 @@ bool reachable(const LocateIn& in, QString* fault)
 Feed_1::Feed_1(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Feed_1")),
       scene(scene),
-      chkCancel(new Action(this, QString())),
+      chkCancel(Motion::checkGate(this, "Feed_1", [this]() { return check(); }, [this]() { out.refused = true; })),
       move2Stack(new Locate(this))
 {
     *this << *chkCancel ^ *move2Stack ^ *new End(this);
 
     startWith([this]() { out = Out(); });
-    chkCancel->bind([this]() {
-        if (behavior.cancel || !in.stack.contains(QLatin1String("Stack"))) {
-            emit end();
-            return;
-        }
-        Stack::Name name;
-        if (!tapeStack(in.stack, "Feed_1", &name)) {
-            out.refused = true;
-            emit end();
-            return;
-        }
-        s = TapeFeed::stroke(name, in.pitch, 1, in.needleFix, in.needleBack);
-        LocateIn entry;
-        TapeFeed::aimAtStack(entry, s, in.stack, s.entry, in.speed);
-        QString fault;
-        if (!TapeFeed::reachable(entry, &fault)) {
-            Stack::refuse("Feed_1", fault);
-            out.refused = true;
-            emit end();
-            return;
-        }
-        emit chkCancel->end();
-    });
     move2Stack->startWith([this]() {
         TapeFeed::aimAtStack(move2Stack->in, s, in.stack, s.entry, in.speed);
         move2Stack->behavior.scene = this->scene;
     });
     exitWith([this]() { behavior.cancel = false; });
+}
+
+Motion::Verdict Feed_1::check()
+{
+    if (behavior.cancel || notTape(in.stack))
+        return Motion::Verdict::skip();
+    const Motion::Verdict stack = strokeOf(in.stack, in.pitch, 1, in.needleFix, in.needleBack, &s);
+    if (stack.kind != Motion::Verdict::Go)
+        return stack;
+    LocateIn entry;
+    TapeFeed::aimAtStack(entry, s, in.stack, s.entry, in.speed);
+    return Motion::reachableAll({entry});
 }
 
 void Feed_1::fillIn(const QSqlRecord& comp)
@@ -164,11 +134,11 @@ void Feed_1::fillIn(const QSqlRecord& comp)
         behavior.cancel = true;
         return;
     }
-    in.stack = comp.value(QStringLiteral("Stack")).toString();
-    in.pitch = integer(comp, "Pitch");
-    in.speed = integer(comp, "MovingSpeed");
-    in.needleFix = number(comp, "NeedleFix");
-    in.needleBack = number(comp, "NeedleBack");
+    in.stack = Component::text(comp, "Stack");
+    in.pitch = Component::integer(comp, "Pitch");
+    in.speed = Component::integer(comp, "MovingSpeed");
+    in.needleFix = Component::number(comp, "NeedleFix");
+    in.needleBack = Component::number(comp, "NeedleBack");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,7 +146,7 @@ void Feed_1::fillIn(const QSqlRecord& comp)
 Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Feed_2")),
       scene(scene),
-      chkCancel(new Action(this, QString())),
+      chkCancel(Motion::checkGate(this, "Feed_2", [this]() { return check(); }, [this]() { out.refused = true; })),
       block(new CheckPoint(this)),
       needleOut(new NeedleOut(this)),
       feeder(new Peel(this)),
@@ -187,31 +157,6 @@ Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
     *this << *chkCancel ^ *block ^ *needleOut ^ *feeder ^ *move ^ *moveback ^ *needleIn ^ *new End(this);
 
     startWith([this]() { out = Out(); });
-    chkCancel->bind([this]() {
-        if (behavior.cancel || !in.stack.contains(QLatin1String("Stack"))) {
-            emit end();
-            return;
-        }
-        Stack::Name name;
-        if (!tapeStack(in.stack, "Feed_2", &name)) {
-            out.refused = true;
-            emit end();
-            return;
-        }
-        s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
-        // The needle goes into the tape only when both of its moves there can be made as asked.
-        LocateIn pull, back;
-        TapeFeed::aimAtStack(pull, s, in.stack, s.pull, in.peelspeed);
-        TapeFeed::aimAtStack(back, s, in.stack, s.back, in.peelspeed);
-        QString fault;
-        if (!TapeFeed::reachable(pull, &fault) || !TapeFeed::reachable(back, &fault)) {
-            Stack::refuse("Feed_2", fault);
-            out.refused = true;
-            emit end();
-            return;
-        }
-        emit chkCancel->end();
-    });
     block->startWith([this]() { block->behavior.scene = this->scene; });
     needleOut->startWith([this]() { setNeedle(needleOut); });
     feeder->startWith([this]() { feeder->in = {in.stack, in.pitch * in.cnt, in.torque}; });
@@ -230,6 +175,20 @@ Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
     exitWith([this]() { behavior.cancel = false; });
 }
 
+Motion::Verdict Feed_2::check()
+{
+    if (behavior.cancel || notTape(in.stack))
+        return Motion::Verdict::skip();
+    const Motion::Verdict stack = strokeOf(in.stack, in.pitch, in.cnt, in.needleFix, in.needleBack, &s);
+    if (stack.kind != Motion::Verdict::Go)
+        return stack;
+    // The needle goes into the tape only when both of its moves there can be made as asked.
+    LocateIn pull, back;
+    TapeFeed::aimAtStack(pull, s, in.stack, s.pull, in.peelspeed);
+    TapeFeed::aimAtStack(back, s, in.stack, s.back, in.peelspeed);
+    return Motion::reachableAll({pull, back});
+}
+
 void Feed_2::fillIn(const QSqlRecord& comp)
 {
     if (comp.isEmpty()) {
@@ -237,12 +196,12 @@ void Feed_2::fillIn(const QSqlRecord& comp)
         return;
     }
     in.cnt = 1;
-    in.stack = comp.value(QStringLiteral("Stack")).toString();
-    in.pitch = integer(comp, "Pitch");
-    in.peelspeed = integer(comp, "PeelSpeed");
-    in.torque = integer(comp, "PeelForce");
-    in.needleFix = number(comp, "NeedleFix");
-    in.needleBack = number(comp, "NeedleBack");
+    in.stack = Component::text(comp, "Stack");
+    in.pitch = Component::integer(comp, "Pitch");
+    in.peelspeed = Component::integer(comp, "PeelSpeed");
+    in.torque = Component::integer(comp, "PeelForce");
+    in.needleFix = Component::number(comp, "NeedleFix");
+    in.needleBack = Component::number(comp, "NeedleBack");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,7 +246,7 @@ void Feed::fillIn(const QSqlRecord& comp)
 Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Feed_Test")),
       scene(scene),
-      chkStack(new Action(this, QString())),
+      chkStack(Motion::checkGate(this, "Feed_Test", [this]() { return check(); }, [this]() { out.refused = true; })),
       move2Stack(new Locate(this)),
       needleOut(new NeedleOut(this)),
       feeder(new Peel(this)),
@@ -300,29 +259,6 @@ Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
         ^ *new End(this);
 
     startWith([this]() { out = Out(); });
-    chkStack->bind([this]() {
-        Stack::Name name;
-        if (!tapeStack(in.stack, "Feed_Test", &name)) {
-            out.refused = true;
-            emit end();
-            return;
-        }
-        s = TapeFeed::stroke(name, in.pitch, in.cnt, in.needleFix, in.needleBack);
-        // Every move of the test is made in the frame of the caller's needle point.
-        LocateIn entry, pull, back;
-        TapeFeed::aimAtPoint(entry, in.offset, s.entry, in.peelspeed);
-        TapeFeed::aimAtPoint(pull, in.offset, s.pull, in.peelspeed);
-        TapeFeed::aimAtPoint(back, in.offset, s.back, in.peelspeed);
-        QString fault;
-        if (!TapeFeed::reachable(entry, &fault) || !TapeFeed::reachable(pull, &fault)
-            || !TapeFeed::reachable(back, &fault)) {
-            Stack::refuse("Feed_Test", fault);
-            out.refused = true;
-            emit end();
-            return;
-        }
-        emit chkStack->end();
-    });
     move2Stack->startWith([this]() {
         TapeFeed::aimAtPoint(move2Stack->in, in.offset, s.entry, in.peelspeed);
         move2Stack->behavior.scene = this->scene;
@@ -342,4 +278,17 @@ Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
         moveBackToStack->in.accuracy = QStringLiteral("Low");
         moveBackToStack->in.speed = 100;
     });
+}
+
+Motion::Verdict Feed_Test::check()
+{
+    const Motion::Verdict stack = strokeOf(in.stack, in.pitch, in.cnt, in.needleFix, in.needleBack, &s);
+    if (stack.kind != Motion::Verdict::Go)
+        return stack;
+    // Every move of the test is made in the frame of the caller's needle point.
+    LocateIn entry, pull, back;
+    TapeFeed::aimAtPoint(entry, in.offset, s.entry, in.peelspeed);
+    TapeFeed::aimAtPoint(pull, in.offset, s.pull, in.peelspeed);
+    TapeFeed::aimAtPoint(back, in.offset, s.back, in.peelspeed);
+    return Motion::reachableAll({entry, pull, back});
 }

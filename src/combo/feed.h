@@ -17,6 +17,7 @@
 #include "driveactions.h"
 #include "gates.h"
 #include "locate.h"
+#include "motionsupport.h"
 #include "needleactions.h"
 #include "stackname.h"
 
@@ -54,9 +55,6 @@ void resetPhases();
 void aimAtStack(LocateIn& in, const Stroke& s, const QString& stack, double dx, int speed);
 // The needle's gantry move to the Platform row "Origin" plus `point` plus `dx` mm.
 void aimAtPoint(LocateIn& in, QPointF point, double dx, int speed);
-// True when the move can be made as asked (its point is readable and within the travel limits);
-// otherwise `fault` says why.
-bool reachable(const LocateIn& in, QString* fault);
 
 }
 
@@ -86,6 +84,8 @@ public:
     void fillIn(const QSqlRecord& comp);
 
 private:
+    Motion::Verdict check();
+
     CtrlFlow::Scene scene;
     TapeFeed::Stroke s;
     Action* chkCancel;
@@ -120,6 +120,8 @@ public:
     void fillIn(const QSqlRecord& comp);
 
 private:
+    Motion::Verdict check();
+
     CtrlFlow::Scene scene;
     TapeFeed::Stroke s;
     Action* chkCancel;
@@ -184,6 +186,8 @@ public:
     } out;
 
 private:
+    Motion::Verdict check();
+
     CtrlFlow::Scene scene;
     TapeFeed::Stroke s;
     Action* chkStack;

@@ -1,5 +1,7 @@
 #include "motionsupport.h"
 
+#include "stackname.h"
+
 #include <QDebug>
 
 #include <climits>
@@ -28,6 +30,57 @@ Action* channelGate(Action* owner, std::function<int()> chl, std::function<void(
         emit gate->abort();
     });
     return gate;
+}
+
+Action* checkGate(Action* owner, const char* who, std::function<Verdict()> check, std::function<void()> refused)
+{
+    auto* gate = new Action(owner, QString());
+    gate->bind([gate, owner, who, check = std::move(check), refused = std::move(refused)]() {
+        const Verdict v = check();
+        if (v.kind == Verdict::Go) {
+            emit gate->end();
+            return;
+        }
+        if (v.kind == Verdict::Refuse) {
+            Stack::refuse(who, v.fault);
+            if (refused)
+                refused();
+        }
+        emit owner->end();
+    });
+    return gate;
+}
+
+Verdict reachableAll(std::initializer_list<LocateIn> moves)
+{
+    for (const LocateIn& in : moves) {
+        QString fault;
+        if (!reachable(in, &fault))
+            return Verdict::refuse(fault);
+    }
+    return Verdict::go();
+}
+
+Verdict channelVerdict(int chl)
+{
+    if (chl == 1 || chl == 2)
+        return Verdict::go();
+    return Verdict::refuse(QStringLiteral("no head channel %1 (1 or 2)").arg(chl));
+}
+
+bool reachable(const LocateIn& in, QString* fault)
+{
+    const LocateTarget t = LocateCaches::target(in);
+    if (!t.ok())
+        *fault = t.fault;
+    else if (t.heldX || t.heldY)
+        *fault = QStringLiteral("%1/%2 %3 + (%4, %5) lies beyond the travel limits")
+                     .arg(in.table, in.name, in.head)
+                     .arg(in.offset.x())
+                     .arg(in.offset.y());
+    else
+        return true;
+    return false;
 }
 
 QPointF axialRotate(QPointF p, double rotation, QPointF axis)

@@ -39,16 +39,6 @@ GetNzlExist::GetNzlExist(QState* parent, CtrlFlow::Scene scene)
     exitWith([this]() { video.close(); });
 }
 
-// kind: a gantry move to the slot point + (0, dy) mm, a nozzle height (the slot row's column, or 0
-// when none is named), or a wait.
-struct ChangeNozzle::SlotStep
-{
-    enum Kind { Move, Height, Wait } kind;
-    double dy = 0;
-    const char* column = nullptr;
-    int speed = 0;
-};
-
 ChangeNozzle::ChangeNozzle(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("ChangeNozzle")),
       scene(scene),
@@ -59,21 +49,24 @@ ChangeNozzle::ChangeNozzle(QState* parent, CtrlFlow::Scene scene)
 {
     using S = SlotStep;
     // The put-down: in front of the slot, into it, and up out of the nozzle, which stays in the slot.
-    put = slotPhase(&temp, true,
-                    {{S::Move, 18, nullptr, 100}, {S::Height, 0, "Unused1", 150}, {S::Wait},
-                     {S::Move, 12, nullptr, 30}, {S::Height, 0, "Unused2", 50}, {S::Wait},
-                     {S::Move, 0, nullptr, 30}, {S::Wait}, {S::Height, 0, nullptr, 20}});
+    putSteps = {{S::Move, 18, nullptr, 100}, {S::Height, 0, "Unused1", 150}, {S::Wait},
+                {S::Move, 12, nullptr, 30},  {S::Height, 0, "Unused2", 50},  {S::Wait},
+                {S::Move, 0, nullptr, 30},   {S::Wait},                      {S::Height, 0, nullptr, 20, true}};
     // The pick-up: down onto the nozzle at the slot point, and out of the slot with it.
-    pick = slotPhase(&target, false,
-                     {{S::Move, 0, nullptr, 100}, {S::Height, 0, "Unused3", 50}, {S::Wait},
-                      {S::Move, 12, nullptr, 30}, {S::Height, 0, "Unused4", 50}, {S::Wait},
-                      {S::Move, 18, nullptr, 30}, {S::Height, 0, nullptr, 150}});
+    pickSteps = {{S::Move, 0, nullptr, 100}, {S::Height, 0, "Unused3", 50, true}, {S::Wait},
+                 {S::Move, 12, nullptr, 30}, {S::Height, 0, "Unused4", 50},       {S::Wait},
+                 {S::Move, 18, nullptr, 30}, {S::Height, 0, nullptr, 150}};
+    put = slotPhase(&temp, true, putSteps);
+    pick = slotPhase(&target, false, pickSteps);
     getType = new HeadGetCoaxiality(this);
+    raise = new NzlSetHgh(this);
 
     auto* done = new End(this);
     *this << *chkCancel ^ *chkType ^ *headReset ^ *putExist ^ *put ^ *pick ^ *getType ^ *done;
-    put->next(done, put, &Action::abort);
-    pick->next(done, pick, &Action::abort);
+    put->next(raise, put, &Action::abort);
+    pick->next(raise, pick, &Action::abort);
+    *raise ^ *done;
+    raise->startWith([this]() { raise->in = {in.chl, 20, 0.0}; });
 
     chkCancel->bind([this]() {
         if (behavior.cancel)
@@ -104,19 +97,14 @@ Action* ChangeNozzle::slotPhase(const QVariantMap* slot, bool putDown, const std
             *phase << *step;
         previous = step;
     };
+    phase->startWith([this]() { handedOver = false; });
     for (const SlotStep& s : steps) {
         if (s.kind == SlotStep::Move) {
             auto* move = new Locate(phase);
             move->behavior.scene = scene;
-            move->startWith([this, move, slot, s]() {
-                move->in.head = CameraMotion::headTool(in.chl);
-                move->in.table = QStringLiteral("Platform");
-                move->in.name = slot->value(QStringLiteral("Name")).toString();
-                move->in.offset = QPointF(0, s.dy);
-                move->in.accuracy = QStringLiteral("High");
-                move->in.speed = s.speed;
-            });
-            // A nozzle lowered anywhere but at the slot would crash into the bank.
+            move->startWith([this, move, slot, s]() { move->in = slotMove(*slot, s); });
+            // Every point was found reachable before the change began; a move held short now (the
+            // limits changed meanwhile) must not take a lowered nozzle anywhere else.
             move->summary([this, move, phase]() {
                 if (move->out.onTarget())
                     return;
@@ -131,24 +119,64 @@ Action* ChangeNozzle::slotPhase(const QVariantMap* slot, bool putDown, const std
                 const double h = s.column ? DbValue::toNumber(slot->value(QLatin1String(s.column))).value_or(0) : 0.0;
                 height->in = {in.chl, s.speed, h};
             });
+            if (s.handover)
+                height->summary([this]() { handedOver = true; });
             chain(height);
         } else {
             chain(new Delay(SlotWaitMs, phase, QString()));
         }
     }
     auto* init = new HeadFullInit(phase);
-    init->summary([this, slot, putDown]() {
-        if (putDown) {
-            setSlot(*slot, originType);
-            setHead(Empty);
-        } else {
-            setHead(in.nzlType);
-            setSlot(*slot, Empty);
-        }
+    init->summary([this, slot, putDown]() { handOver(*slot, putDown); });
+    // Stopped half way: the settings say where the nozzle physically is.
+    phase->abortWith([this, slot, putDown]() {
+        if (handedOver)
+            handOver(*slot, putDown);
     });
     chain(init);
     *init ^ *new End(phase);
     return phase;
+}
+
+LocateIn ChangeNozzle::slotMove(const QVariantMap& slot, const SlotStep& s) const
+{
+    LocateIn move;
+    move.head = CameraMotion::headTool(in.chl);
+    move.table = QStringLiteral("Platform");
+    move.name = slot.value(QStringLiteral("Name")).toString();
+    move.offset = QPointF(0, s.dy);
+    move.accuracy = QStringLiteral("High");
+    move.speed = s.speed;
+    return move;
+}
+
+void ChangeNozzle::handOver(const QVariantMap& slot, bool putDown)
+{
+    if (putDown) {
+        setSlot(slot, originType);
+        setHead(Empty);
+    } else {
+        setHead(in.nzlType);
+        setSlot(slot, Empty);
+    }
+}
+
+// Every point of both phases, before anything moves: a point held at a travel limit half way
+// would leave a lowered nozzle in or beside the bank.
+bool ChangeNozzle::reachable()
+{
+    const std::pair<const QVariantMap*, const std::vector<SlotStep>*> phases[] = {{&temp, &putSteps},
+                                                                                   {&target, &pickSteps}};
+    for (const auto& [slot, steps] : phases) {
+        for (const SlotStep& s : *steps) {
+            QString fault;
+            if (s.kind != SlotStep::Move || Motion::reachable(slotMove(*slot, s), &fault))
+                continue;
+            qWarning().noquote() << QStringLiteral("ChangeNozzle: refused: %1").arg(fault);
+            return false;
+        }
+    }
+    return true;
 }
 
 int ChangeNozzle::slotNumber(const QString& name)
@@ -199,6 +227,10 @@ bool ChangeNozzle::check()
             continue;
         qWarning().noquote() << QStringLiteral("ChangeNozzle: %1 has no height in %2; change refused")
                                     .arg(row->value(QStringLiteral("Name")).toString(), QLatin1String(column));
+        out.failed = true;
+        return false;
+    }
+    if (!reachable()) {
         out.failed = true;
         return false;
     }

@@ -3,8 +3,10 @@
 // "NozzleBank5": the type held or "Empty", and the heights of the put-down and the pick-up) at
 // points of the platform table of the same names. The head's nozzle goes into the first free slot,
 // the wanted type is taken from the first slot that holds it, and the new nozzle is measured on the
-// line sensor to confirm its type. The settings follow every step, so they say what is where even
-// when a change stops half way.
+// line sensor to confirm its type. Every point of the bank the head will visit is checked against the
+// travel limits before anything moves; a move held short all the same stops the change with the
+// nozzle raised to 0. The settings follow every step, so they say what is where even when a change
+// stops half way.
 
 #include "cameramotion.h"
 #include "gates.h"
@@ -14,6 +16,8 @@
 #include "videosrv.h"
 
 #include <QVariantMap>
+
+#include <vector>
 
 // Brings the top camera over a slot and takes one frame of it.
 class GetNzlExist : public Action
@@ -66,14 +70,28 @@ public:
     static int slotNumber(const QString& name);
 
 private:
-    // One approach of the head to a slot: a gantry move, a height, or a wait.
-    struct SlotStep;
+    // One approach of the head to a slot: a gantry move to the slot point + (0, dy) mm, a nozzle
+    // height (the slot row's column, or 0 when none is named), or a wait. `handover`: once this
+    // step is done the nozzle has changed place (left in the slot, or taken from it).
+    struct SlotStep
+    {
+        enum Kind { Move, Height, Wait } kind;
+        double dy = 0;
+        const char* column = nullptr;
+        int speed = 0;
+        bool handover = false;
+    };
     Action* slotPhase(const QVariantMap* slot, bool putDown, const std::vector<SlotStep>& steps);
+    LocateIn slotMove(const QVariantMap& slot, const SlotStep& s) const;
     bool check();
+    bool reachable();
+    void handOver(const QVariantMap& slot, bool putDown);
     void measured(double radiusV, double radiusH);
     void setHead(const QString& type);
     void setSlot(const QVariantMap& slot, const QString& type);
 
+    std::vector<SlotStep> putSteps, pickSteps;
+    bool handedOver = false;   // in the phase running: its nozzle has changed place
     CtrlFlow::Scene scene;
     Action* chkCancel;
     Action* chkType;
@@ -82,4 +100,5 @@ private:
     Action* put;
     Action* pick;
     HeadGetCoaxiality* getType;
+    NzlSetHgh* raise;   // after a stop: the nozzle out of the bank before the change ends
 };

@@ -1,27 +1,16 @@
 #include "pick.h"
 
+#include "component.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
 #include "motionsupport.h"
 
 #include <QDebug>
 
-namespace {
-int integer(const QSqlRecord& comp, const char* column)
-{
-    return qRound(comp.value(QLatin1String(column)).toDouble());
-}
-
-double number(const QSqlRecord& comp, const char* column)
-{
-    return comp.value(QLatin1String(column)).toDouble();
-}
-}
-
 Pick::Pick(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Pick")),
       scene(scene),
-      chkCancel(new Action(this, QString())),
+      chkCancel(Motion::checkGate(this, "Pick", [this]() { return check(); }, [this]() { out.refused = true; })),
       bulk(new Action(this, QString())),
       chk(new Action(bulk, QString())),
       waitBulk(new SyncPoint(bulk, 20)),
@@ -35,32 +24,26 @@ Pick::Pick(QState* parent, CtrlFlow::Scene scene)
       block(new CheckPoint(this)),
       headPick(new HeadPick(this, scene))
 {
+    link();
+    wireInputs();
+}
+
+// The chain: the checks, the bulk search, the gantry move beside the nozzle turn, the settle, the
+// gate and the pick.
+void Pick::link()
+{
     auto* done = new End(this);
     *this << *chkCancel ^ *bulk ^ *aimStep ^ *targeting ^ *pickDelay ^ *block ^ *headPick ^ *done;
     auto* bulkDone = new End(bulk);
     *bulk << *chk ^ *waitBulk ^ *bulkDone;
     chk->next(bulkDone, chk, &Action::abort);
     *guard << *guardDelay ^ *turn ^ *new End(guard);
+}
 
+// What each step takes from `in` when it starts, and what the motion makes of what they found.
+void Pick::wireInputs()
+{
     startWith([this]() { out = Out(); });
-    chkCancel->bind([this]() {
-        if (behavior.cancel) {
-            emit end();
-            return;
-        }
-        if (!Motion::headChannel(in.chl, "Pick")) {
-            out.refused = true;
-            emit end();
-            return;
-        }
-        name = Stack::parse(in.stack);
-        if (!name.ok()) {
-            refuse(name.fault);
-            return;
-        }
-        emit chkCancel->end();
-    });
-
     chk->bind([this]() {
         initAgl = 0;
         if (in.stack.contains(QLatin1String("Bulk")))
@@ -116,6 +99,17 @@ Pick::Pick(QState* parent, CtrlFlow::Scene scene)
     exitWith([this]() { behavior.cancel = false; });
 }
 
+Motion::Verdict Pick::check()
+{
+    if (behavior.cancel)
+        return Motion::Verdict::skip();
+    const Motion::Verdict channel = Motion::channelVerdict(in.chl);
+    if (channel.kind != Motion::Verdict::Go)
+        return channel;
+    name = Stack::parse(in.stack);
+    return name.ok() ? Motion::Verdict::go() : Motion::Verdict::refuse(name.fault);
+}
+
 void Pick::refuse(const QString& fault)
 {
     out.refused = true;
@@ -164,12 +158,12 @@ void Pick::fillIn(int chl, const QSqlRecord& comp)
         return;
     }
     in.chl = chl;
-    in.stack = comp.value(QStringLiteral("Stack")).toString();
-    in.pickOffset = QPointF(number(comp, "PickOffsetX"), number(comp, "PickOffsetY"));
-    in.pickVacuumTime = number(comp, "PickVacuumTime");
-    in.pickHeight = number(comp, "PickHeight") + DatabaseEvent::dbEventSolo->pickHeightBaseGet();
-    in.holdingHeight = number(comp, "HoldingHeight") + number(comp, "Thickness");
-    in.pickSpeed = integer(comp, "PickSpeed");
-    in.movingSpeed = integer(comp, "MovingSpeed");
-    in.accuracy = comp.value(QStringLiteral("Accuracy")).toString();
+    in.stack = Component::text(comp, "Stack");
+    in.pickOffset = QPointF(Component::number(comp, "PickOffsetX"), Component::number(comp, "PickOffsetY"));
+    in.pickVacuumTime = Component::number(comp, "PickVacuumTime");
+    in.pickHeight = Component::number(comp, "PickHeight") + DatabaseEvent::dbEventSolo->pickHeightBaseGet();
+    in.holdingHeight = Component::number(comp, "HoldingHeight") + Component::number(comp, "Thickness");
+    in.pickSpeed = Component::integer(comp, "PickSpeed");
+    in.movingSpeed = Component::integer(comp, "MovingSpeed");
+    in.accuracy = Component::text(comp, "Accuracy");
 }

@@ -12,6 +12,7 @@
 #include "gates.h"
 #include "headmotions.h"
 #include "locate.h"
+#include "motionsupport.h"
 #include "stackname.h"
 
 #include <QPointF>
@@ -48,6 +49,9 @@ public:
     void fillIn(int chl, const QSqlRecord& comp);
 
 private:
+    void link();
+    void wireInputs();
+    Motion::Verdict check();
     void refuse(const QString& fault);
     bool aim();
     void takeBulkAnswer();

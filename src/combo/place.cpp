@@ -1,5 +1,6 @@
 #include "place.h"
 
+#include "component.h"
 #include "eventobjects.h"
 #include "motionsupport.h"
 #include "stackname.h"
@@ -7,16 +8,6 @@
 #include <QDebug>
 
 namespace {
-int integer(const QSqlRecord& comp, const char* column)
-{
-    return qRound(comp.value(QLatin1String(column)).toDouble());
-}
-
-double number(const QSqlRecord& comp, const char* column)
-{
-    return comp.value(QLatin1String(column)).toDouble();
-}
-
 QString toolOf(int chl)
 {
     return chl == 1 ? QStringLiteral("Head1") : QStringLiteral("Head2");
@@ -85,14 +76,14 @@ void Place::fillIn(int chl, const QSqlRecord& comp)
         return;
     }
     in.chl = chl;
-    in.placeOffset = QPointF(number(comp, "X"), number(comp, "Y"));
-    in.placeVacuumTime = number(comp, "PlaceVacuumTime");
-    in.placeHeight = number(comp, "PlaceHeightOffset") + DatabaseEvent::dbEventSolo->placeHeightBaseGet()
-        + number(comp, "Thickness");
-    in.holdingHeight = number(comp, "HoldingHeight");
-    in.placeSpeed = integer(comp, "PlaceSpeed");
-    in.movingSpeed = integer(comp, "MovingSpeed");
-    in.accuracy = comp.value(QStringLiteral("Accuracy")).toString();
+    in.placeOffset = QPointF(Component::number(comp, "X"), Component::number(comp, "Y"));
+    in.placeVacuumTime = Component::number(comp, "PlaceVacuumTime");
+    in.placeHeight = Component::number(comp, "PlaceHeightOffset") + DatabaseEvent::dbEventSolo->placeHeightBaseGet()
+        + Component::number(comp, "Thickness");
+    in.holdingHeight = Component::number(comp, "HoldingHeight");
+    in.placeSpeed = Component::integer(comp, "PlaceSpeed");
+    in.movingSpeed = Component::integer(comp, "MovingSpeed");
+    in.accuracy = Component::text(comp, "Accuracy");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,7 +184,7 @@ void Dump::fillIn(int chl, const QSqlRecord& comp)
         return;
     }
     in.chl = chl;
-    in.stack = comp.value(QStringLiteral("Stack")).toString();
-    in.movingSpeed = integer(comp, "MovingSpeed");
-    in.dumpHeight = number(comp, "PickHeight") + DatabaseEvent::dbEventSolo->pickHeightBaseGet();
+    in.stack = Component::text(comp, "Stack");
+    in.movingSpeed = Component::integer(comp, "MovingSpeed");
+    in.dumpHeight = Component::number(comp, "PickHeight") + DatabaseEvent::dbEventSolo->pickHeightBaseGet();
 }

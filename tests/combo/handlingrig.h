@@ -121,12 +121,14 @@ struct Cycle
         align->startWith([this, chl, comp]() { align->fillIn(chl, comp); });
         align->summary([this, comp]() {
             deviation = align->out.placeDeviation;
-            verdict = CcdAlign::verdict(comp.value("Length").toDouble(), comp.value("Width").toDouble(),
-                                        comp.value("Deviation").toDouble(), align->view.sizeH, align->view.sizeV);
+            verdict = align->state(comp.value("Length").toDouble(), comp.value("Width").toDouble(),
+                                   comp.value("Deviation").toDouble());
         });
+        // A part the alignment could not measure is not placed.
         place->startWith([this, chl, comp]() {
             place->fillIn(chl, comp);
             place->in.placeOffset += align->out.placeDeviation;
+            place->behavior.cancel = place->behavior.cancel || align->out.failed;
         });
         picked.watch(pick);
         aligned.watch(align);

@@ -58,10 +58,12 @@ QVariantMap chip(double rotation = 0, double stackRotation = 0, const QString& c
 }
 
 // What the scripted procedure answers: the photographs at 0 and 180 degrees find a 1.0 x 0.5 mm part
-// in the middle; each frame of the correction finds it `corrections[i]` degrees short of Ref (NaN: no
-// part). It records the Ref of every call.
+// at `mid0` and `mid180` (pixels; the middle unless a case moves it); each frame of the correction
+// finds it at `midLoop`, `corrections[i]` degrees short of Ref (NaN: no part). It records the Ref of
+// every call.
 struct Script
 {
+    QPointF mid0{767.5, 767.5}, mid180{767.5, 767.5}, midLoop{767.5, 767.5};
     QList<double> corrections;
     QList<double> refs;
     int calls = 0;
@@ -79,8 +81,9 @@ void scriptBody(vision::Context& ctx)
     const bool found = !std::isnan(correction);
     ctx.setIconic("ImgOut", ctx.byteImage("ImgIn"));
     ctx.setControl("Result", vision::Tuple(found ? 1 : 0));
-    ctx.setControl("MidX", vision::Tuple(found ? 767.5 : 0.0));
-    ctx.setControl("MidY", vision::Tuple(found ? 767.5 : 0.0));
+    const QPointF mid = call == 0 ? script.mid0 : call == 1 ? script.mid180 : script.midLoop;
+    ctx.setControl("MidX", vision::Tuple(found ? mid.x() : 0.0));
+    ctx.setControl("MidY", vision::Tuple(found ? mid.y() : 0.0));
     ctx.setControl("Hsize", vision::Tuple(found ? 125.0 : 0.0));
     ctx.setControl("Vsize", vision::Tuple(found ? 62.5 : 0.0));
     ctx.setControl("Rotation", vision::Tuple(found ? -correction : 0.0));
@@ -146,6 +149,7 @@ private slots:
     void outcomes();
     void correctionLoop_data();
     void correctionLoop();
+    void lastTurnMovesTheReportedOffset();
     void leavingTheAlignmentClosesTheVideo();
     void unreachableCameraTakesNoPhotograph();
 
@@ -445,6 +449,32 @@ void TestDcamAlign::correctionLoop()
         QCOMPARE(p.at(1).toString(), VideoFrame::defaultChannel(QStringLiteral("Dcam")));
     }
     QVERIFY(dcamFrames >= 2 + frames);
+}
+
+// A part held off the nozzle axis whose last correction (the fourth, about 2 degrees) is turned after
+// the last photograph: the reported offset is where its centre lies after that turn, not where the
+// photograph saw it.
+void TestDcamAlign::lastTurnMovesTheReportedOffset()
+{
+    script.mid0 = QPointF(800, 767.5);     // at 0 and 180 degrees: the axis in the middle
+    script.mid180 = QPointF(735, 767.5);
+    script.midLoop = QPointF(767.5, 800);  // at the target: 32.5 pixels off the axis in Y
+    script.corrections = {1.0, 0.5, 0.2, 2.0};
+    MotionRun run;
+    auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
+    align->startWith([align]() { align->fillIn(1, component(chip(0, 0, QStringLiteral("@Script;P1=0;P2=0;P3=0;")))); });
+    QVERIFY(run.run(30000));
+    QCOMPARE(align->view.state, QStringLiteral("CompOK"));
+    QCOMPARE(align->alignCnt, 4);
+    QCOMPARE(align->recoup, 2.0);
+    QCOMPARE(rig->motion.machine().head(1).angle, 370);   // 1 + 0.5 + 0.2 + 2 degrees: the last turn made
+    // The centre (0, r) from the axis, turned 2 degrees counter-clockwise, and the offset its negative.
+    const double s = DatabaseEvent::dbEventSolo->dcamScaleGet() / 100, r = 32.5 * s;
+    const double a = 2.0 * M_PI / 180;
+    const QPointF expected(r * std::sin(a), -r * std::cos(a));
+    QVERIFY2(std::hypot(align->out.placeDeviation.x() - expected.x(), align->out.placeDeviation.y() - expected.y()) < 1e-9,
+             qPrintable(QStringLiteral("(%1, %2)").arg(align->out.placeDeviation.x()).arg(align->out.placeDeviation.y())));
+    QVERIFY(std::fabs(align->out.placeDeviation.x()) > 0.03 * r);   // the turn shows
 }
 
 // A caller that stops while the part is photographed leaves the platform camera off.

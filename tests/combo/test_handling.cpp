@@ -9,6 +9,7 @@
 
 #include <canmsg.h>
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace handlingtest;
@@ -76,6 +77,8 @@ private slots:
     void dumpTellsOfAStuckPart();
     void alignVerdicts_data();
     void alignVerdicts();
+    void noHeadResetNoPlacement();
+    void noHeadResetNoCheck();
     void checkSafe_data();
     void checkSafe();
     void cancelBeforeStart_data();
@@ -87,6 +90,8 @@ private slots:
     void heldTargetsDoNothing_data();
     void heldTargetsDoNothing();
     void bulkSearchFindsNothing();
+    void pickSettlesAndTurnsLate_data();
+    void pickSettlesAndTurnsLate();
     void feedPhasesAgainstTheTape_data();
     void feedPhasesAgainstTheTape();
     void feedLeavesPauseAlone();
@@ -292,9 +297,10 @@ void TestHandling::alignVerdicts()
     auto* align = run.add<CcdAlign>();
     align->startWith([&]() { align->fillIn(2, comp); });
     QString verdict;
-    align->summary([&]() { verdict = CcdAlign::verdict(1.0, 0.5, 0.1, align->view.sizeH, align->view.sizeV); });
+    align->summary([&]() { verdict = align->state(1.0, 0.5, 0.1); });
     QVERIFY(run.run(20000));
     QCOMPARE(verdict, state);
+    QVERIFY(!align->out.failed);
     if (state == "NoComp")
         QVERIFY(align->view.sizeH < CcdAlign::EmptySize && align->view.sizeV < CcdAlign::EmptySize);
     if (state != "NoComp") {
@@ -306,21 +312,72 @@ void TestHandling::alignVerdicts()
     }
 }
 
+// Without a head reset since start the axis is unknown: the scan's centre is no measurement, the
+// part is not aligned and not placed.
+void TestHandling::noHeadResetNoPlacement()
+{
+    simtest::LogCapture log;
+    QVERIFY(rig->parts->loadVibrationFeeder("VibrationFeeder01", partOf(), 1));
+    headAxis[2] = 0;
+    MotionRun run;
+    Cycle cycle(run, 2, record(component("VibrationFeeder01", 200, 150, 0)), false);
+    QVERIFY(run.run(20000));
+    QCOMPARE(cycle.picked.count, 1);
+    QCOMPARE(cycle.aligned.count, 1);
+    QVERIFY(cycle.align->out.failed);
+    QCOMPARE(cycle.verdict, QString("CompErr"));
+    QCOMPARE(cycle.align->out.placeDeviation, QPointF(0, 0));
+    QCOMPARE(cycle.placed.count, 0);
+    QVERIFY(landedAt(*rig->parts, "board").empty());
+    QVERIFY(rig->machine().holdsPart(2));
+    QVERIFY(log.has("CcdAlign: channel 2 has had no HeadReset since start"));
+}
+
+// The same for the part check once its zero test leaves the nozzle in doubt: no verdict, never "Safe".
+void TestHandling::noHeadResetNoCheck()
+{
+    simtest::LogCapture log;
+    headAxis[1] = 0;
+    rig->machine().setZero(1, 3, false);
+    MotionRun run;
+    auto* check = run.add<CheckSafe>();
+    check->startWith([&]() { check->fillIn(1, record(component("LeftStack01", 200, 150, 0))); });
+    Sums checked;
+    checked.watch(check);
+    QVERIFY(run.run(20000));
+    QCOMPARE(checked.count, 1);
+    QVERIFY(check->out.failed);
+    QVERIFY(!check->out.safe);
+    QVERIFY(log.has("CheckSafe: channel 1 has had no HeadReset since start"));
+}
+
 void TestHandling::checkSafe_data()
 {
     QTest::addColumn<double>("length");   // of a part left on the nozzle; 0: none
     QTest::addColumn<double>("width");
     QTest::addColumn<bool>("zeroFound");
     QTest::addColumn<double>("deviation");
+    QTest::addColumn<QString>("sensor");   // the scan parameter string (Thickness 0.35)
+    QTest::addColumn<bool>("tipMeasured");  // the settings hold the fitted tip's radii
     QTest::addColumn<bool>("safe");
     QTest::addColumn<bool>("scanned");
     QTest::addColumn<bool>("heightReset");
-    QTest::newRow("empty nozzle") << 0.0 << 0.0 << true << 0.1 << true << false << false;
-    QTest::newRow("part retained") << 1.0 << 0.5 << true << 0.1 << false << true << false;
+    const QString top = "@Top=0.1;Range=45;", bottom = "@Bottom=0.35;Range=45;";
+    QTest::newRow("empty nozzle") << 0.0 << 0.0 << true << 0.1 << top << true << true << false << false;
+    QTest::newRow("part retained") << 1.0 << 0.5 << true << 0.1 << top << true << false << true << false;
     // Something else held is still held: never an empty nozzle.
-    QTest::newRow("other part retained") << 2.0 << 1.2 << true << 0.1 << false << true << false;
-    QTest::newRow("part retained, no deviation") << 1.0 << 0.5 << true << 0.0 << false << true << false;
-    QTest::newRow("no zero, nothing seen") << 0.0 << 0.0 << false << 0.1 << true << true << true;
+    QTest::newRow("other part retained") << 2.0 << 1.2 << true << 0.1 << top << true << false << true << false;
+    QTest::newRow("part retained, no deviation") << 1.0 << 0.5 << true << 0.0 << top << true << false << true << false;
+    QTest::newRow("no zero, nothing seen") << 0.0 << 0.0 << false << 0.1 << top << true << true << true << true;
+    // Scanned at height 0 the sensor sees the bare tip: that is the nozzle, not a part.
+    QTest::newRow("no zero, scan at the tip") << 0.0 << 0.0 << false << 0.1 << bottom << true << true << true << true;
+    QTest::newRow("part retained, scan at the tip") << 1.0 << 0.5 << true << 0.1 << bottom << true << false << true
+                                                    << false;
+    QTest::newRow("small part retained, scan at the tip")
+        << 0.6 << 0.3 << true << 0.1 << bottom << true << false << true << false;
+    // Without a measured tip any shadow counts as held.
+    QTest::newRow("no zero, tip unmeasured") << 0.0 << 0.0 << false << 0.1 << bottom << false << false << true
+                                             << false;
 }
 
 void TestHandling::checkSafe()
@@ -329,12 +386,18 @@ void TestHandling::checkSafe()
     QFETCH(double, width);
     QFETCH(bool, zeroFound);
     QFETCH(double, deviation);
+    QFETCH(QString, sensor);
+    QFETCH(bool, tipMeasured);
     QFETCH(bool, safe);
     QFETCH(bool, scanned);
     QFETCH(bool, heightReset);
     rig->machine().setZero(1, 3, zeroFound);
+    // As the nozzle scan measured the tip the harness fits (0.41 x 0.39 mm).
+    DatabaseEvent::dbEventSolo->nozzleRadiusH1Set(tipMeasured ? 0.41 : 0.0);
+    DatabaseEvent::dbEventSolo->nozzleRadiusV1Set(tipMeasured ? 0.39 : 0.0);
     QVariantMap values = component("LeftStack01", 200, 150, 0);
     values["Deviation"] = deviation;
+    values["3DSensor"] = sensor;
     const QSqlRecord comp = record(values);
     MotionRun run;
     auto* reset = addReset(run, 1);
@@ -360,6 +423,7 @@ void TestHandling::checkSafe()
     QVERIFY(run.run(20000));
     QCOMPARE(checked.count, 1);
     QCOMPARE(check->out.safe, safe);
+    QVERIFY(!check->out.failed);
     QCOMPARE(check->out.matched, length == 1.0 && deviation > 0);
     QCOMPARE(!motiontest::commandsTo(rig->core(), Head1Cmd, HeadCmd_AGL_SCAN).empty(), scanned);
     QCOMPARE(homings(rig->core(), 1) > from, heightReset);
@@ -596,6 +660,59 @@ void TestHandling::bulkSearchFindsNothing()
     QCOMPARE(sums.count, 0);
     QVERIFY(!pick->out.refused);
     QCOMPARE(rig->busCommands(), 0);
+}
+
+void TestHandling::pickSettlesAndTurnsLate_data()
+{
+    QTest::addColumn<QString>("stack");
+    QTest::addColumn<bool>("settles");
+    QTest::newRow("vibration feeder") << "VibrationFeeder07" << true;
+    QTest::newRow("tape stack") << "LeftStack07" << false;
+}
+
+// The nozzle turn begins 4 ms after the gantry move; a vibration feeder's part gets 500 ms to settle
+// once the head stands over it, a tape's none.
+void TestHandling::pickSettlesAndTurnsLate()
+{
+    QFETCH(QString, stack);
+    QFETCH(bool, settles);
+    loadFeeder(stack, 4, 2);
+    const QSqlRecord comp = record(component(stack, 200, 150, 0));
+    MotionRun run;
+    auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
+    pick->startWith([&]() { pick->fillIn(1, comp); });
+    const QList<Locate*> moves = pick->findChildren<Locate*>();
+    const QList<NzlSetAgl*> turns = pick->findChildren<NzlSetAgl*>();
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(turns.size(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 moveAt = -1, turnAt = -1;
+    moves[0]->startWith([&]() { moveAt = clock.nsecsElapsed(); });
+    turns[0]->startWith([&]() { turnAt = clock.nsecsElapsed(); });
+    QVERIFY(run.run(20000));
+    QVERIFY(rig->machine().holdsPart(1));
+    // Both branches are entered at once; the turn's own wait is a precise 4 ms timer.
+    QVERIFY(moveAt >= 0 && turnAt >= 0);
+    QVERIFY2(turnAt - moveAt >= 3900000, qPrintable(QString::number(turnAt - moveAt)));
+
+    int64_t lowered = -1, ready = -1;
+    for (const sim::TraceEntry& e : rig->core().trace()) {
+        if (e.kind != sim::TraceEntry::BusOut || lowered >= 0)
+            continue;
+        const bool head = e.fid == Head1Cmd;
+        if (head && e.data[0] == HeadCmd_HGH_SET)
+            lowered = e.tUs;
+        else if (head || e.fid == DriverxyCmd)
+            ready = e.tUs;   // the last word with the gantry or the head before the nozzle goes down
+    }
+    QVERIFY(lowered >= 0 && ready >= 0);
+    if (settles)
+        QVERIFY2(lowered - ready >= 500000, qPrintable(QString::number(lowered - ready)));
+    QList<int> waits;
+    for (const Delay* d : pick->findChildren<Delay*>(QString(), Qt::FindDirectChildrenOnly))
+        waits << d->time;
+    QCOMPARE(waits, QList<int>{settles ? 500 : 0});
 }
 
 void TestHandling::feedPhasesAgainstTheTape_data()

@@ -7,6 +7,7 @@
 // half a turn, which the view direction of 180 degrees turns back).
 
 #include "headinit.h"
+#include "headnode.h"
 #include "motionrig.h"
 #include "runpy.h"
 #include "scan.h"
@@ -53,6 +54,7 @@ private slots:
     void resetFindsTheAxis_data();
     void resetFindsTheAxis();
     void resetWithoutNozzleKeepsTheAxis();
+    void resetHalvesTheSumTruncated();
     void coaxialityMeasuresTipAndRunout();
     void coaxialityBeforeResetIsNotValid();
     void seededNozzlesMeasureAsTheirTypes();
@@ -197,6 +199,32 @@ void TestHeadMeasure::resetFindsTheAxis()
     QVERIFY(h.homed);
     SecurityEvent* security = SecurityEvent::SecurityEventSolo;
     QVERIFY(chl == 1 ? security->nozzle1SafeGet() : security->nozzle2SafeGet());
+}
+
+// Snapshots of 1001 at -90 degrees and 1004 at +90 degrees: the axis is the sum 2005 halved and
+// truncated. The tip is moved as each snapshot goes out, so that the two readings are not symmetric.
+void TestHeadMeasure::resetHalvesTheSumTruncated()
+{
+    auto head = std::dynamic_pointer_cast<sim::HeadNode>(rig->core().nodeFor(Head1Cmd));
+    QVERIFY(head);
+    std::shared_ptr<sim::MachineState> state = head->shared();
+    // Runs under the bridge's lock as the frame goes out, before the head node answers it.
+    rig->core().setTraceSink([state](const sim::TraceEntry& e) {
+        if (e.kind != sim::TraceEntry::BusOut || e.fid != Head1Cmd || e.data[0] != HeadCmd_CCD_SNAP)
+            return;
+        sim::HeadChannel& h = state->head[1];
+        const int wanted = h.angle < 0 ? 1001 : 1004;   // at -90: axis + runoutY, at +90: axis - runoutY
+        h.runoutX = 0;
+        h.runoutY = h.angle < 0 ? wanted - SimAxis : SimAxis - wanted;
+    });
+    MotionRun run;
+    auto* reset = run.add<HeadReset>();
+    reset->in.chl = 1;
+    const bool ran = run.run(5000);
+    rig->core().setTraceSink(nullptr);
+    QVERIFY(ran);
+    QVERIFY(reset->out.axisFound);
+    QCOMPARE(headAxis[1], 1002);
 }
 
 void TestHeadMeasure::resetWithoutNozzleKeepsTheAxis()

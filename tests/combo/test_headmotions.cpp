@@ -96,10 +96,10 @@ void TestHeadMotions::pickLowersSucksWaitsAndLifts()
     QCOMPARE(valveOptions(rig->core(), 2), QList<int>{-1});
     for (const auto& c : commandsTo(rig->core(), Head2Cmd, HeadCmd_HGH_SET))
         QCOMPARE(int(c.data[1]), 80);
-    // The lift follows the suck by the vacuum time (Qt's coarse timers may fire up to 5 % early).
+    // The lift follows the suck by the whole vacuum time: the wait's timer is a precise one.
     const auto suck = commandsTo(rig->core(), Valve1Cmd, ValveCmd_SET).front();
     const auto lift = commandsTo(rig->core(), Head2Cmd, HeadCmd_HGH_SET).back();
-    QVERIFY2(lift.tUs - suck.tUs >= 237500, qPrintable(QString::number(lift.tUs - suck.tUs)));
+    QVERIFY2(lift.tUs - suck.tUs >= 250000, qPrintable(QString::number(lift.tUs - suck.tUs)));
     const sim::HeadChannel h = rig->machine().head(2);
     QVERIFY(h.part.has_value());
     QCOMPARE(h.valve, -1);

@@ -55,6 +55,7 @@ private slots:
     void heldMoveReportsBothAxes();
     void refusedMoveDoesNotDrive();
     void offsetIsClearedAfterEachMove();
+    void oneLocateRunTwiceForgetsItsOffset();
 
 private:
     std::unique_ptr<MotionRig> rig;
@@ -255,6 +256,29 @@ void TestLocate::offsetIsClearedAfterEachMove()
     QVERIFY(again.run(5000));
     at = rig->machine().gantryCounts();
     QCOMPARE(QPointF(at[0], at[1]), QPointF(3000, 65000));
+}
+
+// The same step entered again without a new offset goes to the bare point.
+void TestLocate::oneLocateRunTwiceForgetsItsOffset()
+{
+    MotionRun run;
+    auto* locate = run.add<Locate>();
+    locate->in.head = QStringLiteral("Needle");
+    locate->in.offset = QPointF(10, 10);
+    QList<QPointF> reached;
+    auto* again = run.add<Action>(QString());
+    again->next(locate, again, &Action::loop);
+    again->bind([&]() {
+        const auto at = rig->machine().gantryCounts();
+        reached << QPointF(at[0], at[1]);
+        if (reached.size() < 2)
+            emit again->loop();
+        else
+            emit again->end();
+    });
+    QVERIFY(run.run(10000));
+    QCOMPARE(reached, (QList<QPointF>{QPointF(4000, 75000), QPointF(3000, 65000)}));
+    QCOMPARE(rig->machine().snapshot().gantry.moves, 2);
 }
 
 QTEST_GUILESS_MAIN(TestLocate)

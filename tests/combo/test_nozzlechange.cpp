@@ -17,6 +17,10 @@
 #include <QFile>
 #include <QtTest>
 
+#include <functional>
+
+Q_DECLARE_METATYPE(LocateIn)
+
 using motiontest::MotionRun;
 using visiontest::VisionRig;
 
@@ -50,6 +54,30 @@ void setSlotType(int n, const QString& type)
     default: db()->nozzleBank5Set(type); break;
     }
 }
+
+// Head 1 at a slot point + (0, dy) mm.
+LocateIn slotPoint(int slot, double dy)
+{
+    LocateIn in;
+    in.head = QStringLiteral("Head1");
+    in.name = QStringLiteral("NozzleBank%1").arg(slot);
+    in.offset = QPointF(0, dy);
+    return in;
+}
+
+// Sets one travel limit half way between two points, on the axis on which they lie apart, so that
+// `from` stays reachable and `to` is held.
+bool holdBeyond(const LocateIn& from, const LocateIn& to)
+{
+    const QPointF a = LocateCaches::target(from).position, b = LocateCaches::target(to).position;
+    const bool alongY = std::fabs(a.y() - b.y()) > std::fabs(a.x() - b.x());
+    const double p = alongY ? a.y() : a.x(), q = alongY ? b.y() : b.x();
+    return motiontest::InstallCopy::set(QStringLiteral("LinerEncoder"), q < p ? QStringLiteral("Min") : QStringLiteral("Max"),
+                                        alongY ? QStringLiteral("Y") : QStringLiteral("X"), qRound((p + q) / 2));
+}
+
+// What the settings call a bare head.
+QString typeName(const std::string& fitted) { return fitted.empty() ? QStringLiteral("Empty") : QString::fromStdString(fitted); }
 
 std::vector<std::string> physical(const QStringList& layout)
 {
@@ -90,6 +118,10 @@ private slots:
     void measuredTypeWinsOverTheBookkeeping();
     void failedClassificationIsNoType();
     void unreachableSlotStopsBeforeTheNozzleGoesDown();
+    void heldPointRefusedBeforeAnyMotion_data();
+    void heldPointRefusedBeforeAnyMotion();
+    void heldMidwayRaisesTheNozzle_data();
+    void heldMidwayRaisesTheNozzle();
     void leavingTheSlotCheckClosesTheVideo();
 
 private:
@@ -104,12 +136,25 @@ private:
         bank->fit(1, head1.toStdString());
         bank->fit(2, head2.toStdString());
     }
+    // Nothing moved and the settings are as `layout` and head 1's CN040 had them.
+    void untouched(const QStringList& layout)
+    {
+        QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), DriverxyCmd).size()), 0);
+        QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head1Cmd).size()), 0);
+        QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head2Cmd).size()), 0);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(slotType(n), layout.at(n - 1));
+        QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN040"));
+    }
     // Runs one change; true when it ended in time. `summed`: it emitted sumUp.
-    bool change(int chl, const QString& type, bool* summed, ChangeNozzle** out = nullptr)
+    bool change(int chl, const QString& type, bool* summed, ChangeNozzle** out = nullptr,
+                const std::function<void(ChangeNozzle*)>& prepare = {})
     {
         auto run = std::make_unique<MotionRun>();
         auto* c = run->add<ChangeNozzle>(CtrlFlow::Scene::None);
         c->in = {type, chl};
+        if (prepare)
+            prepare(c);
         *summed = false;
         c->summary([summed]() { *summed = true; });
         const bool ended = run->run(60000);
@@ -173,12 +218,7 @@ void TestNozzleChange::refusals()
     for (const QVariantMap& m : rig->motion.dialogs.requests)
         shown << m.value(QStringLiteral("content")).toString();
     QCOMPARE(shown, tips);
-    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), DriverxyCmd).size()), 0);
-    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head1Cmd).size()), 0);
-    QCOMPARE(int(motiontest::commandsTo(rig->motion.core(), Head2Cmd).size()), 0);
-    for (int n = 1; n <= 5; ++n)
-        QCOMPARE(slotType(n), layout.at(n - 1));
-    QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN040"));
+    untouched(layout);
 }
 
 void TestNozzleChange::cancelledStartKeepsTheLastResult()
@@ -295,6 +335,82 @@ void TestNozzleChange::unreachableSlotStopsBeforeTheNozzleGoesDown()
     QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN040"));
     QCOMPARE(db()->nozzleBank3Get(), QStringLiteral("Empty"));
     QCOMPARE(db()->nozzleBank1Get(), QStringLiteral("CN100"));
+}
+
+// Head 1 changes CN040 for CN100: the put-down goes into NozzleBank3, the pick-up from NozzleBank1.
+// A point of either phase beyond a travel limit refuses the change before anything moves.
+void TestNozzleChange::heldPointRefusedBeforeAnyMotion_data()
+{
+    QTest::addColumn<LocateIn>("from");
+    QTest::addColumn<LocateIn>("to");
+    QTest::newRow("slot points") << slotPoint(3, 12) << slotPoint(3, 0);
+    QTest::newRow("12 mm points") << slotPoint(3, 18) << slotPoint(3, 12);
+    QTest::newRow("18 mm points") << slotPoint(3, 12) << slotPoint(3, 18);
+    QTest::newRow("the wanted slot") << slotPoint(3, 0) << slotPoint(1, 0);
+}
+
+void TestNozzleChange::heldPointRefusedBeforeAnyMotion()
+{
+    QFETCH(LocateIn, from);
+    QFETCH(LocateIn, to);
+    const QStringList layout{"CN100", "CN140", "Empty", "CN220", "Empty"};
+    setUp(layout, QStringLiteral("CN040"), QStringLiteral("CN065"));
+    QVERIFY(holdBeyond(from, to));
+    simtest::LogCapture log;
+    bool summed = true;
+    ChangeNozzle* c = nullptr;
+    QVERIFY(change(1, QStringLiteral("CN100"), &summed, &c));
+    QVERIFY(!summed);
+    QVERIFY(c->out.failed);
+    QVERIFY(log.has("ChangeNozzle: refused:"));
+    untouched(layout);
+}
+
+// The limits change while the change runs, so that a later move is held short: the nozzle comes up
+// to 0 before the change ends, and the settings say where each nozzle really is.
+void TestNozzleChange::heldMidwayRaisesTheNozzle_data()
+{
+    QTest::addColumn<int>("move");   // the gantry moves of the change in order; 0 is the slot check's
+    QTest::addColumn<LocateIn>("from");
+    QTest::addColumn<LocateIn>("to");
+    QTest::addColumn<QString>("head");   // the head's nozzle afterwards
+    QTest::addColumn<QString>("freeSlot");
+    QTest::addColumn<QString>("wantedSlot");
+    QTest::newRow("put-down, 12 mm point") << 2 << slotPoint(3, 18) << slotPoint(3, 12) << "CN040" << "Empty" << "CN100";
+    QTest::newRow("put-down, slot point") << 3 << slotPoint(3, 12) << slotPoint(3, 0) << "CN040" << "Empty" << "CN100";
+    QTest::newRow("pick-up, slot point") << 4 << slotPoint(3, 0) << slotPoint(1, 0) << "Empty" << "CN040" << "CN100";
+    QTest::newRow("pick-up, 12 mm point") << 5 << slotPoint(1, 0) << slotPoint(1, 12) << "CN100" << "CN040" << "Empty";
+    QTest::newRow("pick-up, 18 mm point") << 6 << slotPoint(1, 12) << slotPoint(1, 18) << "CN100" << "CN040" << "Empty";
+}
+
+void TestNozzleChange::heldMidwayRaisesTheNozzle()
+{
+    QFETCH(int, move);
+    QFETCH(LocateIn, from);
+    QFETCH(LocateIn, to);
+    QFETCH(QString, head);
+    QFETCH(QString, freeSlot);
+    QFETCH(QString, wantedSlot);
+    setUp({"CN100", "CN140", "Empty", "CN220", "Empty"}, QStringLiteral("CN040"), QStringLiteral("CN065"));
+    bool summed = false, limited = false;
+    ChangeNozzle* c = nullptr;
+    QVERIFY(change(1, QStringLiteral("CN100"), &summed, &c, [&](ChangeNozzle* m) {
+        const QList<Locate*> moves = m->findChildren<Locate*>();
+        QCOMPARE(moves.size(), 7);
+        moves[move]->startWith([&]() { limited = holdBeyond(from, to); });
+    }));
+    QVERIFY(limited);
+    QVERIFY(c->out.failed);
+    QCOMPARE(rig->motion.machine().head(1).height, 0);
+    QCOMPARE(db()->nozzleHead1Get(), head);
+    QCOMPARE(db()->nozzleBank3Get(), freeSlot);
+    QCOMPARE(db()->nozzleBank1Get(), wantedSlot);
+    // The settings agree with the machine.
+    const auto rack = bank->contents();
+    QCOMPARE(typeName(bank->fitted(1)), head);
+    QCOMPARE(typeName(rack[2].nozzle), freeSlot);
+    QCOMPARE(typeName(rack[0].nozzle), wantedSlot);
+    QCOMPARE(bank->collisions(), 0);
 }
 
 void TestNozzleChange::leavingTheSlotCheckClosesTheVideo()
