@@ -126,7 +126,11 @@ SecuritySrv::SecuritySrv(QState* parent)
     route(coordinateInit);
     // A machine stopped during a body never left it: opened again, no body runs yet.
     enterWith([this]() { busy = false; });
+    // The service runs for the program's whole life and moves on every page's request: none of its
+    // states, the motions it runs included, logs its entries and exits.
     debug(0);
+    for (Action* state : findChildren<Action*>())
+        state->debug(0);
 }
 
 SecuritySrv::~SecuritySrv()

@@ -11,6 +11,7 @@
 #include "protection.h"
 #include "runhal.h"
 #include "securityinit.h"
+#include "videosrv.h"
 
 #include <QtTest>
 
@@ -51,10 +52,13 @@ private slots:
         });
         QVERIFY(rig->open());
     }
+    // The cameras draw the simulated world: they stop before it goes.
     void cleanupTestCase()
     {
-        rig.reset();
+        VideoSrv::close();
+        rig->close();
         cams.stop();
+        rig.reset();
     }
 
     // With the cover open the request waits in the motion gate, holding the service; once the
