@@ -240,7 +240,7 @@ Item {
             }
             Row {
                 anchors.right: parent.right
-                anchors.rightMargin: rowItem.width * 0.25 + 12
+                anchors.rightMargin: rowItem.width * 0.5 + 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 visible: rowItem.selected && files.isJobName(fileName)
