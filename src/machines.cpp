@@ -1,6 +1,7 @@
 #include "machines.h"
 
 #include "boot.h"
+#include "edit.h"
 #include "eventobjects.h"
 
 namespace {
@@ -18,7 +19,8 @@ MachineObjects::MachineObjects()
     , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
                       plainRoot(QStringLiteral("Setting")))
     , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
-    , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(), plainRoot(QString()))
+    , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(),
+                   [](QState* parent) { return new Edit(parent); })
     , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(), plainRoot(QString()))
     , loginfo_machine(QStringLiteral("loginfo_machine"), LogEvent::LogEventSolo.get(), plainRoot(QStringLiteral("Loginfo")))
 {

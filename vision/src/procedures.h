@@ -12,5 +12,6 @@ Builtin ucamRotateProcedure();
 Builtin dcamRotateProcedure();
 Builtin matchTempProcedure();
 Builtin chipThresholdProcedure();
+Builtin binaryProcedure();
 
 }  // namespace vision
