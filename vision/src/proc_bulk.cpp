@@ -70,14 +70,16 @@ Settings readSettings(const Context& ctx)
     return s;
 }
 
-// The grey most of the masked pixels share: the surface the parts lie on.
+// The grey most of the masked pixels share: the surface the parts lie on. Every other pixel of
+// every other row is plenty for that.
 int commonestGrey(const cv::Mat& grey, const cv::Mat& mask = cv::Mat())
 {
     std::array<int, 256> hist{};
-    for (int y = 0; y < grey.rows; ++y) {
+    const int stride = std::min(grey.rows, grey.cols) >= 64 ? 2 : 1;
+    for (int y = 0; y < grey.rows; y += stride) {
         const uchar* g = grey.ptr<uchar>(y);
         const uchar* m = mask.empty() ? nullptr : mask.ptr<uchar>(y);
-        for (int x = 0; x < grey.cols; ++x)
+        for (int x = 0; x < grey.cols; x += stride)
             if (!m || m[x])
                 ++hist[g[x]];
     }
@@ -136,6 +138,8 @@ double fold90(double degrees)
 struct Model
 {
     cv::Mat grey;
+    cv::Mat centred;  // grey less its mean, as reals
+    double norm = 0;
     double area = 0;
     Shape shape;
     cv::Size2d extent;
@@ -145,6 +149,9 @@ Model modelOf(const cv::Mat& templ, double minContrast)
 {
     Model model;
     model.grey = correlate::grey(templ);
+    model.grey.convertTo(model.centred, CV_32F);
+    model.centred -= cv::mean(model.centred);
+    model.norm = cv::norm(model.centred);
     cv::Mat border(model.grey.size(), CV_8U, cv::Scalar(255));
     border(cv::Rect(2, 2, std::max(0, border.cols - 4), std::max(0, border.rows - 4))) = 0;
     cv::Mat labels, stats, centroids;
@@ -179,19 +186,38 @@ struct Found
     double score = -1;
 };
 
-// The part turned by `rotation` about `near`: the picture is turned back and the template placed.
-Found confirm(const cv::Mat& grey, const Model& model, cv::Point2d near, double rotation)
+// The picture about `near` turned back by `rotation`, `reach` pixels larger than the template on
+// every side: the template laid at (reach, reach) puts its part centre on `near`.
+cv::Mat turnedBack(const cv::Mat& grey, const Model& model, cv::Point2d near, double rotation, int reach)
 {
-    constexpr int reach = 4;
     const double a = rotation * CV_PI / 180.0, c = std::cos(a), s = std::sin(a);
-    // Patch pixel u shows picture point near + R (u - anchor), anchor being where the template's
-    // part centre lies when the template sits at (reach, reach).
+    // Patch pixel u shows picture point near + R (u - anchor).
     const cv::Point2d anchor = model.shape.centre + cv::Point2d(reach, reach);
     const cv::Matx23d toPicture(c, -s, near.x - (c * anchor.x - s * anchor.y), s, c, near.y - (s * anchor.x + c * anchor.y));
     cv::Mat patch;
     cv::warpAffine(grey, patch, toPicture, model.grey.size() + cv::Size(2 * reach, 2 * reach),
                    cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    const correlate::Match m = correlate::refine(patch, model.grey, {reach, reach}, reach);
+    return patch;
+}
+
+// The normalised correlation of the template with the part taken as lying at `near` turned by
+// `rotation`.
+double scoreAt(const cv::Mat& grey, const Model& model, cv::Point2d near, double rotation)
+{
+    cv::Mat patch;
+    turnedBack(grey, model, near, rotation, 0).convertTo(patch, CV_32F);
+    patch -= cv::mean(patch);
+    const double norm = cv::norm(patch) * model.norm;
+    return norm > 0 ? patch.dot(model.centred) / norm : 0;
+}
+
+// The part turned by `rotation` near `near`, placed by the template to a fraction of a pixel.
+Found confirm(const cv::Mat& grey, const Model& model, cv::Point2d near, double rotation)
+{
+    constexpr int reach = 3;
+    const correlate::Match m =
+        correlate::refine(turnedBack(grey, model, near, rotation, reach), model.grey, {reach, reach}, reach);
+    const double a = rotation * CV_PI / 180.0, c = std::cos(a), s = std::sin(a);
     const cv::Point2d shift = m.topLeft - cv::Point2d(reach, reach);
     return {near + cv::Point2d(c * shift.x - s * shift.y, s * shift.x + c * shift.y), rotation, m.score};
 }
@@ -230,33 +256,34 @@ cv::Rect searchWindow(cv::Size picture, const Context& ctx)
     return cv::Rect(cvRound(c.x - (w - 1) / 2), cvRound(c.y - (h - 1) / 2), cvRound(w), cvRound(h)) & all;
 }
 
+// The blob's outline gives the turn to about a degree and the centre to a fraction of a pixel, but
+// not which end is which; the template's correlation chooses the end and then, a degree either side
+// and a third of one, sets the turn to a tenth, before it places the part.
 std::optional<Found> examine(const cv::Mat& grey, const Model& model, const Shape& blob, const Settings& s)
 {
     const bool elongated = model.shape.elongation > 0.15;
-    const double base = blob.angle - model.shape.angle;
-    std::optional<Found> best;
+    double rotation = blob.angle - model.shape.angle, best = -1;
     for (int k = 0; k < (elongated ? 2 : 4); ++k) {
-        const Found f = confirm(grey, model, blob.centre, base + k * (elongated ? 180 : 90));
-        if (!best || f.score > best->score)
-            best = f;
+        const double turn = blob.angle - model.shape.angle + k * (elongated ? 180 : 90);
+        if (const double score = scoreAt(grey, model, blob.centre, turn); score > best)
+            best = score, rotation = turn;
     }
-    if (best->score < s.minScore)
-        return std::nullopt;
-    // The blob's outline sets the turn to about a degree; the correlation either side of it, at a
-    // degree and then at a third of one, sets it to a tenth.
     for (double step : {1.0, 0.3}) {
-        const double before = confirm(grey, model, best->centre, best->rotation - step).score;
-        const double after = confirm(grey, model, best->centre, best->rotation + step).score;
-        const double curve = before - 2 * best->score + after;
+        const double before = scoreAt(grey, model, blob.centre, rotation - step);
+        const double after = scoreAt(grey, model, blob.centre, rotation + step);
+        const double curve = before - 2 * best + after;
         if (curve >= 0)
             break;
-        const double shift = std::clamp(0.5 * (before - after) / curve, -1.0, 1.0) * step;
-        const Found refined = confirm(grey, model, best->centre, best->rotation + shift);
-        if (refined.score < best->score - 0.01)
+        const double turn = rotation + std::clamp(0.5 * (before - after) / curve, -1.0, 1.0) * step;
+        const double score = scoreAt(grey, model, blob.centre, turn);
+        if (score < best)
             break;
-        best = refined;
+        best = score, rotation = turn;
     }
-    return best;
+    const Found found = confirm(grey, model, blob.centre, rotation);
+    if (found.score < s.minScore)
+        return std::nullopt;
+    return found;
 }
 
 void bulkBody(Context& ctx)
