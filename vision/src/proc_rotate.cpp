@@ -43,6 +43,7 @@ Builtin dcamRotateProcedure()
 std::vector<Builtin> programProcedures()
 {
     return {ucamRotateProcedure(), dcamRotateProcedure(), matchTempProcedure(), chipThresholdProcedure(),
+            findBulkProcedure(),   fixStackProcedure(),   pixScaleProcedure(),  dcamRoiProcedure(),
             binaryProcedure()};
 }
 

@@ -13,5 +13,9 @@ Builtin dcamRotateProcedure();
 Builtin matchTempProcedure();
 Builtin chipThresholdProcedure();
 Builtin binaryProcedure();
+Builtin findBulkProcedure();
+Builtin fixStackProcedure();
+Builtin pixScaleProcedure();
+Builtin dcamRoiProcedure();
 
 }  // namespace vision
