@@ -13,7 +13,7 @@ Rectangle {
     property alias heightControl: heightSlider
     property string caption: ""
 
-    implicitWidth: 700
+    implicitWidth: 760
     implicitHeight: 330
     radius: 10
     color: enabled ? "#ffffff" : "#e6ebf0"
@@ -93,7 +93,7 @@ Rectangle {
             id: rotationSlider
             objectName: "rotation"
             caption: qsTr("旋转测试:")
-            sliderWidth: 260
+            sliderWidth: 230
             from: -180; to: 180; stepSize: 0.1
             value: 0
             onValueChanged: panel.send({ "head": "setRotation", "chl": panel.chl, "rotation": value })
@@ -102,7 +102,7 @@ Rectangle {
             id: heightSlider
             objectName: "height"
             caption: qsTr("升降测试:")
-            sliderWidth: 260
+            sliderWidth: 230
             from: -4; to: 35; stepSize: 0.01
             onValueChanged: panel.send({ "head": "setHeight", "chl": panel.chl, "height": value + dbEvent.pickHeightBase })
         }

@@ -12,12 +12,13 @@ Row {
     property alias stepSize: slider.stepSize
     property int decimals: 2
     property int sliderWidth: 420
+    property int captionWidth: 140
     spacing: 12
     height: 44
 
     Text {
         id: label
-        width: 150
+        width: row.captionWidth
         height: parent.height
         font.pixelSize: 22
         color: "#1f3550"
@@ -31,7 +32,7 @@ Row {
     }
     Text {
         objectName: "shown"
-        width: 100
+        width: 90
         height: parent.height
         text: slider.value.toFixed(row.decimals)
         font.pixelSize: 22
