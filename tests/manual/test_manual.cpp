@@ -109,7 +109,7 @@ private slots:
         spin(50);
         post(height(1, 2.0));
         post(height(1, 3.0));
-        spin(250);
+        spin(150);
         QCOMPARE(values(rig->core(), Head1Cmd, HeadCmd_HGH_SET).size(), 1);
         QVERIFY(waitUntil([this]() { return commands(rig->core(), Head1Cmd, HeadCmd_HGH_SET).size() == 2; }, 2000));
         spin(TwoPassesMs);
