@@ -3,6 +3,7 @@
 #include "boot.h"
 #include "edit.h"
 #include "eventobjects.h"
+#include "manual.h"
 
 namespace {
 // The root of a machine whose subsystem supplies no steps yet.
@@ -15,7 +16,8 @@ Machine::RootFactory plainRoot(const QString& name)
 MachineObjects::MachineObjects()
     : boot_machine(QStringLiteral("boot_machine"), BootEvent::BootEventSolo.get(),
                    [](QState* parent) { return new Boot(parent); })
-    , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(), plainRoot(QString()))
+    , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(),
+                     [](QState* parent) { return new Manual(parent); })
     , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
                       plainRoot(QStringLiteral("Setting")))
     , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
