@@ -388,9 +388,12 @@ private slots:
         const QByteArray realApp = qgetenv("DAVADI_APP_DIR");
         qputenv("DAVADI_APP_DIR", app.toUtf8());
         QList<QVariantMap> warnings;
+        // Only the warnings about this directory: the running services warn of the cover and the
+        // bridge on their own.
         auto conn = connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this,
-                            [&warnings](const QVariantMap& msg) {
-                                if (msg.value(QStringLiteral("dialog")) == QStringLiteral("warning"))
+                            [&warnings, app](const QVariantMap& msg) {
+                                if (msg.value(QStringLiteral("dialog")) == QStringLiteral("warning")
+                                    && msg.value(QStringLiteral("content")).toString().contains(app))
                                     warnings << msg;
                             });
         StderrCapture console;
