@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSignalTransition>
 #include <QTcpSocket>
 #include <QTimer>
@@ -19,6 +20,29 @@
 namespace {
 constexpr int ReplyWaitMs = 64;
 constexpr int HandshakeWaitMs = 300;
+// An exchange that blocked the thread this long makes the next one wait for a pass of the event loop.
+// A bridge that answers takes well under a millisecond.
+constexpr int LongWaitMs = 10;
+
+bool turnOwed = false;
+
+// The exchanges waiting for the event loop's turn, first come first served.
+QList<QPointer<Socket>>& line()
+{
+    static QList<QPointer<Socket>> waiting;
+    return waiting;
+}
+
+QTimer& turnTimer()
+{
+    static QTimer* timer = nullptr;
+    if (!timer) {
+        timer = new QTimer;
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+    }
+    return *timer;
+}
 
 QTcpSocket* makeClient()
 {
@@ -110,10 +134,26 @@ Socket::Socket(QState* parent, const QString& name) : Action(parent, name), paus
         connect(again, &QAbstractTransition::triggered, this, [this]() { deferNext = true; });
     }
     next(this, this, &Socket::retry);
+    // Without a target: the waiting exchange runs inside its machine's processing, as one run on
+    // entry does, so what it emits is taken after it (and the lock it holds is never asked for again).
+    auto* turn = new QSignalTransition(this, &Socket::turnCame);
+    addTransition(turn);
+    connect(turn, &QAbstractTransition::triggered, this, [this]() {
+        if (inLine) {
+            inLine = false;
+            exchangeNow();
+        }
+    });
+    static const bool turnsGiven = connect(&turnTimer(), &QTimer::timeout, &Socket::giveTurn);
+    Q_UNUSED(turnsGiven)
     bind([this]() { exchange(); });
     exitWith([this]() {
         pause->stop();
         deferNext = false;
+        if (inLine) {
+            inLine = false;
+            line().removeAll(this);
+        }
     });
 }
 
@@ -245,10 +285,40 @@ void Socket::exchange()
         pause->start(client->state() == QAbstractSocket::ConnectedState ? retryPause : reconnectPause);
         return;
     }
+    if (turnOwed) {
+        inLine = true;
+        line().append(this);
+        if (!turnTimer().isActive())
+            turnTimer().start();
+        return;
+    }
+    exchangeNow();
+}
+
+// Runs from a zero timer, so the timers already due (and the events waiting) have had their pass. It
+// lets waiting exchanges run until one of them blocks long again; the rest wait for the next pass.
+void Socket::giveTurn()
+{
+    turnOwed = false;
+    while (!turnOwed && !line().isEmpty()) {
+        const QPointer<Socket> next = line().takeFirst();
+        if (next)
+            emit next->turnCame();
+    }
+    if (!line().isEmpty())
+        turnTimer().start();
+}
+
+void Socket::exchangeNow()
+{
+    QElapsedTimer blocked;
+    blocked.start();
     init();
     QMutexLocker locker(lock);
     qint64 received = 0;
-    switch (transact(in.fid, in.opt, in.data, &received)) {
+    const Outcome outcome = transact(in.fid, in.opt, in.data, &received);
+    turnOwed = blocked.elapsed() >= LongWaitMs;
+    switch (outcome) {
     case Outcome::Accepted:
         connectionUp();   // the bridge answers, whatever the handshake said
         std::memcpy(out.data, rx.data, sizeof out.data);
