@@ -285,8 +285,9 @@ void Socket::exchange()
         pause->start(client->state() == QAbstractSocket::ConnectedState ? retryPause : reconnectPause);
         return;
     }
-    if (turnOwed) {
-        inLine = true;
+    // Also clears what a stopped machine left behind: a stop does not exit its steps.
+    inLine = turnOwed;
+    if (inLine) {
         line().append(this);
         if (!turnTimer().isActive())
             turnTimer().start();
