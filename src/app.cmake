@@ -1,5 +1,6 @@
 # Program start-up, the message handler and the quit path, in the library the program links.
 target_sources(davadi_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/logcategories.h ${CMAKE_CURRENT_LIST_DIR}/logcategories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup.h ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loghandler.h ${CMAKE_CURRENT_LIST_DIR}/loghandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quitsafety.h ${CMAKE_CURRENT_LIST_DIR}/quitsafety.cpp
