@@ -21,7 +21,7 @@
 
 Q_DECLARE_METATYPE(LocateIn)
 
-using motiontest::MotionRun;
+using testkit::StepRun;
 using visiontest::VisionRig;
 
 namespace {
@@ -150,7 +150,7 @@ private:
     bool change(int chl, const QString& type, bool* summed, ChangeNozzle** out = nullptr,
                 const std::function<void(ChangeNozzle*)>& prepare = {})
     {
-        auto run = std::make_unique<MotionRun>();
+        auto run = std::make_unique<StepRun>();
         auto* c = run->add<ChangeNozzle>(CtrlFlow::Scene::None);
         c->in = {type, chl};
         if (prepare)
@@ -166,7 +166,7 @@ private:
 
     std::unique_ptr<VisionRig> rig;
     std::unique_ptr<sim::NozzleBank> bank;
-    std::unique_ptr<MotionRun> last;
+    std::unique_ptr<StepRun> last;
 };
 
 void TestNozzleChange::slotNumbers()
@@ -223,7 +223,7 @@ void TestNozzleChange::refusals()
 
 void TestNozzleChange::cancelledStartKeepsTheLastResult()
 {
-    auto run = std::make_unique<MotionRun>();
+    auto run = std::make_unique<StepRun>();
     auto* c = run->add<ChangeNozzle>(CtrlFlow::Scene::None);
     c->out.failed = true;
     c->behavior.cancel = true;

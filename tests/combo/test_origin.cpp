@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QtTest>
 
-using motiontest::MotionRun;
+using testkit::StepRun;
 using simtest::LogCapture;
 using visiontest::Interruptible;
 using visiontest::VisionRig;
@@ -110,7 +110,7 @@ void TestOrigin::findsTheTrueOrigin()
     const auto truth = rig->trueOrigin();
     LogCapture log;
 
-    MotionRun run;
+    StepRun run;
     auto* init = run.add<CoordinateInit>();
     QSignalSpy failures(init, &CoordinateInit::originFailed);
     auto* back = run.add<Locate>();
@@ -143,7 +143,7 @@ void TestOrigin::hiddenMarkKeepsTheOriginAndFails()
     const QPointF before = storedOrigin();
     LogCapture log;
 
-    MotionRun run;
+    StepRun run;
     auto* init = run.add<CoordinateInit>();
     QSignalSpy failures(init, &CoordinateInit::originFailed);
     QVERIFY(run.run(30000));
@@ -168,7 +168,7 @@ void TestOrigin::missingTemplateMovesNothing()
         ~Restore() { QFile::rename(file + QStringLiteral(".off"), file); }
     } restore{file};
     const QPointF before = storedOrigin();
-    MotionRun run;
+    StepRun run;
     auto* search = run.add<GetCoorOrigin>();
     bool summed = false;
     search->summary([&]() { summed = true; });
@@ -185,7 +185,7 @@ void TestOrigin::missingTemplateMovesNothing()
 void TestOrigin::homingWaitsForTheCover()
 {
     SecurityEvent::SecurityEventSolo->safeCoverSet(false);
-    MotionRun run;
+    StepRun run;
     run.add<CoordinateInit>();
     QVERIFY(!run.run(600));
     QCOMPARE(driveCommands(rig->motion.core(), -1), 0);

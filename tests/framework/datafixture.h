@@ -1,6 +1,8 @@
 #pragma once
 // A private copy of the assembled install directory and an empty work directory, so that tests
 // may change databases freely. Both are named through the environment before any wrapper opens.
+#include "logcapture.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -102,23 +104,5 @@ inline QStringList changedCells(const QMap<QString, QString>& before, const QMap
     return keys;
 }
 
-// Collects the program's log lines while it lives.
-struct LogCapture
-{
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; }
-    LogCapture() : previous(qInstallMessageHandler(&LogCapture::handler)) { lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    int count(const QString& part) const
-    {
-        int n = 0;
-        for (const QString& l : lines())
-            n += l.contains(part) ? 1 : 0;
-        return n;
-    }
-    QtMessageHandler previous;
-};
+// The program's log lines while it lives.
+using testkit::LogCapture;
