@@ -122,22 +122,18 @@ private:
 
 // A caller that runs one motion and can be stopped while the motion runs: the caller's step is left
 // (as a production run leaves its cycle), not the motion's own end.
-template<class Motion> class Interruptible
+template<class Motion> class Interruptible : public testkit::StepRun
 {
 public:
-    template<class... Args> explicit Interruptible(Args&&... args)
-        : caller(new Action(&machine, QString())), motion(new Motion(caller, std::forward<Args>(args)...))
+    template<class... Args> explicit Interruptible(Args&&... args) : motion(add<Motion>(std::forward<Args>(args)...))
     {
+        seal();
         auto* after = new Action(&machine, QString());
-        *caller << *motion ^ *new End(caller);
-        caller->next(after, caller, &Action::abort);
-        caller->next(after, caller, &Action::end);
+        root->next(after, root, &Action::abort);
+        root->next(after, root, &Action::end);
         after->startWith([this]() { ++left; });
-        machine.setInitialState(caller);
     }
-    ~Interruptible() { machine.stop(); }
-    void start() { machine.start(); }
-    void stop() { emit caller->abort(); }
+    void stop() { emit root->abort(); }
     bool waitLeft(int ms)
     {
         QElapsedTimer t;
@@ -147,8 +143,6 @@ public:
         return left > 0;
     }
 
-    QStateMachine machine;
-    Action* caller;
     Motion* motion;
     int left = 0;
 };
