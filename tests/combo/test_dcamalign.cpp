@@ -23,7 +23,6 @@
 
 using testkit::StepRun;
 using visiontest::Interruptible;
-using visiontest::VisionRig;
 
 namespace {
 
@@ -97,16 +96,16 @@ double angleGap(double a, double b)
 
 } // namespace
 
-class TestDcamAlign : public QObject
+class TestDcamAlign : public visiontest::VisionSuite
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        rig = std::make_unique<VisionRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(rig->camerasReady());
+        VisionSuite::initTestCase();
+        if (QTest::currentTestFailed())
+            return;
         vision::registerBuiltin({"dcam_chip_Script",
                                  {{"ImgIn"}, {"RoiX", "RoiY", "Radius", "Ref"}, {"ImgOut"},
                                   {"Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"}},
@@ -117,10 +116,9 @@ private slots:
     }
     void init()
     {
-        QVERIFY(rig->reset());
+        VisionSuite::init();
         script = Script();
     }
-    void cleanupTestCase() { rig.reset(); }
 
     void cameraString_data();
     void cameraString();
@@ -140,9 +138,6 @@ private slots:
     void lastTurnMovesTheReportedOffset();
     void leavingTheAlignmentClosesTheVideo();
     void unreachableCameraTakesNoPhotograph();
-
-private:
-    std::unique_ptr<VisionRig> rig;
 };
 
 void TestDcamAlign::cameraString_data()

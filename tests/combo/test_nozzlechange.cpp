@@ -22,7 +22,6 @@
 Q_DECLARE_METATYPE(LocateIn)
 
 using testkit::StepRun;
-using visiontest::VisionRig;
 
 namespace {
 
@@ -89,25 +88,20 @@ std::vector<std::string> physical(const QStringList& layout)
 
 } // namespace
 
-class TestNozzleChange : public QObject
+class TestNozzleChange : public visiontest::VisionSuite
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        rig = std::make_unique<VisionRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(rig->camerasReady());
-    }
     void init()
     {
         bank.reset();
-        QVERIFY(rig->reset());
+        VisionSuite::init();
+        if (QTest::currentTestFailed())
+            return;
         bank = std::make_unique<sim::NozzleBank>(rig->motion.core());
     }
     void cleanup() { bank.reset(); }
-    void cleanupTestCase() { rig.reset(); }
 
     void slotNumbers();
     void refusals_data();
@@ -164,7 +158,6 @@ private:
         return ended;
     }
 
-    std::unique_ptr<VisionRig> rig;
     std::unique_ptr<sim::NozzleBank> bank;
     std::unique_ptr<StepRun> last;
 };

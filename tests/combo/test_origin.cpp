@@ -18,7 +18,6 @@
 using testkit::StepRun;
 using simtest::LogCapture;
 using visiontest::Interruptible;
-using visiontest::VisionRig;
 
 Q_DECLARE_METATYPE(GetCoorOrigin::Verdict)
 
@@ -37,20 +36,11 @@ int driveCommands(sim::BridgeCore& core, int id) { return int(motiontest::comman
 
 } // namespace
 
-class TestOrigin : public QObject
+class TestOrigin : public visiontest::VisionSuite
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        rig = std::make_unique<VisionRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(rig->camerasReady());
-    }
-    void init() { QVERIFY(rig->reset()); }
-    void cleanupTestCase() { rig.reset(); }
-
     void correctionRule_data();
     void correctionRule();
     void findsTheTrueOrigin_data();
@@ -59,9 +49,6 @@ private slots:
     void missingTemplateMovesNothing();
     void homingWaitsForTheCover();
     void leavingTheSearchClosesTheVideo();
-
-private:
-    std::unique_ptr<VisionRig> rig;
 };
 
 void TestOrigin::correctionRule_data()
