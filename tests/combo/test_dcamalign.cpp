@@ -4,6 +4,7 @@
 // driven by a scripted procedure.
 
 #include "records.h"
+#include "rigsuite.h"
 #include "visionrig.h"
 
 #include "dcamalign.h"
@@ -96,14 +97,14 @@ double angleGap(double a, double b)
 
 } // namespace
 
-class TestDcamAlign : public visiontest::VisionSuite
+class TestDcamAlign : public testkit::RigSuite<visiontest::VisionRig>
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        VisionSuite::initTestCase();
+        RigSuite::initTestCase();
         if (QTest::currentTestFailed())
             return;
         vision::registerBuiltin({"dcam_chip_Script",
@@ -116,7 +117,7 @@ private slots:
     }
     void init()
     {
-        VisionSuite::init();
+        RigSuite::init();
         script = Script();
     }
 

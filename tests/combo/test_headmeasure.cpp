@@ -8,7 +8,8 @@
 
 #include "headinit.h"
 #include "headnode.h"
-#include "motionsuite.h"
+#include "motionrig.h"
+#include "rigsuite.h"
 #include "runpy.h"
 #include "scan.h"
 
@@ -28,7 +29,7 @@ bool near(QPointF a, QPointF b, double tol) { return std::abs(a.x() - b.x()) <= 
 QByteArray str(QPointF p) { return QByteArray::number(p.x(), 'f', 4) + ", " + QByteArray::number(p.y(), 'f', 4); }
 }
 
-class TestHeadMeasure : public motiontest::MotionSuite
+class TestHeadMeasure : public testkit::RigSuite<motiontest::MotionRig>
 {
     Q_OBJECT
 

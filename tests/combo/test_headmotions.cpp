@@ -2,7 +2,8 @@
 // sends, the vacuum wait, the gate holding a paused place, the zero window, and refused channels.
 
 #include "headmotions.h"
-#include "motionsuite.h"
+#include "motionrig.h"
+#include "rigsuite.h"
 #include "motionsupport.h"
 
 #include <canmsg.h>
@@ -35,7 +36,7 @@ QList<int> valveOptions(sim::BridgeCore& core, int chl)
 }
 }
 
-class TestHeadMotions : public motiontest::MotionSuite
+class TestHeadMotions : public testkit::RigSuite<motiontest::MotionRig>
 {
     Q_OBJECT
 

@@ -6,7 +6,8 @@
 // TracePosition (120, 360).
 
 #include "locate.h"
-#include "motionsuite.h"
+#include "motionrig.h"
+#include "rigsuite.h"
 
 #include <QtTest>
 
@@ -31,7 +32,7 @@ LocateIn request(const QString& head, const QString& table, const QString& name,
 }
 }
 
-class TestLocate : public motiontest::MotionSuite
+class TestLocate : public testkit::RigSuite<motiontest::MotionRig>
 {
     Q_OBJECT
 

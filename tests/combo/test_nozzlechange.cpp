@@ -6,6 +6,7 @@
 // Seeded bank: slots NozzleBank1..5 at platform (440 + 15 (n - 1), -20) mm; put-down heights -10 and
 // -12, pick-up -11 and -12.5. The origin stands at (50, 40) machine millimetres.
 
+#include "rigsuite.h"
 #include "visionrig.h"
 
 #include "headgeometry.h"
@@ -88,7 +89,7 @@ std::vector<std::string> physical(const QStringList& layout)
 
 } // namespace
 
-class TestNozzleChange : public visiontest::VisionSuite
+class TestNozzleChange : public testkit::RigSuite<visiontest::VisionRig>
 {
     Q_OBJECT
 
@@ -96,7 +97,7 @@ private slots:
     void init()
     {
         bank.reset();
-        VisionSuite::init();
+        RigSuite::init();
         if (QTest::currentTestFailed())
             return;
         bank = std::make_unique<sim::NozzleBank>(rig->motion.core());

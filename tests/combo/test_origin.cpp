@@ -5,6 +5,7 @@
 // Geometry: 100 counts per mm in X, 1000 in Y; the top camera 0.015 mm per pixel, so a pixel is 1.5
 // counts in X and 15 in Y.
 
+#include "rigsuite.h"
 #include "visionrig.h"
 
 #include "locate.h"
@@ -36,7 +37,7 @@ int driveCommands(sim::BridgeCore& core, int id) { return int(motiontest::comman
 
 } // namespace
 
-class TestOrigin : public visiontest::VisionSuite
+class TestOrigin : public testkit::RigSuite<visiontest::VisionRig>
 {
     Q_OBJECT
 

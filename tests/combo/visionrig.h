@@ -4,7 +4,7 @@
 // live-video service running in a machine of its own, as the start-up machine hosts it.
 //
 // The service is one per process: make one VisionRig per suite (initTestCase) and call reset()
-// between cases, as VisionSuite does. The machine has the seeded geometry (motionrig.h); the origin mark lies at counts
+// between cases, as testkit::RigSuite<VisionRig> does. The machine has the seeded geometry (motionrig.h); the origin mark lies at counts
 // (5000, 40000) unless moved, and each case starts with the top camera over it.
 
 #include "motionrig.h"
@@ -15,12 +15,10 @@
 #include "runpy.h"
 #include "videosrv.h"
 
-#include <QObject>
 #include <QSignalSpy>
 #include <QStateMachine>
 #include <QtTest>
 
-#include <memory>
 
 namespace visiontest {
 
@@ -56,6 +54,8 @@ public:
     VisionRig& operator=(const VisionRig&) = delete;
 
     bool ok() const { return camerasUp && pythonUp && motion.ok(); }
+    // Up, and both cameras greeted by the service.
+    bool ready(int ms = 5000) { return ok() && camerasReady(ms); }
     // Both cameras greeted by the service.
     bool camerasReady(int ms = 5000)
     {
@@ -148,27 +148,6 @@ public:
 
     Motion* motion;
     int left = 0;
-};
-
-// The base of a suite whose cases share one VisionRig with both cameras greeted: made before the
-// first case, reset before each, gone after the last. A suite that prepares more declares a slot of
-// the same name that calls this one's first and stops when it failed.
-class VisionSuite : public QObject
-{
-    Q_OBJECT
-
-protected slots:
-    void initTestCase()
-    {
-        rig = std::make_unique<VisionRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(rig->camerasReady());
-    }
-    void init() { QVERIFY(rig->reset()); }
-    void cleanupTestCase() { rig.reset(); }
-
-protected:
-    std::unique_ptr<VisionRig> rig;
 };
 
 } // namespace visiontest

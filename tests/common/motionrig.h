@@ -7,8 +7,8 @@
 //                the seeded settings' geometry with the seeded nozzles (sim/headgeometry.h), the
 //                Event objects in a quiet state (cover closed, no run on screen), the shared motion
 //                state forgotten (gantry caches, head axes), and every dialog request captured.
-//   The motions themselves run in a testkit::StepRun (steprun.h); MotionSuite (motionsuite.h) is
-//   the base of a suite whose cases share one rig.
+//   The motions themselves run in a testkit::StepRun (steprun.h); a suite whose cases share one
+//   rig derives from testkit::RigSuite<MotionRig> (rigsuite.h).
 //
 // The simulator runs at time scale 0 (moves take no time) unless asked otherwise. Every wait here is
 // bounded; the simulator and the copy of the install directory go with the rig.
@@ -200,6 +200,7 @@ public:
     MotionRig& operator=(const MotionRig&) = delete;
 
     bool ok() const { return installed && simulator->ok(); }
+    bool ready() const { return ok(); }
 
     // Between test cases of one suite: fresh settings, the machine back to its start, quiet events.
     bool reset()

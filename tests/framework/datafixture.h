@@ -1,8 +1,6 @@
 #pragma once
 // A private copy of the assembled install directory and an empty work directory, so that tests
 // may change databases freely. Both are named through the environment before any wrapper opens.
-#include "logcapture.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -104,5 +102,3 @@ inline QStringList changedCells(const QMap<QString, QString>& before, const QMap
     return keys;
 }
 
-// The program's log lines while it lives.
-using testkit::LogCapture;
