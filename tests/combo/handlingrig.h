@@ -169,6 +169,7 @@ public:
     }
 
     bool ok() const { return rig->ok() && parts; }
+    bool ready() const { return ok(); }
 
     // Between cases: fresh settings and machine (the feeders empty again), phases back to 0, the
     // nozzles with a visible runout.

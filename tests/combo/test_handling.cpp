@@ -4,6 +4,7 @@
 // and the tape feed's half-step phases against the simulated tape.
 
 #include "handlingrig.h"
+#include "rigsuite.h"
 
 #include "headinit.h"
 
@@ -52,22 +53,22 @@ HeadReset* addReset(StepRun& run, int chl)
 }
 }
 
-class TestHandling : public QObject
+class TestHandling : public testkit::RigSuite<HandlingRig>
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        rig = std::make_unique<HandlingRig>();
-        QVERIFY(rig->ok());
+        RigSuite::initTestCase();
+        if (QTest::currentTestFailed())
+            return;
         bulk = std::make_unique<BulkSearch>(rig->parts.get());
     }
-    void init() { QVERIFY(rig->reset()); }
     void cleanupTestCase()
     {
         bulk.reset();
-        rig.reset();
+        RigSuite::cleanupTestCase();
     }
 
     void placesParts_data();
@@ -100,7 +101,6 @@ private slots:
 private:
     void loadFeeder(const QString& stack, int pitch, int parts);
 
-    std::unique_ptr<HandlingRig> rig;
     std::unique_ptr<BulkSearch> bulk;
 };
 
