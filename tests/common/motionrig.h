@@ -232,4 +232,7 @@ private:
     bool installed = false;
 };
 
+// The step machine as the motion suites name it.
+using MotionRun = testkit::StepRun;
+
 } // namespace motiontest
