@@ -42,7 +42,8 @@ Builtin dcamRotateProcedure()
 
 std::vector<Builtin> programProcedures()
 {
-    return {ucamRotateProcedure(), dcamRotateProcedure(), matchTempProcedure(), chipThresholdProcedure()};
+    return {ucamRotateProcedure(), dcamRotateProcedure(), matchTempProcedure(), chipThresholdProcedure(),
+            findBulkProcedure(),   fixStackProcedure(),   pixScaleProcedure(),  dcamRoiProcedure()};
 }
 
 }  // namespace vision

@@ -12,5 +12,9 @@ Builtin ucamRotateProcedure();
 Builtin dcamRotateProcedure();
 Builtin matchTempProcedure();
 Builtin chipThresholdProcedure();
+Builtin findBulkProcedure();
+Builtin fixStackProcedure();
+Builtin pixScaleProcedure();
+Builtin dcamRoiProcedure();
 
 }  // namespace vision
