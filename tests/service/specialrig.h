@@ -19,6 +19,39 @@
 
 namespace servicetest {
 
+// The gantry moves the bridge put on the bus (in any accuracy mode).
+inline int gantryMoves(sim::BridgeCore& core)
+{
+    int n = 0;
+    for (const motiontest::BusCommand& c : motiontest::commandsTo(core, DriverxyCmd)) {
+        const int id = c.data[0];
+        n += id == DriverxyCmd_HIGH_MODE || id == DriverxyCmd_MID_MODE || id == DriverxyCmd_LOW_MODE;
+    }
+    return n;
+}
+
+// The video requests posted to "imgEvent" while it lives, as "OpenVideo Ucam" / "CloseVideo Ucam".
+class VideoLog
+{
+public:
+    VideoLog()
+    {
+        connection = QObject::connect(ImgEvent::imgEventSolo.get(), &ImgEvent::cppMsgChanged, [this](const QVariantMap& m) {
+            requests << m;
+            events << m.value("srv").toString() + " " + m.value("cam").toString();
+        });
+    }
+    ~VideoLog() { QObject::disconnect(connection); }
+    VideoLog(const VideoLog&) = delete;
+    VideoLog& operator=(const VideoLog&) = delete;
+    int count(const QString& event) const { return events.count(event); }
+    QStringList events;
+    QList<QVariantMap> requests;
+
+private:
+    QMetaObject::Connection connection;
+};
+
 class SpecialRig
 {
 public:
