@@ -83,12 +83,20 @@ public:
         mark.setOffset(0, 0);
         mark.setHidden(false);
         hideStackMark(std::string());
+        setFiducials({});
         services.world().with([](sim::MachineState& s) {
             s.gantry.fromX = s.gantry.toX = 5000;
             s.gantry.fromY = s.gantry.toY = 40000;
             return 0;
         });
         return fresh;
+    }
+
+    // Fiducial marks on the platform (platform mm), drawn by the top camera from now on.
+    void setFiducials(const std::vector<sim::CameraWorld::Mark>& marks)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        fiducials = marks;
     }
 
     // Takes the mark of one tape stack ("LeftStack02") out of the top camera's picture (empty: none).
@@ -110,6 +118,7 @@ private:
     {
         sim::CameraWorld w = mark.view(m);
         std::lock_guard<std::mutex> guard(lock);
+        w.marks.insert(w.marks.end(), fiducials.begin(), fiducials.end());
         const auto at = sim::PartsWorld::pickPoint(hidden);
         if (at)
             for (auto it = w.stackMarks.begin(); it != w.stackMarks.end();)
@@ -119,6 +128,7 @@ private:
 
     std::mutex lock;
     std::string hidden;
+    std::vector<sim::CameraWorld::Mark> fiducials;
     bool camerasUp = false;
 };
 

@@ -236,7 +236,7 @@ void TestSpecial::hostHoldsTheServicesInOrder()
     for (QObject* c : host->children())
         if (auto* a = qobject_cast<Action*>(c))
             names << a->objectName();
-    QCOMPARE(names, QStringList({"SpCcdAlign", "SpChkSafe", "SpRplNzl", "SpOriginFix", "SpStackFix", "SpFindBulk"}));
+    QCOMPARE(names, QStringList({"SpCcdAlign", "SpChkSafe", "SpAffine", "SpRplNzl", "SpOriginFix", "SpStackFix", "SpFindBulk"}));
     QCOMPARE(rig->services.root()->findChildren<SpecialSrv*>().size(), 1);
     QVERIFY(host->active());
 }
