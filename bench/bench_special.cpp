@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <vector>
 
+using servicetest::special;
+
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int Rounds = 15;
@@ -38,11 +40,6 @@ double median(std::vector<double> v)
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-SpecialEvent* special()
-{
-    return SpecialEvent::SpecialEventSolo;
 }
 
 bool request()

@@ -21,7 +21,6 @@ class SpAffine : public SpecialService
 public:
     explicit SpAffine(QState* parent);
 
-    static constexpr int OpenDelay = 30;
     static constexpr int FrameDelay = 10;
 
     FiducialSearch* const affine;

@@ -17,15 +17,16 @@
 
 #include <cmath>
 
+using servicetest::ProtectionCount;
+using servicetest::PublishLog;
 using servicetest::SpecialRig;
+using servicetest::special;
 using servicetest::VideoLog;
 using servicetest::gantryMoves;
 using servicetest::spin;
 using servicetest::waitUntil;
 
 namespace {
-SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
-
 constexpr double Pixel = 0.015;   // mm of one top-camera pixel
 constexpr double Diameter = 1.0;  // mm of a fiducial
 const QPointF Centre(200, 150);
@@ -97,29 +98,6 @@ QPointF apply(const QString& affine, QPointF p)
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-// Order of the answer, the flag and the dialog as the callers see them.
-class ExitLog
-{
-public:
-    ExitLog()
-    {
-        connections << QObject::connect(special(), &SpecialEvent::affineOutChanged, [this]() { events << "out"; });
-        connections << QObject::connect(special(), &SpecialEvent::affineBusyChanged, [this](bool b) { events << (b ? "busy" : "idle"); });
-        connections << QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, [this](const QVariantMap& m) {
-            if (m.value("dialog") == "block")
-                events << "block " + m.value("opt").toString() + (m.contains("content") ? " " + m.value("content").toString() : QString());
-        });
-    }
-    ~ExitLog()
-    {
-        for (const auto& c : connections)
-            QObject::disconnect(c);
-    }
-    QStringList events;
-
-private:
-    QList<QMetaObject::Connection> connections;
-};
 }
 
 class TestSpAffine : public QObject
@@ -169,12 +147,10 @@ void TestSpAffine::turnedBoard()
     const QPointF shift(0.15, -0.1);
     const QList<QPointF> truth{onBoard(Ideal[0], angle, shift), onBoard(Ideal[1], angle, shift)};
     rig->setFiducials(marksAt(truth));
-    ExitLog log;
+    PublishLog log(&SpecialEvent::affineOutChanged, &SpecialEvent::affineBusyChanged);
     VideoLog video;
-    int protections = 0;
-    const auto counted = connect(rig->services.security()->protection->safe, &QState::entered, this, [&]() { ++protections; });
+    ProtectionCount protections(rig->services.security());
     QVERIFY(run(Ideal));
-    disconnect(counted);
     const QVariantMap out = special()->affineOutGet();
     QVERIFY2(out.value("ok").toBool(), qPrintable(QVariant(out).toString()));
     QVERIFY(!out.contains("srv"));
@@ -186,7 +162,7 @@ void TestSpAffine::turnedBoard()
     for (int i = 0; i < 2; ++i)
         QVERIFY(distance(apply(out.value("affine").toString(), Ideal[i]), pts[i].toPointF()) <= 0.005);
     QVERIFY2(std::fabs(out.value("affineAngle").toDouble() - angle) <= 0.02, qPrintable(out.value("affineAngle").toString()));
-    QCOMPARE(protections, 1);
+    QCOMPARE(protections.count, 1);
     QCOMPARE(log.events, QStringList({"block open 锚定...", "busy", "out", "idle", "block close"}));
     QCOMPARE(video.count("OpenVideo Ucam"), 1);
     QCOMPARE(video.requests.first().value("delay").toInt(), SpAffine::OpenDelay);
@@ -263,7 +239,7 @@ void TestSpAffine::stopDuringTheSecondPoint()
             QTimer::singleShot(10, []() { special()->affineBusySet(false); });
     });
     special()->affineOutSet({{"ok", true}});
-    ExitLog log;
+    PublishLog log(&SpecialEvent::affineOutChanged, &SpecialEvent::affineBusyChanged);
     VideoLog video;
     special()->affinePtsSet(asList(Ideal));
     special()->affineTmpSet({temp, temp});
