@@ -3,8 +3,7 @@
 
 class VideoSrv;
 
-// Hosts the services that run for the program's whole life. The live-video service is the one
-// built so far; the others join it as children of this parallel step.
+// Hosts the services that run for the program's whole life, each a child of this parallel step.
 class SysService : public Action
 {
     Q_OBJECT
