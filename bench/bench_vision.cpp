@@ -1,10 +1,12 @@
 // Milliseconds per call of each camera procedure on a 2048 x 1536 frame, and of RunHal's image
 // conversions. Targets: dcam_chip_Threshold 10 ms, match_temp (200 x 200 template) 20 ms, each
-// rotate 15 ms, each conversion 5 ms.
+// rotate 15 ms, each conversion 5 ms, find_bulk and fix_stack 20 ms each (with the installed
+// templates), each pix_scale 20 ms, dcam_ROI 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <cmath>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "runhal.h"
@@ -51,7 +53,10 @@ void runProcedure(benchmark::State& state, const char* name, const std::map<std:
         for (const auto& [n, t] : values)
             call.setInputCtrl(n, t);
         call.execute();
-        benchmark::DoNotOptimize(call.outputIconic(proc.outputIconicNames().front()));
+        if (!proc.outputIconicNames().empty())
+            benchmark::DoNotOptimize(call.outputIconic(proc.outputIconicNames().front()));
+        else
+            benchmark::DoNotOptimize(call.outputCtrl(proc.outputCtrlNames().front()));
     }
 }
 
@@ -89,6 +94,75 @@ void BM_dcam_chip_Threshold(benchmark::State& state)
                   {"Radius", vision::Tuple(int(state.range(0)))}, {"Ref", vision::Tuple(0.0)}});
 }
 
+// An installed template picture of temp/, pasted into a frame with its own surface around it.
+cv::Mat installed(const char* name)
+{
+    const cv::Mat bgr = cv::imread(std::string(DAVADI_BENCH_PROCEDURES) + "temp/" + name, cv::IMREAD_COLOR);
+    if (bgr.empty())
+        std::abort();
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+cv::Mat surfaceLike(const cv::Mat& templ)
+{
+    cv::Mat frame(kFrame, CV_8UC3, templ.at<cv::Vec3b>(0, 0));
+    cv::Mat noise(kFrame, CV_8UC3);
+    cv::RNG(9).fill(noise, cv::RNG::NORMAL, 0, 2);
+    cv::add(frame, noise, frame);
+    return frame;
+}
+
+void paste(cv::Mat& frame, const cv::Mat& picture, cv::Point2d centre, double degrees)
+{
+    const cv::Point2f c((picture.cols - 1) / 2.0f, (picture.rows - 1) / 2.0f);
+    cv::Mat m = cv::getRotationMatrix2D(c, -degrees, 1.0);
+    m.at<double>(0, 2) += centre.x - c.x;
+    m.at<double>(1, 2) += centre.y - c.y;
+    cv::warpAffine(picture, frame, m, frame.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+}
+
+// Parts scattered over the frame, the search window 1400 x 1400 as the tools page starts it.
+void BM_find_bulk(benchmark::State& state)
+{
+    cv::Mat part = installed("R0402.bulk");
+    cv::Mat frame = surfaceLike(part);
+    cv::RNG rng(3);
+    for (int i = 0; i < int(state.range(0)); ++i)
+        paste(frame, part, {rng.uniform(300.0, 1750.0), rng.uniform(200.0, 1330.0)}, rng.uniform(-90.0, 90.0));
+    runProcedure(state, "find_bulk", {{"ImgIn", vision::Image(frame)}},
+                 {{"RoiX", vision::Tuple(1400.0)}, {"RoiY", vision::Tuple(1400.0)}, {"Bulk", vision::Tuple("R0402")},
+                  {"Max", vision::Tuple(10)}, {"Args", vision::Tuple("0.7")}});
+}
+
+// The stack's mark off the centre and its two neighbours 10 mm away.
+void BM_fix_stack(benchmark::State& state)
+{
+    const cv::Mat mark = installed("stack_mark.png");
+    cv::Mat frame = surfaceLike(mark);
+    for (int dy : {-667, 0, 667})
+        paste(frame, mark, {1040, 760.0 + dy}, 0);
+    runProcedure(state, "fix_stack", {{"ImageIn", vision::Image(frame)}}, {});
+}
+
+void BM_pix_scale(benchmark::State& state)
+{
+    cv::Mat frame = noisyFrame(220);
+    const double pitch = 1.0 / 0.015;
+    for (double x = 30; x < kFrame.width - 30; x += pitch)
+        for (double y = 30; y < kFrame.height - 30; y += pitch)
+            cv::circle(frame, cv::Point(cvRound(x * 16), cvRound(y * 16)), cvRound(pitch / 4 * 16), cv::Scalar::all(25),
+                       cv::FILLED, cv::LINE_AA, 4);
+    runProcedure(state, state.range(0) ? "dcam_pix_scale" : "ucam_pix_scale", {{"Image", vision::Image(frame)}}, {});
+}
+
+void BM_dcam_ROI(benchmark::State& state)
+{
+    runProcedure(state, "dcam_ROI", {{"ImgIn", vision::Image(noisyFrame(25))}},
+                 {{"RoiX", vision::Tuple(768)}, {"RoiY", vision::Tuple(768)}, {"Radius", vision::Tuple(500)}});
+}
+
 QImage qtFrame(QImage::Format format)
 {
     const cv::Mat rgb = noisyFrame(120);
@@ -121,6 +195,12 @@ BENCHMARK(BM_dcam_rotate)->Arg(0)->Arg(900)->Arg(125)->Unit(benchmark::kMillisec
 BENCHMARK(BM_match_temp)->Unit(benchmark::kMillisecond);
 // Search radius in pixels.
 BENCHMARK(BM_dcam_chip_Threshold)->Arg(400)->Arg(700)->Unit(benchmark::kMillisecond);
+// Parts in the frame.
+BENCHMARK(BM_find_bulk)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fix_stack)->Unit(benchmark::kMillisecond);
+// 0: ucam_pix_scale, 1: dcam_pix_scale.
+BENCHMARK(BM_pix_scale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dcam_ROI)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_toHimage)
     ->Arg(QImage::Format_RGB32)
     ->Arg(QImage::Format_ARGB32)

@@ -90,6 +90,33 @@ void originMark(cv::Mat& frame, const View& v, double x, double y)
     box(frame, v, x, y, 1.8, 0.25, 90, v.colour(25, 25, 25));
 }
 
+// A tape stack's reference mark: a light square frame with a light dot in its middle.
+void stackMark(cv::Mat& frame, const View& v, double x, double y)
+{
+    const cv::Scalar light = v.colour(235, 235, 235);
+    box(frame, v, x, y, 2.4, 2.4, 0, light);
+    box(frame, v, x, y, 2.0, 2.0, 0, v.colour(70, 80, 75));
+    disc(frame, v, x, y, 0.3, light);
+}
+
+// The calibration plate and its grid of dots.
+void scaleTarget(cv::Mat& frame, const View& v)
+{
+    const double half = (ScaleTarget::perSide - 1) * ScaleTarget::pitch / 2;
+    box(frame, v, ScaleTarget::x, ScaleTarget::y, 2 * half + 2, 2 * half + 2, 0, v.colour(225, 228, 230));
+    for (int i = 0; i < ScaleTarget::perSide; ++i)
+        for (int j = 0; j < ScaleTarget::perSide; ++j)
+            disc(frame, v, ScaleTarget::x - half + i * ScaleTarget::pitch, ScaleTarget::y - half + j * ScaleTarget::pitch,
+                 ScaleTarget::dot / 2, v.colour(25, 25, 25));
+}
+
+const cv::Scalar kChipBody(40, 40, 45), kChipMetal(200, 205, 210);
+
+void looseChip(cv::Mat& frame, const View& v, const CameraWorld::Part& p)
+{
+    chip(frame, v, p, kChipBody * v.gain, kChipMetal * v.gain);
+}
+
 // Sensor noise: a field drawn once per size and strength, of twice the frame's height, split into
 // what it adds and what it takes away; each frame takes a window at another row, so frames differ
 // while a frame costs two saturating passes.
@@ -136,15 +163,23 @@ cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraContr
     cv::Mat frame(rig.height, rig.width, CV_8UC3, v.colour(70, 80, 75));
     // Only what can fall in the frame is drawn: the view's half diagonal plus the largest feature.
     const double reach = std::hypot(rig.width, rig.height) * rig.ucamMmPerPx / 2 + 5;
-    auto near = [&](double x, double y) { return std::abs(x - w.cameraX) < reach && std::abs(y - w.cameraY) < reach; };
+    auto near = [&](double x, double y, double size = 0) {
+        return std::abs(x - w.cameraX) < reach + size && std::abs(y - w.cameraY) < reach + size;
+    };
     if (near(0, 0))
         originMark(frame, v, 0, 0);
+    if (near(ScaleTarget::x, ScaleTarget::y, ScaleTarget::perSide * ScaleTarget::pitch / 2))
+        scaleTarget(frame, v);
+    for (const CameraWorld::Spot& m : w.stackMarks)
+        if (near(m.x, m.y))
+            stackMark(frame, v, m.x, m.y);
     for (const CameraWorld::Mark& m : w.marks)
         if (near(m.x, m.y))
             disc(frame, v, m.x, m.y, m.diameter / 2, v.colour(90, 170, 215));
-    for (const CameraWorld::Part& p : w.placed)
-        if (near(p.x, p.y))
-            chip(frame, v, p, v.colour(40, 40, 45), v.colour(200, 205, 210));
+    for (const auto* parts : {&w.loose, &w.placed})
+        for (const CameraWorld::Part& p : *parts)
+            if (near(p.x, p.y))
+                looseChip(frame, v, p);
     return frame;
 }
 
@@ -176,15 +211,46 @@ cv::Mat renderFrame(Cam cam, const CameraWorld& world, const CameraRig& rig, con
     return frame;
 }
 
-cv::Mat originMarkPicture(double mmPerPx, int side)
+namespace {
+
+// What the top camera sees of the platform around its point (0, 0), upright as in the processed
+// picture: a raw frame turned by 180 degrees keeps its centre, so it is drawn raw and turned back.
+template<class Draw> cv::Mat uprightPicture(double mmPerPx, cv::Size size, Draw draw)
 {
-    // A square raw frame turned by 180 degrees keeps its centre: draw raw, then turn it back.
-    const View v = makeView(vision::axes::ucamGeometry({side, side}, 0), 0, 0, mmPerPx, 1.0);
-    cv::Mat raw(side, side, CV_8UC3, v.colour(70, 80, 75));
-    originMark(raw, v, 0, 0);
+    const View v = makeView(vision::axes::ucamGeometry(size, 0), 0, 0, mmPerPx, 1.0);
+    cv::Mat raw(size, CV_8UC3, v.colour(70, 80, 75));
+    draw(raw, v);
     cv::Mat picture;
     cv::rotate(raw, picture, cv::ROTATE_180);
     return picture;
+}
+
+int evenPixels(double mm, double mmPerPx)
+{
+    return 2 * int(std::lround(mm / mmPerPx / 2));
+}
+
+} // namespace
+
+cv::Mat originMarkPicture(double mmPerPx, int side)
+{
+    return uprightPicture(mmPerPx, {side, side}, [](cv::Mat& raw, const View& v) { originMark(raw, v, 0, 0); });
+}
+
+cv::Mat stackMarkPicture(double mmPerPx, int side)
+{
+    return uprightPicture(mmPerPx, {side, side}, [](cv::Mat& raw, const View& v) { stackMark(raw, v, 0, 0); });
+}
+
+cv::Mat loosePartPicture(double mmPerPx, double length, double width, double marginMm)
+{
+    const cv::Size size(evenPixels(length + 2 * marginMm, mmPerPx), evenPixels(width + 2 * marginMm, mmPerPx));
+    return uprightPicture(mmPerPx, size, [&](cv::Mat& raw, const View& v) {
+        CameraWorld::Part p;
+        p.length = length;
+        p.width = width;
+        looseChip(raw, v, p);
+    });
 }
 
 } // namespace sim

@@ -3,7 +3,8 @@
 // vision/axes.h: a raw frame is what the camera delivers before the program turns it.
 //
 // Top camera ("ucam"): looks down at the platform point under it; sees the origin mark, the
-// fiducial marks and the parts lying on the platform. Bottom camera ("dcam"): fixed in the
+// fiducial marks, the parts lying on the platform or loose in the bulk feeders, the tape stacks'
+// reference marks and the scale target. Bottom camera ("dcam"): fixed in the
 // platform, looks up; sees the nozzles standing over it and the part each holds.
 
 #include <opencv2/core.hpp>
@@ -40,9 +41,25 @@ struct CameraWorld
     {
         double x = 0, y = 0, diameter = 1.0;
     };
+    struct Spot
+    {
+        double x = 0, y = 0;
+    };
     std::vector<Nozzle> nozzles;
     std::vector<Mark> marks;          // fiducials
     std::vector<Part> placed;         // parts lying on the platform or a board
+    std::vector<Part> loose;          // parts lying loose in the bulk feeders
+    std::vector<Spot> stackMarks;     // the tape stacks' reference marks, one at each pick point
+};
+
+// The calibration target fixed to the platform for the cameras' scales: a light plate with a square
+// grid of dark dots, centred at (x, y) of the platform frame (what "ucam_pix_scale" measures).
+struct ScaleTarget
+{
+    static constexpr double x = 100, y = -25;
+    static constexpr double pitch = 1.0;  // mm between dot centres, along X and Y
+    static constexpr double dot = 0.5;    // dot diameter, mm
+    static constexpr int perSide = 23;    // dots along each side
 };
 
 // The cameras' fixed properties (the simulated machine's; the settings database describes the same).
@@ -78,5 +95,10 @@ cv::Mat renderFrame(Cam cam, const CameraWorld& world, const CameraRig& rig, con
 // The printed origin mark as the top camera sees it at `mmPerPx`, centred in a square picture of
 // `side` pixels (a template for finding it).
 cv::Mat originMarkPicture(double mmPerPx, int side);
+// A tape stack's reference mark likewise (the template "fix_stack" looks for).
+cv::Mat stackMarkPicture(double mmPerPx, int side);
+// A loose part of `length` x `width` mm lying upright (length along +X) on a bulk feeder, centred in a
+// picture with `marginMm` of the feeder's surface around it (a bulk template, "temp/<name>.bulk").
+cv::Mat loosePartPicture(double mmPerPx, double length, double width, double marginMm);
 
 } // namespace sim

@@ -2,9 +2,11 @@
 
 #include "cameraserver.h"
 #include "headgeometry.h"
+#include "partsworld.h"
 #include "world.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace sim {
 
@@ -52,6 +54,23 @@ CameraWorld cameraWorldOf(const MachineState& m)
         n.y += (h.runoutX * std::sin(a) + h.runoutY * std::cos(a)) / 100.0;
         w.nozzles.push_back(n);
     }
+    if (m.looseParts)
+        for (const LoosePart& p : m.looseParts()) {
+            CameraWorld::Part part;
+            part.x = p.x;
+            part.y = p.y;
+            part.length = p.length;
+            part.width = p.width;
+            part.angle = p.angle;
+            w.loose.push_back(part);
+        }
+    for (const char* bank : {"LeftStack", "RightStack"})
+        for (int n = 1; n <= 29; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%s%02d", bank, n);
+            const auto at = PartsWorld::pickPoint(name);
+            w.stackMarks.push_back({(*at)[0], (*at)[1]});
+        }
     for (const PlacedPart& p : m.placed) {
         CameraWorld::Part part;
         const auto at = platformMm(m, {p.xMm, p.yMm});

@@ -46,6 +46,14 @@ struct PlacedPart {
     double heightMm = 0;       // nozzle height at release
 };
 
+// A part lying loose where a nozzle can take it, as the top camera sees it: platform millimetres,
+// its length side turned by `angle` degrees.
+struct LoosePart {
+    double x = 0, y = 0;
+    double length = 1.0, width = 0.5;
+    double angle = 0;
+};
+
 struct LineReading {
     int mdl = 0;   // middle of the shadow, 0.01 mm along the sensor
     int spn = 0;   // width of the shadow, 0.01 mm
@@ -125,6 +133,8 @@ struct MachineState {
 
     // Offers a part to a nozzle whose valve starts sucking (the feeders' hook; none by default).
     std::function<std::optional<HeldPart>(int chl, const MachineState&)> pickSource;
+    // The parts lying loose in the bulk feeders now (the feeders' hook; none by default).
+    std::function<std::vector<LoosePart>()> looseParts;
     // Told each time the needle reached a new height (the tape it drags; none by default).
     std::function<void(const MachineState&)> needleMoved;
 

@@ -87,6 +87,16 @@ void PartsWorld::hook()
 {
     machine->pickSource = [this](int chl, const MachineState& m) { return take(chl, m); };
     machine->needleMoved = [this](const MachineState& m) { needleMoved(m); };
+    machine->looseParts = [this]() { return lying(); };
+}
+
+std::vector<LoosePart> PartsWorld::lying() const
+{
+    std::vector<LoosePart> out;
+    for (const Loose& p : loose)
+        if (!p.taken)
+            out.push_back({p.x, p.y, p.kind.length, p.kind.width, p.angle});
+    return out;
 }
 
 void PartsWorld::reset()

@@ -8,7 +8,8 @@
 //   step. The stack's peeler uncovers the tape by the length of each peel; a pocket under its cover
 //   cannot be emptied. The pocket at the stack's pick point is the one a nozzle can take.
 //   Vibration feeders: a queue of parts at the feeder's pick point. Trays: a part in every cell.
-//   Bulk feeders: parts scattered about the feeder's point; nextBulkPart stands in for the bulk search.
+//   Bulk feeders: parts scattered about the feeder's point, in the top camera's view (looseParts of
+//   MachineState); nextBulkPart stands in for the bulk search.
 //
 // A nozzle whose valve starts sucking takes the part under its tip when the tip stands at the part's
 // top face (nozzle height -15 mm for every feeder, the settings' pick height base). The part lies
@@ -147,6 +148,8 @@ private:
     HeldPart hang(const PartKind& kind, double x, double y, double angle, const std::array<double, 2>& tip,
                   const MachineState& m, int chl);
     double jitter(double amplitude);
+    // The bulk parts still lying in their feeders, for the top camera (under the bridge's lock).
+    std::vector<LoosePart> lying() const;
 
     BridgeCore& core;
     std::shared_ptr<MachineState> machine;

@@ -1,7 +1,9 @@
 #include "machines.h"
 
 #include "boot.h"
+#include "edit.h"
 #include "eventobjects.h"
+#include "manual.h"
 
 namespace {
 // The root of a machine whose subsystem supplies no steps of its own.
@@ -14,11 +16,13 @@ Machine::RootFactory plainRoot(const QString& name)
 MachineObjects::MachineObjects()
     : boot_machine(QStringLiteral("boot_machine"), BootEvent::BootEventSolo.get(),
                    [](QState* parent) { return new Boot(parent); })
-    , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(), plainRoot(QString()))
+    , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(),
+                     [](QState* parent) { return new Manual(parent); })
     , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
                       plainRoot(QStringLiteral("Setting")))
     , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
-    , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(), plainRoot(QString()))
+    , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(),
+                   [](QState* parent) { return new Edit(parent); })
     , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(), plainRoot(QString()))
     , loginfo_machine(QStringLiteral("loginfo_machine"), LogEvent::LogEventSolo.get(), plainRoot(QStringLiteral("Loginfo")))
 {

@@ -3,58 +3,218 @@
 The job editor never edits a job file in place: "backup" copies it into the hidden folder ".edit"
 of the work directory and hands out the copy's path; "chk-modify" tells whether the copy's content
 has changed since it was made (or last saved); "save" writes the copy back over the job file.
-Copies are made with SQLite's backup, so a file that another connection holds open is copied
-consistently; the job file is replaced in one rename, so a crash leaves either the old or the new
-file. The state lives in ".edit/state.json", so a change made before the program was closed is
-still found at the next start. The job-editing functions reach the copy through edit_copy() or
-edit_db(), never the job file itself.
+The job-editing functions reach the copy through edit_copy() or edit_db(), never the job file.
+
+Every file this module writes is written whole under a temporary name, synced, renamed into place
+and followed by a sync of its folder, so a crash leaves the old file or the new one, never half of
+one. Databases are copied with SQLite's backup, which reads a file another connection holds open
+consistently.
+
+What is being edited lives in ".edit/state.json", never in module globals, because the program
+imports its modules again after any failing Python call. The state is stamped with the program run
+(process id, its start time and the boot), so the copy an open connection holds is recognised
+after a re-import, and a later run that happens to get the same process id is not mistaken for it.
 
 "file_opt" runs the file operations of the pages: a mode word and its arguments. Each mode is a
 function registered with @file_mode, naming how each of its arguments is checked (job_file, a
 name resolved in the work directory; local_path, a path from a file dialog); an unknown mode or a
-wrong count of arguments raises, so the page receives the engine's failure text.
+wrong count of arguments raises, so the page receives the engine's failure text. The job verbs
+("new", "import", "copy", "remove", "rename", "export") answer "ok" or a short error text.
 """
+import ctypes
 import hashlib
 import json
 import os
 import re
 import sqlite3
+import tempfile
+import time
 
 import base
 
 EDIT_FOLDER = ".edit/"
+STATE_FILE = "state.json"
+MD5_FILE = "work_md5.json"
+JOB_SUFFIX = ".pcb"
+TEMPLATE = "workfile.temp"
+MAX_NAME_BYTES = 255
 PROCEDURE_PREFIX = "dcam_chip_"
 PROCEDURE_SUFFIX = ".proc"
 _PROCEDURE_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]{0,127}")
+# Files SQLite keeps beside a database; they belong to it and go where it goes.
+_SIDECARS = ("-journal", "-wal", "-shm")
+# Tables of the template that keep the production run's state; a job file written before they
+# were added lacks them and is still a job file.
+RUN_STATE_TABLES = frozenset()
 
-# The job file whose working copy this program run has handed out (and so holds open).
-_open_source = None
 
+class JobError(Exception):
+    """A refused job operation; its text is the answer the page receives."""
+
+
+# ---- files written whole ----
+
+def _fsync_dir(folder):
+    fd = os.open(folder or ".", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
+
+
+def _place(tmp, target, replace):
+    """Moves a synced temporary file to `target`; without `replace` an existing target is kept
+    and FileExistsError raised (a hard link refuses an existing name in one step)."""
+    if replace:
+        os.replace(tmp, target)
+        return
+    try:
+        os.link(tmp, target)
+    except FileExistsError:
+        raise
+    except OSError:  # a file system without hard links, such as a memory stick's
+        if os.path.lexists(target):
+            raise FileExistsError(target)
+        os.rename(tmp, target)
+        return
+    os.remove(tmp)
+
+
+def _write_whole(target, fill, replace=True):
+    """Writes a file through `fill(tmp_path)`, then syncs it and renames it to `target`."""
+    folder = os.path.dirname(target)
+    fd, tmp = tempfile.mkstemp(prefix=".", suffix=".tmp", dir=folder)
+    os.close(fd)
+    try:
+        fill(tmp)
+        with open(tmp, "rb+") as f:
+            os.fsync(f.fileno())
+        _place(tmp, target, replace)
+    finally:
+        if os.path.lexists(tmp):
+            os.remove(tmp)
+    _fsync_dir(folder)
+
+
+def _settle(path):
+    """Rolls back what a killed writer left in the journal of database `path`, before a new file
+    takes its name: a journal left beside the new file would be played back into it."""
+    if not any(os.path.lexists(path + suffix) for suffix in _SIDECARS):
+        return
+    if not os.path.exists(path):
+        for suffix in _SIDECARS:
+            _remove_quietly(path + suffix)
+        return
+    db = sqlite3.connect(base._uri(path, "rw"), uri=True, timeout=2.0)
+    try:
+        db.execute("SELECT COUNT(*) FROM sqlite_master").fetchall()
+    finally:
+        db.close()
+
+
+def _copy_database(source, target, replace=True, check=None):
+    """Copies a database with SQLite's backup; `check(tmp)` may refuse the copy before it is placed."""
+    if replace:
+        _settle(target)
+    def fill(tmp):
+        src = sqlite3.connect(base._uri(source, "ro"), uri=True, timeout=2.0)
+        try:
+            dst = sqlite3.connect(tmp)
+            try:
+                src.backup(dst)
+            finally:
+                dst.close()
+        finally:
+            src.close()
+        if check:
+            check(tmp)
+    _write_whole(target, fill, replace)
+
+
+def _write_json(path, value):
+    def fill(tmp):
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(value, f)
+    _write_whole(path, fill)
+
+
+def _read_json(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            value = json.load(f)
+        return value if isinstance(value, dict) else {}
+    except (OSError, ValueError):
+        return {}
+
+
+def _remove_quietly(path):
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
+# ---- job names ----
+
+def job_name(name):
+    """A job file name as the pages and the machines pass it: a plain name of at most 255 bytes."""
+    base.check_name(name)
+    if len(name.encode("utf-8", "surrogatepass")) > MAX_NAME_BYTES:
+        raise ValueError("file name longer than %d bytes" % MAX_NAME_BYTES)
+    return name
+
+
+def job_file(name):
+    """A job file name from a page: checked, and resolved in the work directory."""
+    return base.under(base.work_dir(), job_name(name))
+
+
+def _is_job_name(name, any_case):
+    return name.lower().endswith(JOB_SUFFIX) if any_case else name.endswith(JOB_SUFFIX)
+
+
+def _new_job(name, any_case=False):
+    """The path for a job file to be created: a job name that is still free."""
+    path = job_file(name)
+    if not _is_job_name(name, any_case) or name.startswith("."):  # a hidden name is never listed
+        raise JobError("a job file name ends in %s and does not start with '.'" % JOB_SUFFIX)
+    if os.path.lexists(path):
+        raise JobError("%s exists" % name)
+    return path
+
+
+def _existing_job(name):
+    path = job_file(name)
+    if not _is_job_name(name, True) or not os.path.isfile(path):
+        raise JobError("no job file %s" % name)
+    return path
+
+
+# ---- the working copy ----
 
 def _edit_dir():
     return base.work_dir() + EDIT_FOLDER
 
 
 def _state_path():
-    return _edit_dir() + "state.json"
+    return _edit_dir() + STATE_FILE
 
 
 def _read_state():
-    try:
-        with open(_state_path(), encoding="utf-8") as f:
-            state = json.load(f)
-        return state if isinstance(state, dict) else {}
-    except (OSError, ValueError):
-        return {}
+    return _read_json(_state_path())
 
 
 def _write_state(state):
-    tmp = _state_path() + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        json.dump(state, f)
-        f.flush()
-        os.fsync(f.fileno())
-    os.replace(tmp, _state_path())
+    _write_json(_state_path(), state)
+
+
+def run_stamp():
+    """This program run: process id, its start in clock ticks after boot, and the boot's id."""
+    with open("/proc/self/stat", encoding="ascii") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    with open("/proc/sys/kernel/random/boot_id", encoding="ascii") as f:
+        boot = f.read().strip()
+    return {"pid": os.getpid(), "start": fields[19], "boot": boot}
 
 
 def content_digest(path):
@@ -77,39 +237,30 @@ def content_digest(path):
     return digest.hexdigest()
 
 
-def _copy_database(source, target):
-    """Copies a database through a temporary file beside the target, then renames it into place."""
-    tmp = target + ".tmp"
-    if os.path.exists(tmp):
-        os.remove(tmp)
-    src = sqlite3.connect(base._uri(source, "ro"), uri=True, timeout=2.0)
-    try:
-        dst = sqlite3.connect(tmp)
-        try:
-            src.backup(dst)
-        finally:
-            dst.close()
-    finally:
-        src.close()
-    with open(tmp, "rb+") as f:
-        os.fsync(f.fileno())
-    os.replace(tmp, target)
+def _copy_is_open(state, name, source):
+    """Whether this program run handed out the copy of `name` that is still in place, taken from
+    the job file as it is now (a run that wrote into the job file since makes the copy stale)."""
+    return (state.get("source") == name and state.get("run") == run_stamp()
+            and os.path.isfile(state.get("copy") or "") and state.get("source_digest") == content_digest(source))
 
 
 def _backup(name):
-    global _open_source
-    base.check_name(name)
-    source = base.work_dir() + name
+    source = job_file(name)
     if not os.path.isfile(source):
         raise FileNotFoundError(source)
-    copy = _edit_dir() + name
     state = _read_state()
-    if _open_source == name and state.get("source") == name and os.path.isfile(copy):
+    if _copy_is_open(state, name, source):
         return "backed-up"
     os.makedirs(_edit_dir(), exist_ok=True)
+    copy = _edit_dir() + name
+    # A new file under the copy's name: a connection still on the previous copy keeps its own.
     _copy_database(source, copy)
-    _write_state({"source": name, "copy": copy, "digest": content_digest(copy)})
-    _open_source = name
+    digest = content_digest(copy)
+    _write_state({"source": name, "copy": copy, "digest": digest, "source_digest": digest,
+                  "run": run_stamp()})
+    previous = state.get("copy")
+    if previous and previous != copy and os.path.dirname(previous) + "/" == _edit_dir():
+        _remove_quietly(previous)
     return copy
 
 
@@ -126,10 +277,23 @@ def _save():
     name, copy = state.get("source"), state.get("copy")
     if not name or not copy or not os.path.isfile(copy):
         raise FileNotFoundError("no working copy to save")
-    _copy_database(copy, base.work_dir() + base.check_name(name))
-    state["digest"] = content_digest(copy)
+    target = job_file(name)
+    _copy_database(copy, target)
+    state["digest"] = state["source_digest"] = content_digest(target)
     _write_state(state)
     return "ok"
+
+
+def _forget(name):
+    """Drops the working copy and the kept digest of a job file that is removed or renamed."""
+    state = _read_state()
+    if state.get("source") == name:
+        _remove_quietly(_state_path())
+        if state.get("copy"):
+            _remove_quietly(state["copy"])
+    digests = _read_json(_edit_dir() + MD5_FILE)
+    if digests.pop(name, None) is not None:
+        _write_json(_edit_dir() + MD5_FILE, digests)
 
 
 def edit_copy(name):
@@ -157,6 +321,34 @@ def edit_backup(opt, name=None):
     if opt == "save":
         return _save()
     raise ValueError("unknown edit_backup option %r" % (opt,))
+
+
+def _file_md5(path):
+    digest = hashlib.md5()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+def work_md5(opt, name):
+    """("save", job) keeps the MD5 of the job file's bytes (outside the job file) and answers "ok";
+    ("chk-modify", job) answers "true" when the bytes differ from the kept MD5 or none is kept.
+    A bad name or a missing file answers an error text."""
+    try:
+        current = _file_md5(_existing_job(name))
+    except (ValueError, OSError, JobError) as error:
+        return "error: %s" % error
+    path = _edit_dir() + MD5_FILE
+    digests = _read_json(path)
+    if opt == "chk-modify":
+        return "true" if digests.get(name) != current else "false"
+    if opt == "save":
+        digests[name] = current
+        os.makedirs(_edit_dir(), exist_ok=True)
+        _write_json(path, digests)
+        return "ok"
+    return "error: unknown work_md5 option %r" % (opt,)
 
 
 def installed_algorithms():
@@ -190,11 +382,6 @@ def dcam_algo_list(name=None):
 _MODES = {}
 
 
-def job_file(name):
-    """A job file name from a page: checked, and resolved in the work directory."""
-    return base.under(base.work_dir(), name)
-
-
 def local_path(path):
     """A path from a file dialog (already a local path): absolute, without control characters."""
     if not isinstance(path, str) or not os.path.isabs(path) \
@@ -221,3 +408,215 @@ def file_opt(mode, *args):
     if len(args) != len(checks):
         raise TypeError("file_opt %r takes %d arguments, got %d" % (mode, len(checks), len(args)))
     return func(*(check(arg) for check, arg in zip(checks, args)))
+
+
+# ---- the job verbs of file_opt ----
+
+def _as_given(value):
+    return value
+
+
+def job_verb(word):
+    """Registers a job verb: its arguments are checked by the verb itself, and a refusal answers a
+    short error text (logged) instead of raising, so the page shows its tips."""
+    def register(func):
+        @file_mode(word, *([_as_given] * func.__code__.co_argcount))
+        def answer(*args):
+            try:
+                return func(*args)
+            except (ValueError, TypeError, OSError, sqlite3.Error, JobError) as error:
+                base.log("file_opt %s: %s" % (word, error))
+                return "error: %s" % error
+        return func
+    return register
+
+
+def _schema(db):
+    """The schema objects of a database (temporary ones aside) by name: (type, table, SQL with
+    its blanks squeezed)."""
+    rows = db.execute("SELECT [type], [name], [tbl_name], [sql] FROM sqlite_master "
+                      "WHERE [name] NOT LIKE 'sqlite_%'")
+    return {name: (kind, table, " ".join((sql or "").split())) for kind, name, table, sql in rows}
+
+
+def _columns(db, table):
+    return {row[0] for row in db.execute("SELECT [name] FROM pragma_table_info(?)", (table,))}
+
+
+def _fixed_pcb_rows(db):
+    """The PCB rows a job file cannot do without: each row name of the template, with its [Value]
+    where the template tells rows of one name apart by it."""
+    rows = db.execute("SELECT [Name], [Value] FROM [PCB]").fetchall()
+    names = [name for name, _ in rows]
+    return {(name, value if names.count(name) > 1 else None) for name, value in rows}
+
+
+def _open_untrusted(path):
+    db = sqlite3.connect(base._uri(path, "ro"), uri=True, timeout=2.0)
+    db.execute("PRAGMA trusted_schema=OFF")
+    return db
+
+
+def _check_job_file(path):
+    """Refuses a file that is not a job file: not SQLite, damaged, without the template's tables,
+    columns and fixed PCB rows, or holding schema objects the template lacks (a trigger or view
+    from elsewhere would run inside the program's connection)."""
+    with base.connect(base.app_dir() + TEMPLATE, readonly=True) as template:
+        wanted = _schema(template)
+        columns = {name: _columns(template, name) for name, entry in wanted.items() if entry[0] == "table"}
+        fixed = _fixed_pcb_rows(template)
+    try:
+        db = _open_untrusted(path)
+    except sqlite3.Error as error:
+        raise JobError("not a job file: %s" % error)
+    try:
+        if db.execute("PRAGMA integrity_check").fetchall() != [("ok",)]:
+            raise JobError("not a job file: damaged")
+        found = _schema(db)
+        for name, entry in found.items():
+            if name not in wanted or wanted[name][0] != entry[0] \
+                    or (entry[0] != "table" and wanted[name] != entry):
+                raise JobError("not a job file: unknown %s %s" % (entry[0], name))
+        for name, entry in wanted.items():
+            if name not in found and name not in RUN_STATE_TABLES:
+                raise JobError("not a job file: no %s %s" % (entry[0], name))
+            if name in found and entry[0] == "table" and _columns(db, name) != columns[name]:
+                raise JobError("not a job file: the columns of %s differ" % name)
+        for name, value in fixed:
+            sql = "SELECT 1 FROM [PCB] WHERE [Name] = ?" + ("" if value is None else " AND [Value] = ?")
+            if not db.execute(sql, (name,) if value is None else (name, value)).fetchone():
+                raise JobError("not a job file: no PCB row %s" % name)
+    except sqlite3.DatabaseError as error:
+        raise JobError("not a job file: %s" % error)
+    finally:
+        db.close()
+
+
+def _move_with_sidecars(source, target):
+    for suffix in _SIDECARS:
+        if os.path.lexists(source + suffix):
+            os.rename(source + suffix, target + suffix)
+
+
+@job_verb("new")
+def _new(name):
+    _copy_database(base.app_dir() + TEMPLATE, _new_job(name), replace=False)
+    return "ok"
+
+
+@job_verb("import")
+def _import(path, name):
+    source = local_path(path)
+    # The copy is checked, not the medium's file, which could change between check and copy.
+    _copy_database(source, _new_job(name, any_case=True), replace=False, check=_check_job_file)
+    return "ok"
+
+
+def _copy_names(name):
+    stem = name[:-len(JOB_SUFFIX)] if _is_job_name(name, True) else name
+    yield stem + "_copy" + JOB_SUFFIX
+    for n in range(2, 100):
+        yield "%s_copy%d%s" % (stem, n, JOB_SUFFIX)
+
+
+@job_verb("copy")
+def _copy(name):
+    source = _existing_job(name)
+    for candidate in _copy_names(name):
+        try:
+            _copy_database(source, _new_job(candidate), replace=False)
+            return "ok"
+        except (JobError, FileExistsError):
+            continue
+    raise JobError("no free name for a copy of %s" % name)
+
+
+@job_verb("remove")
+def _remove(name):
+    path = _existing_job(name)
+    os.remove(path)
+    for suffix in _SIDECARS:  # a journal left here would be taken for the next file of the name
+        _remove_quietly(path + suffix)
+    _fsync_dir(os.path.dirname(path))
+    _forget(name)
+    return "ok"
+
+
+@job_verb("rename")
+def _rename(name, new_base):
+    source = _existing_job(name)
+    target = _new_job(job_name(new_base) + JOB_SUFFIX)
+    try:
+        _place(source, target, replace=False)
+    except FileExistsError:
+        raise JobError("%s exists" % (new_base + JOB_SUFFIX))
+    _move_with_sidecars(source, target)
+    _fsync_dir(os.path.dirname(target))
+    _forget(name)
+    return "ok"
+
+
+@job_verb("export")
+def _export(name, path):
+    target = local_path(path)
+    if os.path.lexists(target):
+        raise JobError("%s exists" % target)
+    _copy_database(_existing_job(name), target, replace=False)
+    return "ok"
+
+
+# ---- the list of job files ----
+
+class _StatxTime(ctypes.Structure):
+    _fields_ = [("sec", ctypes.c_int64), ("nsec", ctypes.c_uint32), ("reserved", ctypes.c_int32)]
+
+
+class _Statx(ctypes.Structure):
+    _fields_ = [("mask", ctypes.c_uint32), ("blksize", ctypes.c_uint32), ("attributes", ctypes.c_uint64),
+                ("nlink", ctypes.c_uint32), ("uid", ctypes.c_uint32), ("gid", ctypes.c_uint32),
+                ("mode", ctypes.c_uint16), ("spare0", ctypes.c_uint16), ("ino", ctypes.c_uint64),
+                ("size", ctypes.c_uint64), ("blocks", ctypes.c_uint64), ("attributes_mask", ctypes.c_uint64),
+                ("atime", _StatxTime), ("btime", _StatxTime), ("ctime", _StatxTime), ("mtime", _StatxTime),
+                ("rest", ctypes.c_uint64 * 18)]
+
+
+_STATX_BTIME = 0x800
+_AT_FDCWD = -100
+_AT_SYMLINK_NOFOLLOW = 0x100
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def birth_time(path, st):
+    """When the file was made, where the file system records it; else its last change time."""
+    statx = getattr(_libc, "statx", None)
+    if statx is not None:
+        buf = _Statx()
+        if statx(_AT_FDCWD, os.fsencode(path), _AT_SYMLINK_NOFOLLOW, _STATX_BTIME, ctypes.byref(buf)) == 0 \
+                and buf.mask & _STATX_BTIME:
+            return buf.btime.sec + buf.btime.nsec / 1e9
+    return st.st_ctime
+
+
+def _shown_time(seconds):
+    return time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(seconds))
+
+
+def filelist(sort="time", search=""):
+    """The job files of the work directory ("*.pcb" in any letter case) whose names hold `search`
+    (letter case ignored), by name for "name", else newest change first."""
+    folder = base.work_dir()
+    needle = (search or "").casefold()
+    found = []
+    with os.scandir(folder) as entries:
+        for entry in entries:
+            if not entry.is_file(follow_symlinks=False) or not _is_job_name(entry.name, True) \
+                    or needle not in entry.name.casefold():
+                continue
+            st = entry.stat(follow_symlinks=False)
+            found.append((entry.name, st.st_mtime, birth_time(entry.path, st)))
+    if sort == "name":
+        found.sort(key=lambda f: (f[0].casefold(), f[0]))
+    else:
+        found.sort(key=lambda f: (-f[1], f[0]))
+    return [{"fileName": name, "modifyTime": _shown_time(mtime), "birthTime": _shown_time(btime)}
+            for name, mtime, btime in found]

@@ -1,10 +1,28 @@
 // The seven machine objects: each opened and closed through its own Event object only.
+// No bridge runs here: the start-up machine's watchers, while it is open, try the bridge connection
+// and fail; those lines are dropped so the suite's output stays readable.
+#include "assemble.h"
 #include "eventobjects.h"
 #include "boot.h"
 #include "machines.h"
+#include "securitysrv.h"
+#include "specialsrv.h"
 #include "videosrv.h"
 
 #include <QtTest>
+
+namespace {
+QtMessageHandler passOn = nullptr;
+
+void dropBridgeLines(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    if (type == QtDebugMsg && msg.contains(QLatin1String("ocket")))
+        return;
+    if (type == QtDebugMsg && (msg.startsWith(QLatin1String("sig[")) || msg.startsWith(QLatin1String("bind local ip"))))
+        return;
+    passOn(type, context, msg);
+}
+}
 
 class TestMachines : public QObject
 {
@@ -16,18 +34,40 @@ class TestMachines : public QObject
     }
 
 private slots:
-    // The start-up machine hosts the one live-video service under Boot and SysService, both parallel.
-    void bootHostsTheVideoService()
+    void initTestCase() { passOn = qInstallMessageHandler(dropBridgeLines); }
+
+    // The start-up machine hosts the services under Boot and SysService, both parallel, in their
+    // order; none of them ever finishes, and a second "open" changes nothing.
+    void bootHostsTheServices()
     {
         auto* boot = qobject_cast<Boot*>(objects().boot_machine.root);
         QVERIFY(boot);
+        SysService* host = boot->service;
         QCOMPARE(boot->childMode(), QState::ParallelStates);
-        QCOMPARE(boot->service->objectName(), QString("SysService"));
-        QCOMPARE(boot->service->childMode(), QState::ParallelStates);
-        QCOMPARE(VideoSrv::videoSrvSolo, boot->service->video);
-        QCOMPARE(boot->service->findChildren<VideoSrv*>().size(), 1);
+        QCOMPARE(host->objectName(), QString("SysService"));
+        QCOMPARE(host->childMode(), QState::ParallelStates);
+        QCOMPARE(VideoSrv::videoSrvSolo, host->video);
+        QCOMPARE(SecuritySrv::securitySrvSolo, host->security);
+        QCOMPARE(host->findChildren<VideoSrv*>().size(), 1);
+        QCOMPARE(host->findChildren<SecuritySrv*>().size(), 1);
+        const QList<QAbstractState*> children = host->findChildren<QAbstractState*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(children, (QList<QAbstractState*>{host->video, host->security, host->special, host->assemble}));
+        QCOMPARE(host->special->objectName(), QString("SpecialSrv"));
+        QCOMPARE(host->special->childMode(), QState::ParallelStates);
+        QCOMPARE(host->assemble->objectName(), QString("Assemble"));
+
+        QSignalSpy finished(host, &QState::finished);
+        QSignalSpy entered(host, &QState::entered);
         BootEvent::BootEventSolo->cppMsg({{"machine", "open"}});
-        QTRY_VERIFY_WITH_TIMEOUT(objects().boot_machine.machine->isRunning() && boot->service->video->active(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(objects().boot_machine.machine->isRunning() && host->video->active(), 2000);
+        for (QAbstractState* child : children)
+            QVERIFY(child->active());
+        BootEvent::BootEventSolo->cppMsg({{"machine", "open"}});
+        QTest::qWait(300);
+        QCOMPARE(entered.count(), 1);
+        QCOMPARE(finished.count(), 0);
+        for (QAbstractState* child : children)
+            QVERIFY(child->active());
         BootEvent::BootEventSolo->cppMsg({{"machine", "close"}});
         QTRY_VERIFY_WITH_TIMEOUT(!objects().boot_machine.machine->isRunning(), 2000);
     }

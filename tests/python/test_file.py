@@ -1,3 +1,4 @@
+import json
 import os
 import sqlite3
 
@@ -56,14 +57,31 @@ def test_reading_the_copy_with_temp_views_is_no_change(job):
     assert job.edit_backup("chk-modify") == "false"
 
 
+def restart(workdir):
+    """What a later program run finds: the state stamped by another process."""
+    path = workdir / ".edit" / "state.json"
+    state = json.loads(path.read_text())
+    state["run"] = dict(state["run"], pid=state["run"]["pid"] + 1)
+    path.write_text(json.dumps(state))
+
+
+def test_a_reimport_keeps_the_open_copy_and_its_edits(job, workdir):
+    copy = job.edit_backup("backup", "board.pcb")
+    execute(copy, "DELETE FROM [Component]")
+    reloaded = reimport("file")  # as after a failing Python call
+    assert reloaded.edit_backup("backup", "board.pcb") == "backed-up"
+    assert reloaded.edit_backup("chk-modify") == "true"
+    assert execute(copy, "SELECT COUNT(*) FROM [Component]") == [(0,)]
+
+
 def test_a_change_is_still_found_after_a_restart(job, workdir):
     copy = job.edit_backup("backup", "board.pcb")
     execute(copy, "DELETE FROM [Component]")
-    restarted = reimport("file")
-    assert restarted.edit_backup("chk-modify") == "true"
-    # a new run has not opened the copy yet: it gets a fresh one, and the change is dropped
-    assert restarted.edit_backup("backup", "board.pcb") == copy
-    assert restarted.edit_backup("chk-modify") == "false"
+    restart(workdir)
+    assert job.edit_backup("chk-modify") == "true"
+    # the new run has not opened the copy yet: it gets a fresh one, and the change is dropped
+    assert job.edit_backup("backup", "board.pcb") == copy
+    assert job.edit_backup("chk-modify") == "false"
 
 
 def test_another_job_gets_its_own_fresh_copy(job, workdir):

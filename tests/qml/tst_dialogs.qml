@@ -125,7 +125,7 @@ Item {
             return [
                 { tag: "yes, saved", button: "yesButton", result: "ok", saved: true, tips: false, calls: 1 },
                 { tag: "yes, save failed", button: "yesButton", result: "RunPy::callFunc failed to execute function: file.edit_backup",
-                  saved: false, tips: true, calls: 1 },
+                  saved: false, tips: true, calls: 1, stays: true },
                 { tag: "no", button: "noButton", result: "ok", saved: true, tips: false, calls: 0 }
             ]
         }
@@ -135,7 +135,13 @@ Item {
             send({ dialog: "save" })
             tryCompare(hub.saveFile, "visible", true)
             mouseClick(findChild(hub.saveFile.contentItem, data.button))
-            tryCompare(hub.saveFile, "visible", false)
+            // A failed save keeps the question open until a save succeeds or the answer is "否".
+            if (data.stays) {
+                tryCompare(hub.tips, "visible", true)
+                compare(hub.saveFile.visible, true)
+            } else {
+                tryCompare(hub.saveFile, "visible", false)
+            }
             compare(editEvent.fileSaved, data.saved)
             compare(runpy.calls.length, data.calls)
             if (data.calls) {

@@ -3,6 +3,7 @@
 // reads them once when its interpreter starts, sees the same directories as the program.
 // The simulator's headers go first: they use a member named like a Qt keyword macro.
 #include "simulator.h"
+#include "world.h"
 
 #include "eventobjects.h"
 #include "installcheck.h"
@@ -126,6 +127,8 @@ private slots:
         QVERIFY(RunPy::evalScript(QString::fromLatin1(recordThreadCalls)));
         qApp->installEventFilter(&firstWindow);
         QVERIFY(simulator.start(0));
+        // The machine's node models: the start-up machine's watchers read the cover and the keys.
+        sim::installMachineNodes(simulator.core());
         Socket::configure(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), simulator.port());
         BootEvent::BootEventSolo->onCppMsgChanged([this](const QVariantMap& msg) {
             order << QStringLiteral("boot:") + msg.value(QStringLiteral("machine")).toString();
@@ -172,20 +175,24 @@ private slots:
     }
 
     // 50 ms: the start-up machine opens, then the manual page shows; 2000 ms: the lamp is set
-    // again although it already is yellow.
+    // again although it already is yellow. Before that only the cover watcher's first reading (the
+    // seeded machine has a cover switch, closed) sets it, yellow too.
     void timersRunInOrder()
     {
         QVERIFY(startup);
-        QSignalSpy lamp(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::lampChanged);
         QElapsedTimer clock;
         clock.start();
+        QList<QPair<qint64, QString>> lamps;
+        const auto watch = connect(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::lampChanged, this,
+                                   [&](const QString& colour) { lamps << qMakePair(clock.elapsed(), colour); });
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 2000);
         QCOMPARE(order, (QStringList{"boot:open", "page:manual"}));
         QVERIFY(Startup::machines());
-        QVERIFY(lamp.wait(3000));
-        QCOMPARE(lamp.count(), 1);
-        QCOMPARE(lamp.first().first().toString(), QStringLiteral("Yellow"));
-        QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!lamps.isEmpty() && lamps.last().first >= 1800, 3000);
+        disconnect(watch);
+        QVERIFY2(lamps.size() <= 2, qPrintable(QString::number(lamps.size())));
+        for (const auto& lamp : lamps)
+            QCOMPARE(lamp.second, QStringLiteral("Yellow"));
     }
 
     // Log messages pass through "thread.message" into the day's log file of the work directory.
@@ -381,9 +388,12 @@ private slots:
         const QByteArray realApp = qgetenv("DAVADI_APP_DIR");
         qputenv("DAVADI_APP_DIR", app.toUtf8());
         QList<QVariantMap> warnings;
+        // Only the warnings about this directory: the running services warn of the cover and the
+        // bridge on their own.
         auto conn = connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this,
-                            [&warnings](const QVariantMap& msg) {
-                                if (msg.value(QStringLiteral("dialog")) == QStringLiteral("warning"))
+                            [&warnings, app](const QVariantMap& msg) {
+                                if (msg.value(QStringLiteral("dialog")) == QStringLiteral("warning")
+                                    && msg.value(QStringLiteral("content")).toString().contains(app))
                                     warnings << msg;
                             });
         StderrCapture console;

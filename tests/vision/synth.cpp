@@ -30,7 +30,7 @@ cv::Mat noisy(cv::Size size, int level, int seed)
 cv::Mat darkPicture(cv::Size size, int seed) { return noisy(size, 25, seed); }
 cv::Mat lightPicture(cv::Size size, int seed) { return noisy(size, 180, seed); }
 
-void drawPart(cv::Mat& picture, cv::Point2d centre, double length, double width, double degrees)
+void drawPart(cv::Mat& picture, cv::Point2d centre, double length, double width, double degrees, int grey)
 {
     // Drawn eight times finer and averaged down, so every pixel holds the share of it the part
     // covers: the edges lie where the geometry says, to an eighth of a pixel.
@@ -58,7 +58,38 @@ void drawPart(cv::Mat& picture, cv::Point2d centre, double length, double width,
             const double share = cover.at<uchar>(y, x) / 255.0;
             cv::Vec3b& px = area.at<cv::Vec3b>(y, x);
             for (int c = 0; c < 3; ++c)
-                px[c] = cv::saturate_cast<uchar>(px[c] + share * (210 - px[c]));
+                px[c] = cv::saturate_cast<uchar>(px[c] + share * (grey - px[c]));
+        }
+}
+
+void drawChip(cv::Mat& picture, cv::Point2d centre, double length, double width, double degrees)
+{
+    drawPart(picture, centre, length, width, degrees, 40);
+    const double a = degrees * CV_PI / 180.0, end = 0.2 * length;
+    const cv::Point2d along(std::cos(a), std::sin(a));
+    for (double side : {-1.0, 1.0})
+        drawPart(picture, centre + along * (side * (length - end) / 2), end, width, degrees, 230);
+}
+
+cv::Mat chipTemplate(double length, double width, int margin)
+{
+    const cv::Size size(int(std::ceil(length)) + 2 * margin, int(std::ceil(width)) + 2 * margin);
+    cv::Mat t(size, CV_8UC3, cv::Scalar(180, 180, 180));
+    drawChip(t, cv::Point2d((size.width - 1) / 2.0, (size.height - 1) / 2.0), length, width, 0);
+    return t;
+}
+
+void drawDotGrid(cv::Mat& picture, cv::Point2d centre, double pitch, double diameter, int perSide, double degrees,
+                 int ink)
+{
+    const double a = degrees * CV_PI / 180.0;
+    const cv::Point2d u(std::cos(a), std::sin(a)), v(-std::sin(a), std::cos(a));
+    const double half = (perSide - 1) / 2.0;
+    for (int i = 0; i < perSide; ++i)
+        for (int j = 0; j < perSide; ++j) {
+            const cv::Point2d c = centre + (u * (i - half) + v * (j - half)) * pitch;
+            cv::circle(picture, fixed(c), cvRound(diameter / 2 * kOne), cv::Scalar::all(ink), cv::FILLED, cv::LINE_AA,
+                       kShift);
         }
 }
 

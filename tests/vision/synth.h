@@ -11,7 +11,16 @@ cv::Mat lightPicture(cv::Size size, int seed);
 
 // A bright rectangle of `length` (along its own x) by `width`, centred at `centre`, turned by
 // `degrees` from image +x toward +y, drawn with sub-pixel corners and smooth edges.
-void drawPart(cv::Mat& picture, cv::Point2d centre, double length, double width, double degrees);
+void drawPart(cv::Mat& picture, cv::Point2d centre, double length, double width, double degrees, int grey = 210);
+// A chip on a light surface: a dark body with a bright terminal at each end of its length.
+void drawChip(cv::Mat& picture, cv::Point2d centre, double length, double width, double degrees);
+// The template of that chip lying upright, `margin` pixels of plain light surface around it.
+cv::Mat chipTemplate(double length, double width, int margin);
+
+// A square grid of `perSide` x `perSide` round dots, `pitch` pixels apart, turned by `degrees`,
+// centred at `centre`, of the grey `ink`.
+void drawDotGrid(cv::Mat& picture, cv::Point2d centre, double pitch, double diameter, int perSide, double degrees,
+                 int ink);
 
 // The origin-style mark (a ring with a cross and a notch, so it has one best place) centred at
 // `centre`, dark on light.

@@ -1,6 +1,8 @@
 // The camera procedures on synthetic pictures of known geometry, run through their installed files.
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "synth.h"
@@ -27,6 +29,52 @@ double wrap90(double d)
     return d <= -45 ? d + 90 : (d > 45 ? d - 90 : d);
 }
 
+// Half turns apart count as the same turn of a symmetric part.
+double turnApart(double a, double b)
+{
+    const double d = std::fmod(a - b, 180.0);
+    return std::min(std::abs(d), 180 - std::abs(d));
+}
+
+// Chips of 60 x 30 pixels, the template "chip" of the procedures' own folder.
+constexpr double kChipLength = 60, kChipWidth = 30;
+const cv::Size kPicture(1400, 1400);
+
+struct Placed
+{
+    double dx, dy, angle;  // from the picture's centre, pixels; degrees
+};
+
+// "dx,dy,angle;..." as the rows write them.
+std::vector<Placed> placed(const QString& text)
+{
+    std::vector<Placed> out;
+    for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
+        const QStringList v = part.split(',');
+        out.push_back({v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble()});
+    }
+    return out;
+}
+
+cv::Mat chipPicture(const std::vector<Placed>& parts, int seed)
+{
+    cv::Mat picture = synth::lightPicture(kPicture, seed);
+    const cv::Point2d centre = axes::pictureCentre(kPicture);
+    for (const Placed& p : parts)
+        synth::drawChip(picture, centre + cv::Point2d(p.dx, p.dy), kChipLength, kChipWidth, p.angle);
+    return picture;
+}
+
+bool writePicture(const QString& path, const cv::Mat& rgb)
+{
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    std::vector<uchar> bytes;
+    QFile file(path);
+    return cv::imencode(".png", bgr, bytes) && file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+}
+
 }  // namespace
 
 class TestVisionProcedures : public QObject
@@ -34,11 +82,15 @@ class TestVisionProcedures : public QObject
     Q_OBJECT
 
     Engine engine;
+    // The installed files of the procedures that load templates, beside a temp/ folder of the
+    // test's own drawings.
+    QTemporaryDir ownDir;
+    Engine ownEngine;
 
     Outputs run(const std::string& name, const std::map<std::string, Object>& images,
-                const std::map<std::string, Tuple>& values)
+                const std::map<std::string, Tuple>& values, Engine* in = nullptr)
     {
-        Procedure proc(engine, name);
+        Procedure proc(in ? *in : engine, name);
         ProcedureCall call = proc.createCall();
         for (const auto& [n, o] : images)
             call.setInputIconic(n, o);
@@ -65,6 +117,25 @@ class TestVisionProcedures : public QObject
         return run("match_temp", {{"ImageIn", Image(picture)}, {"Tmp", Image(templ)}}, {});
     }
 
+    Outputs bulk(const cv::Mat& picture, const std::map<std::string, Tuple>& values)
+    {
+        std::map<std::string, Tuple> all{{"RoiX", Tuple(1000.0)}, {"RoiY", Tuple(1000.0)}, {"Bulk", Tuple("chip")},
+                                         {"Max", Tuple(10)}, {"Args", Tuple("")}};
+        for (const auto& [n, v] : values)
+            all[n] = v;
+        return run("find_bulk", {{"ImgIn", Image(picture)}}, all, &ownEngine);
+    }
+
+    Outputs stack(const cv::Mat& picture)
+    {
+        return run("fix_stack", {{"ImageIn", Image(picture)}}, {}, &ownEngine);
+    }
+
+    double scale(const char* name, const cv::Mat& picture)
+    {
+        return run(name, {{"Image", Image(picture)}}, {})["Scale"];
+    }
+
     cv::Mat rotate(const std::string& name, const cv::Mat& raw, double rotation)
     {
         return run(name, {{"ImgIn", Image(raw)}}, {{"Rotation", Tuple(rotation)}}).iconic.at("ImgOut").mat();
@@ -77,8 +148,317 @@ private slots:
         QVERIFY2(!appDir.isEmpty(), "DAVADI_APP_DIR names the assembled install directory");
         engine.addProcedurePath(appDir.toStdString());
         const std::vector<std::string> names = engine.procedureNames();
-        for (const char* n : {"ucam_rotate", "dcam_rotate", "match_temp", "dcam_chip_Threshold"})
+        for (const char* n : {"ucam_rotate", "dcam_rotate", "match_temp", "dcam_chip_Threshold", "find_bulk",
+                              "fix_stack", "ucam_pix_scale", "dcam_pix_scale", "dcam_ROI"})
             QVERIFY2(std::count(names.begin(), names.end(), n) == 1, n);
+
+        QVERIFY(ownDir.isValid() && QDir(ownDir.path()).mkdir("temp"));
+        for (const char* n : {"find_bulk.proc", "fix_stack.proc"})
+            QVERIFY(QFile::copy(QString::fromUtf8(appDir) + "/" + n, ownDir.filePath(n)));
+        QVERIFY(writePicture(ownDir.filePath("temp/chip.bulk"), synth::chipTemplate(kChipLength, kChipWidth, 15)));
+        QVERIFY(writePicture(ownDir.filePath("temp/stack_mark.png"), synth::markTemplate(200)));
+        ownEngine.addProcedurePath(ownDir.path().toStdString());
+    }
+
+    // ---- find_bulk ----
+
+    void bulkFindsPartsWhereTheyLie_data()
+    {
+        QTest::addColumn<QString>("parts");
+        QTest::newRow("one at the centre") << "0,0,0";
+        QTest::newRow("off the centre, turned") << "123.4,-87.6,30";
+        QTest::newRow("turned back") << "-201.25,150.5,-61";
+        QTest::newRow("standing across") << "40,60,89";
+        QTest::newRow("across the other way") << "-40,-60,-88.5";
+        QTest::newRow("a fraction of a degree") << "250,10,0.6";
+        QTest::newRow("three, nearest first") << "10,-20,12;-150,100,-45;300,-250,75";
+    }
+
+    void bulkFindsPartsWhereTheyLie()
+    {
+        QFETCH(QString, parts);
+        const std::vector<Placed> want = placed(parts);
+        const Outputs out = bulk(chipPicture(want, 31), {});
+        const Tuple& x = out.ctrl.at("MidX");
+        const Tuple& y = out.ctrl.at("MidY");
+        const Tuple& r = out.ctrl.at("Rotation");
+        QCOMPARE(x.length(), want.size());
+        QCOMPARE(y.length(), want.size());
+        QCOMPARE(r.length(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const QByteArray got =
+                QString("part %1 at %2, %3 turned %4").arg(i).arg(x.toReal(i)).arg(y.toReal(i)).arg(r.toReal(i)).toUtf8();
+            QVERIFY2(std::abs(x.toReal(i) - want[i].dx) < 0.5 && std::abs(y.toReal(i) - want[i].dy) < 0.5, got);
+            QVERIFY2(r.toReal(i) >= -90 && r.toReal(i) <= 90, got);
+            QVERIFY2(turnApart(r.toReal(i), want[i].angle) < 1, got);
+        }
+        QCOMPARE(out.iconic.at("ImgOut").mat().size(), kPicture);
+    }
+
+    // Only what a nozzle can take alone is reported: the lone part at 0, 0 stays in every row.
+    void bulkLeavesOutPartsItCannotTakeAlone_data()
+    {
+        QTest::addColumn<QString>("others");
+        QTest::addColumn<QString>("args");
+        QTest::newRow("two touching side by side") << "200,0,0;200,30,0" << "";
+        QTest::newRow("two touching end to end") << "-200,100,20;-144,120.4,20" << "";
+        QTest::newRow("crossing") << "150,-150,0;150,-150,90" << "";
+        QTest::newRow("cut by the window") << "480,0,0" << "";
+        QTest::newRow("a neighbour within the clearance") << "0,200,0;65,200,0" << "";
+        QTest::newRow("wider clearance asked for") << "0,250,0;100,250,0" << "0.7_50";
+        QTest::newRow("a speck close by does not hinder") << "" << "";
+        QTest::newRow("too small a part") << "" << "";
+    }
+
+    void bulkLeavesOutPartsItCannotTakeAlone()
+    {
+        QFETCH(QString, others);
+        QFETCH(QString, args);
+        std::vector<Placed> parts = placed(others);
+        cv::Mat picture = chipPicture({{0, 0, 15}}, 17);
+        const cv::Point2d centre = axes::pictureCentre(kPicture);
+        for (const Placed& p : parts)
+            synth::drawChip(picture, centre + cv::Point2d(p.dx, p.dy), kChipLength, kChipWidth, p.angle);
+        if (QByteArray(QTest::currentDataTag()) == "a speck close by does not hinder")
+            synth::drawPart(picture, centre + cv::Point2d(0, 25), 6, 6, 0, 40);
+        if (QByteArray(QTest::currentDataTag()) == "too small a part")
+            synth::drawChip(picture, centre + cv::Point2d(250, 250), 40, 20, 0);
+        const Outputs out = bulk(picture, {{"Args", Tuple(args.toStdString())}});
+        const Tuple& x = out.ctrl.at("MidX");
+        QCOMPARE(x.length(), std::size_t(1));
+        QVERIFY(std::abs(x.toReal(0)) < 1 && std::abs(out.ctrl.at("MidY").toReal(0)) < 1);
+        QCOMPARE(out.ctrl.at("Rotation").length(), std::size_t(1));
+    }
+
+    void bulkReportsAtMostMax_data()
+    {
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("reported");
+        QTest::newRow("two of five") << 2 << 2;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("more than there are") << 10 << 5;
+        QTest::newRow("none") << 0 << 0;
+    }
+
+    void bulkReportsAtMostMax()
+    {
+        QFETCH(int, max);
+        QFETCH(int, reported);
+        const std::vector<Placed> parts{{300, 300, 0}, {-100, 0, 10}, {0, 200, 20}, {-350, -300, 30}, {50, 20, 40}};
+        const Outputs out = bulk(chipPicture(parts, 5), {{"Max", Tuple(max)}});
+        const Tuple& x = out.ctrl.at("MidX");
+        QCOMPARE(int(x.length()), reported);
+        QCOMPARE(int(out.ctrl.at("Rotation").length()), reported);
+        // Nearest the centre first: (50, 20), then (-100, 0).
+        if (reported >= 2)
+            QVERIFY(std::abs(x.toReal(0) - 50) < 1 && std::abs(x.toReal(1) + 100) < 1);
+    }
+
+    void bulkWindowLimitsTheSearch_data()
+    {
+        QTest::addColumn<double>("roiX");
+        QTest::addColumn<double>("roiY");
+        QTest::addColumn<int>("reported");
+        QTest::newRow("both inside") << 800.0 << 600.0 << 2;
+        QTest::newRow("narrow: the far one left out") << 400.0 << 600.0 << 1;
+        QTest::newRow("no window: the whole picture") << 0.0 << 0.0 << 2;
+        QTest::newRow("empty window") << 1.0 << 1.0 << 0;
+    }
+
+    void bulkWindowLimitsTheSearch()
+    {
+        QFETCH(double, roiX);
+        QFETCH(double, roiY);
+        QFETCH(int, reported);
+        const Outputs out = bulk(chipPicture({{20, 10, 5}, {300, -50, -20}}, 8), {{"RoiX", Tuple(roiX)}, {"RoiY", Tuple(roiY)}});
+        QCOMPARE(int(out.ctrl.at("MidX").length()), reported);
+    }
+
+    void bulkEmptyRegionGivesEmptyTuples()
+    {
+        const Outputs out = bulk(synth::lightPicture(kPicture, 2), {});
+        for (const char* n : {"MidX", "MidY", "Rotation"})
+            QVERIFY2(out.ctrl.at(n).empty(), n);
+        QCOMPARE(out.iconic.at("ImgOut").mat().size(), kPicture);
+    }
+
+    void bulkArgumentsAreChecked_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("found");  // -1: the call fails
+        QTest::newRow("three values") << "0.5_2_3" << 1;
+        QTest::newRow("one value") << "0.5" << 1;
+        QTest::newRow("empty") << "" << 1;
+        QTest::newRow("a perfect score asked for") << "1" << 0;
+        QTest::newRow("no size tolerance") << "0.5_8_0" << 0;
+        QTest::newRow("score above 1") << "50" << -1;
+        QTest::newRow("not a number") << "abc" << -1;
+        QTest::newRow("text after a number") << "0.5x" << -1;
+        QTest::newRow("negative clearance") << "0.5_-2" << -1;
+        QTest::newRow("four values") << "0.5_1_2_3" << -1;
+        QTest::newRow("trailing separator") << "0.5_" << -1;
+    }
+
+    void bulkArgumentsAreChecked()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, found);
+        const cv::Mat picture = chipPicture({{0, 0, 0}}, 3);
+        const std::map<std::string, Tuple> values{{"Args", Tuple(args.toStdString())}};
+        if (found >= 0)
+            QCOMPARE(int(bulk(picture, values).ctrl.at("MidX").length()), found);
+        else
+            QVERIFY_EXCEPTION_THROWN(bulk(picture, values), OperatorError);
+    }
+
+    void bulkHighScoreLeavesOutUnlikeParts()
+    {
+        // A part of the template's area but another shape: a near square.
+        cv::Mat picture = chipPicture({{0, 0, 0}}, 12);
+        synth::drawPart(picture, axes::pictureCentre(kPicture) + cv::Point2d(200, 0), 42, 42, 0, 40);
+        QCOMPARE(bulk(picture, {{"Args", Tuple("0.8")}}).ctrl.at("MidX").length(), std::size_t(1));
+    }
+
+    void bulkTemplateMustExist_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("not installed") << "R9999";
+        QTest::newRow("empty") << "";
+        QTest::newRow("up a folder") << "../chip";
+        QTest::newRow("a path") << "temp/chip";
+        QTest::newRow("a control character") << "chip\n";
+    }
+
+    void bulkTemplateMustExist()
+    {
+        QFETCH(QString, name);
+        QVERIFY_EXCEPTION_THROWN(bulk(chipPicture({{0, 0, 0}}, 1), {{"Bulk", Tuple(name.toStdString())}}), OperatorError);
+    }
+
+    // ---- fix_stack ----
+
+    // Stacks 10 mm apart show their neighbours' marks at the picture's edges.
+    void stackFindsTheMarkNearestTheCentre_data()
+    {
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::addColumn<bool>("neighbours");
+        QTest::newRow("centred") << 0.0 << 0.0 << false;
+        QTest::newRow("off by fractions") << 13.25 << -7.5 << false;
+        QTest::newRow("with neighbours") << -21.6 << 30.4 << true;
+        QTest::newRow("far off, neighbours") << 120.0 << -160.0 << true;
+    }
+
+    void stackFindsTheMarkNearestTheCentre()
+    {
+        QFETCH(double, dx);
+        QFETCH(double, dy);
+        QFETCH(bool, neighbours);
+        cv::Mat picture = synth::lightPicture(kPicture, 23);
+        const cv::Point2d mark = axes::pictureCentre(kPicture) + cv::Point2d(dx, dy);
+        synth::drawMark(picture, mark);
+        if (neighbours)
+            for (double step : {-600.0, 600.0})
+                synth::drawMark(picture, mark + cv::Point2d(0, step));
+        const Outputs out = stack(picture);
+        QCOMPARE(out["Matched"], 1.0);
+        QVERIFY2(std::abs(out["CenterX"] - dx) < 0.5, qPrintable(QString::number(out["CenterX"])));
+        QVERIFY2(std::abs(out["CenterY"] - dy) < 0.5, qPrintable(QString::number(out["CenterY"])));
+        QCOMPARE(out.iconic.at("ImageOut").mat().size(), kPicture);
+    }
+
+    void stackWithoutMarkIsNotMatched()
+    {
+        cv::Mat picture = synth::lightPicture(kPicture, 6);
+        cv::circle(picture, {600, 800}, 70, cv::Scalar(30, 30, 30), cv::FILLED);
+        synth::drawChip(picture, {900, 500}, 60, 30, 10);
+        const Outputs out = stack(picture);
+        QCOMPARE(out["Matched"], 0.0);
+        QCOMPARE(out["CenterX"], 0.0);
+        QCOMPARE(out["CenterY"], 0.0);
+    }
+
+    // ---- ucam_pix_scale, dcam_pix_scale, dcam_ROI ----
+
+    // Scale is the pixels 2 mm of the 1 mm target span: 200 / Scale is the camera's scale setting.
+    void scaleMeasuresTheGrid_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<bool>("darkDots");
+        QTest::newRow("top camera, 1.5") << "ucam_pix_scale" << 100.0 / 1.5 << 0.0 << true;
+        QTest::newRow("top camera turned 3 degrees") << "ucam_pix_scale" << 100.0 / 1.5 << 3.0 << true;
+        QTest::newRow("top camera turned -20 degrees") << "ucam_pix_scale" << 100.0 / 1.5 << -20.0 << true;
+        QTest::newRow("top camera, 2.2") << "ucam_pix_scale" << 100.0 / 2.2 << 1.0 << true;
+        QTest::newRow("top camera, light dots") << "ucam_pix_scale" << 60.0 << 0.0 << false;
+        QTest::newRow("platform camera, 0.8") << "dcam_pix_scale" << 125.0 << 0.0 << false;
+        QTest::newRow("platform camera turned 45 degrees") << "dcam_pix_scale" << 125.0 << 45.0 << false;
+        QTest::newRow("platform camera, 1.2") << "dcam_pix_scale" << 100.0 / 1.2 << -7.0 << false;
+    }
+
+    void scaleMeasuresTheGrid()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(double, pitch);
+        QFETCH(double, degrees);
+        QFETCH(bool, darkDots);
+        cv::Mat picture = darkDots ? synth::lightPicture(kPicture, 14) : synth::darkPicture(kPicture, 14);
+        // More dots than the picture holds: the edge cuts some.
+        synth::drawDotGrid(picture, axes::pictureCentre(kPicture) + cv::Point2d(17.3, -9.6), pitch, pitch / 2,
+                           int(2000 / pitch), degrees, darkDots ? 30 : 220);
+        const double s = scale(procedure.toLatin1().constData(), picture);
+        QVERIFY2(std::abs(s - 2 * pitch) < 0.002 * 2 * pitch, qPrintable(QString::number(s)));
+    }
+
+    void scaleWithoutGridFails_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::newRow("plain") << "plain";
+        QTest::newRow("a few dots") << "few";
+        QTest::newRow("parts") << "parts";
+    }
+
+    void scaleWithoutGridFails()
+    {
+        QFETCH(QString, scene);
+        cv::Mat picture = synth::lightPicture(kPicture, 19);
+        if (scene == "few")
+            synth::drawDotGrid(picture, {700, 700}, 60, 30, 2, 0, 30);
+        if (scene == "parts")
+            for (int i = 0; i < 5; ++i)
+                synth::drawChip(picture, cv::Point2d(300 + 150 * i, 500 + 40 * i), 120, 60, 20 * i);
+        QVERIFY_EXCEPTION_THROWN(scale("ucam_pix_scale", picture), OperatorError);
+    }
+
+    void roiDrawsTheSearchCircle_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("radius");
+        QTest::newRow("the seeded circle") << 768 << 768 << 500;
+        QTest::newRow("off the centre") << 600 << 900 << 300;
+    }
+
+    void roiDrawsTheSearchCircle()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, radius);
+        const cv::Mat picture = synth::darkPicture({1536, 1536}, 4);
+        const Outputs out = run("dcam_ROI", {{"ImgIn", Image(picture)}},
+                                {{"RoiX", Tuple(x)}, {"RoiY", Tuple(y)}, {"Radius", Tuple(radius)}});
+        const cv::Mat drawn = out.iconic.at("ImgOut").mat();
+        QCOMPARE(drawn.size(), picture.size());
+        QCOMPARE(drawn.channels(), 3);
+        auto coloured = [&](int px, int py) {
+            const cv::Vec3b c = drawn.at<cv::Vec3b>(py, px);
+            return c[2] > 150 && c[0] < 100;  // the blue of the drawing, not the grey picture
+        };
+        for (cv::Point p : {cv::Point(x + radius, y), cv::Point(x - radius, y), cv::Point(x, y + radius), cv::Point(x, y - radius)})
+            QVERIFY2(coloured(p.x, p.y), qPrintable(QString("%1, %2").arg(p.x).arg(p.y)));
+        QVERIFY(!coloured(x + radius / 2, y + radius / 2));
+        QVERIFY(!coloured(x + radius + 10, y));
     }
 
     void chipMeasuresRectangles_data()

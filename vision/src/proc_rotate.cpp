@@ -42,7 +42,9 @@ Builtin dcamRotateProcedure()
 
 std::vector<Builtin> programProcedures()
 {
-    return {ucamRotateProcedure(), dcamRotateProcedure(), matchTempProcedure(), chipThresholdProcedure()};
+    return {ucamRotateProcedure(), dcamRotateProcedure(), matchTempProcedure(), chipThresholdProcedure(),
+            findBulkProcedure(),   fixStackProcedure(),   pixScaleProcedure(),  dcamRoiProcedure(),
+            binaryProcedure()};
 }
 
 }  // namespace vision

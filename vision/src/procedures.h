@@ -12,5 +12,10 @@ Builtin ucamRotateProcedure();
 Builtin dcamRotateProcedure();
 Builtin matchTempProcedure();
 Builtin chipThresholdProcedure();
+Builtin binaryProcedure();
+Builtin findBulkProcedure();
+Builtin fixStackProcedure();
+Builtin pixScaleProcedure();
+Builtin dcamRoiProcedure();
 
 }  // namespace vision

@@ -2,8 +2,9 @@ import QtQuick 2.4
 import QtQuick.Controls 2.2
 import "../base"
 
-// Asks whether to save the job being edited. A failed save leaves the job unsaved, so the
-// operator is asked again instead of losing the edits.
+// Asks whether to save the job being edited. The question stays until a save succeeds or the
+// operator answers "否": a failed save shows its tips and leaves the question open, with the job
+// still unsaved, so the production run, which waits for `fileSaved`, is never left waiting silently.
 WindowPopup {
     id: saveFile
     boxWidth: 320
@@ -14,11 +15,12 @@ WindowPopup {
 
     function answerYes() {
         var result = runpy.callFunc("file.edit_backup", ["save"])
-        if (result === "ok")
+        if (result === "ok") {
             editEvent.fileSaved = true
-        else
+            saveFile.close()
+        } else {
             dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("保存失败!") }
-        saveFile.close()
+        }
     }
 
     function answerNo() {

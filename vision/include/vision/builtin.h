@@ -17,6 +17,8 @@ public:
             std::map<std::string, Tuple>& ctrlOut);
 
     const std::string& procedure() const { return decl.name; }
+    // The procedure file the call was declared by; pictures the procedure needs lie beside it.
+    const std::string& file() const { return decl.file; }
     bool isSet(const std::string& name) const;
     Object iconic(const std::string& name) const;
     Tuple control(const std::string& name) const;

@@ -1,0 +1,123 @@
+// The operator's wait behind the block dialog of the job editor, for a job of 5,000 components:
+// entering the editor (a fresh working copy from the "file" module, the edit connection opened on
+// it with its views, and the PCB mirror filled) and saving the job (the copy written back through
+// a synced temporary file). Target at most 250 ms each.
+//
+// The Python engine reads the directories when the program starts, so the benchmark starts itself
+// again with DAVADI_APP_DIR on the assembled install directory and DAVADI_WORK_DIR on a new empty
+// folder, which the second run removes when it is done.
+#include "database.h"
+#include "eventobjects.h"
+#include "paths.h"
+#include "runpy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+const char childFlag[] = "DAVADI_BENCH_EDIT_CHILD";
+const QStringList jobs = {QStringLiteral("big-a.pcb"), QStringLiteral("big-b.pcb")};
+
+// A job file of the template with `components` components over ten materials.
+bool makeJob(const QString& name, int components)
+{
+    const QString path = Paths::workDir() + name;
+    if (!QFile::copy(Paths::appDir() + QStringLiteral("workfile.temp"), path))
+        return false;
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    Database build(QStringLiteral("benchbuild"));
+    const bool ok = build.load(path) && build.execScript(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
+        "INSERT INTO Materiel (Name, Footprint, Stack, Pitch, PickHeight) "
+        "SELECT 'M' || i, 'R0603', printf('LeftStack%02d', i), 4, 0 FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status) "
+        "SELECT 'C' || i, (i % 100) * 1.27, (i / 100) * 1.27, (i % 4) * 90, 'M' || (1 + i % 10), 'R0603', "
+        "'False', '1', '', '' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO OriginalList (Designator, Comment, Footprint, [Mid X], [Mid Y], Rotation, Layer) "
+        "SELECT 'C' || i, '10K', 'R0603', (i % 100) * 1.27, (i / 100) * 1.27, 0, 'Top' FROM n;")
+                                                   .arg(components));
+    build.close();
+    return ok;
+}
+
+// Entering the editor: each round takes the other job, so every round makes a fresh copy.
+void BM_EnterEditor(benchmark::State& state)
+{
+    int round = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        const QString path = RunPy::callFunc(QStringLiteral("file.edit_backup"),
+                                             {QStringLiteral("backup"), jobs.at(round++ % 2)}).toString();
+        ok = ok && !RunPy::isFailure(path) && EditFileDB::load(path) && EditEvent::editEventSolo->syncFromDatabase();
+    }
+    if (!ok)
+        state.SkipWithError("the working copy did not load");
+}
+BENCHMARK(BM_EnterEditor)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Saving: one changed cell in the copy, then the whole job written back.
+void BM_SaveJob(benchmark::State& state)
+{
+    EditFileDB::load(RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("backup"), jobs.at(0)}).toString());
+    bool ok = true;
+    double thickness = 1.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EditEvent::editEventSolo->pcbThicknessSet(thickness += 0.1);
+        state.ResumeTiming();
+        ok = ok && RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("save")}).toString() == QLatin1String("ok");
+    }
+    if (!ok || RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("chk-modify")}).toString() != QLatin1String("false"))
+        state.SkipWithError("the job was not saved");
+}
+BENCHMARK(BM_SaveJob)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int restartWithDirectories(char** argv)
+{
+    char folder[] = "/tmp/davadi-bench-edit-XXXXXX";
+    if (!mkdtemp(folder)) {
+        perror("bench_edit: mkdtemp");
+        return 1;
+    }
+    setenv("DAVADI_APP_DIR", DAVADI_BUILD_APPDIR, 1);
+    setenv("DAVADI_WORK_DIR", (QByteArray(folder) + '/').constData(), 1);
+    setenv(childFlag, "1", 1);
+    execv("/proc/self/exe", argv);
+    perror("bench_edit: exec");
+    return 1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (!getenv(childFlag))
+        return restartWithDirectories(argv);
+    QCoreApplication app(argc, argv);
+    // The engines' and connections' log is not what is measured.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type >= QtCriticalMsg)
+            fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    EventObjects::createAll();
+    EditFileDB edit;
+    int status = 1;
+    if (makeJob(jobs.at(0), 5000) && makeJob(jobs.at(1), 5000)) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        status = 0;
+    } else {
+        fprintf(stderr, "bench_edit: cannot make the job files in %s\n", qPrintable(Paths::workDir()));
+    }
+    EditFileDB::db.close();
+    QDir(Paths::workDir()).removeRecursively();
+    return status;
+}

@@ -1,0 +1,4 @@
+import QtQuick 2.4
+
+// Placeholder until the page itself is built.
+PagePlaceholder { objectName: "PageCoordinateList"; title: "PageCoordinateList" }

@@ -1,0 +1,3 @@
+#include "assemble.h"
+
+Assemble::Assemble(QState* parent) : Action(parent, QStringLiteral("Assemble")) {}

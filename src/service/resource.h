@@ -1,0 +1,23 @@
+#pragma once
+// The machine watchers of the safety service, for the program's whole life: the cover switch and the
+// start key read into "securityEvent"; every setting of the lamp, buzzer and air-pump properties sent
+// to the machine (a setting made while the previous command is still going out follows right after
+// it, with the property's value then, so the machine never keeps a state the property denies); the
+// vacuum pressures read every `refresh` ms. Takes no requests and never touches `busy`.
+
+#include "action.h"
+
+class SecurityResource : public Action
+{
+    Q_OBJECT
+public:
+    explicit SecurityResource(QState* parent);
+
+private:
+    Action* coverBranch();
+    Action* keyBranch();
+    Action* pressureBranch();
+    // wait -> one command with the property's current value -> wait, again at once after a setting
+    // made meanwhile. `Send` is the device action, `fill` copies the value into its input.
+    template<class Send, class Signal, class Fill> Action* outputBranch(Signal changed, Fill fill);
+};

@@ -1,0 +1,327 @@
+"""The job verbs of file_opt, the job-file check of an import, the working copy's state across
+re-imports and restarts, the kept MD5 of the production run, and saves that survive a kill."""
+import json
+import os
+import pathlib
+import random
+import signal
+import sqlite3
+import subprocess
+import sys
+import time
+
+import pytest
+
+from conftest import make_db, reimport
+
+SEED = pathlib.Path(__file__).resolve().parents[2] / "install" / "sql" / "seed" / "workfile.sql"
+
+
+def make_job(path, extra=""):
+    make_db(path, SEED.read_text() + extra)
+
+
+def listing(folder):
+    return sorted(n for n in os.listdir(folder) if not n.startswith(".") and os.path.isfile(os.path.join(folder, n)))
+
+
+def rows(path, sql, *params):
+    con = sqlite3.connect(str(path))
+    try:
+        with con:
+            return con.execute(sql, params).fetchall()
+    finally:
+        con.close()
+
+
+@pytest.fixture
+def jobs(mods, appdir, workdir, tmp_path):
+    """The template in the install directory, "board.top.pcb" and "other.pcb" in the work directory,
+    a job file and a plain file on a stand-in memory stick whose folder name has a blank."""
+    make_job(appdir / "workfile.temp")
+    make_job(workdir / "board.top.pcb")
+    make_job(workdir / "other.pcb")
+    media = tmp_path / "media" / "u 盘"
+    media.mkdir(parents=True)
+    make_job(media / "贴片 1.PCB")
+    (media / "notes.txt").write_text("not a job")
+    mods.media = media
+    return mods
+
+
+def opt(jobs, *args):
+    return jobs.file.file_opt(*args)
+
+
+@pytest.mark.parametrize("args, answer, after", [
+    (("new", "fresh.pcb"), "ok", ["board.top.pcb", "fresh.pcb", "other.pcb"]),
+    (("new", "other.pcb"), "error", ["board.top.pcb", "other.pcb"]),
+    (("new", "fresh.PCB"), "error", ["board.top.pcb", "other.pcb"]),
+    (("new", "fresh"), "error", ["board.top.pcb", "other.pcb"]),
+    (("copy", "board.top.pcb"), "ok", ["board.top.pcb", "board.top_copy.pcb", "other.pcb"]),
+    (("copy", "missing.pcb"), "error", ["board.top.pcb", "other.pcb"]),
+    (("remove", "board.top.pcb"), "ok", ["other.pcb"]),
+    (("remove", "missing.pcb"), "error", ["board.top.pcb", "other.pcb"]),
+    (("rename", "board.top.pcb", "board.bottom"), "ok", ["board.bottom.pcb", "other.pcb"]),
+    (("rename", "board.top.pcb", "other"), "error", ["board.top.pcb", "other.pcb"]),
+    (("import", "{media}/贴片 1.PCB", "贴片 1.PCB"), "ok", ["board.top.pcb", "other.pcb", "贴片 1.PCB"]),
+    (("import", "{media}/贴片 1.PCB", "other.pcb"), "error", ["board.top.pcb", "other.pcb"]),
+    (("import", "{media}/notes.txt", "notes.pcb"), "error", ["board.top.pcb", "other.pcb"]),
+    (("export", "other.pcb", "{media}/out.pcb"), "ok", ["board.top.pcb", "other.pcb"]),
+    (("export", "other.pcb", "{media}/贴片 1.PCB"), "error", ["board.top.pcb", "other.pcb"]),
+])
+def test_job_verbs(jobs, workdir, args, answer, after):
+    before_media = listing(jobs.media)
+    args = [a.format(media=jobs.media) for a in args]
+    result = opt(jobs, *args)
+    assert result == "ok" if answer == "ok" else result.startswith("error"), result
+    assert listing(workdir) == after
+    if args[0] == "export" and answer == "ok":
+        assert listing(jobs.media) == sorted(before_media + ["out.pcb"])
+        assert rows(jobs.media / "out.pcb", "PRAGMA integrity_check") == [("ok",)]
+    else:
+        assert listing(jobs.media) == before_media
+    assert not [n for n in os.listdir(workdir) if n.endswith(".tmp")]
+
+
+def test_copies_take_the_next_free_name(jobs, workdir):
+    for _ in range(3):
+        assert opt(jobs, "copy", "other.pcb") == "ok"
+    assert listing(workdir) == ["board.top.pcb", "other.pcb", "other_copy.pcb", "other_copy2.pcb",
+                                "other_copy3.pcb"]
+
+
+def test_a_new_job_is_the_template(jobs, workdir):
+    assert opt(jobs, "new", "板 1.pcb") == "ok"
+    assert rows(workdir / "板 1.pcb", "SELECT COUNT(*) FROM [PCB]") == \
+        rows(jobs.base.app_dir() + "workfile.temp", "SELECT COUNT(*) FROM [PCB]")
+
+
+BAD_NAMES = ["a/b", "../x", "..", "", "a\\b", "a\x07b", "a\x00b", "x" * 296 + ".pcb"]
+
+
+@pytest.mark.parametrize("bad", BAD_NAMES, ids=["slash", "up", "dots", "empty", "backslash", "control",
+                                                "nul", "300-bytes"])
+def test_every_verb_refuses_a_bad_name(jobs, workdir, tmp_path, bad):
+    def tree():
+        return sorted(str(p.relative_to(tmp_path)) for p in tmp_path.rglob("*") if "log" not in p.parts)
+    before = tree()
+    calls = [("new", bad), ("new", bad + ".pcb"), ("import", str(jobs.media / "贴片 1.PCB"), bad),
+             ("copy", bad), ("remove", bad), ("rename", bad, "x"), ("rename", "other.pcb", bad),
+             ("export", bad, str(jobs.media / "out.pcb"))]
+    for call in calls:
+        result = opt(jobs, *call)
+        assert result != "ok" and result.startswith("error"), (call, result)
+    assert tree() == before
+
+
+IMPORT_CASES = {
+    "not SQLite": lambda path: path.write_bytes(b"PK\x03\x04 this is a zip, not a job"),
+    "no job tables": lambda path: make_db(path, "CREATE TABLE [Other] ([A]);"),
+    "a foreign trigger": lambda path: make_job(
+        path, "CREATE TRIGGER [evil] AFTER INSERT ON [Component] BEGIN DELETE FROM [PCB]; END;"),
+    "a changed template trigger": lambda path: make_job(
+        path, "DROP TRIGGER [PanelList_delete]; CREATE TRIGGER [PanelList_delete] INSTEAD OF DELETE ON "
+              "[PanelList] BEGIN DELETE FROM [PCB]; END;"),
+    "a foreign view": lambda path: make_job(path, "CREATE VIEW [V] AS SELECT 1;"),
+    "a missing column": lambda path: make_job(path, "ALTER TABLE [Component] DROP COLUMN [Status];"),
+    "a missing fixed row": lambda path: make_job(path, "DELETE FROM [PCB] WHERE [Name] = 'Thickness';"),
+    "a missing panel offset": lambda path: make_job(
+        path, "DELETE FROM [PCB] WHERE [Name] = 'PanelOffset' AND [Value] = 'LeftBottom';"),
+    "damaged": lambda path: (make_job(path), _damage(path)),
+}
+
+
+def _damage(path):
+    data = bytearray(path.read_bytes())
+    data[4096:4096 + 12] = b"\x0d" + b"\xff" * 11  # the head of the first table's page
+    path.write_bytes(bytes(data))
+
+
+@pytest.mark.parametrize("case", sorted(IMPORT_CASES))
+def test_only_a_job_file_is_imported(jobs, workdir, case):
+    path = jobs.media / "in.pcb"
+    IMPORT_CASES[case](path)
+    result = opt(jobs, "import", str(path), "in.pcb")
+    assert result.startswith("error"), result
+    assert listing(workdir) == ["board.top.pcb", "other.pcb"]
+    assert not [n for n in os.listdir(workdir) if n.startswith(".")]
+
+
+def test_an_older_job_file_without_the_run_state_tables_is_imported(jobs, workdir, monkeypatch):
+    template = pathlib.Path(jobs.base.app_dir()) / "workfile.temp"
+    template.unlink()
+    make_job(template, "CREATE TABLE [RunState] ([Key] TEXT, [Value] TEXT);")
+    assert opt(jobs, "import", str(jobs.media / "贴片 1.PCB"), "old.pcb").startswith("error")
+    monkeypatch.setattr(jobs.file, "RUN_STATE_TABLES", frozenset({"RunState"}))
+    assert opt(jobs, "import", str(jobs.media / "贴片 1.PCB"), "old.pcb") == "ok"
+
+
+# ---- the working copy ----
+
+def state(workdir):
+    return json.loads((workdir / ".edit" / "state.json").read_text())
+
+
+def restart(workdir):
+    path = workdir / ".edit" / "state.json"
+    value = json.loads(path.read_text())
+    value["run"]["pid"] += 1
+    path.write_text(json.dumps(value))
+
+
+def test_the_state_names_the_job_and_this_run(jobs, workdir):
+    jobs.file.edit_backup("backup", "other.pcb")
+    kept = state(workdir)
+    assert kept["source"] == "other.pcb" and kept["run"]["pid"] == os.getpid()
+    assert kept["run"] == jobs.file.run_stamp()
+
+
+@pytest.mark.parametrize("between, answer", [
+    ("nothing", "backed-up"),
+    ("reimport", "backed-up"),
+    ("restart", "copy"),
+    ("job file changed", "copy"),
+    ("copy removed", "copy"),
+])
+def test_backed_up_only_for_the_open_copy_of_this_run(jobs, workdir, between, answer):
+    copy = jobs.file.edit_backup("backup", "other.pcb")
+    rows(copy, "UPDATE [PCB] SET [Value] = 9 WHERE [Name] = 'Thickness'")
+    module = jobs.file
+    if between == "reimport":
+        module = reimport("file")
+    elif between == "restart":
+        restart(workdir)
+    elif between == "job file changed":  # as a production run writing its run state
+        con = sqlite3.connect(str(workdir / "other.pcb"))
+        with con:
+            con.execute("UPDATE [Component] SET [Status] = 'done'")
+            con.execute("INSERT INTO [Component] ([Designator]) VALUES ('R9')")
+        con.close()
+    elif between == "copy removed":
+        os.remove(copy)
+    result = module.edit_backup("backup", "other.pcb")
+    if answer == "backed-up":
+        assert result == "backed-up"
+        assert rows(copy, "SELECT [Value] FROM [PCB] WHERE [Name] = 'Thickness'") == [(9,)]
+    else:
+        assert result == copy
+        assert module.edit_backup("chk-modify") == "false"
+        assert rows(copy, "SELECT COUNT(*) FROM [Component]") == rows(workdir / "other.pcb",
+                                                                       "SELECT COUNT(*) FROM [Component]")
+
+
+def test_a_fresh_copy_is_a_new_file_beside_the_open_one(jobs, workdir):
+    copy = jobs.file.edit_backup("backup", "other.pcb")
+    held = sqlite3.connect(copy)
+    held.execute("UPDATE [PCB] SET [Value] = 7 WHERE [Name] = 'Thickness'")
+    held.commit()
+    inode = os.stat(copy).st_ino
+    restart(workdir)
+    assert jobs.file.edit_backup("backup", "other.pcb") == copy
+    assert os.stat(copy).st_ino != inode
+    # the connection on the earlier copy still reads a sound database of its own
+    assert held.execute("PRAGMA integrity_check").fetchall() == [("ok",)]
+    assert held.execute("SELECT [Value] FROM [PCB] WHERE [Name] = 'Thickness'").fetchall() == [(7,)]
+    held.close()
+
+
+def test_the_copy_of_another_job_replaces_the_previous_copy(jobs, workdir):
+    first = jobs.file.edit_backup("backup", "other.pcb")
+    second = jobs.file.edit_backup("backup", "board.top.pcb")
+    assert not os.path.exists(first) and os.path.isfile(second)
+    assert sorted(os.listdir(workdir / ".edit")) == ["board.top.pcb", "state.json"]
+
+
+@pytest.mark.parametrize("verb", [("remove", "other.pcb"), ("rename", "other.pcb", "moved")])
+def test_remove_and_rename_drop_the_working_copy(jobs, workdir, verb):
+    copy = jobs.file.edit_backup("backup", "other.pcb")
+    assert jobs.file.work_md5("save", "other.pcb") == "ok"
+    assert opt(jobs, *verb) == "ok"
+    assert not os.path.exists(copy)
+    assert not (workdir / ".edit" / "state.json").exists()
+    assert "other.pcb" not in json.loads((workdir / ".edit" / "work_md5.json").read_text())
+    assert jobs.file.edit_backup("chk-modify") == "false"
+    with pytest.raises(LookupError):
+        jobs.file.edit_copy("other.pcb")
+
+
+def test_a_saved_copy_is_backed_up_again_and_unchanged(jobs, workdir):
+    copy = jobs.file.edit_backup("backup", "other.pcb")
+    rows(copy, "INSERT INTO [Component] ([Designator]) VALUES ('C7')")
+    assert jobs.file.edit_backup("chk-modify") == "true"
+    assert jobs.file.edit_backup("save") == "ok"
+    assert jobs.file.edit_backup("chk-modify") == "false"
+    assert reimport("file").edit_backup("backup", "other.pcb") == "backed-up"
+
+
+# ---- the production run's digest ----
+
+@pytest.mark.parametrize("case, answer", [
+    ("unchanged", "false"),
+    ("changed", "true"),
+    ("never saved", "true"),
+    ("missing", "error"),
+])
+def test_work_md5(jobs, workdir, case, answer):
+    if case != "never saved":
+        assert jobs.file.work_md5("save", "other.pcb") == "ok"
+    if case == "changed":
+        rows(workdir / "other.pcb", "UPDATE [PCB] SET [Value] = 2 WHERE [Name] = 'Thickness'")
+    elif case == "missing":
+        os.remove(workdir / "other.pcb")
+    result = reimport("file").work_md5("chk-modify", "other.pcb")
+    assert result.startswith(answer), result
+
+
+def test_work_md5_keeps_each_job_apart(jobs, workdir):
+    assert jobs.file.work_md5("save", "other.pcb") == "ok"
+    assert jobs.file.work_md5("chk-modify", "board.top.pcb") == "true"
+    assert jobs.file.work_md5("chk-modify", "other.pcb") == "false"
+    assert jobs.file.work_md5("save", "../other.pcb").startswith("error")
+
+
+# ---- a save killed at any moment ----
+
+SAVER = """
+import os, sqlite3, sys
+sys.path.insert(0, sys.argv[1])
+import file
+copy = file.edit_backup("backup", "big.pcb")
+generation = 0
+while True:
+    generation += 1
+    con = sqlite3.connect(copy)
+    with con:
+        con.execute("UPDATE [Component] SET [Status] = ?", (str(generation),))
+    con.close()
+    file.edit_backup("save")
+    if generation == 1:
+        open(sys.argv[2], "w").close()
+"""
+
+
+def test_a_killed_save_leaves_the_job_file_whole(jobs, workdir, appdir, tmp_path):
+    make_job(workdir / "big.pcb", "INSERT INTO [Component] ([Designator], [Status]) "
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+             "SELECT 'R' || i, '0' FROM n;")
+    script = tmp_path / "saver.py"
+    script.write_text(SAVER)
+    rng = random.Random(20261212)
+    for round_ in range(20):
+        ready = tmp_path / ("ready%d" % round_)
+        child = subprocess.Popen([sys.executable, str(script), str(appdir / "python"), str(ready)],
+                                 env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
+        try:
+            deadline = time.monotonic() + 30
+            while not ready.exists() and child.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.01)
+            assert ready.exists(), "the saver did not start"
+            time.sleep(rng.uniform(0.0, 0.25))
+        finally:
+            child.send_signal(signal.SIGKILL)
+            child.wait(timeout=30)
+        job = workdir / "big.pcb"
+        assert rows(job, "PRAGMA integrity_check") == [("ok",)]
+        statuses = rows(job, "SELECT DISTINCT [Status] FROM [Component]")
+        assert len(statuses) == 1 and rows(job, "SELECT COUNT(*) FROM [Component]") == [(3000,)]

@@ -1,0 +1,219 @@
+import QtQuick 2.4
+import QtTest 1.2
+import "qrc:/edit"
+
+// The job-file list with the real "file" module on the private work directory ("page.pcb" in it).
+Item {
+    id: root
+    width: 1600
+    height: 900
+
+    // The writes that open a job, in their order.
+    property var writes: []
+
+    PageEditFiles { id: files; anchors.fill: parent }
+
+    Connections {
+        target: editEvent
+        function onCurrentFileChanged(v) { root.writes.push("editFile " + v) }
+    }
+    Connections {
+        target: pageEvent
+        function onFilePageChanged(v) { root.writes.push("filePage " + v) }
+    }
+
+    TestCase {
+        name: "PageEditFiles"
+        when: windowShown
+        property alias writes: root.writes
+
+        function names() {
+            var out = []
+            for (var i = 0; i < files.model.count; ++i)
+                out.push(files.model.get(i).fileName)
+            return out
+        }
+        function lastTips() {
+            var msg = dialogEvent.qmlMsg
+            return msg.dialog === "tips" ? msg.content : ""
+        }
+        function url(path) { return "file://" + encodeURI(path) }
+        function job(name) { return runpy.callFunc("file.file_opt", ["import", workDir + "page.pcb", name]) }
+
+        function init() {
+            pageEvent.currentPage = "file"
+            pageEvent.filePage = "files"
+            dialogEvent.qmlMsg = {}
+            files.searchText = ""
+            files.fileSort = "name"
+            ;["a.pcb", "b.PCB", "c.Pcb", "board.top.pcb", "新 板.pcb", "copy of.pcb"].forEach(function (n) {
+                runpy.callFunc("file.file_opt", ["remove", n])
+            })
+            ;["page_copy.pcb", "导出 1.pcb"].forEach(function (n) { runpy.callFunc("file.file_opt", ["remove", n]) })
+            files.fileUpdate()
+            writes = []
+        }
+
+        function test_the_list_is_loaded_after_the_page_is_shown() {
+            files.visible = false
+            files.model.clear()
+            files.visible = true
+            tryCompare(files.model, "count", 1, 1000)
+            compare(names(), ["page.pcb"])
+            verify(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(files.model.get(0).modifyTime))
+        }
+
+        function test_a_name_with_a_refused_character_creates_nothing_data() {
+            return ["a.b", "a?b", "a:b", "a*b", "a$b", "a/b", "..\\x", "a\u0001b", "a\u007fb"]
+                .map(function (t) { return { tag: JSON.stringify(t), text: t } })
+        }
+        function test_a_name_with_a_refused_character_creates_nothing(data) {
+            files.createFile(data.text)
+            compare(lastTips(), "命名不能包含'. ? : *'等符合")
+            compare(names(), ["page.pcb"])
+            compare(writes, [])
+        }
+
+        function test_a_new_file_is_opened_at_the_coordinate_import() {
+            editEvent.currentPage = "pcb"
+            workEvent.currentFile = "page.pcb"
+            files.createFile("新 板")
+            compare(lastTips(), "")
+            compare(writes, ["editFile 新 板.pcb", "filePage edit"])
+            compare(editEvent.currentPage, "coordinateList")
+            compare(workEvent.currentFile, " ")
+            compare(names(), ["page.pcb", "新 板.pcb"])
+        }
+
+        function test_a_taken_name_fails() {
+            files.createFile("page")
+            compare(lastTips(), "创建失败!")
+            compare(writes, [])
+        }
+
+        function test_row_buttons_data() {
+            return [
+                { tag: ".pcb", name: "a.pcb", buttons: true },
+                { tag: ".PCB", name: "b.PCB", buttons: true },
+                { tag: ".Pcb", name: "c.Pcb", buttons: false }
+            ]
+        }
+        function test_row_buttons(data) {
+            compare(job(data.name), "ok")
+            files.fileUpdate()
+            var row = names().indexOf(data.name)
+            verify(row >= 0, names())
+            var list = findChild(files, "list")
+            list.positionViewAtIndex(row, ListView.Beginning)
+            var item = findChild(list, "row_" + data.name)
+            verify(item)
+            verify(!item.editButton.visible)
+            mouseClick(item, 20, item.height / 2)
+            compare(files.currentRow, row)
+            compare(item.editButton.visible, data.buttons)
+            compare(item.workButton.visible, data.buttons)
+            if (data.buttons) {
+                mouseClick(item.workButton)
+                compare(workEvent.currentFile, data.name)
+                compare(pageEvent.filePage, "work")
+                pageEvent.filePage = "files"
+                writes = []
+                mouseClick(item.editButton)
+                compare(writes, ["editFile " + data.name, "filePage edit"])
+            }
+            // the menu offers both in every case
+            files.openMenu(row)
+            tryCompare(files.rowMenu, "opened", true)
+            compare(files.rowMenu.name, data.name)
+            compare(files.rowMenu.count, 7)
+            files.rowMenu.close()
+        }
+
+        function test_each_failing_operation_shows_its_tips_data() {
+            return [
+                { tag: "copy", run: function () { files.copyFile("missing.pcb") }, tips: "复制失败!" },
+                { tag: "remove", run: function () { files.removeFile("missing.pcb") }, tips: "删除失败!" },
+                { tag: "rename to a taken name", run: function () { files.renameFile("page.pcb", "page") },
+                  tips: "重命名失败!" },
+                { tag: "rename out of the folder", run: function () { files.renameFile("page.pcb", "../x") },
+                  tips: "命名不能包含'. ? : *'等符合" },
+                { tag: "import of no job file", run: function () { files.importFile(url(appDir + "binary.proc")) },
+                  tips: "文件错误!" },
+                { tag: "import of a taken name", run: function () { files.importFile(url(workDir + "page.pcb")) },
+                  tips: "文件错误!" },
+                { tag: "export over a file", run: function () { files.exportFile("page.pcb", url(workDir + "page.pcb")) },
+                  tips: "导出失败!" }
+            ]
+        }
+        function test_each_failing_operation_shows_its_tips(data) {
+            data.run()
+            compare(lastTips(), data.tips)
+            compare(names(), ["page.pcb"])
+        }
+
+        function test_operations_that_work() {
+            files.copyFile("page.pcb")
+            compare(lastTips(), "")
+            compare(names(), ["page.pcb", "page_copy.pcb"])
+            files.renameFile("page_copy.pcb", "board.top")
+            compare(names(), ["board.top.pcb", "page.pcb"])
+            // a blank and Chinese characters reach the module decoded
+            files.exportFile("board.top.pcb", url(workDir + "导出 1.pcb"))
+            compare(lastTips(), "导出成功!")
+            compare(names(), ["board.top.pcb", "page.pcb"])  // not reloaded after an export
+            files.fileUpdate()
+            compare(names(), ["board.top.pcb", "page.pcb", "导出 1.pcb"])
+            files.removeFile("board.top.pcb")
+            compare(names(), ["page.pcb", "导出 1.pcb"])
+            files.importFile(url(workDir + "导出 1.pcb"))
+            compare(lastTips(), "文件错误!")  // the name is taken
+        }
+
+        function test_rename_offers_the_name_without_its_last_extension() {
+            compare(job("board.top.pcb"), "ok")
+            var box = findChild(files, "renameBox")
+            box.start("board.top.pcb")
+            tryVerify(function () { return box.form !== null })
+            compare(box.form.text, "board.top")
+            box.form.close()
+        }
+
+        function test_remove_asks_first() {
+            compare(job("a.pcb"), "ok")
+            files.fileUpdate()
+            files.removeQuestion.ask("a.pcb")
+            tryCompare(files.removeQuestion, "visible", true)
+            compare(files.removeQuestion.message.text, "删除该文件?")
+            mouseClick(findChild(files.removeQuestion.contentItem, "button2"))  // 否
+            tryCompare(files.removeQuestion, "visible", false)
+            compare(names(), ["a.pcb", "page.pcb"])
+            files.removeQuestion.ask("a.pcb")
+            tryCompare(files.removeQuestion, "visible", true)
+            mouseClick(findChild(files.removeQuestion.contentItem, "button1"))  // 是
+            tryCompare(files.removeQuestion, "visible", false)
+            compare(names(), ["page.pcb"])
+        }
+
+        function test_search_and_sort_reload_the_list() {
+            compare(job("b.PCB"), "ok")
+            compare(job("a.pcb"), "ok")
+            files.fileUpdate()
+            compare(names(), ["a.pcb", "b.PCB", "page.pcb"])
+            files.searchText = "B."
+            compare(names(), ["b.PCB"])
+            files.searchText = ""
+            var header = findChild(files, "headerModify")
+            mouseDoubleClickSequence(header)
+            compare(files.fileSort, "time")
+            compare(names()[0], "a.pcb")  // the newest
+            mouseDoubleClickSequence(findChild(files, "headerName"))
+            compare(files.fileSort, "name")
+            compare(names(), ["a.pcb", "b.PCB", "page.pcb"])
+        }
+
+        function test_the_help_video_is_the_work_directory_one() {
+            compare(files.helpVideo, workDir + "video/新建文件与坐标导入.mp4")
+            compare(runpy.callFunc("videoinfo.start_file", [files.helpVideo]), "not shown")  // no such file here
+        }
+    }
+}

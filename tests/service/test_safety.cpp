@@ -1,0 +1,677 @@
+// The safety service's requests in the running start-up machine: routing, the one-at-a-time frame,
+// the client step SecuritySync, the head protection, the Locate service and the head initialisation,
+// against the simulated machine (time scale 0; a node kept busy where a request must meet a move).
+
+#include "servicerig.h"
+
+#include "headinit.h"
+#include "locate.h"
+#include "protection.h"
+#include "securityinit.h"
+#include "securitylocate.h"
+
+#include <QSignalSpy>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(LocateIn)
+
+using motiontest::MotionRun;
+using servicetest::ServiceRig;
+using servicetest::spin;
+using servicetest::waitUntil;
+
+namespace {
+SecurityEvent* security() { return SecurityEvent::SecurityEventSolo; }
+
+// The gantry moves the bridge put on the bus (in any accuracy mode).
+int moves(sim::BridgeCore& core)
+{
+    int n = 0;
+    for (const motiontest::BusCommand& c : motiontest::commandsTo(core, DriverxyCmd)) {
+        const int id = c.data[0];
+        n += id == DriverxyCmd_HIGH_MODE || id == DriverxyCmd_MID_MODE || id == DriverxyCmd_LOW_MODE;
+    }
+    return n;
+}
+
+// The command ids on one frame id, in order.
+QList<int> ids(sim::BridgeCore& core, uint32_t fid)
+{
+    QList<int> out;
+    for (const motiontest::BusCommand& c : motiontest::commandsTo(core, fid))
+        out << c.data[0];
+    return out;
+}
+
+QPointF gantryTarget(sim::World& world)
+{
+    const sim::MachineState m = world.snapshot();
+    return {m.gantry.toX, m.gantry.toY};
+}
+
+// Records entries and exits of the request services' bodies, in order ("+Locate", "-Locate").
+class BodyLog
+{
+public:
+    explicit BodyLog(SecuritySrv* srv)
+    {
+        watch(srv->protection->safe, "Protection");
+        watch(srv->locate->loop, "Locate");
+        watch(srv->headInit->init, "InitHead");
+        watch(srv->coordinateInit->init, "InitCoordinate");
+    }
+    ~BodyLog()
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+    }
+    QStringList events;
+    QStringList entered() const { return events.filter(QRegularExpression("^\\+")); }
+
+private:
+    void watch(QState* body, const QString& name)
+    {
+        connections << QObject::connect(body, &QState::entered, [this, name]() { events << "+" + name; });
+        connections << QObject::connect(body, &QState::exited, [this, name]() { events << "-" + name; });
+    }
+    QList<QMetaObject::Connection> connections;
+};
+
+// A Python stand-in for the tray cell: records its arguments; answers `answer` when set, else the
+// installed function's answer.
+bool recordTrayCells(const QString& answer = QString())
+{
+    return RunPy::evalScript(QStringLiteral(
+        "import database\n"
+        "if not hasattr(database, '_installed_tray_chip'):\n"
+        "    database._installed_tray_chip = database.tray_chip\n"
+        "database._tray_calls = []\n"
+        "database._tray_answer = %1\n"
+        "def _recorded(stack, mode, chl=1):\n"
+        "    database._tray_calls.append([stack, mode, chl])\n"
+        "    if database._tray_answer is not None:\n"
+        "        return database._tray_answer\n"
+        "    return database._installed_tray_chip(stack, mode, chl)\n"
+        "database.tray_chip = _recorded\n").arg(answer.isEmpty() ? QStringLiteral("None") : answer));
+}
+
+QVariantList trayCalls()
+{
+    return RunPy::callScript(QStringLiteral("database._tray_calls")).toList();
+}
+
+const sim::Fault slowDrive(int ms) { return {sim::FaultKind::BusyFor, DriverxyCmd, sim::AnyOpt, 1, 0, ms}; }
+}
+
+class TestSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        rig = std::make_unique<ServiceRig>();
+        QVERIFY(rig->ok());
+        QVERIFY(rig->open());
+        QVERIFY(recordTrayCells());
+    }
+    void init()
+    {
+        QVERIFY(rig->reset());
+        QVERIFY(recordTrayCells());
+        DatabaseEvent::dbEventSolo->head1EnableSet(true);
+        DatabaseEvent::dbEventSolo->head2EnableSet(true);
+    }
+    void cleanupTestCase() { rig.reset(); }
+
+    void routing_data();
+    void routing();
+    void oneRunForRequestsWhileTaken();
+    void protectionDuringAMoveRunsAfterIt();
+    void pageRequestWaitsForAnotherClient_data();
+    void pageRequestWaitsForAnotherClient();
+
+    void syncWithoutRequestOnlyWaits();
+    void syncRequestCostsTwoPolls();
+    void syncTakesOnlyItsOwnAnswer_data();
+    void syncTakesOnlyItsOwnAnswer();
+
+    void protection_data();
+    void protection();
+    void cancelledProtectionProtectsNextTime();
+
+    void locateKeys_data();
+    void locateKeys();
+    void locateStacks_data();
+    void locateStacks();
+    void locateRefused_data();
+    void locateRefused();
+    void requestsDuringAMoveRunOnce();
+    void requestDuringTheProtectionIsTheFirstMove();
+    void locateProtection_data();
+    void locateProtection();
+
+    void initHeadWithBothHeadsDisabled();
+    void reopenedDuringABodyServesAgain();
+
+private:
+    std::unique_ptr<ServiceRig> rig;
+};
+
+// "srv" -> the body that ran (none for a request no service takes), and frames on the bus only then.
+void TestSafety::routing_data()
+{
+    QTest::addColumn<QVariantMap>("request");
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("Protection") << QVariantMap{{"srv", "Protection"}} << "Protection";
+    QTest::newRow("Locate") << QVariantMap{{"srv", "Locate"}, {"name", "Dcam"}} << "Locate";
+    QTest::newRow("InitHead") << QVariantMap{{"srv", "InitHead"}} << "InitHead";
+    QTest::newRow("equals, not contains") << QVariantMap{{"srv", "InitHeads"}} << "";
+    QTest::newRow("case counts") << QVariantMap{{"srv", "protection"}} << "";
+    QTest::newRow("no srv") << QVariantMap{{"name", "Locate"}} << "";
+    QTest::newRow("unknown") << QVariantMap{{"srv", "Elsewhere"}} << "";
+    QTest::newRow("scan, not built here") << QVariantMap{{"srv", "ScanNozzle"}} << "";
+    QTest::newRow("affine without tmp") << QVariantMap{{"srv", "Affine"}, {"pts", QVariantList{}}} << "";
+}
+
+void TestSafety::routing()
+{
+    QFETCH(QVariantMap, request);
+    QFETCH(QString, body);
+    BodyLog log(rig->security());
+    ServiceRig::post(request);
+    spin(60);
+    QVERIFY(rig->idle());
+    QCOMPARE(log.entered(), body.isEmpty() ? QStringList() : QStringList{"+" + body});
+    const int frames = motiontest::commandsTo(rig->core(), Head1Cmd).size() + motiontest::commandsTo(rig->core(), Head2Cmd).size();
+    QCOMPARE(frames > 0, !body.isEmpty());
+    QVERIFY(!rig->security()->busy);
+}
+
+// Requests for a service already past its wait start nothing: two posted in one pass, and one posted
+// from a handler on the body's entry, each give one run.
+void TestSafety::oneRunForRequestsWhileTaken()
+{
+    BodyLog log(rig->security());
+    ServiceRig::post({{"srv", "InitHead"}});
+    ServiceRig::post({{"srv", "InitHead"}});
+    spin(30);
+    QVERIFY(rig->idle(10000));
+    QCOMPARE(log.entered(), QStringList{"+InitHead"});
+    QCOMPARE(ids(rig->core(), Head2Cmd).count(HeadCmd_NEEDLE_RST), 1);
+
+    log.events.clear();
+    const auto again = connect(rig->security()->headInit->init, &QState::entered, this,
+                               []() { ServiceRig::post({{"srv", "InitHead"}}); });
+    ServiceRig::post({{"srv", "InitHead"}});
+    spin(30);
+    QVERIFY(rig->idle(10000));
+    disconnect(again);
+    spin(30);
+    QVERIFY(rig->idle(10000));
+    QCOMPARE(log.entered(), QStringList{"+InitHead"});
+}
+
+void TestSafety::protectionDuringAMoveRunsAfterIt()
+{
+    BodyLog log(rig->security());
+    rig->core().addFault(slowDrive(300));
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
+    QVERIFY(waitUntil([&]() { return rig->world().gantryMoving() || rig->security()->locate->lct->active(); }, 1000));
+    ServiceRig::post({{"srv", "Protection"}});
+    spin(30);
+    QVERIFY(rig->idle());
+    QCOMPARE(log.events, (QStringList{"+Locate", "-Locate", "+Protection", "-Protection"}));
+}
+
+// A page's request posted while the service serves another client's request (through SecuritySync)
+// starts only once that one is done.
+void TestSafety::pageRequestWaitsForAnotherClient_data()
+{
+    QTest::addColumn<QVariantMap>("client");
+    QTest::addColumn<QVariantMap>("page");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("InitHead during Locate") << QVariantMap{{"srv", "Locate"}, {"name", "Dcam"}}
+                                            << QVariantMap{{"srv", "InitHead"}}
+                                            << QStringList{"+Locate", "-Locate", "+InitHead", "-InitHead"};
+    QTest::newRow("Locate during Protection") << QVariantMap{{"srv", "Protection"}}
+                                              << QVariantMap{{"srv", "Locate"}, {"name", "Dump"}}
+                                              << QStringList{"+Protection", "-Protection", "+Locate", "-Locate"};
+}
+
+void TestSafety::pageRequestWaitsForAnotherClient()
+{
+    QFETCH(QVariantMap, client);
+    QFETCH(QVariantMap, page);
+    QFETCH(QStringList, order);
+    // The client's work takes a while: the drive and the head busy for 300 ms at their first command.
+    rig->core().addFault(slowDrive(300));
+    rig->core().addFault({sim::FaultKind::BusyFor, Head1Cmd, sim::AnyOpt, 1, 0, 300});
+    BodyLog log(rig->security());
+    motiontest::MotionRun run;
+    auto* sync = run.add<SecuritySync>();
+    sync->in.msg = client;
+    sync->startWith([this, page]() {
+        QTimer::singleShot(100, this, [page]() { ServiceRig::post(page); });
+    });
+    QVERIFY(run.run(5000));
+    QVERIFY(rig->idle(10000));
+    QCOMPARE(log.events, order);
+}
+
+// An empty request is a pure wait: nothing posted, done once the running body has ended.
+void TestSafety::syncWithoutRequestOnlyWaits()
+{
+    rig->core().addFault(slowDrive(300));
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
+    QVERIFY(waitUntil([&]() { return rig->security()->busy; }, 1000));
+    QSignalSpy posted(security(), &SecurityEvent::cppMsgChanged);
+    bool busyAtEnd = true;
+    MotionRun run;
+    auto* sync = run.add<SecuritySync>();
+    sync->out.msg = {{"left", "over"}};
+    sync->endWith([&]() { busyAtEnd = rig->security()->busy; });
+    QVERIFY(run.run(3000));
+    QVERIFY(!busyAtEnd);
+    QVERIFY(rig->security()->locate->wait->active());
+    QCOMPARE(posted.count(), 0);
+    QVERIFY(sync->out.msg.isEmpty());
+}
+
+// Two polls of 20 ms at least: one before posting, one after.
+void TestSafety::syncRequestCostsTwoPolls()
+{
+    BodyLog log(rig->security());
+    MotionRun run;
+    auto* sync = run.add<SecuritySync>();
+    sync->in.msg = {{"srv", "Protection"}};
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(run.run(3000));
+    QVERIFY2(clock.elapsed() >= 40, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(log.entered(), QStringList{"+Protection"});
+}
+
+// Only the answer given to this very request counts: one that repeats its tag. A stand-in service
+// answers requests whose "srv" is "Echo" as the nozzle and affine services do.
+void TestSafety::syncTakesOnlyItsOwnAnswer_data()
+{
+    QTest::addColumn<QVariantMap>("request");
+    QTest::addColumn<QString>("answering");   // "own": the answer with the request's tag
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("own answer") << QVariantMap{{"srv", "Echo"}} << "own" << true;
+    QTest::newRow("answer with another tag") << QVariantMap{{"srv", "Echo"}} << "other" << false;
+    QTest::newRow("answer without tag") << QVariantMap{{"srv", "Echo"}} << "untagged" << false;
+    QTest::newRow("nobody takes it, an earlier answer stands") << QVariantMap{{"srv", "Affine"}, {"pts", QVariantList{}}}
+                                                               << "none" << false;
+}
+
+void TestSafety::syncTakesOnlyItsOwnAnswer()
+{
+    QFETCH(QVariantMap, request);
+    QFETCH(QString, answering);
+    QFETCH(bool, taken);
+    security()->srvResultSet({{"srv", request.value("srv")}, {"ok", true}, {SecuritySync::TagKey, 0}});
+    const auto echo = connect(security(), &SecurityEvent::cppMsgChanged, this, [answering](const QVariantMap& msg) {
+        if (msg.value("srv") != "Echo")
+            return;
+        QVariantMap answer = SecuritySrv::answerFor(msg);
+        answer.insert("ok", true);
+        if (answering == "other")
+            answer.insert(SecuritySync::TagKey, msg.value(SecuritySync::TagKey).toLongLong() + 1);
+        else if (answering == "untagged")
+            answer.remove(SecuritySync::TagKey);
+        security()->srvResultSet(answer);
+    });
+    QVariantMap posted;
+    const auto seen = connect(security(), &SecurityEvent::cppMsgChanged, this, [&](const QVariantMap& m) { posted = m; });
+    MotionRun run;
+    auto* sync = run.add<SecuritySync>();
+    sync->in.msg = request;
+    QVERIFY(run.run(3000));
+    disconnect(echo);
+    disconnect(seen);
+    QVERIFY(posted.contains(SecuritySync::TagKey));
+    QCOMPARE(posted.value("srv"), request.value("srv"));
+    if (taken)
+        QCOMPARE(sync->out.msg, security()->srvResultGet());
+    else
+        QVERIFY(sync->out.msg.isEmpty());
+}
+
+// HeadProtection: the rows that change the ordered commands. Heads: command ids of nozzle 1 and of
+// nozzle 2 (the needle shares its frames); valves: "channel:option" of each valve command.
+void TestSafety::protection_data()
+{
+    QTest::addColumn<QList<bool>>("flags");    // nozzle1Safe, nozzle2Safe, needleSafe
+    QTest::addColumn<QList<bool>>("enabled");  // head1Enable, head2Enable
+    QTest::addColumn<bool>("valve");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QList<int>>("head1");
+    QTest::addColumn<QList<int>>("head2");
+    QTest::addColumn<QStringList>("valves");
+
+    const QList<bool> allSafe{true, true, true};
+    const QList<bool> both{true, true};
+    const int agl = HeadCmd_AGL_SET, down = HeadCmd_HGH_SET, home = HeadCmd_HGH_RST;
+    const int pull = HeadCmd_NEEDLE_SET, reset = HeadCmd_NEEDLE_RST;
+    const QStringList closed{"1:0", "2:0"};
+    QTest::newRow("all safe") << allSafe << both << true << false << QList<int>{agl} << QList<int>{agl} << closed;
+    QTest::newRow("nozzle 1 unsafe") << QList<bool>{false, true, true} << both << true << false
+                                     << QList<int>{agl, down, home} << QList<int>{agl} << closed;
+    QTest::newRow("nozzle 2 unsafe") << QList<bool>{true, false, true} << both << true << false
+                                     << QList<int>{agl} << QList<int>{agl, down, home} << closed;
+    QTest::newRow("needle unsafe") << QList<bool>{true, true, false} << both << true << false
+                                   << QList<int>{agl} << QList<int>{agl, pull, reset} << closed;
+    QTest::newRow("nothing safe") << QList<bool>{false, false, false} << both << true << false
+                                  << QList<int>{agl, down, home} << QList<int>{agl, down, home, pull, reset} << closed;
+    QTest::newRow("head 1 disabled and unsafe") << QList<bool>{false, true, true} << QList<bool>{false, true} << true
+                                                << false << QList<int>{agl} << QList<int>{agl} << closed;
+    QTest::newRow("valves left alone") << allSafe << both << false << false << QList<int>{agl} << QList<int>{agl}
+                                       << QStringList();
+    QTest::newRow("cancelled") << QList<bool>{false, false, false} << both << true << true << QList<int>{}
+                               << QList<int>{} << QStringList();
+}
+
+void TestSafety::protection()
+{
+    QFETCH(QList<bool>, flags);
+    QFETCH(QList<bool>, enabled);
+    QFETCH(bool, valve);
+    QFETCH(bool, cancel);
+    QFETCH(QList<int>, head1);
+    QFETCH(QList<int>, head2);
+    QFETCH(QStringList, valves);
+    ServiceRig::safeFlags(flags[0], flags[1], flags[2]);
+    DatabaseEvent::dbEventSolo->head1EnableSet(enabled[0]);
+    DatabaseEvent::dbEventSolo->head2EnableSet(enabled[1]);
+    MotionRun run;
+    auto* safe = run.add<HeadProtection>();
+    safe->startWith([safe, valve, cancel]() {
+        safe->in.valve = valve;
+        safe->behavior.cancel = cancel;
+    });
+    QSignalSpy summed(safe, &Action::sumUp);
+    QVERIFY(run.run(5000));
+    QCOMPARE(ids(rig->core(), Head1Cmd), head1);
+    QCOMPARE(ids(rig->core(), Head2Cmd), head2);
+    QStringList valveLog;
+    for (const motiontest::BusCommand& c : motiontest::commandsTo(rig->core(), Valve1Cmd))
+        valveLog << QStringLiteral("%1:%2").arg(c.data[2]).arg(int(qint8(c.data[3])));
+    QCOMPARE(valveLog, valves);
+    QCOMPARE(summed.count(), cancel ? 0 : 1);
+    QVERIFY(!safe->behavior.cancel);
+    // The needle only after both heads are done.
+    const auto h1 = motiontest::commandsTo(rig->core(), Head1Cmd);
+    const auto needle = motiontest::commandsTo(rig->core(), Head2Cmd, HeadCmd_NEEDLE_SET);
+    if (!needle.empty() && !h1.empty())
+        QVERIFY(needle.front().tUs > h1.back().tUs);
+    if (!cancel)
+        QVERIFY(SecurityEvent::SecurityEventSolo->needleSafeGet());
+}
+
+// `cancel` holds for one entry only.
+void TestSafety::cancelledProtectionProtectsNextTime()
+{
+    ServiceRig::safeFlags(true, true, true);
+    MotionRun run;
+    auto* first = run.add<HeadProtection>();
+    first->behavior.cancel = true;
+    QVERIFY(run.run(3000));
+    QVERIFY(ids(rig->core(), Head1Cmd).isEmpty());
+    QVERIFY(!first->behavior.cancel);
+    // Entered again without a new setting.
+    run.machine.stop();
+    QVERIFY(waitUntil([&]() { return !run.machine.isRunning(); }, 1000));
+    QVERIFY(run.run(3000));
+    QCOMPARE(ids(rig->core(), Head1Cmd), QList<int>{HeadCmd_AGL_SET});
+}
+
+// The request's keys and their defaults -> the gantry's target, speed and accuracy. Seeded geometry
+// (counts): Origin (5000, 40000), 100 and 1000 counts per mm; tools Head1 (-40, 0); Platform Dcam
+// (60, -10); the moving speed 80.
+void TestSafety::locateKeys_data()
+{
+    QTest::addColumn<QVariantMap>("request");
+    QTest::addColumn<QPointF>("target");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("mode");
+
+    const int high = DriverxyCmd_HIGH_MODE;
+    QTest::newRow("defaults") << QVariantMap{{"srv", "Locate"}} << QPointF(5000, 40000) << 80 << high;
+    QTest::newRow("tool and row") << QVariantMap{{"srv", "Locate"}, {"head", "Head1"}, {"name", "Dcam"}}
+                                  << QPointF(7000, 30000) << 80 << high;
+    QTest::newRow("offset") << QVariantMap{{"srv", "Locate"}, {"offset", QPointF(1.5, -2.25)}} << QPointF(5150, 37750)
+                            << 80 << high;
+    QTest::newRow("offset as a map") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantMap{{"x", 1.5}, {"y", "-2.25"}}}}
+                                     << QPointF(5150, 37750) << 80 << high;
+    QTest::newRow("offset x no number") << QVariantMap{{"srv", "Locate"}, {"offset", QPointF(qQNaN(), 3)}}
+                                        << QPointF(5000, 40000) << 80 << high;
+    QTest::newRow("offset x empty text") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantMap{{"x", ""}, {"y", 3}}}}
+                                         << QPointF(5000, 40000) << 80 << high;
+    QTest::newRow("speed cut toward zero") << QVariantMap{{"srv", "Locate"}, {"speed", 35.9}} << QPointF(5000, 40000)
+                                           << 35 << high;
+    QTest::newRow("speed as text") << QVariantMap{{"srv", "Locate"}, {"speed", "60"}} << QPointF(5000, 40000) << 60 << high;
+    QTest::newRow("columns") << QVariantMap{{"srv", "Locate"}, {"head", "Needle"}, {"table", "LeftStackBank"},
+                                            {"name", "LeftStack01"}, {"tagX", "NeedleX"}, {"tagY", "NeedleY"}}
+                             << QPointF(5000, 88500) << 80 << high;
+    QTest::newRow("encoder row") << QVariantMap{{"srv", "Locate"}, {"table", "LinerEncoder"}, {"name", "Max"}}
+                                 << QPointF(60000, 450000) << 80 << high;
+    QTest::newRow("accuracy") << QVariantMap{{"srv", "Locate"}, {"accuracy", "Low"}} << QPointF(5000, 40000) << 80
+                              << int(DriverxyCmd_LOW_MODE);
+}
+
+void TestSafety::locateKeys()
+{
+    QFETCH(QVariantMap, request);
+    QFETCH(QPointF, target);
+    QFETCH(int, speed);
+    QFETCH(int, mode);
+    rig->world().with([](sim::MachineState& m) { m.gantry.fromX = m.gantry.toX = m.gantry.fromY = m.gantry.toY = 1; });
+    ServiceRig::post(request);
+    spin(10);
+    QVERIFY(rig->idle());
+    QCOMPARE(gantryTarget(rig->world()), target);
+    const sim::MachineState m = rig->world().snapshot();
+    QCOMPARE(m.gantry.speed, speed);
+    QCOMPARE(m.gantry.accuracy, mode);
+}
+
+// Stack names choose table and row in the order LeftStack, RightStack, VibrationFeeder, Tray, Bulk;
+// a tray is the platform origin plus the tray's current cell for the head's number.
+void TestSafety::locateStacks_data()
+{
+    QTest::addColumn<QVariantMap>("request");
+    QTest::addColumn<LocateIn>("same");        // the plain move to the same place
+    QTest::addColumn<QVariantList>("trayCall");
+
+    auto in = [](const QString& head, const QString& table, const QString& name, QPointF offset = {}) {
+        LocateIn i;
+        i.head = head;
+        i.table = table;
+        i.name = name;
+        i.offset = offset;
+        return i;
+    };
+    QTest::newRow("left stack over a requested table")
+        << QVariantMap{{"srv", "Locate"}, {"stack", "LeftStack05"}, {"table", "Platform"}}
+        << in("Ucam", "LeftStackBank", "LeftStack05") << QVariantList();
+    QTest::newRow("right stack with an offset")
+        << QVariantMap{{"srv", "Locate"}, {"stack", "RightStack29"}, {"head", "Head1"}, {"offset", QPointF(0.5, 0)}}
+        << in("Head1", "RightStackBank", "RightStack29", {0.5, 0}) << QVariantList();
+    QTest::newRow("vibration feeder") << QVariantMap{{"srv", "Locate"}, {"stack", "VibrationFeeder07"}}
+                                      << in("Ucam", "VibrationFeeder", "VibrationFeeder07") << QVariantList();
+    QTest::newRow("bulk") << QVariantMap{{"srv", "Locate"}, {"stack", "Bulk03"}} << in("Ucam", "BulkBank", "Bulk03")
+                          << QVariantList();
+    QTest::newRow("tray for head 2, table and row ignored")
+        << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}, {"head", "Head2"}, {"table", "BulkBank"},
+                       {"name", "Bulk01"}, {"offset", QPointF(1, -1)}}
+        << in("Head2", "Platform", "Origin", {161, 394}) << QVariantList{"Tray01", "Current", 2};
+    QTest::newRow("tray for head 1") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}, {"head", "Head1"}}
+                                     << in("Head1", "Platform", "Origin", {160, 395}) << QVariantList{"Tray01", "Current", 1};
+    QTest::newRow("tray for the camera") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray02"}}
+                                         << in("Ucam", "Platform", "Origin", {290, 395}) << QVariantList{"Tray02", "Current", 1};
+    QTest::newRow("no kind: the stack is the row") << QVariantMap{{"srv", "Locate"}, {"stack", "Dump"}, {"table", "Platform"}}
+                                                   << in("Ucam", "Platform", "Dump") << QVariantList();
+}
+
+void TestSafety::locateStacks()
+{
+    QFETCH(QVariantMap, request);
+    QFETCH(LocateIn, same);
+    QFETCH(QVariantList, trayCall);
+    const LocateTarget expected = LocateCaches::target(same);
+    QVERIFY2(expected.ok(), qPrintable(expected.fault));
+    ServiceRig::post(request);
+    spin(10);
+    QVERIFY(rig->idle());
+    QCOMPARE(gantryTarget(rig->world()), QPointF(std::trunc(expected.position.x()), std::trunc(expected.position.y())));
+    const QVariantList calls = trayCalls();
+    QCOMPARE(calls, trayCall.isEmpty() ? QVariantList() : QVariantList{trayCall});
+}
+
+// No move where the target cannot be read: the operator is told, and the service is free again.
+void TestSafety::locateRefused_data()
+{
+    QTest::addColumn<QVariantMap>("request");
+    QTest::addColumn<QString>("trayAnswer");   // the Python stand-in's answer (a Python expression)
+    QTest::addColumn<QString>("tips");
+
+    QTest::newRow("tray answer no list") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "'busy'" << "料站无效";
+    QTest::newRow("tray answer one number") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "[3.0]" << "料站无效";
+    QTest::newRow("tray answer no numbers") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "['a', 'b']"
+                                            << "料站无效";
+    QTest::newRow("missing row") << QVariantMap{{"srv", "Locate"}, {"name", "Nowhere"}} << "" << "移动目标无效: Platform/Nowhere";
+    QTest::newRow("missing column") << QVariantMap{{"srv", "Locate"}, {"tagX", "Nothing"}} << "" << "移动目标无效";
+}
+
+void TestSafety::locateRefused()
+{
+    QFETCH(QVariantMap, request);
+    QFETCH(QString, trayAnswer);
+    QFETCH(QString, tips);
+    QVERIFY(recordTrayCells(trayAnswer));
+    ServiceRig::post(request);
+    spin(10);
+    QVERIFY(rig->idle());
+    QCOMPARE(moves(rig->core()), 0);
+    QVERIFY(!rig->security()->busy);
+    bool told = false;
+    for (const QVariantMap& m : rig->motion.dialogs.requests)
+        told = told || (m.value("dialog") == "tips" && m.value("content").toString().startsWith(tips));
+    QVERIFY2(told, qPrintable(tips));
+    // Free for the next request.
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
+    spin(10);
+    QVERIFY(rig->idle());
+    QCOMPARE(moves(rig->core()), 1);
+}
+
+// Requests during a move are kept, the newest replacing the others: one more move, to the last.
+void TestSafety::requestsDuringAMoveRunOnce()
+{
+    rig->core().addFault(slowDrive(300));
+    BodyLog log(rig->security());
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
+    QVERIFY(waitUntil([&]() { return moves(rig->core()) == 1; }, 1000));
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dump"}});
+    ServiceRig::post({{"srv", "Locate"}, {"name", "NozzleBank1"}});
+    ServiceRig::post({{"srv", "Locate"}, {"offset", QPointF(2, 3)}});
+    spin(10);
+    QVERIFY(rig->idle());
+    QCOMPARE(moves(rig->core()), 2);
+    QCOMPARE(gantryTarget(rig->world()), QPointF(5200, 43000));
+    QCOMPARE(log.entered(), QStringList{"+Locate"});
+    // One protection for both moves.
+    QCOMPARE(ids(rig->core(), Head1Cmd), QList<int>{HeadCmd_AGL_SET});
+}
+
+void TestSafety::requestDuringTheProtectionIsTheFirstMove()
+{
+    ServiceRig::safeFlags(false, true, true);
+    rig->core().addFault({sim::FaultKind::BusyFor, Head1Cmd, sim::AnyOpt, 1, 0, 300});
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
+    QVERIFY(waitUntil([&]() { return rig->security()->locate->safe->active(); }, 1000));
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dump"}});
+    spin(10);
+    QVERIFY(rig->idle());
+    QCOMPARE(moves(rig->core()), 1);
+    QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
+}
+
+// "cancel" and "valve" read as truth values: the protection runs unless "cancel" is true; the valves
+// are closed unless "valve" is false.
+void TestSafety::locateProtection_data()
+{
+    QTest::addColumn<QVariantMap>("extra");
+    QTest::addColumn<bool>("guarded");
+    QTest::addColumn<bool>("valvesClosed");
+
+    QTest::newRow("plain") << QVariantMap{} << true << true;
+    QTest::newRow("cancel true") << QVariantMap{{"cancel", true}} << false << false;
+    QTest::newRow("cancel false") << QVariantMap{{"cancel", false}} << true << true;
+    QTest::newRow("cancel text 0") << QVariantMap{{"cancel", "0"}} << true << true;
+    QTest::newRow("cancel text true") << QVariantMap{{"cancel", "true"}} << false << false;
+    QTest::newRow("valve text 0") << QVariantMap{{"valve", "0"}} << true << false;
+    QTest::newRow("valve text FALSE") << QVariantMap{{"valve", "FALSE"}} << true << false;
+    QTest::newRow("valve empty text") << QVariantMap{{"valve", ""}} << true << false;
+    QTest::newRow("valve text 1") << QVariantMap{{"valve", "1"}} << true << true;
+    QTest::newRow("valve true") << QVariantMap{{"valve", true}} << true << true;
+}
+
+void TestSafety::locateProtection()
+{
+    QFETCH(QVariantMap, extra);
+    QFETCH(bool, guarded);
+    QFETCH(bool, valvesClosed);
+    QVariantMap request{{"srv", "Locate"}, {"name", "Dcam"}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        request.insert(it.key(), it.value());
+    ServiceRig::post(request);
+    spin(10);
+    QVERIFY(rig->idle());
+    QCOMPARE(moves(rig->core()), 1);
+    QCOMPARE(ids(rig->core(), Head1Cmd).contains(HeadCmd_AGL_SET), guarded);
+    QCOMPARE(motiontest::commandsTo(rig->core(), Valve1Cmd).size(), valvesClosed ? size_t(2) : size_t(0));
+}
+
+void TestSafety::initHeadWithBothHeadsDisabled()
+{
+    DatabaseEvent::dbEventSolo->head1EnableSet(false);
+    DatabaseEvent::dbEventSolo->head2EnableSet(false);
+    ServiceRig::post({{"srv", "InitHead"}});
+    spin(10);
+    QVERIFY(rig->idle());
+    QCOMPARE(ids(rig->core(), Head1Cmd), QList<int>{});
+    QCOMPARE(ids(rig->core(), Head2Cmd), (QList<int>{HeadCmd_NEEDLE_SET, HeadCmd_NEEDLE_RST}));
+    QVERIFY(motiontest::commandsTo(rig->core(), Valve1Cmd).empty());
+}
+
+// Stopped during a body and opened again, the service starts free and serves requests.
+void TestSafety::reopenedDuringABodyServesAgain()
+{
+    rig->core().addFault(slowDrive(1000));
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
+    QVERIFY(waitUntil([&]() { return moves(rig->core()) == 1; }, 1000));
+    QVERIFY(rig->security()->busy);
+    QVERIFY(rig->close());
+    QVERIFY(rig->open());
+    QVERIFY(!rig->security()->busy);
+    BodyLog log(rig->security());
+    ServiceRig::post({{"srv", "Protection"}});
+    spin(10);
+    QVERIFY(rig->idle(3000));
+    QCOMPARE(log.entered(), QStringList{"+Protection"});
+    MotionRun run;
+    auto* sync = run.add<SecuritySync>();
+    sync->in.msg = {{"srv", "Locate"}, {"name", "Dump"}};
+    QVERIFY(run.run(3000));
+    QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
+}
+
+QTEST_GUILESS_MAIN(TestSafety)
+#include "test_safety.moc"

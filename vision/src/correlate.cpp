@@ -1,0 +1,119 @@
+#include "correlate.h"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+namespace vision::correlate {
+
+namespace {
+
+constexpr int kMinCoarseSide = 24;  // smallest template side worth matching on a reduced level
+constexpr int kMaxLevel = 3;
+
+// The strongest peaks of a score map, each suppressing its neighbourhood.
+std::vector<cv::Point> peaks(cv::Mat score, cv::Size suppress, int count)
+{
+    std::vector<cv::Point> found;
+    for (int i = 0; i < count; ++i) {
+        double top;
+        cv::Point at;
+        cv::minMaxLoc(score, nullptr, &top, nullptr, &at);
+        if (top <= 0)
+            break;
+        found.push_back(at);
+        cv::rectangle(score, cv::Rect(at - cv::Point(suppress.width, suppress.height), suppress * 2 + cv::Size(1, 1)),
+                      cv::Scalar(-1), cv::FILLED);
+    }
+    return found;
+}
+
+// Offset of the true peak from the sampled one, by a parabola through three scores.
+double parabolaPeak(double before, double at, double after)
+{
+    const double curve = before - 2 * at + after;
+    if (curve >= 0)
+        return 0;
+    const double d = 0.5 * (before - after) / curve;
+    return std::max(-0.5, std::min(0.5, d));
+}
+
+int pyramidLevel(const cv::Mat& templ)
+{
+    int level = 0;
+    while (level < kMaxLevel && std::min(templ.cols, templ.rows) >> (level + 1) >= kMinCoarseSide)
+        ++level;
+    return level;
+}
+
+}  // namespace
+
+cv::Mat grey(const cv::Mat& image)
+{
+    if (image.channels() == 1)
+        return image;
+    cv::Mat g;
+    cv::cvtColor(image, g, cv::COLOR_RGB2GRAY);
+    return g;
+}
+
+cv::Mat scores(const cv::Mat& image, const cv::Mat& templ)
+{
+    cv::Mat score;
+    cv::matchTemplate(image, templ, score, cv::TM_CCOEFF_NORMED);
+    cv::patchNaNs(score, 0.0);  // a flat window has no correlation
+    return score;
+}
+
+Match refine(const cv::Mat& image, const cv::Mat& templ, cv::Point guess, int reach)
+{
+    const cv::Rect all(0, 0, image.cols - templ.cols + 1, image.rows - templ.rows + 1);
+    const cv::Rect starts = cv::Rect(guess - cv::Point(reach, reach), cv::Size(2 * reach + 1, 2 * reach + 1)) & all;
+    if (starts.empty())
+        return {};
+    const cv::Mat window = image(cv::Rect(starts.tl(), starts.size() + templ.size() - cv::Size(1, 1)));
+    const cv::Mat score = scores(window, templ);
+    double top;
+    cv::Point at;
+    cv::minMaxLoc(score, nullptr, &top, nullptr, &at);
+    cv::Point2d sub(at);
+    if (at.x > 0 && at.x + 1 < score.cols)
+        sub.x += parabolaPeak(score.at<float>(at.y, at.x - 1), top, score.at<float>(at.y, at.x + 1));
+    if (at.y > 0 && at.y + 1 < score.rows)
+        sub.y += parabolaPeak(score.at<float>(at.y - 1, at.x), top, score.at<float>(at.y + 1, at.x));
+    return {top, sub + cv::Point2d(starts.tl())};
+}
+
+std::vector<Match> candidates(const cv::Mat& image, const cv::Mat& templ, int count)
+{
+    if (templ.cols > image.cols || templ.rows > image.rows)
+        return {};
+    const int level = pyramidLevel(templ);
+    const int whole = std::max(image.cols, image.rows);
+    std::vector<Match> found;
+    if (level == 0) {
+        for (cv::Point p : peaks(scores(image, templ), templ.size() / 2, count))
+            found.push_back(refine(image, templ, p, 1));
+    } else {
+        const double f = 1.0 / (1 << level);
+        cv::Mat smallImage, smallTempl;
+        cv::resize(image, smallImage, cv::Size(), f, f, cv::INTER_AREA);
+        cv::resize(templ, smallTempl, cv::Size(), f, f, cv::INTER_AREA);
+        if (smallImage.cols < smallTempl.cols || smallImage.rows < smallTempl.rows)
+            return {refine(image, templ, {0, 0}, whole)};
+        for (cv::Point p : peaks(scores(smallImage, smallTempl), smallTempl.size() / 2, count))
+            found.push_back(refine(image, templ, p * (1 << level), (1 << level) + 2));
+    }
+    std::sort(found.begin(), found.end(), [](const Match& a, const Match& b) { return a.score > b.score; });
+    return found;
+}
+
+Match best(const cv::Mat& image, const cv::Mat& templ)
+{
+    if (pyramidLevel(templ) == 0)
+        return refine(image, templ, {0, 0}, std::max(image.cols, image.rows));
+    const std::vector<Match> found = candidates(image, templ, 3);
+    return found.empty() ? Match() : found.front();
+}
+
+}  // namespace vision::correlate

@@ -1,0 +1,32 @@
+#pragma once
+// Template search by normalised correlation, shared by the procedures that look for printed marks
+// and parts in top-camera pictures.
+//
+// A reduced pyramid level finds a few candidates cheaply; each is refined at full size in a small
+// window, and the peak is located to a fraction of a pixel by a parabola through its neighbours.
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace vision::correlate {
+
+// The picture as one grey channel (shared when it already is one).
+cv::Mat grey(const cv::Mat& image);
+
+struct Match
+{
+    double score = -1;     // normalised correlation, -1 when nothing was compared
+    cv::Point2d topLeft;   // where the template's top-left pixel lies, with fractions
+};
+
+// Normalised correlation of `templ` at every place within `image` (both grey).
+cv::Mat scores(const cv::Mat& image, const cv::Mat& templ);
+// The best place near `guess` (a top-left corner), searching `reach` pixels either way.
+Match refine(const cv::Mat& image, const cv::Mat& templ, cv::Point guess, int reach);
+// The strongest `count` places of the template in the picture, each refined, best first; places
+// closer than half the template's size to a stronger one are not reported.
+std::vector<Match> candidates(const cv::Mat& image, const cv::Mat& templ, int count);
+// The single best place.
+Match best(const cv::Mat& image, const cv::Mat& templ);
+
+}  // namespace vision::correlate
