@@ -4,9 +4,10 @@
 #include <QtGlobal>
 #include <functional>
 
-// The program's message handler: every log message becomes one timed line for the Python log
-// writer. Python is entered only from the GUI thread and never from inside itself, so a failing
-// log call cannot log again without end, and lines of other threads wait for the GUI thread.
+// The program's message handler: every log message, whatever its category and level, becomes one
+// timed line of the message text alone for the Python log writer. Python is entered only from the
+// GUI thread and never from inside itself, so a failing log call cannot log again without end, and
+// lines of other threads wait for the GUI thread.
 //
 // A message repeated within a period (a retry loop logging every 200 ms) is written once; each
 // period then adds one "<message> (repeated N times)" line for it, and a message quiet for a

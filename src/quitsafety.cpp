@@ -1,9 +1,9 @@
 #include "quitsafety.h"
 
+#include "logcategories.h"
 #include "socket.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTcpSocket>
@@ -59,11 +59,11 @@ bool QuitSafety::airPumpOff(int budgetMs)
     if (Socket::client->state() != QAbstractSocket::ConnectedState)
         Socket::init();
     if (Socket::client->state() != QAbstractSocket::ConnectedState) {
-        qDebug().noquote() << "Quit: no bridge connection, air pump not switched off";
+        qCWarning(lcApp).noquote() << "Quit: no bridge connection, air pump not switched off";
         return false;
     }
     if (!Socket::lock->tryLock(budgetMs)) {
-        qDebug().noquote() << "Quit: bridge busy, air pump not switched off";
+        qCWarning(lcApp).noquote() << "Quit: bridge busy, air pump not switched off";
         return false;
     }
     ExtCmd_MSG cmd{};
@@ -71,7 +71,10 @@ bool QuitSafety::airPumpOff(int budgetMs)
     cmd.airPumpEn = 0;
     const bool sent = sendUntilOnBus(cmd, clock, budgetMs);
     Socket::lock->unlock();
-    qDebug().noquote() << (sent ? "Quit: air pump switched off" : "Quit: air pump command not confirmed");
+    if (sent)
+        qCDebug(lcApp).noquote() << "Quit: air pump switched off";
+    else
+        qCWarning(lcApp).noquote() << "Quit: air pump command not confirmed";
     return sent;
 }
 
@@ -83,7 +86,7 @@ void QuitSafety::quitOnSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        qDebug().noquote() << "Quit requested by signal";
+        qCDebug(lcApp).noquote() << "Quit requested by signal";
         notifier->setEnabled(false);
         QCoreApplication::quit();
     });

@@ -2,9 +2,9 @@
 
 #include "component.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "motionsupport.h"
 
-#include <QDebug>
 #include <QStringList>
 
 #include <algorithm>
@@ -37,7 +37,8 @@ bool fillScan(In& in, int chl, const QSqlRecord& comp, const char* who)
     const double thickness = Component::number(comp, "Thickness");
     const ScanParam scanParam = ScanParam::read(Component::text(comp, "3DSensor"), thickness);
     if (!scanParam.ok()) {
-        qWarning().noquote() << QStringLiteral("%1: cancelled: %2").arg(QLatin1String(who), scanParam.fault);
+        qCWarning(lcCombo).noquote()
+            << QStringLiteral("%1: cancelled: %2").arg(QLatin1String(who), scanParam.fault);
         return false;
     }
     in.chl = chl;
@@ -49,10 +50,11 @@ bool fillScan(In& in, int chl, const QSqlRecord& comp, const char* who)
 
 void unmeasuredAxis(const char* who, int chl)
 {
-    qWarning().noquote() << QStringLiteral("%1: channel %2 has had no HeadReset since start: its head axis is "
-                                           "not measured, the scan is no measurement")
-                                .arg(QLatin1String(who))
-                                .arg(chl);
+    qCWarning(lcCombo).noquote() << QStringLiteral(
+                                        "%1: channel %2 has had no HeadReset since start: its head axis is "
+                                        "not measured, the scan is no measurement")
+                                        .arg(QLatin1String(who))
+                                        .arg(chl);
 }
 }
 
@@ -111,7 +113,8 @@ CcdAlign::CcdAlign(QState* parent)
         // What the scan would refuse is refused here, before a turn to a target made of nothing.
         if (!Motion::headChannel(in.chl, "CcdAlign") || !rangeAllowed(in.scanRange)) {
             if (!rangeAllowed(in.scanRange))
-                qWarning().noquote() << QStringLiteral("CcdAlign: refused, scan range %1").arg(in.scanRange);
+                qCWarning(lcCombo).noquote()
+                    << QStringLiteral("CcdAlign: refused, scan range %1").arg(in.scanRange);
             out = Out();
             out.failed = true;
             view = View();
@@ -215,9 +218,10 @@ CheckSafe::CheckSafe(QState* parent)
         }
         // A scan the head would refuse reads as nothing seen: that must not pass for an empty nozzle.
         if (!Motion::headChannel(in.chl, "CheckSafe") || !rangeAllowed(in.scanRange)) {
-            qWarning().noquote() << QStringLiteral("CheckSafe: refused, channel %1, scan range %2: nozzle not checked")
-                                        .arg(in.chl)
-                                        .arg(in.scanRange);
+            qCWarning(lcCombo).noquote()
+                << QStringLiteral("CheckSafe: refused, channel %1, scan range %2: nozzle not checked")
+                       .arg(in.chl)
+                       .arg(in.scanRange);
             out.failed = true;
             emit end();
             return;
@@ -256,19 +260,21 @@ CheckSafe::CheckSafe(QState* parent)
         const bool tipOnly = seen && !out.matched && tipShadow(in.chl, h, v);
         out.safe = !seen || tipOnly;
         if (tipOnly)
-            qInfo().noquote() << QStringLiteral("CheckSafe: channel %1 sees only its nozzle tip (%2 x %3 mm)")
-                                     .arg(in.chl)
-                                     .arg(h)
-                                     .arg(v);
+            qCInfo(lcCombo).noquote()
+                << QStringLiteral("CheckSafe: channel %1 sees only its nozzle tip (%2 x %3 mm)")
+                       .arg(in.chl)
+                       .arg(h)
+                       .arg(v);
         if (!out.safe) {
             if (!out.matched)
-                qWarning().noquote() << QStringLiteral("CheckSafe: channel %1 holds something of %2 x %3 mm, "
-                                                       "not the component's %4 x %5")
-                                            .arg(in.chl)
-                                            .arg(h)
-                                            .arg(v)
-                                            .arg(in.length)
-                                            .arg(in.width);
+                qCWarning(lcCombo).noquote()
+                    << QStringLiteral("CheckSafe: channel %1 holds something of %2 x %3 mm, "
+                                      "not the component's %4 x %5")
+                           .arg(in.chl)
+                           .arg(h)
+                           .arg(v)
+                           .arg(in.length)
+                           .arg(in.width);
             emit scan->abort();
         }
     });

@@ -2,11 +2,11 @@
 
 #include "component.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "motionsupport.h"
 #include "runhal.h"
 #include "runpy.h"
 
-#include <QDebug>
 #include <QRegularExpression>
 #include <QVariant>
 
@@ -174,7 +174,7 @@ void DcamAlign::fillIn(int chl, const QSqlRecord& record)
     in.algorithm = Component::text(record, "Camera");
     in.stackRotation = Component::number(record, "StackRotation");
     in.targetRotation = Component::number(record, "Rotation");
-    qDebug() << "in.targetRotation:   " << in.targetRotation;
+    qCDebug(lcCombo) << "in.targetRotation:   " << in.targetRotation;
     in.chipWidth = Component::number(record, "Width");
     in.chipLength = Component::number(record, "Length");
     in.deviation = Component::number(record, "Deviation");
@@ -224,10 +224,14 @@ void DcamAlign::chooseAlgorithm()
         const QVariant answer = RunPy::callFunc(QStringLiteral("file.dcam_algo_list"), {name});
         installed = answer.userType() == QMetaType::Bool && answer.toBool();
     } else {
-        qWarning().noquote() << QStringLiteral("DcamAlign: algorithm name \"%1\" is no plain identifier").arg(name);
+        qCWarning(lcCombo).noquote()
+            << QStringLiteral("DcamAlign: algorithm name \"%1\" is no plain identifier").arg(name);
     }
     algo = procedureFor(name, installed);
-    qDebug().noquote() << QStringLiteral("DcamAlign: (algorithm:%1 exist:%2) -> (algo:%3)").arg(name).arg(installed ? 1 : 0).arg(algo);
+    qCDebug(lcCombo).noquote() << QStringLiteral("DcamAlign: (algorithm:%1 exist:%2) -> (algo:%3)")
+                                      .arg(name)
+                                      .arg(installed ? 1 : 0)
+                                      .arg(algo);
 }
 
 void DcamAlign::setupFrame(VideoFrame* frame)
@@ -303,7 +307,8 @@ void DcamAlign::atHalfTurn()
     // Seen at 0 and at 180 degrees, the part lies symmetric about the nozzle axis.
     nozzleCenter = (center0 + center180) / 2;
     view.centerDeviation = center0 - nozzleCenter;
-    qDebug() << "DcamAlign: (center0:" << center0 << "center180:" << center180 << ") -> nozzleCenter:" << nozzleCenter;
+    qCDebug(lcCombo) << "DcamAlign: (center0:" << center0 << "center180:" << center180
+                     << ") -> nozzleCenter:" << nozzleCenter;
 }
 
 void DcamAlign::correct()
@@ -317,13 +322,14 @@ void DcamAlign::correct()
     recoup = in.targetRotation - m.refFix;
     fix->in.agl += recoup;
     ++alignCnt;
-    qDebug().noquote() << QStringLiteral("DcamAlign: (alignCnt:%1) -> (recoup:%2)").arg(alignCnt).arg(recoup);
+    qCDebug(lcCombo).noquote()
+        << QStringLiteral("DcamAlign: (alignCnt:%1) -> (recoup:%2)").arg(alignCnt).arg(recoup);
     if (std::abs(recoup) > RecoupLimit && alignCnt < MaxCorrections)
         return;
     // The part is turned by `recoup` about the nozzle axis before it leaves: its centre turns with it.
     const QPointF chipCenter = Motion::axialRotate(m.mid, recoup, nozzleCenter);
     view.state = QStringLiteral("CompOK");
     out.placeDeviation = nozzleCenter - chipCenter;
-    qDebug() << "DcamAlign: offset -> " << out.placeDeviation;
+    qCDebug(lcCombo) << "DcamAlign: offset -> " << out.placeDeviation;
     emit get->loop();
 }

@@ -4,8 +4,6 @@
 #include "eventobjects.h"
 #include "motionsupport.h"
 
-#include <QDebug>
-
 int left2mm[30] = {};
 int right2mm[30] = {};
 

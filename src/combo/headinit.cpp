@@ -1,9 +1,8 @@
 #include "headinit.h"
 
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "motionsupport.h"
-
-#include <QDebug>
 
 int headAxis[3] = {0, 0, 0};
 
@@ -51,9 +50,10 @@ void HeadReset::storeAxis()
 {
     // Nothing crossed the sensor at either angle: the midpoint of two empty readings is no axis.
     if (snapA->out.spn == 0 && snapB->out.spn == 0) {
-        qWarning().noquote() << QStringLiteral("HeadReset: no nozzle seen on channel %1; head axis kept at %2")
-                                    .arg(in.chl)
-                                    .arg(headAxis[in.chl]);
+        qCWarning(lcCombo).noquote() << QStringLiteral(
+                                            "HeadReset: no nozzle seen on channel %1; head axis kept at %2")
+                                            .arg(in.chl)
+                                            .arg(headAxis[in.chl]);
         return;
     }
     headAxis[in.chl] = (snapA->out.mdl + snapB->out.mdl) / 2;
@@ -105,8 +105,10 @@ void HeadGetCoaxiality::output()
     out.deviation = QPointF(x / 100.0, y / 100.0);
     out.valid = HeadAxis::known(in.chl);
     if (!out.valid)
-        qWarning().noquote() << QStringLiteral("HeadGetCoaxiality: head axis of channel %1 not measured yet; "
-                                               "deviation not valid").arg(in.chl);
+        qCWarning(lcCombo).noquote() << QStringLiteral(
+                                            "HeadGetCoaxiality: head axis of channel %1 not measured yet; "
+                                            "deviation not valid")
+                                            .arg(in.chl);
     view.nozzleRadiusH = out.nozzleRadiusH;
     view.nozzleRadiusV = out.nozzleRadiusV;
     view.deviation = axialRotate(out.deviation, behavior.viewDirection, QPointF(0, 0));

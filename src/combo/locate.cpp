@@ -1,8 +1,7 @@
 #include "locate.h"
 
 #include "eventobjects.h"
-
-#include <QDebug>
+#include "logcategories.h"
 
 namespace {
 void tips(const QString& content)
@@ -38,7 +37,7 @@ void Locate::compute()
     const LocateTarget t = LocateCaches::target(in);
     if (!t.ok()) {
         // A move to a point that cannot be read would go to a default somewhere on the platform.
-        qWarning().noquote() << QStringLiteral("Locate: move refused: %1").arg(t.fault);
+        qCWarning(lcCombo).noquote() << QStringLiteral("Locate: move refused: %1").arg(t.fault);
         tips(tr("移动目标无效: %1/%2").arg(in.table, in.name));
         out.refused = true;
         emit chkIn->abort();
@@ -55,6 +54,6 @@ void Locate::compute()
     locate->in.speed = in.speed;
     locate->in.accuracy = in.accuracy;
     if (t.scaled)
-        qDebug() << "position: " << t.position << in.accuracy;
+        qCDebug(lcCombo) << "position: " << t.position << in.accuracy;
     emit chkIn->end();
 }

@@ -3,9 +3,9 @@
 #include "database.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "paths.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include <cmath>
@@ -147,7 +147,7 @@ static void refreshEncode(const SettingsStamp& stamp)
     readRow(EncoderTable, "Min", &e.min, &e.fault);
     readRow(EncoderTable, "Max", &e.max, &e.fault);
     if (!e.fault.isEmpty())
-        qWarning().noquote() << QStringLiteral("Locate: encoder settings unusable: %1").arg(e.fault);
+        qCWarning(lcCombo).noquote() << QStringLiteral("Locate: encoder settings unusable: %1").arg(e.fault);
     e.stamp = stamp;
 }
 
@@ -163,7 +163,7 @@ static void refreshHead(const SettingsStamp& stamp)
     readRow(HeadTable, "Head2", &h.head2, &h.fault);
     readRow(HeadTable, "Needle", &h.needle, &h.fault);
     if (!h.fault.isEmpty())
-        qWarning().noquote() << QStringLiteral("Locate: tool settings unusable: %1").arg(h.fault);
+        qCWarning(lcCombo).noquote() << QStringLiteral("Locate: tool settings unusable: %1").arg(h.fault);
     h.stamp = stamp;
 }
 

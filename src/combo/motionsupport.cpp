@@ -1,8 +1,7 @@
 #include "motionsupport.h"
 
+#include "logcategories.h"
 #include "stackname.h"
-
-#include <QDebug>
 
 #include <climits>
 #include <cmath>
@@ -13,7 +12,8 @@ bool headChannel(int chl, const char* who)
 {
     if (chl == 1 || chl == 2)
         return true;
-    qWarning().noquote() << QStringLiteral("%1: refused, no head channel %2 (1 or 2)").arg(QLatin1String(who)).arg(chl);
+    qCWarning(lcCombo).noquote()
+        << QStringLiteral("%1: refused, no head channel %2 (1 or 2)").arg(QLatin1String(who)).arg(chl);
     return false;
 }
 

@@ -3,10 +3,9 @@
 #include "database.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "motionsupport.h"
 #include "runpy.h"
-
-#include <QDebug>
 
 #include <utility>
 #include <vector>
@@ -108,7 +107,8 @@ Action* ChangeNozzle::slotPhase(const QVariantMap* slot, bool putDown, const std
             move->summary([this, move, phase]() {
                 if (move->out.onTarget())
                     return;
-                qWarning().noquote() << "ChangeNozzle: the head did not reach the slot; change stopped";
+                qCWarning(lcCombo).noquote()
+                    << "ChangeNozzle: the head did not reach the slot; change stopped";
                 out.failed = true;
                 emit phase->abort();
             });
@@ -172,7 +172,7 @@ bool ChangeNozzle::reachable()
             QString fault;
             if (s.kind != SlotStep::Move || Motion::reachable(slotMove(*slot, s), &fault))
                 continue;
-            qWarning().noquote() << QStringLiteral("ChangeNozzle: refused: %1").arg(fault);
+            qCWarning(lcCombo).noquote() << QStringLiteral("ChangeNozzle: refused: %1").arg(fault);
             return false;
         }
     }
@@ -225,8 +225,9 @@ bool ChangeNozzle::check()
     for (const auto& [row, column] : needs) {
         if (DbValue::toNumber(row->value(QLatin1String(column))))
             continue;
-        qWarning().noquote() << QStringLiteral("ChangeNozzle: %1 has no height in %2; change refused")
-                                    .arg(row->value(QStringLiteral("Name")).toString(), QLatin1String(column));
+        qCWarning(lcCombo).noquote() << QStringLiteral("ChangeNozzle: %1 has no height in %2; change refused")
+                                            .arg(row->value(QStringLiteral("Name")).toString(),
+                                                 QLatin1String(column));
         out.failed = true;
         return false;
     }
@@ -249,7 +250,8 @@ void ChangeNozzle::measured(double radiusV, double radiusH)
     const QVariant answer = RunPy::callFunc(QStringLiteral("database.nozzle_type"), {radiusV, radiusH});
     if (RunPy::isFailure(answer) || answer.userType() != QMetaType::QString || answer.toString().isEmpty()) {
         // No type came back: the head keeps the type the bookkeeping gives it, never an error text.
-        qWarning().noquote() << "ChangeNozzle: the nozzle type could not be classified:" << answer.toString();
+        qCWarning(lcCombo).noquote() << "ChangeNozzle: the nozzle type could not be classified:"
+                                     << answer.toString();
         out.failed = true;
         CameraMotion::tips(tr("吸嘴型号错误!"));
         return;

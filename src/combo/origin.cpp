@@ -3,9 +3,9 @@
 #include "database.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "paths.h"
 
-#include <QDebug>
 #include <QImage>
 
 #include <cmath>
@@ -88,15 +88,16 @@ bool GetCoorOrigin::prepare()
     const auto x = DbValue::toNumber(row.value(QStringLiteral("X")));
     const auto y = DbValue::toNumber(row.value(QStringLiteral("Y")));
     if (!ok || !x || !y) {
-        qWarning().noquote() << "GetCoorOrigin: no stored origin to start from; nothing moved";
+        qCWarning(lcCombo).noquote() << "GetCoorOrigin: no stored origin to start from; nothing moved";
         return false;
     }
     pos = QPointF(*x, *y);
     scale = QPointF(db()->linScaleXGet() * db()->ucamScaleGet() / 100, db()->linScaleYGet() * db()->ucamScaleGet() / 100);
-    qDebug().noquote() << "ucam Scale ：" << db()->ucamScaleGet() / 100;
+    qCDebug(lcCombo).noquote() << "ucam Scale ：" << db()->ucamScaleGet() / 100;
     const QImage picture(templatePath());
     if (picture.isNull()) {
-        qWarning().noquote() << "GetCoorOrigin: cannot load the origin template" << templatePath() << "; nothing moved";
+        qCWarning(lcCombo).noquote() << "GetCoorOrigin: cannot load the origin template" << templatePath()
+                                     << "; nothing moved";
         temp = HImage();
         return false;
     }
@@ -113,10 +114,11 @@ void GetCoorOrigin::evaluate()
                        {QStringLiteral("CenterY"), QString(QLatin1String(""))},
                        {QStringLiteral("Matched"), QString(QLatin1String(""))}};
     const bool called = RunHal::callProc(QStringLiteral("match_temp"), params);
-    qDebug().noquote() << "match_temp: " << called;
+    qCDebug(lcCombo).noquote() << "match_temp: " << called;
     if (++cnt > MaxFrames) {
-        qWarning().noquote() << QStringLiteral("GetCoorOrigin: origin mark not centred in %1 frames; stored origin kept")
-                                    .arg(MaxFrames);
+        qCWarning(lcCombo).noquote()
+            << QStringLiteral("GetCoorOrigin: origin mark not centred in %1 frames; stored origin kept")
+                   .arg(MaxFrames);
         out.failed = true;
         emit get->abort();
         return;
@@ -126,7 +128,7 @@ void GetCoorOrigin::evaluate()
         return;
     const QPointF d(RunHal::tupleReal(params.value(QStringLiteral("CenterX"))),
                     RunHal::tupleReal(params.value(QStringLiteral("CenterY"))));
-    qDebug() << " ---- temp center offset: " << d;
+    qCDebug(lcCombo) << " ---- temp center offset: " << d;
     const Verdict verdict = judge(d);
     pos = next(pos, d, scale);
     if (verdict == Verdict::Accept) {
@@ -134,7 +136,7 @@ void GetCoorOrigin::evaluate()
         emit get->abort();
         return;
     }
-    qDebug() << "new pos: " << pos;
+    qCDebug(lcCombo) << "new pos: " << pos;
 }
 
 void GetCoorOrigin::writeOrigin()
@@ -144,7 +146,7 @@ void GetCoorOrigin::writeOrigin()
                      {DbValue::number(pos.x()), DbValue::number(pos.y())}, &ok);
     if (ok)
         return;
-    qWarning().noquote() << "GetCoorOrigin: the origin row could not be written";
+    qCWarning(lcCombo).noquote() << "GetCoorOrigin: the origin row could not be written";
     out.failed = true;
 }
 
@@ -161,7 +163,8 @@ CoordinateInit::CoordinateInit(QState* parent)
         out.failed = origin->out.failed;
         if (!out.failed)
             return;
-        qWarning().noquote() << "CoordinateInit: the origin mark was not found; the gantry keeps the old origin";
+        qCWarning(lcCombo).noquote()
+            << "CoordinateInit: the origin mark was not found; the gantry keeps the old origin";
         emit originFailed();
     });
 }

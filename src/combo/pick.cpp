@@ -3,9 +3,8 @@
 #include "component.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "motionsupport.h"
-
-#include <QDebug>
 
 Pick::Pick(QState* parent, CtrlFlow::Scene scene)
     : Action(parent, QStringLiteral("Pick")),
@@ -82,7 +81,8 @@ void Pick::wireInputs()
     targeting->summary([this]() {
         if (locate->out.onTarget())
             return;
-        qWarning().noquote() << QStringLiteral("Pick: %1 not picked: the gantry is not over it").arg(in.stack);
+        qCWarning(lcCombo).noquote()
+            << QStringLiteral("Pick: %1 not picked: the gantry is not over it").arg(in.stack);
         out.refused = true;
         emit end();
     });
@@ -135,7 +135,7 @@ void Pick::takeBulkAnswer()
 {
     const QVariantMap found = SpecialEvent::SpecialEventSolo->bulkOutGet();
     if (found.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("Pick: no part found in %1").arg(in.stack);
+        qCWarning(lcCombo).noquote() << QStringLiteral("Pick: no part found in %1").arg(in.stack);
         emit end();
         return;
     }

@@ -2,10 +2,9 @@
 
 #include "component.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "motionsupport.h"
 #include "stackname.h"
-
-#include <QDebug>
 
 namespace {
 QString toolOf(int chl)
@@ -52,9 +51,10 @@ Place::Place(QState* parent, CtrlFlow::Scene scene)
     locate->summary([this]() {
         if (locate->out.onTarget())
             return;
-        qWarning().noquote() << QStringLiteral("Place: part not put down: the gantry is not over (%1, %2)")
-                                    .arg(in.placeOffset.x())
-                                    .arg(in.placeOffset.y());
+        qCWarning(lcCombo).noquote() << QStringLiteral(
+                                            "Place: part not put down: the gantry is not over (%1, %2)")
+                                            .arg(in.placeOffset.x())
+                                            .arg(in.placeOffset.y());
         out.refused = true;
         emit end();
     });
@@ -131,8 +131,9 @@ Dump::Dump(QState* parent, CtrlFlow::Scene scene)
     locate->summary([this]() {
         if (locate->out.onTarget())
             return;
-        qWarning().noquote() << QStringLiteral("Dump: channel %1 keeps its part: the gantry is not over the drop point")
-                                    .arg(in.chl);
+        qCWarning(lcCombo).noquote()
+            << QStringLiteral("Dump: channel %1 keeps its part: the gantry is not over the drop point")
+                   .arg(in.chl);
         out.refused = true;
         emit end();
     });
@@ -153,7 +154,9 @@ Dump::Dump(QState* parent, CtrlFlow::Scene scene)
             emit chkSafe->abort();
             return;
         }
-        qWarning().noquote() << QStringLiteral("Dump: nozzle %1 not free after the dump; its height axis is reset").arg(in.chl);
+        qCWarning(lcCombo).noquote()
+            << QStringLiteral("Dump: nozzle %1 not free after the dump; its height axis is reset")
+                   .arg(in.chl);
     });
     resetHgh->startWith([this]() { resetHgh->in.chl = in.chl; });
     exitWith([this]() { behavior.cancel = false; });

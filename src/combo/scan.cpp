@@ -1,9 +1,8 @@
 #include "scan.h"
 
 #include "headinit.h"
+#include "logcategories.h"
 #include "motionsupport.h"
-
-#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -76,10 +75,11 @@ bool HeadScanOrthogonal::check()
     if (!Motion::headChannel(in.chl, "HeadScanOrthogonal"))
         return false;
     if (!scanAllowed(in.scanRange, behavior.scanBase)) {
-        qWarning().noquote() << QStringLiteral("HeadScanOrthogonal: refused, scan range %1 about %2 degrees "
-                                               "leaves -190 .. 190")
-                                    .arg(in.scanRange)
-                                    .arg(behavior.scanBase);
+        qCWarning(lcCombo).noquote() << QStringLiteral(
+                                            "HeadScanOrthogonal: refused, scan range %1 about %2 degrees "
+                                            "leaves -190 .. 190")
+                                            .arg(in.scanRange)
+                                            .arg(behavior.scanBase);
         return false;
     }
     return true;
@@ -101,8 +101,10 @@ void HeadScanOrthogonal::output()
     out.centerDeviation = QPointF(std::cos(radian) * radius / 100.0, std::sin(radian) * radius / 100.0);
     out.valid = HeadAxis::known(in.chl);
     if (!out.valid)
-        qWarning().noquote() << QStringLiteral("HeadScanOrthogonal: head axis of channel %1 not measured yet; "
-                                               "centre deviation not valid").arg(in.chl);
+        qCWarning(lcCombo).noquote() << QStringLiteral(
+                                            "HeadScanOrthogonal: head axis of channel %1 not measured yet; "
+                                            "centre deviation not valid")
+                                            .arg(in.chl);
 }
 
 void HeadScanOrthogonal::outputView()

@@ -1,10 +1,10 @@
 #include "stackname.h"
 
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "runpy.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QRegularExpression>
 #include <QVariantList>
 
@@ -99,7 +99,7 @@ bool trayCell(const QString& stack, const QString& mode, int chl, QPointF* cell,
 
 void refuse(const char* who, const QString& fault)
 {
-    qWarning().noquote() << QStringLiteral("%1: refused: %2").arg(QLatin1String(who), fault);
+    qCWarning(lcCombo).noquote() << QStringLiteral("%1: refused: %2").arg(QLatin1String(who), fault);
     DialogEvent::DialogEventSolo->qmlMsg(
         {{QStringLiteral("dialog"), QStringLiteral("tips")},
          {QStringLiteral("content"), QCoreApplication::translate("Stack", "料站无效: %1").arg(fault)}});

@@ -1,10 +1,10 @@
 #include "bootload.h"
 
 #include "exchange.h"
+#include "logcategories.h"
 
 #include <canmsg.h>
 
-#include <QDebug>
 #include <QFile>
 
 #include <algorithm>
@@ -55,7 +55,7 @@ template<size_t N> QString codeText(const CodeText (&table)[N], int code, const 
     return QString::fromUtf8(it == std::end(table) ? otherwise : it->text);
 }
 
-void logLine(const QString& line) { qDebug().noquote() << line; }
+void logFailure(const QString& line) { qCWarning(lcDevice).noquote() << line; }
 
 // Success of a PROG request: the reply begins nad, 06, F4, 00.
 bool accepted(const quint8* rsp, quint8 nad) { return Boot::isProgReply(rsp, nad) && rsp[3] == 0; }
@@ -162,8 +162,8 @@ EraseApp::EraseApp(QState* parent) : Action(parent, QStringLiteral("EraseApp")),
     bootExchange(erase, [this]() { return Boot::erase(in.nad, in.size); }, [this](const quint8* rsp) {
         out.ok = accepted(rsp, in.nad);
         if (!out.ok)
-            logLine(Boot::isProgReply(rsp, in.nad) ? codeText(eraseTexts, rsp[3], "EraseApp: WTF!")
-                                                    : QStringLiteral("EraseApp: WTF!"));
+            logFailure(Boot::isProgReply(rsp, in.nad) ? codeText(eraseTexts, rsp[3], "EraseApp: WTF!")
+                                                       : QStringLiteral("EraseApp: WTF!"));
     });
 }
 
@@ -181,7 +181,7 @@ SpecifyBuf::SpecifyBuf(QState* parent)
         if (out.ok)
             out.bufLen = bootGetU16(&rsp[4]);
         else
-            logLine(codeText(specifyTexts, rsp[3], "SpecifyAddr: WTF!"));
+            logFailure(codeText(specifyTexts, rsp[3], "SpecifyAddr: WTF!"));
     });
 }
 
@@ -232,7 +232,7 @@ VerifyBuf::VerifyBuf(QState* parent)
     bootExchange(verify, [this]() { return Boot::verify(in.nad, in.crc); }, [this](const quint8* rsp) {
         out.ok = accepted(rsp, in.nad);
         if (!out.ok)
-            logLine(codeText(verifyTexts, rsp[3], "VerifyBuf: WTF!"));
+            logFailure(codeText(verifyTexts, rsp[3], "VerifyBuf: WTF!"));
     });
 }
 
@@ -251,7 +251,7 @@ ProgramApp::ProgramApp(QState* parent)
     // A stage that failed ends the update; the node stays where it is.
     auto fail = [this](Action* stage, const QString& why = QString()) {
         if (!why.isEmpty())
-            logLine(why);
+            logFailure(why);
         out.ok = false;
         emit stage->abort();
     };

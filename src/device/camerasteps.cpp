@@ -1,11 +1,11 @@
 #include "camerasteps.h"
 
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "v4l2camera.h"
 #include "extactions.h"
 #include "valveactions.h"
 
-#include <QDebug>
 #include <QStringList>
 
 #include <algorithm>
@@ -144,7 +144,7 @@ template<CamId C> CamGetImg<C>::CamGetImg(QState* parent, const QString& name) :
             emit wait->abort();
         }
         if (++cnt > readsBeforeTimeout) {
-            qDebug().noquote() << family<C>().timeoutMessage;
+            qCWarning(lcCamera).noquote() << family<C>().timeoutMessage;
             emit timeout();
         }
     });

@@ -1,9 +1,9 @@
 #include "cmdqueue.h"
 
 #include "eventobjects.h"
+#include "logcategories.h"
 
 #include <QAbstractState>
-#include <QDebug>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -78,11 +78,11 @@ void CmdQueue::warnStuck()
 {
     warned = true;
     const QObject* by = holder(in.fid);
-    qDebug().noquote() << QStringLiteral("%1 has waited %2 ms for id %3, held by %4")
-                              .arg(owner->objectName())
-                              .arg(waited.elapsed())
-                              .arg(in.fid)
-                              .arg(by ? by->objectName() : QStringLiteral("?"));
+    qCWarning(lcDevice).noquote() << QStringLiteral("%1 has waited %2 ms for id %3, held by %4")
+                                         .arg(owner->objectName())
+                                         .arg(waited.elapsed())
+                                         .arg(in.fid)
+                                         .arg(by ? by->objectName() : QStringLiteral("?"));
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("tips")},
                                           {QStringLiteral("content"), tr("设备忙，指令等待超时!")}});
 }

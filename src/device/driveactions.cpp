@@ -1,5 +1,6 @@
 #include "driveactions.h"
 
+#include "logcategories.h"
 #include "nodeunits.h"
 
 #include <QStringList>
@@ -84,11 +85,11 @@ Peel::Peel(QState* parent)
             emit gate->end();
             return;
         }
-        qDebug().noquote() << QStringLiteral("%1: stack \"%2\" gives port %3, not %4..%5: refused")
-                                  .arg(objectName(), in.stack)
-                                  .arg(p)
-                                  .arg(PortMin)
-                                  .arg(PortMax);
+        qCWarning(lcDevice).noquote() << QStringLiteral("%1: stack \"%2\" gives port %3, not %4..%5: refused")
+                                             .arg(objectName(), in.stack)
+                                             .arg(p)
+                                             .arg(PortMin)
+                                             .arg(PortMax);
         emit gate->abort();
     });
     queue->startWith([this]() { queue->in.fid = fid(in.stack); });

@@ -1,6 +1,6 @@
 #include "exchange.h"
 
-#include <QDebug>
+#include "logcategories.h"
 
 #include <cstring>
 
@@ -53,8 +53,9 @@ SentMsg::SentMsg(QState* parent, const QString& name)
     chkFlag->summary([this]() {
         const quint16 flag = chkFlag->out.flag;
         if (flag & TX_ERR) {
-            qDebug().noquote() << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(in.fid).arg(flag)
-                               << frameBytes(in.data);
+            qCWarning(lcSocket).noquote()
+                << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(in.fid).arg(flag)
+                << frameBytes(in.data);
             out.flag = flag;
             emit txError();
         } else if (flag & UPDATA) {
@@ -66,10 +67,9 @@ SentMsg::SentMsg(QState* parent, const QString& name)
     delay->summary([this]() {
         if (++timeoutCnt < SentPendingReads)
             return;
-        qDebug().noquote() << QStringLiteral("SentMsg: timeout！ fid[%1] flag[%2] data:")
-                                  .arg(in.fid)
-                                  .arg(chkFlag->out.flag)
-                           << frameBytes(in.data);
+        qCWarning(lcSocket).noquote()
+            << QStringLiteral("SentMsg: timeout！ fid[%1] flag[%2] data:").arg(in.fid).arg(chkFlag->out.flag)
+            << frameBytes(in.data);
         emit timeout();
     });
 }

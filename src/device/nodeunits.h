@@ -2,7 +2,8 @@
 // Conversions between the device actions' units (millimetres, degrees) and the nodes' (signed
 // hundredths), and the holding of inputs within their limits.
 
-#include <QDebug>
+#include "logcategories.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -49,7 +50,8 @@ template<class T> T hold(T v, T lo, T hi, const QString& who, const char* what)
 {
     const T held = hold(v, lo, hi);
     if (!(held == v))
-        qDebug().noquote() << QStringLiteral("%1: %2 %3 held to %4").arg(who, QLatin1String(what)).arg(v).arg(held);
+        qCWarning(lcDevice).noquote()
+            << QStringLiteral("%1: %2 %3 held to %4").arg(who, QLatin1String(what)).arg(v).arg(held);
     return held;
 }
 

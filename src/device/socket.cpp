@@ -1,13 +1,14 @@
 #include "socket.h"
 
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "paths.h"
 
-#include <QDebug>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSignalTransition>
 #include <QTcpSocket>
 #include <QTimer>
@@ -19,6 +20,29 @@
 namespace {
 constexpr int ReplyWaitMs = 64;
 constexpr int HandshakeWaitMs = 300;
+// An exchange that blocked the thread this long makes the next one wait for a pass of the event loop.
+// A bridge that answers takes well under a millisecond.
+constexpr int LongWaitMs = 10;
+
+bool turnOwed = false;
+
+// The exchanges waiting for the event loop's turn, first come first served.
+QList<QPointer<Socket>>& line()
+{
+    static QList<QPointer<Socket>> waiting;
+    return waiting;
+}
+
+QTimer& turnTimer()
+{
+    static QTimer* timer = nullptr;
+    if (!timer) {
+        timer = new QTimer;
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+    }
+    return *timer;
+}
 
 QTcpSocket* makeClient()
 {
@@ -110,10 +134,26 @@ Socket::Socket(QState* parent, const QString& name) : Action(parent, name), paus
         connect(again, &QAbstractTransition::triggered, this, [this]() { deferNext = true; });
     }
     next(this, this, &Socket::retry);
+    // Without a target: the waiting exchange runs inside its machine's processing, as one run on
+    // entry does, so what it emits is taken after it (and the lock it holds is never asked for again).
+    auto* turn = new QSignalTransition(this, &Socket::turnCame);
+    addTransition(turn);
+    connect(turn, &QAbstractTransition::triggered, this, [this]() {
+        if (inLine) {
+            inLine = false;
+            exchangeNow();
+        }
+    });
+    static const bool turnsGiven = connect(&turnTimer(), &QTimer::timeout, &Socket::giveTurn);
+    Q_UNUSED(turnsGiven)
     bind([this]() { exchange(); });
     exitWith([this]() {
         pause->stop();
         deferNext = false;
+        if (inLine) {
+            inLine = false;
+            line().removeAll(this);
+        }
     });
 }
 
@@ -121,9 +161,9 @@ void Socket::init()
 {
     if (openOrOpening(client->state()))
         return;
-    qDebug().noquote() << QStringLiteral("Socket is initializing : local[%1] host[%2][%3]")
-                              .arg(localIp, hostIp)
-                              .arg(hostPort);
+    qCDebug(lcSocket).noquote() << QStringLiteral("Socket is initializing : local[%1] host[%2][%3]")
+                                       .arg(localIp, hostIp)
+                                       .arg(hostPort);
     client->abort();
     // Without a local address the system picks the interface that reaches the bridge: binding to
     // loopback would make every connect to a bridge on the machine's network fail.
@@ -131,11 +171,15 @@ void Socket::init()
         // A text that is no address would bind to any interface without a word.
         const QHostAddress local(localIp);
         const bool bound = !local.isNull() && client->bind(local, 0, QAbstractSocket::DefaultForPlatform);
-        qDebug().noquote() << QStringLiteral("bind local ip: %1").arg(bound ? "true" : "false");
-        if (!bound)
-            qDebug().noquote() << QStringLiteral("bind %1: %2")
-                                      .arg(localIp, local.isNull() ? QStringLiteral("not an IP address")
-                                                                   : client->errorString());
+        if (bound) {
+            qCDebug(lcSocket).noquote() << QStringLiteral("bind local ip: true");
+        } else {
+            qCWarning(lcSocket).noquote() << QStringLiteral("bind local ip: false");
+            qCWarning(lcSocket).noquote()
+                << QStringLiteral("bind %1: %2")
+                       .arg(localIp,
+                            local.isNull() ? QStringLiteral("not an IP address") : client->errorString());
+        }
     }
     // Unbuffered: a write goes straight to the kernel and a read takes what the kernel holds, in one call.
     client->connectToHost(hostIp, hostPort, QIODevice::ReadWrite | QIODevice::Unbuffered,
@@ -147,11 +191,11 @@ void Socket::init()
     tx.opt = MSG_R;
     if (connectedBy(client, deadline) && client->write(tx.buf, RTX_FRAME_SIZE) == RTX_FRAME_SIZE
         && waitReadable(client, deadline) && client->readAll().size() == RTX_FRAME_SIZE) {
-        qDebug().noquote() << QStringLiteral("local ip: %1").arg(client->localAddress().toString());
-        qDebug().noquote() << "Socket initialized successfully!" << client->state();
+        qCDebug(lcSocket).noquote() << QStringLiteral("local ip: %1").arg(client->localAddress().toString());
+        qCDebug(lcSocket).noquote() << "Socket initialized successfully!" << client->state();
         connectionUp();
     } else {
-        qDebug().noquote() << "Socket initialization failed!" << client->state();
+        qCWarning(lcSocket).noquote() << "Socket initialization failed!" << client->state();
         logFailure();
         connectionDown();
     }
@@ -161,11 +205,12 @@ void Socket::logFailure()
 {
     // Qt keeps the system's text of the last socket error (refused, unreachable, invalid argument).
     if (client->state() == QAbstractSocket::ConnectedState)
-        qDebug().noquote() << QStringLiteral("socket error: no handshake reply");
+        qCWarning(lcSocket).noquote() << QStringLiteral("socket error: no handshake reply");
     else if (client->error() != QAbstractSocket::UnknownSocketError)
-        qDebug().noquote() << QStringLiteral("socket error: %1").arg(client->errorString());
+        qCWarning(lcSocket).noquote() << QStringLiteral("socket error: %1").arg(client->errorString());
     else
-        qDebug().noquote() << QStringLiteral("socket error: not connected within %1 ms").arg(HandshakeWaitMs);
+        qCWarning(lcSocket).noquote()
+            << QStringLiteral("socket error: not connected within %1 ms").arg(HandshakeWaitMs);
 }
 
 // The operator hears of a lost connection once, when it has failed for a while (a short drop that
@@ -177,7 +222,8 @@ void Socket::connectionDown()
     if (downWarned || downSince.elapsed() < NotConnectedWarnMs)
         return;
     downWarned = true;
-    qDebug().noquote() << QStringLiteral("Socket: no connection to the machine for %1 ms").arg(downSince.elapsed());
+    qCWarning(lcSocket).noquote()
+        << QStringLiteral("Socket: no connection to the machine for %1 ms").arg(downSince.elapsed());
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
                                           {QStringLiteral("opt"), QStringLiteral("open")},
                                           {QStringLiteral("content"), tr("机器未连接!")}});
@@ -196,18 +242,18 @@ void Socket::connectionUp()
 void Socket::configure(const QString& local, const QString& host, quint16 port)
 {
     if (openOrOpening(client->state())) {
-        qDebug().noquote() << "The Socket cannot be configured! ";
-        qDebug().noquote() << QStringLiteral("The Socket is already open : local[%1] host[%2][%3]")
-                                  .arg(localIp, hostIp)
-                                  .arg(hostPort);
+        qCWarning(lcSocket).noquote() << "The Socket cannot be configured! ";
+        qCWarning(lcSocket).noquote() << QStringLiteral("The Socket is already open : local[%1] host[%2][%3]")
+                                             .arg(localIp, hostIp)
+                                             .arg(hostPort);
         return;
     }
     localIp = local;
     hostIp = host;
     hostPort = port;
-    qDebug().noquote() << QStringLiteral("The Socket is configured as : local[%1] host[%2][%3]")
-                              .arg(localIp, hostIp)
-                              .arg(hostPort);
+    qCDebug(lcSocket).noquote() << QStringLiteral("The Socket is configured as : local[%1] host[%2][%3]")
+                                       .arg(localIp, hostIp)
+                                       .arg(hostPort);
 }
 
 Socket::Outcome Socket::transact(quint32 fid, quint32 opt, const quint8* data, qint64* received)
@@ -239,10 +285,41 @@ void Socket::exchange()
         pause->start(client->state() == QAbstractSocket::ConnectedState ? retryPause : reconnectPause);
         return;
     }
+    // Also clears what a stopped machine left behind: a stop does not exit its steps.
+    inLine = turnOwed;
+    if (inLine) {
+        line().append(this);
+        if (!turnTimer().isActive())
+            turnTimer().start();
+        return;
+    }
+    exchangeNow();
+}
+
+// Runs from a zero timer, so the timers already due (and the events waiting) have had their pass. It
+// lets waiting exchanges run until one of them blocks long again; the rest wait for the next pass.
+void Socket::giveTurn()
+{
+    turnOwed = false;
+    while (!turnOwed && !line().isEmpty()) {
+        const QPointer<Socket> next = line().takeFirst();
+        if (next)
+            emit next->turnCame();
+    }
+    if (!line().isEmpty())
+        turnTimer().start();
+}
+
+void Socket::exchangeNow()
+{
+    QElapsedTimer blocked;
+    blocked.start();
     init();
     QMutexLocker locker(lock);
     qint64 received = 0;
-    switch (transact(in.fid, in.opt, in.data, &received)) {
+    const Outcome outcome = transact(in.fid, in.opt, in.data, &received);
+    turnOwed = blocked.elapsed() >= LongWaitMs;
+    switch (outcome) {
     case Outcome::Accepted:
         connectionUp();   // the bridge answers, whatever the handshake said
         std::memcpy(out.data, rx.data, sizeof out.data);
@@ -255,8 +332,8 @@ void Socket::exchange()
         emit abort();
         return;
     case Outcome::NoReply:
-        qDebug().noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
-        qDebug().noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
+        qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
+        qCWarning(lcSocket).noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
         emit timeout();
         return;
     }
@@ -264,8 +341,10 @@ void Socket::exchange()
 
 void Socket::logRejected(qint64 received) const
 {
-    qDebug().noquote() << QStringLiteral("socket [%1] receive packet error!").arg(objectName());
-    qDebug().noquote() << QStringLiteral("package size: %1").arg(received);
-    qDebug().noquote() << QStringLiteral("fid opt flag : %1 %2 %3").arg(rx.fid).arg(rx.opt).arg(rx.flag);
-    qDebug().noquote() << QStringLiteral("data[8] : %1").arg(frameBytes(reinterpret_cast<const quint8*>(rx.data)));
+    qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] receive packet error!").arg(objectName());
+    qCWarning(lcSocket).noquote() << QStringLiteral("package size: %1").arg(received);
+    qCWarning(lcSocket).noquote()
+        << QStringLiteral("fid opt flag : %1 %2 %3").arg(rx.fid).arg(rx.opt).arg(rx.flag);
+    qCWarning(lcSocket).noquote()
+        << QStringLiteral("data[8] : %1").arg(frameBytes(reinterpret_cast<const quint8*>(rx.data)));
 }

@@ -20,7 +20,11 @@ class QTimer;
 // timeout, and the step enters itself again, so the parent's start callables fill `in` anew and the
 // exchange is repeated until a valid reply comes. Between a failed attempt and the next the step
 // waits on a timer (retryPause, or reconnectPause while the connection is down), so the event loop
-// and the other machines keep running while the bridge is silent or unreachable.
+// and the other machines keep running while the bridge is silent or unreachable. An exchange that
+// waited long for its reply owes the event loop a turn: the next exchange to start, of whichever step,
+// waits in line for a zero timer, which lets one waiting exchange run per pass of the event loop. Two
+// long waits (two watchers polling a silent bridge) therefore never follow one another without the
+// timers and the pages being served in between; the frames, their order and the retries stay the same.
 class Socket : public Action
 {
     Q_OBJECT
@@ -64,9 +68,12 @@ public:
 
 signals:
     void retry();
+    void turnCame();   // this step's exchange may run now (it waited in line)
 
 private:
     void exchange();
+    void exchangeNow();
+    static void giveTurn();
     void logRejected(qint64 received) const;
     static void logFailure();
     static void connectionDown();
@@ -75,4 +82,5 @@ private:
     static bool downWarned;
     QTimer* pause;
     bool deferNext = false;
+    bool inLine = false;
 };

@@ -1,8 +1,7 @@
 #include "v4l2camera.h"
 
+#include "logcategories.h"
 #include "videodevice.h"
-
-#include <QDebug>
 
 #include <cerrno>
 #include <cmath>
@@ -114,7 +113,8 @@ bool V4l2Camera::runCtl(const QString& option)
     QString why;
     if (dev && dev->control(option.split(QLatin1Char(' '), Qt::SkipEmptyParts), &why))
         return true;
-    qDebug().noquote() << QStringLiteral("camera[%1] v4l2-ctl%2 fail : %3").arg(device, option, why);
+    qCWarning(lcCamera).noquote()
+        << QStringLiteral("camera[%1] v4l2-ctl%2 fail : %3").arg(device, option, why);
     return false;
 }
 
@@ -128,7 +128,8 @@ bool V4l2Camera::init(const QString& path)
     std::unique_ptr<VideoDevice> candidate = makeDevice(path);
     QString why;
     if (!candidate || candidate->open(&why) < 0) {
-        qDebug().noquote() << QStringLiteral("init camera[%1] fail, device can not open!").arg(path);
+        qCWarning(lcCamera).noquote()
+            << QStringLiteral("init camera[%1] fail, device can not open!").arg(path);
         return false;
     }
     // The open only proves the device is there; streaming opens it again.
@@ -139,14 +140,15 @@ bool V4l2Camera::init(const QString& path)
     for (const QString* option : {&configList.pixelFormat, &configList.pix, &configList.exposureAuto,
                                   &configList.focusAuto, &configList.exposureAbsolute, &configList.focusAbsolute})
         runCtl(*option);
-    qDebug().noquote() << QStringLiteral("init camera[%1] success!").arg(device);
+    qCDebug(lcCamera).noquote() << QStringLiteral("init camera[%1] success!").arg(device);
     return true;
 }
 
 bool V4l2Camera::open()
 {
     if (device.isNull()) {
-        qDebug().noquote() << QStringLiteral("camera[%1] is not initialized, open fail!").arg(device);
+        qCWarning(lcCamera).noquote()
+            << QStringLiteral("camera[%1] is not initialized, open fail!").arg(device);
         return false;
     }
     if (fd >= 0)
@@ -154,7 +156,7 @@ bool V4l2Camera::open()
     QString why;
     fd = dev->open(&why);
     if (fd < 0) {
-        qDebug().noquote() << QStringLiteral("camera[%1] can not open!").arg(device);
+        qCWarning(lcCamera).noquote() << QStringLiteral("camera[%1] can not open!").arg(device);
         return false;
     }
     if (startStream())
@@ -172,7 +174,7 @@ bool V4l2Camera::startStream()
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_USERPTR;
     if (dev->ioctl(VIDIOC_REQBUFS, &req) < 0 || req.count < uint(buffers)) {
-        qDebug().noquote() << QStringLiteral("camera[%1] open fail : VIDIOC_REQBUFS").arg(device);
+        qCWarning(lcCamera).noquote() << QStringLiteral("camera[%1] open fail : VIDIOC_REQBUFS").arg(device);
         return false;
     }
     const long page = sysconf(_SC_PAGESIZE);
@@ -182,7 +184,8 @@ bool V4l2Camera::startStream()
         buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buf.memory = V4L2_MEMORY_USERPTR;
         if (dev->ioctl(VIDIOC_QUERYBUF, &buf) < 0 || buf.memory != V4L2_MEMORY_USERPTR || buf.length == 0) {
-            qDebug().noquote() << QStringLiteral("camera[%1] open fail : VIDIOC_QUERYBUF").arg(device);
+            qCWarning(lcCamera).noquote()
+                << QStringLiteral("camera[%1] open fail : VIDIOC_QUERYBUF").arg(device);
             return false;
         }
         BuffPool& slot = pool[i];
@@ -190,7 +193,8 @@ bool V4l2Camera::startStream()
             freeSlot(slot);
             if (posix_memalign(&slot.start, size_t(page), buf.length) != 0) {
                 slot.start = nullptr;
-                qDebug().noquote() << QStringLiteral("camera[%1] open fail : VIDIOC_QUERYBUF").arg(device);
+                qCWarning(lcCamera).noquote()
+                    << QStringLiteral("camera[%1] open fail : VIDIOC_QUERYBUF").arg(device);
                 return false;
             }
             slot.length = buf.length;
@@ -198,13 +202,13 @@ bool V4l2Camera::startStream()
         buf.m.userptr = reinterpret_cast<unsigned long>(slot.start);
         buf.length = slot.length;
         if (dev->ioctl(VIDIOC_QBUF, &buf) < 0) {
-            qDebug().noquote() << QStringLiteral("camera[%1] open fail : VIDIOC_QBUF").arg(device);
+            qCWarning(lcCamera).noquote() << QStringLiteral("camera[%1] open fail : VIDIOC_QBUF").arg(device);
             return false;
         }
     }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (dev->ioctl(VIDIOC_STREAMON, &type) < 0) {
-        qDebug().noquote() << QStringLiteral("camera[%1] open fail : VIDIOC_STREAMON").arg(device);
+        qCWarning(lcCamera).noquote() << QStringLiteral("camera[%1] open fail : VIDIOC_STREAMON").arg(device);
         return false;
     }
     return true;
@@ -216,7 +220,8 @@ void V4l2Camera::close()
         return;
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (dev->ioctl(VIDIOC_STREAMOFF, &type) < 0)
-        qDebug().noquote() << QStringLiteral("camera[%1] close fail : VIDIOC_STREAMOFF").arg(device);
+        qCWarning(lcCamera).noquote()
+            << QStringLiteral("camera[%1] close fail : VIDIOC_STREAMOFF").arg(device);
     dev->close();
     fd = -1;
 }
@@ -224,13 +229,14 @@ void V4l2Camera::close()
 void V4l2Camera::config(const QString& key)
 {
     if (device.isNull()) {
-        qDebug().noquote() << QStringLiteral("camera[%1] is not initialized!").arg(device);
+        qCWarning(lcCamera).noquote() << QStringLiteral("camera[%1] is not initialized!").arg(device);
         return;
     }
     QString ConfigList::*field = nullptr;
     const QString option = optionFor(key, &field);
     if (option.isNull()) {
-        qDebug().noquote() << QStringLiteral("config camera[%1] fail! unsupport [%2]").arg(device, key);
+        qCWarning(lcCamera).noquote()
+            << QStringLiteral("config camera[%1] fail! unsupport [%2]").arg(device, key);
         return;
     }
     // The replay list keeps what the camera accepted.
@@ -241,7 +247,8 @@ void V4l2Camera::config(const QString& key)
 bool V4l2Camera::read(QImage& img)
 {
     if (fd < 0) {
-        qDebug().noquote() << QStringLiteral("camera[%1] read fail! : device not open ").arg(device);
+        qCWarning(lcCamera).noquote()
+            << QStringLiteral("camera[%1] read fail! : device not open ").arg(device);
         return false;
     }
     int taken[buffers];
@@ -270,7 +277,8 @@ bool V4l2Camera::read(QImage& img)
             frameSequence = sequence;
             result = true;
         } else {
-            qDebug().noquote() << QStringLiteral("camera[%1] read errer : Unrecognized format ").arg(device);
+            qCWarning(lcCamera).noquote()
+                << QStringLiteral("camera[%1] read errer : Unrecognized format ").arg(device);
         }
     }
     requeue(taken, n);
@@ -285,13 +293,15 @@ void V4l2Camera::requeue(const int* indexes, int n)
         buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buf.memory = V4L2_MEMORY_USERPTR;
         if (dev->ioctl(VIDIOC_QUERYBUF, &buf) < 0)
-            qDebug().noquote() << QStringLiteral("camera[%1] read fail : VIDIOC_QUERYBUF").arg(device);
+            qCWarning(lcCamera).noquote()
+                << QStringLiteral("camera[%1] read fail : VIDIOC_QUERYBUF").arg(device);
         // Our own address and length, so a failed query still gives the buffer back.
         buf.m.userptr = reinterpret_cast<unsigned long>(pool[indexes[i]].start);
         buf.length = pool[indexes[i]].length;
         if (dev->ioctl(VIDIOC_QBUF, &buf) < 0) {
-            qDebug().noquote() << QStringLiteral("camera[%1] read errer : VIDIOC_QBUF").arg(device);
-            qDebug().noquote() << QStringLiteral("index: %1").arg(indexes[i]);
+            qCWarning(lcCamera).noquote()
+                << QStringLiteral("camera[%1] read errer : VIDIOC_QBUF").arg(device);
+            qCWarning(lcCamera).noquote() << QStringLiteral("index: %1").arg(indexes[i]);
         }
     }
 }
@@ -300,7 +310,7 @@ void V4l2Camera::dbgBuff()
 {
     if (!dev)
         return;
-    qDebug().noquote() << QStringLiteral("dbgBuff  ----->  buf Info: ");
+    qCDebug(lcCamera).noquote() << QStringLiteral("dbgBuff  ----->  buf Info: ");
     for (int i = 0; i < buffers; ++i) {
         v4l2_buffer buf{};
         buf.index = uint(i);
@@ -308,8 +318,14 @@ void V4l2Camera::dbgBuff()
         buf.memory = V4L2_MEMORY_USERPTR;
         if (dev->ioctl(VIDIOC_QUERYBUF, &buf) < 0)
             break;
-        qDebug().noquote() << QStringLiteral("buff[%1]: type[%2] flags[%3] length[%4] memory[%5] ptr[%6] usedbyte[%7]")
-                                  .arg(i).arg(buf.type).arg(buf.flags).arg(buf.length).arg(buf.memory)
-                                  .arg(buf.m.userptr).arg(buf.bytesused);
+        qCDebug(lcCamera).noquote()
+            << QStringLiteral("buff[%1]: type[%2] flags[%3] length[%4] memory[%5] ptr[%6] usedbyte[%7]")
+                   .arg(i)
+                   .arg(buf.type)
+                   .arg(buf.flags)
+                   .arg(buf.length)
+                   .arg(buf.memory)
+                   .arg(buf.m.userptr)
+                   .arg(buf.bytesused);
     }
 }

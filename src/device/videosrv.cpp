@@ -2,9 +2,9 @@
 
 #include "camerasteps.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "runhal.h"
 
-#include <QDebug>
 #include <QTransform>
 
 #include <memory>
@@ -152,7 +152,9 @@ template<class Side> Action* VideoSrv::cameraBranch(const QString& cam, Camera& 
     // Open: light, stream, stored focus and exposure, then frame after frame.
     auto* openLoop = new Action(loop, QStringLiteral("srv:OpenVideo(%1)").arg(cam));
     openLoop->debug(0);
-    openLoop->bind([&rec]() { qDebug().noquote() << Side::openMessage().arg(rec.chl, QString::number(rec.delay)); });
+    openLoop->bind([&rec]() {
+        qCDebug(lcCamera).noquote() << Side::openMessage().arg(rec.chl, QString::number(rec.delay));
+    });
     auto* open = new typename Side::Open(openLoop, QString());
     auto* cfgFocus = new typename Side::Config(openLoop, QString());
     cfgFocus->startWith([cfgFocus]() { cfgFocus->in.cfg = QStringLiteral("Focus_%1").arg(number(Side::focus())); });
@@ -176,7 +178,8 @@ template<class Side> Action* VideoSrv::cameraBranch(const QString& cam, Camera& 
             // Without a picture nothing is fresh: a grab waiting on this channel waits on.
             if (pic.isNull()) {
                 if (!*failing)
-                    qDebug().noquote() << QStringLiteral("Video(%1): no picture for chl[%2]").arg(cam, rec.chl);
+                    qCWarning(lcCamera).noquote()
+                        << QStringLiteral("Video(%1): no picture for chl[%2]").arg(cam, rec.chl);
                 *failing = true;
                 return;
             }

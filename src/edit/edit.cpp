@@ -6,6 +6,8 @@
 #include "runpy.h"
 #include "securitysrv.h"
 
+#include "logcategories.h"
+
 #include <QDebug>
 #include <QFileInfo>
 
@@ -103,7 +105,7 @@ void Edit::load()
         emit backup->end();
         return;
     }
-    qWarning().noquote() << QStringLiteral("edit: the working copy of %1 did not load: %2").arg(job, path);
+    qCWarning(lcEdit).noquote() << QStringLiteral("edit: the working copy of %1 did not load: %2").arg(job, path);
     block(false);
     emit open->end();
 }

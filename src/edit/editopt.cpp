@@ -5,6 +5,8 @@
 #include "runhal.h"
 #include "runpy.h"
 
+#include "logcategories.h"
+
 #include <QDebug>
 
 namespace EditOpt {
@@ -24,7 +26,7 @@ QImage binary(const QImage& source)
 {
     QVariantMap params{{QStringLiteral("In"), source}, {QStringLiteral("Out"), QString()}};
     const bool ok = RunHal::callProc(QStringLiteral("binary"), params);
-    qDebug().noquote() << QStringLiteral("binary: ") << ok;
+    qCDebug(lcEdit).noquote() << QStringLiteral("binary: ") << ok;
     const QVariant out = params.value(QStringLiteral("Out"));
     if (!ok || !out.canConvert<HObject>())
         return QImage();
@@ -58,7 +60,7 @@ std::optional<QString> storedTemplate(const FiducialKey& key)
         QStringLiteral("SELECT [Type] FROM [PCB] WHERE [Name] = ? AND [Value] = ? AND [Index] = ?;"),
         {key.name, key.value, key.index});
     if (rows.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("edit: no fiducial row %1").arg(describe(key));
+        qCWarning(lcEdit).noquote() << QStringLiteral("edit: no fiducial row %1").arg(describe(key));
         return std::nullopt;
     }
     return rows.first().toMap().value(QStringLiteral("Type")).toString();
@@ -78,7 +80,7 @@ void cropTemplate(const FiducialKey& key)
     const QImage stored = RunPy::str2Img(*text);
     const QImage converted = binary(stored);
     if (converted.isNull()) {
-        qWarning().noquote() << QStringLiteral("edit: template %1 kept, binary failed").arg(describe(key));
+        qCWarning(lcEdit).noquote() << QStringLiteral("edit: template %1 kept, binary failed").arg(describe(key));
         publish(stored);
         return;
     }
@@ -86,7 +88,7 @@ void cropTemplate(const FiducialKey& key)
         {{QStringLiteral("UPDATE [PCB] SET [Type] = ? WHERE [Name] = ? AND [Index] = ? AND [Value] = ?;"),
           QVariantList{RunPy::img2Str(converted), key.name, key.index, key.value}}});
     if (!saved) {
-        qWarning().noquote() << QStringLiteral("edit: template %1 not stored: %2").arg(describe(key), EditFileDB::db.lastError());
+        qCWarning(lcEdit).noquote() << QStringLiteral("edit: template %1 not stored: %2").arg(describe(key), EditFileDB::db.lastError());
         publish(stored);
         return;
     }
@@ -96,7 +98,7 @@ void cropTemplate(const FiducialKey& key)
 void runLogSummary()
 {
     const bool ok = RunPy::evalScript(QStringLiteral("import logshow\nlogshow.runType()"));
-    qDebug().noquote() << QStringLiteral("runpytest: ") << ok;
+    qCDebug(lcEdit).noquote() << QStringLiteral("runpytest: ") << ok;
 }
 
 }

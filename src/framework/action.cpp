@@ -1,6 +1,7 @@
 #include "action.h"
 
-#include <QDebug>
+#include "logcategories.h"
+
 #include <QTimer>
 
 Action::Action(QState* parent, const QString& name) : Action(QState::ExclusiveStates, parent, name) {}
@@ -24,11 +25,11 @@ void Action::onActive(bool active)
 {
     if (active) {
         if (dbg)
-            qDebug().noquote() << "-->" << QStringLiteral("\"%1\"").arg(objectName());
+            qCDebug(lcFramework).noquote() << "-->" << QStringLiteral("\"%1\"").arg(objectName());
         emit start();
         emit callBindng(this);
     } else if (dbg) {
-        qDebug().noquote() << "   " << QStringLiteral("\"%1\"").arg(objectName()) << "-->";
+        qCDebug(lcFramework).noquote() << "   " << QStringLiteral("\"%1\"").arg(objectName()) << "-->";
     }
 }
 
@@ -72,7 +73,9 @@ void Action::debug(int level)
     if (level < 2)
         return;
     auto trace = [this](const char* what) {
-        return [this, what]() { qDebug().noquote() << QStringLiteral("\"%1\" ~~~ %2").arg(objectName(), what); };
+        return [this, what]() {
+            qCDebug(lcFramework).noquote() << QStringLiteral("\"%1\" ~~~ %2").arg(objectName(), what);
+        };
     };
     connect(this, &Action::start, this, trace("start"));
     connect(this, &Action::callBindng, this, trace("callBindng"));

@@ -1,11 +1,11 @@
 #include "database.h"
 
 #include "dbvalue.h"
+#include "logcategories.h"
 #include "paths.h"
 #include "sqlmodel.h"
 #include "sqlscript.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,10 +110,15 @@ bool Database::load(const QString& path)
         QSqlQuery probe(db);
         opened = probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
         if (!opened)
-            qWarning().noquote() << QStringLiteral("open database(%1): %2").arg(name, probe.lastError().text());
+            qCWarning(lcData).noquote()
+                << QStringLiteral("open database(%1): %2").arg(name, probe.lastError().text());
     }
-    qDebug().noquote() << QStringLiteral("\r\nopen database(%1) %2 [PATH=%3]")
-                              .arg(name, opened ? QStringLiteral("success!") : QStringLiteral("fail!"), path);
+    if (opened)
+        qCDebug(lcData).noquote()
+            << QStringLiteral("\r\nopen database(%1) success! [PATH=%2]").arg(name, path);
+    else
+        qCWarning(lcData).noquote()
+            << QStringLiteral("\r\nopen database(%1) fail! [PATH=%2]").arg(name, path);
     if (!opened) {
         db.close();
         return false;
@@ -127,19 +132,22 @@ bool Database::initDatabase()
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
     for (const PreScript& s : qAsConst(scripts)) {
         if (!s.needsFile.isEmpty() && !QFileInfo(s.needsFile).isFile()) {
-            qWarning().noquote() << QStringLiteral("%1: %2 ---> %3")
-                                        .arg(QStringLiteral("initDatabase"), QStringLiteral("missing file ") + s.needsFile, s.sql);
+            qCWarning(lcData).noquote() << QStringLiteral("%1: %2 ---> %3")
+                                               .arg(QStringLiteral("initDatabase"),
+                                                    QStringLiteral("missing file ") + s.needsFile, s.sql);
             continue;
         }
         q.prepare(s.sql);
         for (const QVariant& v : s.values)
             q.addBindValue(v);
         if (!q.exec())
-            qWarning().noquote() << QStringLiteral("%1: %2 ---> %3").arg(QStringLiteral("initDatabase"), q.lastError().text(), s.sql);
+            qCWarning(lcData).noquote()
+                << QStringLiteral("%1: %2 ---> %3")
+                       .arg(QStringLiteral("initDatabase"), q.lastError().text(), s.sql);
     }
     q.finish();
-    qDebug().noquote() << db.tables(QSql::Tables) << QStringLiteral("<---- [%1]table list").arg(name);
-    qDebug().noquote() << db.tables(QSql::Views) << QStringLiteral("<---- [%1]view list").arg(name);
+    qCDebug(lcData).noquote() << db.tables(QSql::Tables) << QStringLiteral("<---- [%1]table list").arg(name);
+    qCDebug(lcData).noquote() << db.tables(QSql::Views) << QStringLiteral("<---- [%1]view list").arg(name);
     pointModels();
     return true;
 }
@@ -171,10 +179,10 @@ QString Database::path() const
 
 void Database::close()
 {
-    qDebug().noquote() << QStringLiteral("close database(%1)").arg(name);
+    qCDebug(lcData).noquote() << QStringLiteral("close database(%1)").arg(name);
     connection().close();
     for (SqlModel* m : qAsConst(tableList)) {
-        qDebug().noquote() << QStringLiteral("clear database(%1) model: %2").arg(name, m->tableName());
+        qCDebug(lcData).noquote() << QStringLiteral("clear database(%1) model: %2").arg(name, m->tableName());
         m->clearRows();
     }
 }
@@ -195,7 +203,8 @@ QVariantList Database::query(const QString& sql, const QVariantList& values, boo
     if (ok)
         *ok = false;
     if (!connection().isOpen()) {
-        qWarning().noquote() << QStringLiteral("%1: database(%2) is not open ---> %3").arg(QStringLiteral("query"), name, sql);
+        qCWarning(lcData).noquote()
+            << QStringLiteral("%1: database(%2) is not open ---> %3").arg(QStringLiteral("query"), name, sql);
         return rows;
     }
     QSqlQuery q(db);
@@ -208,7 +217,8 @@ QVariantList Database::query(const QString& sql, const QVariantList& values, boo
     }
     if (!done) {
         // The driver reports a failed statement on the query, never on the connection.
-        qWarning().noquote() << QStringLiteral("%1: %2 ---> %3").arg(QStringLiteral("query"), q.lastError().text(), sql);
+        qCWarning(lcData).noquote()
+            << QStringLiteral("%1: %2 ---> %3").arg(QStringLiteral("query"), q.lastError().text(), sql);
         return rows;
     }
     while (q.next()) {
@@ -226,7 +236,8 @@ QVariantList Database::query(const QString& sql, const QVariantList& values, boo
 bool Database::refuse(const QString& why, const QString& sql)
 {
     error = why;
-    qWarning().noquote() << QStringLiteral("%1: %2 ---> %3").arg(QStringLiteral("execBound"), why, sql);
+    qCWarning(lcData).noquote()
+        << QStringLiteral("%1: %2 ---> %3").arg(QStringLiteral("execBound"), why, sql);
     return false;
 }
 
@@ -282,13 +293,16 @@ bool Database::execScript(const QString& text, const QString& separator)
     const bool whole = SqlScript::transactionSafe(pieces);
     QSqlQuery q(connection());
     if (whole && !q.exec(QStringLiteral("SAVEPOINT execscript;"))) {
-        qWarning().noquote() << QStringLiteral("%1: %2 ---> %3").arg(QStringLiteral("execScript"), q.lastError().text(), pieces.first());
+        qCWarning(lcData).noquote() << QStringLiteral("%1: %2 ---> %3")
+                                           .arg(QStringLiteral("execScript"), q.lastError().text(),
+                                                pieces.first());
         return false;
     }
     for (const QString& piece : pieces) {
         if (q.exec(piece))
             continue;
-        qWarning().noquote() << QStringLiteral("%1: %2 ---> %3").arg(QStringLiteral("execScript"), q.lastError().text(), piece);
+        qCWarning(lcData).noquote() << QStringLiteral("%1: %2 ---> %3")
+                                           .arg(QStringLiteral("execScript"), q.lastError().text(), piece);
         if (whole) {
             q.exec(QStringLiteral("ROLLBACK TO execscript;"));
             q.exec(QStringLiteral("RELEASE execscript;"));
@@ -320,7 +334,8 @@ bool Database::sqlite3(const QString& file)
     if (!p.waitForStarted(5000))
         return false;
     if (!p.waitForFinished(sqlite3TimeLimitMs)) {
-        qWarning().noquote() << QStringLiteral("sqlite3: stopped after %1 ms ---> %2").arg(sqlite3TimeLimitMs).arg(file);
+        qCWarning(lcData).noquote()
+            << QStringLiteral("sqlite3: stopped after %1 ms ---> %2").arg(sqlite3TimeLimitMs).arg(file);
         p.kill();
         p.waitForFinished(1000);
         return false;
@@ -338,7 +353,8 @@ void Database::setPreScriptFile(const QString& file, const QString& separator)
 {
     QString text;
     if (!readText(file, &text)) {
-        qWarning().noquote() << QStringLiteral("%1: open file[%2] fail!").arg(QStringLiteral("setPreScript"), file);
+        qCWarning(lcData).noquote()
+            << QStringLiteral("%1: open file[%2] fail!").arg(QStringLiteral("setPreScript"), file);
         return;
     }
     setPreScript(text, separator);
@@ -426,7 +442,8 @@ WorkFileDB::WorkFileDB(QObject* parent) : DbWrapper(db, parent)
 bool WorkFileDB::load(const QString& name)
 {
     if (!DbValue::isPlainFileName(name)) {
-        qWarning().noquote() << QStringLiteral("WorkFileDB::load: refused job file name [%1]").arg(name);
+        qCWarning(lcData).noquote()
+            << QStringLiteral("WorkFileDB::load: refused job file name [%1]").arg(name);
         return false;
     }
     return db.load(QDir(Database::workPath()).filePath(name));

@@ -3,8 +3,8 @@
 #include "database.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 
-#include <QDebug>
 #include <QMetaProperty>
 
 namespace {
@@ -189,8 +189,9 @@ bool DatabaseEvent::syncFromDatabase()
                 QStringLiteral("SELECT * FROM [%1] WHERE [Name] = ?").arg(QLatin1String(cell.table)), {QLatin1String(cell.row)});
             rowValues = rows.value(0).toMap();
             if (rows.isEmpty()) {
-                qCritical().noquote() << QStringLiteral("broken installation: %1 has no row [%2] in [%3]")
-                                             .arg(fileOf(cell.db), QLatin1String(cell.row), QLatin1String(cell.table));
+                qCCritical(lcData).noquote()
+                    << QStringLiteral("broken installation: %1 has no row [%2] in [%3]")
+                           .arg(fileOf(cell.db), QLatin1String(cell.row), QLatin1String(cell.table));
                 complete = false;
             }
         }
@@ -200,11 +201,13 @@ bool DatabaseEvent::syncFromDatabase()
         const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(cell.property));
         const QVariant value = rowValues.contains(column) ? converted(rowValues.value(column), prop.userType()) : QVariant();
         if (!value.isValid()) {
-            qCritical().noquote() << QStringLiteral("broken installation: %1 [%2] row [%3] column [%4] holds %5, no value for %6")
-                                         .arg(fileOf(cell.db), QLatin1String(cell.table), QLatin1String(cell.row), column,
-                                              rowValues.contains(column) ? "'" + rowValues.value(column).toString() + "'"
-                                                                         : QStringLiteral("nothing"),
-                                              QLatin1String(cell.property));
+            qCCritical(lcData).noquote()
+                << QStringLiteral(
+                       "broken installation: %1 [%2] row [%3] column [%4] holds %5, no value for %6")
+                       .arg(fileOf(cell.db), QLatin1String(cell.table), QLatin1String(cell.row), column,
+                            rowValues.contains(column) ? "'" + rowValues.value(column).toString() + "'"
+                                                       : QStringLiteral("nothing"),
+                            QLatin1String(cell.property));
             complete = false;
             continue;
         }

@@ -3,8 +3,7 @@
 #include "database.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
-
-#include <QDebug>
+#include "logcategories.h"
 
 namespace {
 
@@ -60,9 +59,11 @@ public:
             const QVariantList found = db.query(sql, values);
             it = rows.insert(key, found.isEmpty() ? QVariantMap() : found.first().toMap());
             if (found.isEmpty())
-                qCritical().noquote() << QStringLiteral("broken job file %1: no PCB row [%2]%3")
-                                             .arg(db.path(), QLatin1String(name),
-                                                  value ? QStringLiteral(" with [Value] '%1'").arg(QLatin1String(value)) : QString());
+                qCCritical(lcData).noquote()
+                    << QStringLiteral("broken job file %1: no PCB row [%2]%3")
+                           .arg(db.path(), QLatin1String(name),
+                                value ? QStringLiteral(" with [Value] '%1'").arg(QLatin1String(value))
+                                      : QString());
         }
         return it->isEmpty() ? nullptr : &*it;
     }
@@ -79,7 +80,8 @@ double numberOf(const QVariant& v, const char* column)
     if (const auto n = DbValue::toNumber(v))
         return *n;
     if (!v.toString().trimmed().isEmpty())
-        qWarning().noquote() << QStringLiteral("job file: [%1] holds '%2', read as 0").arg(QLatin1String(column), v.toString());
+        qCWarning(lcData).noquote() << QStringLiteral("job file: [%1] holds '%2', read as 0")
+                                           .arg(QLatin1String(column), v.toString());
     return 0.0;
 }
 

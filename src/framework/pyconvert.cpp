@@ -1,7 +1,7 @@
 #include "pyconvert.h"
+#include "logcategories.h"
 #include "runpy.h"
 
-#include <QDebug>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -15,7 +15,7 @@ constexpr int maxDepth = 100;
 QString unsupported(const QString& typeName)
 {
     const QString text = QLatin1String(RunPy::unsupportedText) + typeName;
-    qDebug() << text;
+    qCWarning(lcPython) << text;
     return text;
 }
 

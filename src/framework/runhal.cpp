@@ -1,10 +1,10 @@
 #include "runhal.h"
 
-#include <QDebug>
 #include <QHash>
 #include <algorithm>
 #include <optional>
 
+#include "logcategories.h"
 #include "paths.h"
 #include "vision/error.h"
 #include "vision/procedure.h"
@@ -50,7 +50,7 @@ std::optional<HObject> iconicInput(const QVariant& value)
 
 void logError(const char* where, const std::exception& e)
 {
-    qDebug().noquote() << "RunHal" << where << "error:" << QString::fromLocal8Bit(e.what());
+    qCWarning(lcVision).noquote() << "RunHal" << where << "error:" << QString::fromLocal8Bit(e.what());
 }
 
 std::string local8(const QString& text)
@@ -123,8 +123,8 @@ void RunHal::loadExtLib(const QString& dir)
         for (const std::string& n : engine().procedureNames())
             if (!std::binary_search(before.begin(), before.end(), n))
                 added.push_back(n);
-        qDebug().noquote() << "Halcon Engine load extern procedure from" << dir << "-" << added.size()
-                           << " :" + names(added);
+        qCDebug(lcVision).noquote() << "Halcon Engine load extern procedure from" << dir << "-"
+                                    << added.size() << " :" + names(added);
     } catch (const std::exception& e) {
         logError("loadExtLib", e);
     }
@@ -161,7 +161,8 @@ QImage RunHal::toQimage(const HImage& image)
             image.interleaveInto(out.bits(), std::size_t(out.bytesPerLine()), "rgb");
             return out;
         }
-        qDebug().noquote() << "RunHal toQimage: cannot show an image of" << image.channels() << "channels";
+        qCWarning(lcVision).noquote()
+            << "RunHal toQimage: cannot show an image of" << image.channels() << "channels";
     } catch (const std::exception& e) {
         logError("toQimage", e);
     }
@@ -216,10 +217,10 @@ void RunHal::queryParam(const QString& name)
     try {
         const vision::Procedure proc(engine(), local8(name));
         const QString head = QStringLiteral("Procedure[%1] param: ").arg(name);
-        qDebug().noquote() << head + "input iconic" + names(proc.inputIconicNames());
-        qDebug().noquote() << head + "input control" + names(proc.inputCtrlNames());
-        qDebug().noquote() << head + "output iconic" + names(proc.outputIconicNames());
-        qDebug().noquote() << head + "output control" + names(proc.outputCtrlNames());
+        qCDebug(lcVision).noquote() << head + "input iconic" + names(proc.inputIconicNames());
+        qCDebug(lcVision).noquote() << head + "input control" + names(proc.inputCtrlNames());
+        qCDebug(lcVision).noquote() << head + "output iconic" + names(proc.outputIconicNames());
+        qCDebug(lcVision).noquote() << head + "output control" + names(proc.outputCtrlNames());
     } catch (const std::exception& e) {
         logError("queryParam", e);
     }
@@ -241,7 +242,7 @@ QString describe(const HTuple& value)
 void RunHal::dbgSystemInfo(const QString& name)
 {
     try {
-        qDebug().noquote() << "Halcon System -" << name << describe(engine().system(local8(name)));
+        qCDebug(lcVision).noquote() << "Halcon System -" << name << describe(engine().system(local8(name)));
     } catch (const std::exception& e) {
         logError("dbgSystemInfo", e);
     }
@@ -250,7 +251,8 @@ void RunHal::dbgSystemInfo(const QString& name)
 void RunHal::dbgEngineAttribute(const QString& name)
 {
     try {
-        qDebug().noquote() << "Halcon Engine -" << name << describe(engine().attribute(local8(name)));
+        qCDebug(lcVision).noquote() << "Halcon Engine -" << name
+                                    << describe(engine().attribute(local8(name)));
     } catch (const std::exception& e) {
         logError("dbgEngineAttribute", e);
     }
@@ -260,10 +262,11 @@ void RunHal::dbgEnginExtProc(int level)
 {
     const std::vector<std::string> available = engine().procedureNames();
     const std::vector<std::string> loaded = engine().loadedProcedureNames();
-    qDebug().noquote() << "Halcon Engine procedures available:" << available.size() << "loaded:" << loaded.size();
+    qCDebug(lcVision).noquote() << "Halcon Engine procedures available:" << available.size()
+                                << "loaded:" << loaded.size();
     if (level > 0) {
-        qDebug().noquote() << "available:" + names(available);
-        qDebug().noquote() << "loaded:" + names(loaded);
+        qCDebug(lcVision).noquote() << "available:" + names(available);
+        qCDebug(lcVision).noquote() << "loaded:" + names(loaded);
     }
 }
 

@@ -1,12 +1,12 @@
 #include "pyinclude.h"
 
+#include "logcategories.h"
 #include "runpy.h"
 
 #include "paths.h"
 #include "pyconvert.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 
@@ -79,9 +79,9 @@ QVariant fail(const QString& text)
         quiet->text = detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
         return text;
     }
-    qDebug() << text;
+    qCWarning(lcPython) << text;
     if (!detail.isEmpty())
-        qDebug().noquote() << detail;
+        qCWarning(lcPython).noquote() << detail;
     return text;
 }
 
@@ -147,10 +147,10 @@ RunPy* const RunPy::runPySolo = new RunPy();
 RunPy::RunPy()
 {
     startInterpreter();
-    qDebug() << "\r\n";
-    qDebug().noquote() << "Python engine path:" << moduleDir();
+    qCDebug(lcPython) << "\r\n";
+    qCDebug(lcPython).noquote() << "Python engine path:" << moduleDir();
     loadModules(moduleDir());
-    qDebug() << "All modules(*.py) loaded!\r\n";
+    qCDebug(lcPython) << "All modules(*.py) loaded!\r\n";
 }
 
 QString RunPy::moduleDir()
@@ -174,9 +174,12 @@ QStringList RunPy::loadModules(const QString& dir, bool quiet)
             failed.append(file.fileName());
         if (quiet)
             continue;
-        qDebug() << QStringLiteral("Import module[%1] %2!").arg(file.fileName(), module ? "success" : "failed");
+        if (module)
+            qCDebug(lcPython) << QStringLiteral("Import module[%1] success!").arg(file.fileName());
+        else
+            qCWarning(lcPython) << QStringLiteral("Import module[%1] failed!").arg(file.fileName());
         if (!detail.isEmpty())
-            qDebug().noquote() << detail;
+            qCWarning(lcPython).noquote() << detail;
     }
     return failed;
 }

@@ -1,8 +1,8 @@
 #include "sqlmodel.h"
 
 #include "dbvalue.h"
+#include "logcategories.h"
 
-#include <QDebug>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -18,7 +18,8 @@ bool run(QSqlQuery& q, const QString& where)
 {
     if (q.exec())
         return true;
-    qWarning().noquote() << QStringLiteral("%1: %2 ---> %3").arg(where, q.lastError().text(), q.lastQuery());
+    qCWarning(lcData).noquote()
+        << QStringLiteral("%1: %2 ---> %3").arg(where, q.lastError().text(), q.lastQuery());
     return false;
 }
 
@@ -32,7 +33,8 @@ SqlModel::SqlModel(QObject* parent, QSqlDatabase db) : QSqlRelationalTableModel(
 QVariant SqlModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) {
-        qWarning().noquote() << QStringLiteral("%1: index Invalid!").arg(QStringLiteral("data")) << index;
+        qCWarning(lcData).noquote() << QStringLiteral("%1: index Invalid!").arg(QStringLiteral("data"))
+                                    << index;
         return QVariant();
     }
     if (role >= Qt::UserRole)
@@ -81,8 +83,9 @@ void SqlModel::setTable(const QString& tableName)
         }
     }
     if (key.isEmpty())
-        qWarning().noquote() << QStringLiteral("setTable: view [%1] has no [rowid] column of [%2]; its rows cannot be written")
-                                    .arg(tableName, source);
+        qCWarning(lcData).noquote()
+            << QStringLiteral("setTable: view [%1] has no [rowid] column of [%2]; its rows cannot be written")
+                   .arg(tableName, source);
     setPrimaryKey(key);
 }
 
@@ -122,7 +125,7 @@ bool SqlModel::knows(const QString& column) const
 {
     if (roleDataList.contains(column.toUtf8()) && DbValue::isBracketable(column))
         return true;
-    qWarning().noquote() << QStringLiteral("filter: no column [%1] in [%2]").arg(column, tableName());
+    qCWarning(lcData).noquote() << QStringLiteral("filter: no column [%1] in [%2]").arg(column, tableName());
     return false;
 }
 
@@ -199,7 +202,8 @@ QVariant SqlModel::roleData(int row, const QString& column) const
 {
     const int col = roleDataList.value(column.toUtf8(), -1);
     if (col < 0) {
-        qWarning().noquote() << QStringLiteral("roleData: [%1] is no column of [%2]").arg(column, tableName());
+        qCWarning(lcData).noquote()
+            << QStringLiteral("roleData: [%1] is no column of [%2]").arg(column, tableName());
         return QVariant();
     }
     return QSqlRelationalTableModel::data(index(row, col), Qt::DisplayRole);
@@ -209,12 +213,14 @@ bool SqlModel::setRoleData(int row, const QString& column, const QVariant& value
 {
     const int col = roleDataList.value(column.toUtf8(), -1);
     if (col < 0) {
-        qWarning().noquote() << QStringLiteral("setRoleData: [%1] is no column of [%2]").arg(column, tableName());
+        qCWarning(lcData).noquote()
+            << QStringLiteral("setRoleData: [%1] is no column of [%2]").arg(column, tableName());
         return false;
     }
     const bool ok = setData(index(row, col), value, Qt::EditRole);
     if (!ok) {
-        qWarning().noquote() << QStringLiteral("%1: ").arg(QStringLiteral("setRoleData")) << lastError().text();
+        qCWarning(lcData).noquote() << QStringLiteral("%1: ").arg(QStringLiteral("setRoleData"))
+                                    << lastError().text();
         revertRow(row);
         selectRow(row);
     }
@@ -225,7 +231,8 @@ bool SqlModel::setRoleData(int row, const QString& column, const QVariant& value
 bool SqlModel::removeRow(int row)
 {
     if (row < 0 || row >= rowCount()) {
-        qWarning().noquote() << QStringLiteral("removeRow: no row %1 in [%2]").arg(row).arg(tableName());
+        qCWarning(lcData).noquote()
+            << QStringLiteral("removeRow: no row %1 in [%2]").arg(row).arg(tableName());
         return false;
     }
     // By rowid, so that a row without a key never takes its identical twins with it.
@@ -274,7 +281,8 @@ bool SqlModel::moveRow(int from, int to)
 {
     const int rows = rowCount();
     if (from < 0 || from >= rows || to < 0 || to >= rows) {
-        qWarning().noquote() << QStringLiteral("moveRow: no row %1 or %2 in [%3]").arg(from).arg(to).arg(tableName());
+        qCWarning(lcData).noquote()
+            << QStringLiteral("moveRow: no row %1 or %2 in [%3]").arg(from).arg(to).arg(tableName());
         return false;
     }
     const QSqlRecord src = primaryValues(from);
@@ -300,8 +308,8 @@ bool SqlModel::moveDatabaseTop(const QSqlRecord& srcPrimary, const QSqlRecord& d
     const qint64 src = rowidOf(srcPrimary);
     if (src <= 0 || rowidOf(dstPrimary) <= 0)
         return false;
-    qDebug() << "srcRowid" << src;
-    qDebug() << "dstRowid" << 1;
+    qCDebug(lcData) << "srcRowid" << src;
+    qCDebug(lcData) << "dstRowid" << 1;
     return renumber(src, 1);
 }
 
@@ -352,8 +360,10 @@ bool SqlModel::renumber(qint64 src, qint64 dst)
     if (src == dst)
         return true;
     if (maxRowid() >= parkRowid) {
-        qWarning().noquote() << QStringLiteral("moveRow: [%1] holds rowids of %2 or more; rows are not moved")
-                                    .arg(tableName()).arg(parkRowid);
+        qCWarning(lcData).noquote() << QStringLiteral(
+                                           "moveRow: [%1] holds rowids of %2 or more; rows are not moved")
+                                           .arg(tableName())
+                                           .arg(parkRowid);
         return false;
     }
     const QString t = quotedTable();

@@ -1,5 +1,7 @@
 #include "manualsupport.h"
 
+#include "logcategories.h"
+
 #include <QDebug>
 #include <QRegularExpression>
 
@@ -13,7 +15,7 @@ bool lane(const QVariantMap& msg, const char* who, int* lane)
         *lane = chl - 1;
         return true;
     }
-    qWarning().noquote() << QStringLiteral("%1: message ignored, no head channel '%2' (1 or 2)")
+    qCWarning(lcManual).noquote() << QStringLiteral("%1: message ignored, no head channel '%2' (1 or 2)")
                                 .arg(QLatin1String(who), msg.value(QStringLiteral("chl")).toString());
     return false;
 }
@@ -24,7 +26,7 @@ QString stackOfPeelName(const QString& name)
     const QRegularExpressionMatch m = form.match(name);
     const int port = m.hasMatch() ? m.captured(2).toInt() : 0;
     if (port < 1 || port > 29) {
-        qWarning().noquote() << QStringLiteral("MtPeel: peel ignored, no stack '%1' (L or R, '-', 01 .. 29)").arg(name);
+        qCWarning(lcManual).noquote() << QStringLiteral("MtPeel: peel ignored, no stack '%1' (L or R, '-', 01 .. 29)").arg(name);
         return QString();
     }
     return (m.captured(1) == QLatin1String("L") ? QStringLiteral("LeftStack") : QStringLiteral("RightStack"))
