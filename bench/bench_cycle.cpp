@@ -51,7 +51,7 @@ double cycle(int spot)
     values["PickVacuumTime"] = VacuumTime;
     values["PlaceVacuumTime"] = VacuumTime;
     ++placements;
-    MotionRun run;
+    StepRun run;
     Cycle c(run, 1, record(values), false);
     const auto t0 = Clock::now();
     const bool ended = run.run(60000);
@@ -70,7 +70,7 @@ bool setUp()
         return false;
     rig->parts->loadTape(Stack, partOf(), 100000, 4);
     rig->core().setTraceLimit(20000);
-    MotionRun run;
+    StepRun run;
     auto* reset = run.add<HeadReset>();
     reset->in.chl = 1;
     return run.run(10000) && HeadAxis::known(1);

@@ -115,7 +115,7 @@ QString placeFor(int ms)
     int placed = 0, tried = 0;
     while (t.elapsed() < ms && tried < 20) {
         const QVariantMap values = handlingtest::component(FeedStack, 180.0 + 2.0 * tried, 150.0, 90);
-        motiontest::MotionRun run;
+        testkit::StepRun run;
         handlingtest::Cycle c(run, 1, handlingtest::record(values), false);
         ++tried;
         if (!run.run(30000) || c.placed.count != 1)
@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     // The cycle needs a measured nozzle axis: head 1 is reset at time scale 0 first.
     rig.motion.core().setTimeScale(0);
     parts->loadTape(FeedStack, handlingtest::partOf(), 1000, 4);
-    motiontest::MotionRun reset;
+    testkit::StepRun reset;
     reset.add<HeadReset>()->in.chl = 1;
     const bool measured = reset.run(10000);
     rig.motion.core().setTimeScale(1);

@@ -10,10 +10,9 @@
 #include "partsworld.h"
 #include "pick.h"
 #include "place.h"
+#include "records.h"
 #include "runpy.h"
 
-#include <QSqlField>
-#include <QSqlRecord>
 #include <QTimer>
 
 #include <cmath>
@@ -23,19 +22,9 @@
 namespace handlingtest {
 
 using motiontest::MotionRig;
-using motiontest::MotionRun;
+using testkit::StepRun;
 
-// A component record from named values.
-inline QSqlRecord record(const QVariantMap& values)
-{
-    QSqlRecord r;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        QSqlField f(it.key(), it.value().type());
-        f.setValue(it.value());
-        r.append(f);
-    }
-    return r;
-}
+using testkit::record;
 
 // A 1.0 x 0.5 x 0.35 mm part aligned on the line sensor, to be placed at (x, y) turned by `rotation`.
 inline QVariantMap component(const QString& stack, double x, double y, double rotation)
@@ -106,7 +95,7 @@ struct Cycle
     QPointF deviation;
     QString verdict;
 
-    Cycle(MotionRun& run, int chl, const QSqlRecord& comp, bool withCheck = true)
+    Cycle(StepRun& run, int chl, const QSqlRecord& comp, bool withCheck = true)
     {
         feed1 = run.add<Feed_1>(CtrlFlow::Scene::Work);
         feed2 = run.add<Feed_2>(CtrlFlow::Scene::Work);
@@ -180,6 +169,7 @@ public:
     }
 
     bool ok() const { return rig->ok() && parts; }
+    bool ready() const { return ok(); }
 
     // Between cases: fresh settings and machine (the feeders empty again), phases back to 0, the
     // nozzles with a visible runout.

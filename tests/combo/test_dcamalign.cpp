@@ -3,6 +3,8 @@
 // on its target when placed with the reported offset), its outcomes, and the rotation correction
 // driven by a scripted procedure.
 
+#include "records.h"
+#include "rigsuite.h"
 #include "visionrig.h"
 
 #include "dcamalign.h"
@@ -15,31 +17,17 @@
 #include <canmsg.h>
 
 #include <QFile>
-#include <QSqlField>
-#include <QSqlRecord>
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
 
-using motiontest::MotionRun;
+using testkit::StepRun;
 using visiontest::Interruptible;
-using visiontest::VisionRig;
 
 namespace {
 
 constexpr double NotFound = std::numeric_limits<double>::quiet_NaN();
-
-QSqlRecord component(const QVariantMap& values)
-{
-    QSqlRecord r;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        QSqlField f(it.key(), it.value().type());
-        f.setValue(it.value());
-        r.append(f);
-    }
-    return r;
-}
 
 // A 1.0 x 0.5 mm part aligned by the camera, placed with the given rotations.
 QVariantMap chip(double rotation = 0, double stackRotation = 0, const QString& camera = QStringLiteral("@Threshold;P1=0;P2=0;P3=0;"))
@@ -109,16 +97,16 @@ double angleGap(double a, double b)
 
 } // namespace
 
-class TestDcamAlign : public QObject
+class TestDcamAlign : public testkit::RigSuite<visiontest::VisionRig>
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        rig = std::make_unique<VisionRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(rig->camerasReady());
+        RigSuite::initTestCase();
+        if (QTest::currentTestFailed())
+            return;
         vision::registerBuiltin({"dcam_chip_Script",
                                  {{"ImgIn"}, {"RoiX", "RoiY", "Radius", "Ref"}, {"ImgOut"},
                                   {"Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"}},
@@ -129,10 +117,9 @@ private slots:
     }
     void init()
     {
-        QVERIFY(rig->reset());
+        RigSuite::init();
         script = Script();
     }
-    void cleanupTestCase() { rig.reset(); }
 
     void cameraString_data();
     void cameraString();
@@ -152,9 +139,6 @@ private slots:
     void lastTurnMovesTheReportedOffset();
     void leavingTheAlignmentClosesTheVideo();
     void unreachableCameraTakesNoPhotograph();
-
-private:
-    std::unique_ptr<VisionRig> rig;
 };
 
 void TestDcamAlign::cameraString_data()
@@ -231,7 +215,7 @@ void TestDcamAlign::speedsByAccuracy()
 void TestDcamAlign::fillInFromRecord()
 {
     DcamAlign align(nullptr);
-    align.fillIn(2, component(chip(270, 90)));
+    align.fillIn(2, testkit::record(chip(270, 90)));
     QVERIFY(!align.behavior.cancel);
     QCOMPARE(align.in.chl, 2);
     QCOMPARE(align.in.shootingHeight, 0.5 + DatabaseEvent::dbEventSolo->shootingHeightBaseGet());
@@ -264,9 +248,9 @@ void TestDcamAlign::otherAlignmentCancels()
     QFETCH(QVariantMap, record);
     int requests = 0;
     auto c = connect(ImgEvent::imgEventSolo.get(), &ImgEvent::cppMsgChanged, this, [&]() { ++requests; });
-    MotionRun run;
+    StepRun run;
     auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
-    align->startWith([align, record]() { align->fillIn(1, component(record)); });
+    align->startWith([align, record]() { align->fillIn(1, testkit::record(record)); });
     bool summed = false;
     align->summary([&]() { summed = true; });
     QVERIFY(run.run(3000));
@@ -305,11 +289,11 @@ void TestDcamAlign::alignedPartLandsOnTarget()
     rig->motion.machine().placePart(1, part);
     const QPointF targetMm(200, 150);
 
-    MotionRun run;
+    StepRun run;
     auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
     QVariantMap record = chip(rotation, stackRotation);
     record[QStringLiteral("Accuracy")] = accuracy;
-    align->startWith([align, record]() { align->fillIn(1, component(record)); });
+    align->startWith([align, record]() { align->fillIn(1, testkit::record(record)); });
     int heightAfter = -1;
     bool videoAfter = true;
     align->summary([&]() {
@@ -373,9 +357,9 @@ void TestDcamAlign::outcomes()
         rig->motion.machine().placePart(1, part);
     }
     QSignalSpy published(rig->video, &VideoSrv::published);
-    MotionRun run;
+    StepRun run;
     auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
-    align->startWith([align]() { align->fillIn(1, component(chip())); });
+    align->startWith([align]() { align->fillIn(1, testkit::record(chip())); });
     QVERIFY(run.run(30000));
 
     QCOMPARE(align->view.state, state);
@@ -424,10 +408,10 @@ void TestDcamAlign::correctionLoop()
     script.corrections = corrections;
     QSignalSpy published(rig->video, &VideoSrv::published);
 
-    MotionRun run;
+    StepRun run;
     auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
     align->startWith([align, rotation]() {
-        align->fillIn(1, component(chip(rotation, 0, QStringLiteral("@Script;P1=0;P2=0;P3=0;"))));
+        align->fillIn(1, testkit::record(chip(rotation, 0, QStringLiteral("@Script;P1=0;P2=0;P3=0;"))));
     });
     QVERIFY(run.run(30000));
 
@@ -460,9 +444,9 @@ void TestDcamAlign::lastTurnMovesTheReportedOffset()
     script.mid180 = QPointF(735, 767.5);
     script.midLoop = QPointF(767.5, 800);  // at the target: 32.5 pixels off the axis in Y
     script.corrections = {1.0, 0.5, 0.2, 2.0};
-    MotionRun run;
+    StepRun run;
     auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
-    align->startWith([align]() { align->fillIn(1, component(chip(0, 0, QStringLiteral("@Script;P1=0;P2=0;P3=0;")))); });
+    align->startWith([align]() { align->fillIn(1, testkit::record(chip(0, 0, QStringLiteral("@Script;P1=0;P2=0;P3=0;")))); });
     QVERIFY(run.run(30000));
     QCOMPARE(align->view.state, QStringLiteral("CompOK"));
     QCOMPARE(align->alignCnt, 4);
@@ -482,7 +466,7 @@ void TestDcamAlign::leavingTheAlignmentClosesTheVideo()
 {
     script.corrections = {1, 1, 1, 1};
     Interruptible<DcamAlign> caller(CtrlFlow::Scene::None);
-    caller.motion->fillIn(1, component(chip(0, 0, QStringLiteral("@Script;"))));
+    caller.motion->fillIn(1, testkit::record(chip(0, 0, QStringLiteral("@Script;"))));
     caller.start();
     QTRY_VERIFY_WITH_TIMEOUT(script.calls >= 1, 10000);
     QVERIFY(rig->videoOn(QStringLiteral("Dcam")));
@@ -498,9 +482,9 @@ void TestDcamAlign::unreachableCameraTakesNoPhotograph()
     SettingDB::query(QStringLiteral("DELETE FROM [Platform] WHERE [Name] = 'Dcam'"), &ok);
     QVERIFY(ok);
     rig->motion.machine().placePart(1, sim::HeldPart());
-    MotionRun run;
+    StepRun run;
     auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
-    align->startWith([align]() { align->fillIn(1, component(chip())); });
+    align->startWith([align]() { align->fillIn(1, testkit::record(chip())); });
     QVERIFY(run.run(10000));
     QCOMPARE(align->view.state, QStringLiteral("NoComp"));
     QCOMPARE(align->out.placeDeviation, QPointF(0, 0));

@@ -4,6 +4,7 @@
 // and the tape feed's half-step phases against the simulated tape.
 
 #include "handlingrig.h"
+#include "rigsuite.h"
 
 #include "headinit.h"
 
@@ -44,7 +45,7 @@ QByteArray describe(const sim::PartsWorld::Landed& l)
 }
 
 // Head reset first: the line sensor's axis is measured by it.
-HeadReset* addReset(MotionRun& run, int chl)
+HeadReset* addReset(StepRun& run, int chl)
 {
     auto* reset = run.add<HeadReset>();
     reset->in.chl = chl;
@@ -52,22 +53,22 @@ HeadReset* addReset(MotionRun& run, int chl)
 }
 }
 
-class TestHandling : public QObject
+class TestHandling : public testkit::RigSuite<HandlingRig>
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        rig = std::make_unique<HandlingRig>();
-        QVERIFY(rig->ok());
+        RigSuite::initTestCase();
+        if (QTest::currentTestFailed())
+            return;
         bulk = std::make_unique<BulkSearch>(rig->parts.get());
     }
-    void init() { QVERIFY(rig->reset()); }
     void cleanupTestCase()
     {
         bulk.reset();
-        rig.reset();
+        RigSuite::cleanupTestCase();
     }
 
     void placesParts_data();
@@ -100,7 +101,6 @@ private slots:
 private:
     void loadFeeder(const QString& stack, int pitch, int parts);
 
-    std::unique_ptr<HandlingRig> rig;
     std::unique_ptr<BulkSearch> bulk;
 };
 
@@ -148,7 +148,7 @@ void TestHandling::placesParts()
     play.seed = uint32_t(qHash(stack));
     rig->parts->setPlay(play);
 
-    MotionRun run;
+    StepRun run;
     addReset(run, chl);
     std::vector<std::unique_ptr<Cycle>> done;
     std::vector<QPointF> targets;
@@ -213,7 +213,7 @@ void TestHandling::dump()
     QFETCH(double, height);
     loadFeeder(stack, 4, 3);
     const QSqlRecord comp = record(component(stack, 200, 150, 0));
-    MotionRun run;
+    StepRun run;
     addReset(run, chl);
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
     pick->startWith([&]() { pick->fillIn(chl, comp); });
@@ -255,7 +255,7 @@ void TestHandling::dumpTellsOfAStuckPart()
     loadFeeder("VibrationFeeder03", 4, 2);
     rig->parts->setSticky(1, true);
     const QSqlRecord comp = record(component("VibrationFeeder03", 200, 150, 0));
-    MotionRun run;
+    StepRun run;
     addReset(run, 1);
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
     pick->startWith([&]() { pick->fillIn(1, comp); });
@@ -290,7 +290,7 @@ void TestHandling::alignVerdicts()
     if (length > 0)
         QVERIFY(rig->parts->loadVibrationFeeder("VibrationFeeder01", partOf(length, width), 1));
     const QSqlRecord comp = record(component("VibrationFeeder01", 200, 150, 90));
-    MotionRun run;
+    StepRun run;
     addReset(run, 2);
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
     pick->startWith([&]() { pick->fillIn(2, comp); });
@@ -319,7 +319,7 @@ void TestHandling::noHeadResetNoPlacement()
     simtest::LogCapture log;
     QVERIFY(rig->parts->loadVibrationFeeder("VibrationFeeder01", partOf(), 1));
     headAxis[2] = 0;
-    MotionRun run;
+    StepRun run;
     Cycle cycle(run, 2, record(component("VibrationFeeder01", 200, 150, 0)), false);
     QVERIFY(run.run(20000));
     QCOMPARE(cycle.picked.count, 1);
@@ -339,7 +339,7 @@ void TestHandling::noHeadResetNoCheck()
     simtest::LogCapture log;
     headAxis[1] = 0;
     rig->machine().setZero(1, 3, false);
-    MotionRun run;
+    StepRun run;
     auto* check = run.add<CheckSafe>();
     check->startWith([&]() { check->fillIn(1, record(component("LeftStack01", 200, 150, 0))); });
     Sums checked;
@@ -399,7 +399,7 @@ void TestHandling::checkSafe()
     values["Deviation"] = deviation;
     values["3DSensor"] = sensor;
     const QSqlRecord comp = record(values);
-    MotionRun run;
+    StepRun run;
     auto* reset = addReset(run, 1);
     reset->endWith([&]() {
         if (length <= 0)
@@ -444,7 +444,7 @@ void TestHandling::cancelBeforeStart()
     loadFeeder("LeftStack02", 4, 3);
     const QSqlRecord comp = record(component("LeftStack02", 200, 150, 0));
     bool empty = true;
-    MotionRun run;
+    StepRun run;
     Action* step = nullptr;
     const auto fill = [&](auto* m, auto f) {
         m->startWith([&empty, m, f, comp]() { f(m, empty ? QSqlRecord() : comp); });
@@ -519,7 +519,7 @@ void TestHandling::refusedNames()
     QFETCH(QString, motion);
     QFETCH(QString, stack);
     QFETCH(bool, reported);
-    MotionRun run;
+    StepRun run;
     Action* step = nullptr;
     std::function<bool()> refused;
     if (motion == "Pick") {
@@ -569,7 +569,7 @@ void TestHandling::trayWithoutCell()
     QFETCH(QString, answer);
     QVERIFY(RunPy::evalScript("import database\n_tray_chip = database.tray_chip\ndatabase.tray_chip = " + answer));
     const QSqlRecord comp = record(component("Tray01", 200, 150, 0));
-    MotionRun run;
+    StepRun run;
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
     pick->startWith([&]() { pick->fillIn(1, comp); });
     auto* dump = run.add<Dump>(CtrlFlow::Scene::None);
@@ -604,7 +604,7 @@ void TestHandling::heldTargetsDoNothing()
     QFETCH(QString, motion);
     loadFeeder("VibrationFeeder06", 4, 3);
     const QSqlRecord comp = record(component("VibrationFeeder06", 200, 150, 0));
-    MotionRun run;
+    StepRun run;
     addReset(run, 1);
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
     pick->startWith([&]() { pick->fillIn(1, comp); });
@@ -647,7 +647,7 @@ void TestHandling::heldTargetsDoNothing()
 void TestHandling::bulkSearchFindsNothing()
 {
     QVERIFY(rig->parts->loadBulk("Bulk05", partOf(), {}));
-    MotionRun run;
+    StepRun run;
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
     pick->startWith([&]() { pick->fillIn(1, record(component("Bulk05", 200, 150, 0))); });
     Sums sums;
@@ -678,7 +678,7 @@ void TestHandling::pickSettlesAndTurnsLate()
     QFETCH(bool, settles);
     loadFeeder(stack, 4, 2);
     const QSqlRecord comp = record(component(stack, 200, 150, 0));
-    MotionRun run;
+    StepRun run;
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
     pick->startWith([&]() { pick->fillIn(1, comp); });
     const QList<Locate*> moves = pick->findChildren<Locate*>();
@@ -750,7 +750,7 @@ void TestHandling::feedPhasesAgainstTheTape()
     QVariantMap values = component(stack, 200, 150, 0);
     values["Pitch"] = pitch;
     const QSqlRecord comp = record(values);
-    MotionRun run;
+    StepRun run;
     for (int i = 0; i < feeds; ++i) {
         auto* f1 = run.add<Feed_1>(CtrlFlow::Scene::None);
         f1->startWith([f1, comp]() { f1->fillIn(comp); });
@@ -782,7 +782,7 @@ void TestHandling::feedLeavesPauseAlone()
     int writes = 0;
     const auto c = WorkEvent::workEventSolo->pauseChangedWith([&]() { ++writes; });
     const QSqlRecord comp = record(component("LeftStack09", 200, 150, 0));
-    MotionRun run;
+    StepRun run;
     auto* f1 = run.add<Feed_1>(CtrlFlow::Scene::Work);
     f1->startWith([&]() { f1->fillIn(comp); });
     auto* f2 = run.add<Feed_2>(CtrlFlow::Scene::Work);
@@ -800,7 +800,7 @@ void TestHandling::feedLeavesPauseAlone()
 void TestHandling::feedTest()
 {
     QVERIFY(rig->parts->loadTape("RightStack05", partOf(), 5, 2));
-    MotionRun run;
+    StepRun run;
     auto* test = run.add<Feed_Test>(CtrlFlow::Scene::None);
     test->in.stack = "RightStack05";
     test->in.offset = QPointF(530, 63.5);   // the stack's needle point

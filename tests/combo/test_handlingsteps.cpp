@@ -7,22 +7,13 @@
 #include "feed.h"
 #include "pick.h"
 #include "place.h"
+#include "records.h"
 #include "stackname.h"
 
-#include <QSqlField>
 #include <QtTest>
 
 namespace {
-QSqlRecord record(const QVariantMap& values)
-{
-    QSqlRecord r;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        QSqlField f(it.key(), it.value().type());
-        f.setValue(it.value());
-        r.append(f);
-    }
-    return r;
-}
+using testkit::record;
 
 // A component as the job file's views give it (numbers partly stored as text, as SQLite hands them).
 QVariantMap component()

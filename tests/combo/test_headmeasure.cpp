@@ -9,6 +9,7 @@
 #include "headinit.h"
 #include "headnode.h"
 #include "motionrig.h"
+#include "rigsuite.h"
 #include "runpy.h"
 #include "scan.h"
 
@@ -19,8 +20,7 @@
 Q_DECLARE_METATYPE(sim::HeldPart)
 
 using motiontest::commandsTo;
-using motiontest::MotionRig;
-using motiontest::MotionRun;
+using testkit::StepRun;
 
 namespace {
 constexpr int SimAxis = sim::MachineState::CcdAxis;
@@ -29,19 +29,11 @@ bool near(QPointF a, QPointF b, double tol) { return std::abs(a.x() - b.x()) <= 
 QByteArray str(QPointF p) { return QByteArray::number(p.x(), 'f', 4) + ", " + QByteArray::number(p.y(), 'f', 4); }
 }
 
-class TestHeadMeasure : public QObject
+class TestHeadMeasure : public testkit::RigSuite<motiontest::MotionRig>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        rig = std::make_unique<MotionRig>();
-        QVERIFY(rig->ok());
-    }
-    void init() { QVERIFY(rig->reset()); }
-    void cleanupTestCase() { rig.reset(); }
-
     // The computations on given readings.
     void coaxialityOutput_data();
     void coaxialityOutput();
@@ -65,9 +57,6 @@ private slots:
     void scanSlowSpeed();
     void scanOutsideRangeIsNeverSent_data();
     void scanOutsideRangeIsNeverSent();
-
-private:
-    std::unique_ptr<MotionRig> rig;
 };
 
 void TestHeadMeasure::coaxialityOutput_data()
@@ -181,7 +170,7 @@ void TestHeadMeasure::resetFindsTheAxis()
     });
     SecurityEvent::SecurityEventSolo->nozzle1SafeSet(false);
     SecurityEvent::SecurityEventSolo->nozzle2SafeSet(false);
-    MotionRun run;
+    StepRun run;
     auto* reset = run.add<HeadReset>();
     reset->in.chl = chl;
     QVERIFY(run.run(5000));
@@ -217,7 +206,7 @@ void TestHeadMeasure::resetHalvesTheSumTruncated()
         h.runoutX = 0;
         h.runoutY = h.angle < 0 ? wanted - SimAxis : SimAxis - wanted;
     });
-    MotionRun run;
+    StepRun run;
     auto* reset = run.add<HeadReset>();
     reset->in.chl = 1;
     const bool ran = run.run(5000);
@@ -232,7 +221,7 @@ void TestHeadMeasure::resetWithoutNozzleKeepsTheAxis()
     simtest::LogCapture log;
     headAxis[1] = 1093;
     rig->machine().setTip(1, 0, 0, 0, 0);
-    MotionRun run;
+    StepRun run;
     auto* reset = run.add<HeadReset>();
     reset->in.chl = 1;
     QVERIFY(run.run(5000));
@@ -245,7 +234,7 @@ void TestHeadMeasure::resetWithoutNozzleKeepsTheAxis()
 void TestHeadMeasure::coaxialityMeasuresTipAndRunout()
 {
     rig->machine().setTip(2, 66, 64, 5, -3);
-    MotionRun run;
+    StepRun run;
     auto* reset = run.add<HeadReset>();
     reset->in.chl = 2;
     auto* coax = run.add<HeadGetCoaxiality>();
@@ -269,7 +258,7 @@ void TestHeadMeasure::coaxialityMeasuresTipAndRunout()
 void TestHeadMeasure::coaxialityBeforeResetIsNotValid()
 {
     simtest::LogCapture log;
-    MotionRun run;
+    StepRun run;
     auto* coax = run.add<HeadGetCoaxiality>();
     coax->in.chl = 1;
     QVERIFY(run.run(5000));
@@ -281,7 +270,7 @@ void TestHeadMeasure::coaxialityBeforeResetIsNotValid()
 
 void TestHeadMeasure::seededNozzlesMeasureAsTheirTypes()
 {
-    MotionRun run;
+    StepRun run;
     HeadGetCoaxiality* coax[3] = {};
     for (int chl : {1, 2}) {
         coax[chl] = run.add<HeadGetCoaxiality>();
@@ -320,7 +309,7 @@ void TestHeadMeasure::fullInitWithOneHeadDisabled()
         m.needle = -1800;
     });
     SecurityEvent::SecurityEventSolo->needleSafeSet(false);
-    MotionRun run;
+    StepRun run;
     run.add<HeadFullInit>();
     QVERIFY(run.run(5000));
     const bool enabled[3] = {false, head1, head2};
@@ -379,7 +368,7 @@ void TestHeadMeasure::scanMeasuresHeldPart()
     QFETCH(double, rotation);
     QFETCH(double, sizeH);
     QFETCH(double, sizeV);
-    MotionRun run;
+    StepRun run;
     auto* reset = run.add<HeadReset>();
     reset->in.chl = chl;
     reset->endWith([&]() { rig->machine().placePart(chl, part); });
@@ -413,7 +402,7 @@ void TestHeadMeasure::scanMeasuresHeldPart()
 void TestHeadMeasure::scanSlowSpeed()
 {
     rig->machine().placePart(1, sim::HeldPart());
-    MotionRun run;
+    StepRun run;
     auto* scan = run.add<HeadScanOrthogonal>();
     scan->in = {1, 30, 0.25, 60.0};
     QVERIFY(run.run(10000));
@@ -447,7 +436,7 @@ void TestHeadMeasure::scanOutsideRangeIsNeverSent()
     QFETCH(int, base);
     simtest::LogCapture log;
     headAxis[1] = SimAxis;
-    MotionRun run;
+    StepRun run;
     auto* scan = run.add<HeadScanOrthogonal>();
     scan->in.chl = chl;
     scan->in.scanRange = range;

@@ -3,6 +3,7 @@
 
 #include "headmotions.h"
 #include "motionrig.h"
+#include "rigsuite.h"
 #include "motionsupport.h"
 
 #include <canmsg.h>
@@ -10,8 +11,7 @@
 #include <QtTest>
 
 using motiontest::commandsTo;
-using motiontest::MotionRig;
-using motiontest::MotionRun;
+using testkit::StepRun;
 
 namespace {
 uint32_t headFid(int chl) { return chl == 1 ? Head1Cmd : Head2Cmd; }
@@ -36,19 +36,11 @@ QList<int> valveOptions(sim::BridgeCore& core, int chl)
 }
 }
 
-class TestHeadMotions : public QObject
+class TestHeadMotions : public testkit::RigSuite<motiontest::MotionRig>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        rig = std::make_unique<MotionRig>();
-        QVERIFY(rig->ok());
-    }
-    void init() { QVERIFY(rig->reset()); }
-    void cleanupTestCase() { rig.reset(); }
-
     void vacuumMilliseconds_data();
     void vacuumMilliseconds();
     void pickLowersSucksWaitsAndLifts();
@@ -59,9 +51,6 @@ private slots:
     void chkSafeDefaultHoldingHeight();
     void refusedChannels_data();
     void refusedChannels();
-
-private:
-    std::unique_ptr<MotionRig> rig;
 };
 
 void TestHeadMotions::vacuumMilliseconds_data()
@@ -84,7 +73,7 @@ void TestHeadMotions::vacuumMilliseconds()
 
 void TestHeadMotions::pickLowersSucksWaitsAndLifts()
 {
-    MotionRun run;
+    StepRun run;
     auto* pick = run.add<HeadPick>(CtrlFlow::Scene::Work);
     // Filled as late as the motion's own start, as callers do.
     pick->startWith([pick]() { pick->in = {2, -15.0, -2.5, 0.25, 80}; });
@@ -116,7 +105,7 @@ void TestHeadMotions::placeHeldByPausedRunUntilResumed()
     WorkEvent::workEventSolo->workStateSet("active");
     WorkEvent::workEventSolo->pauseSet(true);
 
-    MotionRun run;
+    StepRun run;
     auto* place = run.add<HeadPlace>(CtrlFlow::Scene::Work);
     place->in = {1, -16.0, -1.0, 0.05, 150};
     QVERIFY(!run.run(600));
@@ -137,7 +126,7 @@ void TestHeadMotions::placeHeldByPausedRunUntilResumed()
 
 void TestHeadMotions::rotateFoldsTheAngle()
 {
-    MotionRun run;
+    StepRun run;
     auto* rotate = run.add<HeadRotate>();
     rotate->in = {1, 90, -3.0, 270.0};
     QVERIFY(run.run(5000));
@@ -168,7 +157,7 @@ void TestHeadMotions::chkSafe()
     QFETCH(bool, found);
     QFETCH(bool, safe);
     rig->machine().setZero(2, zero, found);
-    MotionRun run;
+    StepRun run;
     auto* chk = run.add<HeadChkSafe>();
     chk->in = {2, -4.0};
     bool reported = !safe;
@@ -195,7 +184,7 @@ void TestHeadMotions::chkSafe()
 void TestHeadMotions::chkSafeDefaultHoldingHeight()
 {
     rig->machine().setZero(1, 3);
-    MotionRun run;
+    StepRun run;
     auto* chk = run.add<HeadChkSafe>();
     chk->in.chl = 1;
     QVERIFY(run.run(5000));
@@ -216,7 +205,7 @@ void TestHeadMotions::refusedChannels()
 {
     QFETCH(int, chl);
     simtest::LogCapture log;
-    MotionRun run;
+    StepRun run;
     auto* pick = run.add<HeadPick>(CtrlFlow::Scene::None);
     pick->in.chl = chl;
     auto* place = run.add<HeadPlace>(CtrlFlow::Scene::None);

@@ -7,13 +7,13 @@
 
 #include "locate.h"
 #include "motionrig.h"
+#include "rigsuite.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(LocateIn)
 
-using motiontest::MotionRig;
-using motiontest::MotionRun;
+using testkit::StepRun;
 
 namespace {
 const QString OutOfRange = QStringLiteral("移动超出范围");
@@ -32,19 +32,11 @@ LocateIn request(const QString& head, const QString& table, const QString& name,
 }
 }
 
-class TestLocate : public QObject
+class TestLocate : public testkit::RigSuite<motiontest::MotionRig>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        rig = std::make_unique<MotionRig>();
-        QVERIFY(rig->ok());
-    }
-    void init() { QVERIFY(rig->reset()); }
-    void cleanupTestCase() { rig.reset(); }
-
     void targets_data();
     void targets();
     void refusedPoints_data();
@@ -56,9 +48,6 @@ private slots:
     void refusedMoveDoesNotDrive();
     void offsetIsClearedAfterEachMove();
     void oneLocateRunTwiceForgetsItsOffset();
-
-private:
-    std::unique_ptr<MotionRig> rig;
 };
 
 void TestLocate::targets_data()
@@ -183,7 +172,7 @@ void TestLocate::moveBringsTheToolOverThePoint()
     QFETCH(QPointF, counts);
     QFETCH(int, tool);
     QFETCH(QPointF, platform);
-    MotionRun run;
+    StepRun run;
     auto* locate = run.add<Locate>();
     locate->in = in;
     locate->in.accuracy = QStringLiteral("Normal");
@@ -205,7 +194,7 @@ void TestLocate::moveBringsTheToolOverThePoint()
 void TestLocate::heldMoveReportsBothAxes()
 {
     simtest::LogCapture log;
-    MotionRun run;
+    StepRun run;
     auto* locate = run.add<Locate>();
     QSignalSpy held(locate, &Locate::outOfRange);
     locate->in.offset = QPointF(-60, 420);
@@ -221,7 +210,7 @@ void TestLocate::heldMoveReportsBothAxes()
 void TestLocate::refusedMoveDoesNotDrive()
 {
     simtest::LogCapture log;
-    MotionRun run;
+    StepRun run;
     auto* first = run.add<Locate>();
     first->in = request("Ucam", "Platform", "Dump");
     auto* missing = run.add<Locate>();
@@ -241,7 +230,7 @@ void TestLocate::refusedMoveDoesNotDrive()
 
 void TestLocate::offsetIsClearedAfterEachMove()
 {
-    MotionRun run;
+    StepRun run;
     auto* locate = run.add<Locate>();
     locate->in.head = QStringLiteral("Needle");
     locate->in.offset = QPointF(10, 10);
@@ -250,7 +239,7 @@ void TestLocate::offsetIsClearedAfterEachMove()
     QCOMPARE(QPointF(at[0], at[1]), QPointF(4000, 75000));
     QCOMPARE(locate->in.offset, QPointF(0, 0));
 
-    MotionRun again;
+    StepRun again;
     auto* second = again.add<Locate>();
     second->in = locate->in;
     QVERIFY(again.run(5000));
@@ -261,7 +250,7 @@ void TestLocate::offsetIsClearedAfterEachMove()
 // The same step entered again without a new offset goes to the bare point.
 void TestLocate::oneLocateRunTwiceForgetsItsOffset()
 {
-    MotionRun run;
+    StepRun run;
     auto* locate = run.add<Locate>();
     locate->in.head = QStringLiteral("Needle");
     locate->in.offset = QPointF(10, 10);

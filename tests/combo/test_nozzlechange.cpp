@@ -6,6 +6,7 @@
 // Seeded bank: slots NozzleBank1..5 at platform (440 + 15 (n - 1), -20) mm; put-down heights -10 and
 // -12, pick-up -11 and -12.5. The origin stands at (50, 40) machine millimetres.
 
+#include "rigsuite.h"
 #include "visionrig.h"
 
 #include "headgeometry.h"
@@ -21,8 +22,7 @@
 
 Q_DECLARE_METATYPE(LocateIn)
 
-using motiontest::MotionRun;
-using visiontest::VisionRig;
+using testkit::StepRun;
 
 namespace {
 
@@ -89,25 +89,20 @@ std::vector<std::string> physical(const QStringList& layout)
 
 } // namespace
 
-class TestNozzleChange : public QObject
+class TestNozzleChange : public testkit::RigSuite<visiontest::VisionRig>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        rig = std::make_unique<VisionRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(rig->camerasReady());
-    }
     void init()
     {
         bank.reset();
-        QVERIFY(rig->reset());
+        RigSuite::init();
+        if (QTest::currentTestFailed())
+            return;
         bank = std::make_unique<sim::NozzleBank>(rig->motion.core());
     }
     void cleanup() { bank.reset(); }
-    void cleanupTestCase() { rig.reset(); }
 
     void slotNumbers();
     void refusals_data();
@@ -150,7 +145,7 @@ private:
     bool change(int chl, const QString& type, bool* summed, ChangeNozzle** out = nullptr,
                 const std::function<void(ChangeNozzle*)>& prepare = {})
     {
-        auto run = std::make_unique<MotionRun>();
+        auto run = std::make_unique<StepRun>();
         auto* c = run->add<ChangeNozzle>(CtrlFlow::Scene::None);
         c->in = {type, chl};
         if (prepare)
@@ -164,9 +159,8 @@ private:
         return ended;
     }
 
-    std::unique_ptr<VisionRig> rig;
     std::unique_ptr<sim::NozzleBank> bank;
-    std::unique_ptr<MotionRun> last;
+    std::unique_ptr<StepRun> last;
 };
 
 void TestNozzleChange::slotNumbers()
@@ -223,7 +217,7 @@ void TestNozzleChange::refusals()
 
 void TestNozzleChange::cancelledStartKeepsTheLastResult()
 {
-    auto run = std::make_unique<MotionRun>();
+    auto run = std::make_unique<StepRun>();
     auto* c = run->add<ChangeNozzle>(CtrlFlow::Scene::None);
     c->out.failed = true;
     c->behavior.cancel = true;

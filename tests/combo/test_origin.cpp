@@ -5,6 +5,7 @@
 // Geometry: 100 counts per mm in X, 1000 in Y; the top camera 0.015 mm per pixel, so a pixel is 1.5
 // counts in X and 15 in Y.
 
+#include "rigsuite.h"
 #include "visionrig.h"
 
 #include "locate.h"
@@ -15,10 +16,9 @@
 #include <QFile>
 #include <QtTest>
 
-using motiontest::MotionRun;
+using testkit::StepRun;
 using simtest::LogCapture;
 using visiontest::Interruptible;
-using visiontest::VisionRig;
 
 Q_DECLARE_METATYPE(GetCoorOrigin::Verdict)
 
@@ -37,20 +37,11 @@ int driveCommands(sim::BridgeCore& core, int id) { return int(motiontest::comman
 
 } // namespace
 
-class TestOrigin : public QObject
+class TestOrigin : public testkit::RigSuite<visiontest::VisionRig>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        rig = std::make_unique<VisionRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(rig->camerasReady());
-    }
-    void init() { QVERIFY(rig->reset()); }
-    void cleanupTestCase() { rig.reset(); }
-
     void correctionRule_data();
     void correctionRule();
     void findsTheTrueOrigin_data();
@@ -59,9 +50,6 @@ private slots:
     void missingTemplateMovesNothing();
     void homingWaitsForTheCover();
     void leavingTheSearchClosesTheVideo();
-
-private:
-    std::unique_ptr<VisionRig> rig;
 };
 
 void TestOrigin::correctionRule_data()
@@ -110,7 +98,7 @@ void TestOrigin::findsTheTrueOrigin()
     const auto truth = rig->trueOrigin();
     LogCapture log;
 
-    MotionRun run;
+    StepRun run;
     auto* init = run.add<CoordinateInit>();
     QSignalSpy failures(init, &CoordinateInit::originFailed);
     auto* back = run.add<Locate>();
@@ -143,7 +131,7 @@ void TestOrigin::hiddenMarkKeepsTheOriginAndFails()
     const QPointF before = storedOrigin();
     LogCapture log;
 
-    MotionRun run;
+    StepRun run;
     auto* init = run.add<CoordinateInit>();
     QSignalSpy failures(init, &CoordinateInit::originFailed);
     QVERIFY(run.run(30000));
@@ -168,7 +156,7 @@ void TestOrigin::missingTemplateMovesNothing()
         ~Restore() { QFile::rename(file + QStringLiteral(".off"), file); }
     } restore{file};
     const QPointF before = storedOrigin();
-    MotionRun run;
+    StepRun run;
     auto* search = run.add<GetCoorOrigin>();
     bool summed = false;
     search->summary([&]() { summed = true; });
@@ -185,7 +173,7 @@ void TestOrigin::missingTemplateMovesNothing()
 void TestOrigin::homingWaitsForTheCover()
 {
     SecurityEvent::SecurityEventSolo->safeCoverSet(false);
-    MotionRun run;
+    StepRun run;
     run.add<CoordinateInit>();
     QVERIFY(!run.run(600));
     QCOMPARE(driveCommands(rig->motion.core(), -1), 0);

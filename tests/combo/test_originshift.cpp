@@ -17,7 +17,7 @@
 using handlingtest::angleOff;
 using handlingtest::partOf;
 using handlingtest::record;
-using motiontest::MotionRun;
+using testkit::StepRun;
 using visiontest::VisionRig;
 
 class TestOriginShift : public QObject
@@ -79,7 +79,7 @@ void TestOriginShift::cycleAfterTheSearchLandsOnTarget()
     values["Camera"] = "@Threshold;P1=0;P2=0;P3=0;";
     const QSqlRecord comp = record(values);
 
-    MotionRun run;
+    StepRun run;
     auto* init = run.add<CoordinateInit>();
     auto* feed = run.add<Feed>(CtrlFlow::Scene::None);
     feed->startWith([feed, comp]() { feed->fillIn(comp); });
@@ -121,7 +121,7 @@ void TestOriginShift::nozzleChangeAfterTheSearchFindsTheSlots()
     sim::NozzleBank bank(rig->motion.core());
     bank.setSlots(sim::NozzleBank::seededSlots({"CN100", "CN140", "Empty", "CN220", "Empty"}));
 
-    MotionRun run;
+    StepRun run;
     auto* init = run.add<CoordinateInit>();
     auto* change = run.add<ChangeNozzle>(CtrlFlow::Scene::None);
     change->in = {QStringLiteral("CN220"), 1};

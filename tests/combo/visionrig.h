@@ -4,7 +4,7 @@
 // live-video service running in a machine of its own, as the start-up machine hosts it.
 //
 // The service is one per process: make one VisionRig per suite (initTestCase) and call reset()
-// between cases. The machine has the seeded geometry (motionrig.h); the origin mark lies at counts
+// between cases, as testkit::RigSuite<VisionRig> does. The machine has the seeded geometry (motionrig.h); the origin mark lies at counts
 // (5000, 40000) unless moved, and each case starts with the top camera over it.
 
 #include "motionrig.h"
@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStateMachine>
 #include <QtTest>
+
 
 namespace visiontest {
 
@@ -53,6 +54,8 @@ public:
     VisionRig& operator=(const VisionRig&) = delete;
 
     bool ok() const { return camerasUp && pythonUp && motion.ok(); }
+    // Up, and both cameras greeted by the service.
+    bool ready(int ms = 5000) { return ok() && camerasReady(ms); }
     // Both cameras greeted by the service.
     bool camerasReady(int ms = 5000)
     {
@@ -122,22 +125,18 @@ private:
 
 // A caller that runs one motion and can be stopped while the motion runs: the caller's step is left
 // (as a production run leaves its cycle), not the motion's own end.
-template<class Motion> class Interruptible
+template<class Motion> class Interruptible : public testkit::StepRun
 {
 public:
-    template<class... Args> explicit Interruptible(Args&&... args)
-        : caller(new Action(&machine, QString())), motion(new Motion(caller, std::forward<Args>(args)...))
+    template<class... Args> explicit Interruptible(Args&&... args) : motion(add<Motion>(std::forward<Args>(args)...))
     {
+        seal();
         auto* after = new Action(&machine, QString());
-        *caller << *motion ^ *new End(caller);
-        caller->next(after, caller, &Action::abort);
-        caller->next(after, caller, &Action::end);
+        root->next(after, root, &Action::abort);
+        root->next(after, root, &Action::end);
         after->startWith([this]() { ++left; });
-        machine.setInitialState(caller);
     }
-    ~Interruptible() { machine.stop(); }
-    void start() { machine.start(); }
-    void stop() { emit caller->abort(); }
+    void stop() { emit root->abort(); }
     bool waitLeft(int ms)
     {
         QElapsedTimer t;
@@ -147,8 +146,6 @@ public:
         return left > 0;
     }
 
-    QStateMachine machine;
-    Action* caller;
     Motion* motion;
     int left = 0;
 };

@@ -7,18 +7,15 @@
 //                the seeded settings' geometry with the seeded nozzles (sim/headgeometry.h), the
 //                Event objects in a quiet state (cover closed, no run on screen), the shared motion
 //                state forgotten (gantry caches, head axes), and every dialog request captured.
-//   MotionRun    a test state machine whose root runs a chain of steps in order and ends:
-//                  MotionRun run;
-//                  auto* reset = run.add<HeadReset>();          reset->in.chl = 1;
-//                  auto* pick = run.add<HeadPick>(CtrlFlow::Scene::None);
-//                  QVERIFY(run.run(5000));                      // bounded wait in a real event loop
-//                Fill inputs late with startWith like a caller would (run.add returns the step).
+//   The motions themselves run in a testkit::StepRun (steprun.h); a suite whose cases share one
+//   rig derives from testkit::RigSuite<MotionRig> (rigsuite.h).
 //
 // The simulator runs at time scale 0 (moves take no time) unless asked otherwise. Every wait here is
 // bounded; the simulator and the copy of the install directory go with the rig.
 
 #include "headgeometry.h"
 #include "simfixture.h"
+#include "steprun.h"
 #include "world.h"
 
 #include "database.h"
@@ -31,13 +28,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSignalSpy>
-#include <QStateMachine>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <memory>
-#include <utility>
 
 namespace motiontest {
 
@@ -206,6 +200,7 @@ public:
     MotionRig& operator=(const MotionRig&) = delete;
 
     bool ok() const { return installed && simulator->ok(); }
+    bool ready() const { return ok(); }
 
     // Between test cases of one suite: fresh settings, the machine back to its start, quiet events.
     bool reset()
@@ -237,55 +232,7 @@ private:
     bool installed = false;
 };
 
-// A test state machine whose root runs the added steps in order, then ends.
-class MotionRun
-{
-public:
-    MotionRun() : root(new Action(&machine, QString())) { machine.setInitialState(root); }
-    ~MotionRun() { machine.stop(); }
-    MotionRun(const MotionRun&) = delete;
-    MotionRun& operator=(const MotionRun&) = delete;
-
-    // Constructs a step under the root (with `args` after the parent) and chains it after the last.
-    template<class Step, class... Args> Step* add(Args&&... args)
-    {
-        auto* step = new Step(root, std::forward<Args>(args)...);
-        if (last)
-            *last ^ *step;
-        else
-            *root << *step;
-        last = step;
-        return step;
-    }
-
-    // Closes the chain, starts the machine and waits in a real event loop (timers keep their
-    // periods) until the root has ended, at most `ms` milliseconds.
-    bool run(int ms)
-    {
-        if (!sealed) {
-            auto* done = new End(root);
-            if (last)
-                *last ^ *done;
-            else
-                *root << *done;
-            root->endWith([this]() { ++ends; });
-            sealed = true;
-        }
-        const int before = ends;
-        QSignalSpy spy(root, &Action::end);
-        machine.start();
-        return spy.wait(ms) || ends > before;
-    }
-
-    bool finished() const { return ends > 0; }
-
-    QStateMachine machine;
-    Action* root;
-    int ends = 0;
-
-private:
-    Action* last = nullptr;
-    bool sealed = false;
-};
+// The step machine as the motion suites name it.
+using MotionRun = testkit::StepRun;
 
 } // namespace motiontest

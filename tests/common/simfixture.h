@@ -3,19 +3,16 @@
 //   SimFixture   the simulator in-process on its own thread, on an ephemeral loopback port, with the
 //                program's bridge connection pointed at it; stopped (and the connection closed) at
 //                the end of the scope.
-//   LogCapture   collects the program's log lines while it lives.
-//   StepHost<T>  a state machine that runs one step of type T once.
+//   LogCapture   collects the program's log lines while it lives (logcapture.h).
+//   StepHost<T>  a state machine that runs one step of type T once (steprun.h).
 //   requestsOf   the requests the simulator saw, for frame-by-frame checks.
 // Every wait in these helpers is bounded.
 
 #include "exchange.h"
+#include "logcapture.h"
 #include "simulator.h"
+#include "steprun.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSignalSpy>
-#include <QStateMachine>
-#include <QStringList>
 #include <QTcpSocket>
 
 #include <chrono>
@@ -24,65 +21,8 @@
 
 namespace simtest {
 
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        QMutexLocker locker(&mutex());
-        active() = this;
-        previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        QMutexLocker locker(&mutex());
-        qInstallMessageHandler(previous);
-        active() = nullptr;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    QStringList lines() const
-    {
-        QMutexLocker locker(&mutex());
-        return captured;
-    }
-    void clear()
-    {
-        QMutexLocker locker(&mutex());
-        captured.clear();
-    }
-    // Lines that contain `part`.
-    int count(const QString& part) const
-    {
-        QMutexLocker locker(&mutex());
-        int n = 0;
-        for (const QString& line : captured)
-            n += line.contains(part);
-        return n;
-    }
-    bool has(const QString& part) const { return count(part) > 0; }
-
-private:
-    static QMutex& mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static LogCapture*& active()
-    {
-        static LogCapture* current = nullptr;
-        return current;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        QMutexLocker locker(&mutex());
-        if (active())
-            active()->captured.append(msg);
-    }
-    QtMessageHandler previous = nullptr;
-    QStringList captured;
-};
+using testkit::LogCapture;
+using testkit::StepHost;
 
 class SimFixture
 {
@@ -133,43 +73,6 @@ public:
 private:
     sim::Simulator simulator;
     bool started = false;
-};
-
-// A machine whose root runs one step and ends.
-template<class Step> class StepHost
-{
-public:
-    StepHost()
-    {
-        root = new Action(&machine, QString());
-        step = new Step(root, QString());
-        auto* done = new End(root);
-        *root << *step ^ *done;
-        machine.setInitialState(root);
-        root->endWith([this]() { ++ends; });
-    }
-    ~StepHost() { machine.stop(); }
-    void start() { machine.start(); }
-    bool finished() const { return ends > 0; }
-    // Waits in a real event loop (timers keep their periods, unlike QTRY's sleeping polls) until the
-    // step has ended, at most `ms` milliseconds.
-    bool waitFinished(int ms)
-    {
-        if (finished())
-            return true;
-        QSignalSpy spy(root, &Action::end);
-        return spy.wait(ms) || finished();
-    }
-    bool run(int ms)
-    {
-        start();
-        return waitFinished(ms);
-    }
-
-    QStateMachine machine;
-    Action* root = nullptr;
-    Step* step = nullptr;
-    int ends = 0;
 };
 
 // The requests the simulator saw (handshakes included), oldest first.

@@ -6,7 +6,6 @@
 #include "simfixture.h"
 #include "world.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,33 +21,6 @@ using FrameChecks = QMap<int, QString>;
 
 QString hex(const quint8* data, int n = 8) { return QByteArray(reinterpret_cast<const char*>(data), n).toHex(' ').toUpper(); }
 QString hex(const BootFrame& f) { return hex(f.data()); }
-
-// A machine that runs one step of type T (constructed with its parent alone) once.
-template<class T> struct Host {
-    QStateMachine machine;
-    Action* root = new Action(&machine, QString());
-    T* step = new T(root);
-    int ends = 0;
-
-    Host()
-    {
-        *root << *step ^ *new End(root);
-        machine.setInitialState(root);
-        root->endWith([this]() { ++ends; });
-    }
-    ~Host() { machine.stop(); }
-
-    // Runs the step to its end, serving the event loop; false when it has not ended within `ms`.
-    bool run(int ms = 10000)
-    {
-        machine.start();
-        QElapsedTimer clock;
-        clock.start();
-        while (ends == 0 && clock.elapsed() < ms)
-            QTest::qWait(2);
-        return ends > 0;
-    }
-};
 
 // The frames the program wrote on BootCmd, as hex.
 QStringList bootWrites(sim::BridgeCore& core)
@@ -213,10 +185,10 @@ void TestBootload::transferFraming()
     for (int i = 0; i < size; ++i)
         buf[i] = char(i);
 
-    Host<TransferBuf> host;
+    StepHost<TransferBuf> host;
     host.step->in.nad = NadHead;
     host.step->in.buf = buf;
-    QVERIFY(host.run());
+    QVERIFY(host.run(10000));
 
     const QStringList written = bootWrites(fx->core());
     QCOMPARE(written.size(), frames);
@@ -254,10 +226,10 @@ void TestBootload::queryFirmware()
         t.replyAs = replyAs;
     });
 
-    Host<QueryFirmware> host;
+    StepHost<QueryFirmware> host;
     host.step->in.nad = quint8(nad);
     host.step->out.version = QStringLiteral("stale");
-    QVERIFY(host.run());
+    QVERIFY(host.run(10000));
     QCOMPARE(host.step->out.type, type);
     QCOMPARE(host.step->out.version, version);
     // Asked once, whatever came back.
@@ -293,11 +265,11 @@ void TestBootload::switchMode()
         t.silent = silent;
     });
 
-    Host<SwitchMode> host;
+    StepHost<SwitchMode> host;
     host.step->in.nad = NadHead;
     host.step->in.mode = mode;
     host.step->out.ok = !ok;
-    QVERIFY(host.run());
+    QVERIFY(host.run(10000));
     QCOMPARE(host.step->out.ok, ok);
     QCOMPARE(bootWrites(fx->core()), writes);
     if (ok)
@@ -337,7 +309,7 @@ void TestBootload::programApp()
     file.write(image);
     file.close();
 
-    Host<ProgramApp> host;
+    StepHost<ProgramApp> host;
     QSignalSpy rates(host.step, &ProgramApp::progressRate);
     host.step->in.nad = NadDriverxy;
     host.step->in.file = file.fileName();
@@ -410,7 +382,7 @@ void TestBootload::programAppFails()
     }
 
     LogCapture log;
-    Host<ProgramApp> host;
+    StepHost<ProgramApp> host;
     QSignalSpy rates(host.step, &ProgramApp::progressRate);
     host.step->in.nad = NadPeelL;
     host.step->in.file = dir.filePath("app.bin");
@@ -474,20 +446,20 @@ void TestBootload::replyCodes()
     bool result = !ok;
     int bufLen = -1;
     if (step == "erase") {
-        Host<EraseApp> host;
+        StepHost<EraseApp> host;
         host.step->in = {NadHead, 4096};
-        QVERIFY(host.run());
+        QVERIFY(host.run(10000));
         result = host.step->out.ok;
     } else if (step == "specify") {
-        Host<SpecifyBuf> host;
+        StepHost<SpecifyBuf> host;
         host.step->in = {NadHead, 1024};
-        QVERIFY(host.run());
+        QVERIFY(host.run(10000));
         result = host.step->out.ok;
         bufLen = host.step->out.bufLen;
     } else {
-        Host<VerifyBuf> host;
+        StepHost<VerifyBuf> host;
         host.step->in = {NadHead, 0x1234};
-        QVERIFY(host.run());
+        QVERIFY(host.run(10000));
         result = host.step->out.ok;
     }
     QCOMPARE(result, ok);
@@ -527,10 +499,10 @@ void TestBootload::checkNodeExist()
     if (silentNad >= 0)
         control(*fx, quint8(silentNad), [](sim::BootTarget& t) { t.silent = true; });
 
-    Host<CheckNodeExist> host;
+    StepHost<CheckNodeExist> host;
     host.step->in.node = node;
     host.step->out.exist = !exist;
-    QVERIFY(host.run());
+    QVERIFY(host.run(10000));
     QCOMPARE(host.step->out.exist, exist);
     const QStringList expected =
         asked < 0 ? QStringList{} : QStringList{hex(Boot::request(BootReq_QUERY, quint8(asked)))};
@@ -548,7 +520,7 @@ void TestBootload::searchAndList()
         node->addTarget(50).appVersion = {3, 4, 5, 6};
     });
 
-    Host<SearchNad> search;
+    StepHost<SearchNad> search;
     QVERIFY(search.run(30000));
     const QList<QVariantMap> found = search.step->out.list;
     const QList<QVariantMap> expected{
@@ -565,7 +537,7 @@ void TestBootload::searchAndList()
     QCOMPARE(writes.last(), hex(Boot::request(BootReq_QUERY, 126)));
 
     // The list by name keeps the modules only; a run appends to what is there.
-    Host<ListNodes> list;
+    StepHost<ListNodes> list;
     list.step->out.list = {{{"name", "earlier"}}};
     QVERIFY(list.run(30000));
     const QList<QVariantMap> named{

@@ -301,7 +301,7 @@ void TestBridge::waitUpdFlag()
     QVERIFY(!host.finished());
 
     postFrame(fx, ExtTrigger, sample);
-    QVERIFY(host.waitFinished(2000));
+    QVERIFY(host.wait(2000));
     const int reads = countOps(fx.core(), FLG_R, ExtTrigger);
     const int waits = reads - 1;
     QCOMPARE(timeouts.count(), timeMax > 0 ? qMax(0, waits - timeMax / cycle) : 0);
@@ -385,7 +385,7 @@ void TestBridge::executingNeverAnswered()
     QVERIFY(!host.finished());
 
     fx.core().clearFaults();
-    QVERIFY(host.waitFinished(2000));
+    QVERIFY(host.wait(2000));
     QCOMPARE(ex->out.rspData[0], quint8(0));
 }
 
@@ -513,7 +513,7 @@ void TestBridge::eventLoopServedWhileBridgeFails()
         QVERIFY(fx.restart());
     else
         fx.core().clearFaults();
-    QVERIFY(host.waitFinished(3000));
+    QVERIFY(host.wait(3000));
     other.stop();
 }
 
@@ -678,7 +678,7 @@ void TestBridge::notConnectedWarning()
         QTest::qWait(600);
         QCOMPARE(opened(), loss);
         QVERIFY(fx.restart());
-        QVERIFY(host.waitFinished(3000));
+        QVERIFY(host.wait(3000));
         const QVariantMap last = dialogs.last().first().toMap();
         QCOMPARE(last.value("dialog").toString(), QString("warning"));
         QCOMPARE(last.value("opt").toString(), QString("close"));

@@ -18,57 +18,26 @@
 #include <functional>
 
 using namespace simtest;
+using testkit::StepRun;
 
 namespace {
 using Maker = std::function<Action*(QState*, int chl, const QVariantList& a)>;
 
 // A machine that runs the steps made by `makers`, one after the other or side by side.
-class Host
+class Host : public StepRun
 {
 public:
-    enum Mode { Chain, Parallel };
     explicit Host(const QList<Maker>& makers, int chl = 1, const QVariantList& args = {}, Mode mode = Chain)
+        : StepRun(mode)
     {
-        top = new Action(&machine, QString());
-        Action* root = new Action(mode == Parallel ? QState::ParallelStates : QState::ExclusiveStates, top, QString());
-        *top << *root ^ *new End(top);
-        Action* last = nullptr;
-        for (const Maker& make : makers) {
-            Action* parent = mode == Parallel ? new Action(root, QString()) : root;
-            Action* step = make(parent, chl, args);
-            if (mode == Parallel)
-                *parent << *step ^ *new End(parent);
-            else if (last)
-                *last ^ *step;
-            else
-                *root << *step;
-            last = step;
-            steps << step;
-        }
-        if (mode == Chain)
-            *last ^ *new End(root);
-        machine.setInitialState(top);
-        top->endWith([this]() { ended = true; });
+        for (const Maker& make : makers)
+            steps << place([&](QState* parent) { return make(parent, chl, args); });
+        seal();
     }
-    ~Host() { machine.stop(); }
-    bool run(int ms = 5000)
-    {
-        machine.start();
-        return wait(ms);
-    }
-    bool wait(int ms)
-    {
-        if (ended)
-            return true;
-        QSignalSpy spy(top, &Action::end);
-        return spy.wait(ms) || ended;
-    }
+    bool run(int ms = 5000) { return StepRun::run(ms); }
     template<class T> T* step(int i = 0) { return static_cast<T*>(steps.value(i)); }
 
-    QStateMachine machine;
-    Action* top;
     QList<Action*> steps;
-    bool ended = false;
 };
 
 template<class T> Maker make(std::function<void(T*, int, const QVariantList&)> fill)
@@ -509,7 +478,7 @@ void TestNodeActions::nozzleSafety()
     Host host({makers().value(action)}, chl);
     host.machine.start();
     QTRY_VERIFY_WITH_TIMEOUT(fx.core().countBusOut(chl == 1 ? Head1Cmd : Head2Cmd) == 1, 2000);
-    QVERIFY(!host.ended);
+    QVERIFY(!host.finished());
     QCOMPARE(flag(), whileBusy);
     QVERIFY(host.wait(3000));
     QCOMPARE(flag(), after);
@@ -585,7 +554,7 @@ void TestNodeActions::needleWarning()
         // A real event loop while waiting: the 2 ms polls keep their pace.
         QVERIFY(paused.wait(20000));
         QVERIFY(WorkEvent::workEventSolo->pauseGet());
-        QVERIFY(!host.ended);
+        QVERIFY(!host.finished());
         QCOMPARE(security()->needleSafeGet(), false);
         world.setNeedleStuck(false);
     }
@@ -972,7 +941,7 @@ void TestNodeActions::waitBehindStuckNeedle()
     QVERIFY(log.has(QStringLiteral("for id %1, held by NeedleIn").arg(Head2Cmd)));
     QCOMPARE(fx.core().countBusOut(Head2Cmd), 1);
     QCOMPARE(CmdQueue::waiting(Head2Cmd), 1);
-    QVERIFY(!nozzle.ended);
+    QVERIFY(!nozzle.finished());
 
     if (stopWaiter) {
         nozzle.machine.stop();

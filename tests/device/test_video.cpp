@@ -21,6 +21,8 @@
 #include <memory>
 
 using simtest::LogCapture;
+using testkit::StepHost;
+using testkit::StepRun;
 using sim::Cam;
 
 namespace {
@@ -68,34 +70,6 @@ struct Machine
     }
 };
 
-// Steps run one after the other in a machine of their own.
-struct Chain
-{
-    QStateMachine machine;
-    Action* root;
-    Action* last = nullptr;
-    Chain() : root(new Action(&machine, QString())) { machine.setInitialState(root); }
-    ~Chain() { machine.stop(); }
-
-    template<class T> T* add()
-    {
-        auto* step = new T(root, QString());
-        if (last)
-            *last ^ *step;
-        else
-            *root << *step;
-        last = step;
-        return step;
-    }
-    bool run(int ms)
-    {
-        *last ^ *new End(root);
-        QSignalSpy spy(root, &Action::end);
-        machine.start();
-        return spy.wait(ms);
-    }
-};
-
 // The live-video service in a parallel state of a machine, as the start-up machine hosts it.
 struct Service
 {
@@ -120,24 +94,15 @@ struct Service
     }
 };
 
-// Grabs run in machines of their own; several may run at once.
-struct Grab
+// Grabs run in machines of their own, started at once; several may run at once.
+struct Grab : StepHost<VideoFrame>
 {
-    QStateMachine machine;
-    Action* root;
-    VideoFrame* frame;
-    bool done = false;
     explicit Grab(const QString& cam, int dump = 0)
-        : root(new Action(&machine, QString())), frame(new VideoFrame(root))
     {
-        frame->in.cam = cam;
-        frame->in.dump = dump;
-        *root << *frame ^ *new End(root);
-        machine.setInitialState(root);
-        root->endWith([this]() { done = true; });
-        machine.start();
+        step->in.cam = cam;
+        step->in.dump = dump;
+        start();
     }
-    ~Grab() { machine.stop(); }
 };
 
 VideoSrv::Camera rec(QString chl, int delay, bool enable)
@@ -220,7 +185,7 @@ private slots:
         Machine m;
         QVERIFY(m.ok);
         LogCapture log;
-        Chain chain;
+        StepRun chain;
         chain.add<DcamInit>()->in.deviceName = QStringLiteral("sim:dcam");
         chain.add<DcamConfig>()->in.cfg = QStringLiteral("Focus_50");
         chain.add<DcamConfig>()->in.cfg = QString();
@@ -237,7 +202,7 @@ private slots:
         QVERIFY(m.ok);
         db()->dcamLightSet(37);
         {
-            Chain chain;
+            StepRun chain;
             chain.add<UcamInit>()->in.deviceName = QStringLiteral("sim:ucam");
             chain.add<DcamInit>()->in.deviceName = QStringLiteral("sim:dcam");
             chain.add<UcamOpen>();
@@ -249,7 +214,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam), 1, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Dcam), 1, 2000);
         {
-            Chain chain;
+            StepRun chain;
             chain.add<UcamClose>();
             chain.add<DcamClose>();
             QVERIFY(chain.run(5000));
@@ -265,7 +230,7 @@ private slots:
     {
         Machine m;
         QVERIFY(m.ok);
-        Chain open;
+        StepRun open;
         open.add<UcamInit>()->in.deviceName = QStringLiteral("sim:ucam");
         open.add<UcamOpen>();
         QVERIFY(open.run(5000));
@@ -438,15 +403,15 @@ private slots:
         QCOMPARE(service.srv->ucam.delay, 1);
         QList<QImage> pictures;
         for (int i = 1; i <= 3; ++i) {
-            QVERIFY(!grab.done);
+            QVERIFY(!grab.finished());
             // Each frame shows the platform from a new place, so every picture differs.
             m.world.with([i](sim::MachineState& s) { s.gantry.toX = s.gantry.fromX = 5000 + 40 * i; return 0; });
             QVERIFY(m.frameTo(Cam::Ucam, service.srv));
             pictures << img()->dequeue(QStringLiteral("UcamDefault"));
-            QTRY_COMPARE_WITH_TIMEOUT(grab.frame->cnt, i, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(grab.step->cnt, i, 2000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(grab.done, 2000);
-        QVERIFY(grab.frame->out.img == pictures[2]);
+        QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 2000);
+        QVERIFY(grab.step->out.img == pictures[2]);
         QVERIFY(!(pictures[1] == pictures[2]));
         QVERIFY(same(service.srv->ucam, rec(QStringLiteral("UcamPreview"), 150, true)));
     }
@@ -459,8 +424,8 @@ private slots:
         Service service;
         service.start(m);
         Grab grab(QStringLiteral("Dcam"));
-        QTRY_VERIFY_WITH_TIMEOUT(grab.done, 5000);
-        QCOMPARE(grab.frame->out.img.size(), QSize(1536, 1536));
+        QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 5000);
+        QCOMPARE(grab.step->out.img.size(), QSize(1536, 1536));
         QVERIFY(same(service.srv->dcam, rec(QString(), 100, true)));
         QCOMPARE(m.world.dcamLight(), 40);
         QCOMPARE(m.cams.streaming(Cam::Dcam), 1);
@@ -484,10 +449,10 @@ private slots:
         Grab grab(QStringLiteral("Ucam"));
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam), 1, 3000);
         QVERIFY(m.world.ucamLight());
-        QVERIFY(!grab.done);
+        QVERIFY(!grab.finished());
         m.cams.setFrameRate(Cam::Ucam, 15);
-        QTRY_VERIFY_WITH_TIMEOUT(grab.done, 5000);
-        QCOMPARE(grab.frame->out.img.size(), QSize(1400, 1400));
+        QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 5000);
+        QCOMPARE(grab.step->out.img.size(), QSize(1400, 1400));
         // The record found (off, after the time-out) comes back as on without a channel.
         QVERIFY(same(service.srv->ucam, rec(QString(), 200, true)));
     }
@@ -503,9 +468,9 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             Grab top(QStringLiteral("Ucam"), 1);
             Grab bottom(QStringLiteral("Dcam"), 1);
-            QTRY_VERIFY_WITH_TIMEOUT(top.done && bottom.done, 8000);
-            QCOMPARE(top.frame->out.img.size(), QSize(1400, 1400));
-            QCOMPARE(bottom.frame->out.img.size(), QSize(1536, 1536));
+            QTRY_VERIFY_WITH_TIMEOUT(top.finished() && bottom.finished(), 8000);
+            QCOMPARE(top.step->out.img.size(), QSize(1400, 1400));
+            QCOMPARE(bottom.step->out.img.size(), QSize(1536, 1536));
         }
     }
 
@@ -521,11 +486,11 @@ private slots:
         Grab grab(QStringLiteral("Dcam"));
         QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("Video(Dcam): no picture for chl[DcamDefault]")), 5000);
         QTest::qWait(300);
-        QVERIFY(!grab.done);
-        QCOMPARE(grab.frame->cnt, 0);
+        QVERIFY(!grab.finished());
+        QCOMPARE(grab.step->cnt, 0);
         setProcedure("dcam_rotate", true);
-        QTRY_VERIFY_WITH_TIMEOUT(grab.done, 5000);
-        QCOMPARE(grab.frame->out.img.size(), QSize(1536, 1536));
+        QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 5000);
+        QCOMPARE(grab.step->out.img.size(), QSize(1536, 1536));
     }
 
     // "InitVideo" while the camera streams: initialised again with the stored name, opened again

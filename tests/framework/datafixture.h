@@ -102,23 +102,3 @@ inline QStringList changedCells(const QMap<QString, QString>& before, const QMap
     return keys;
 }
 
-// Collects the program's log lines while it lives.
-struct LogCapture
-{
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; }
-    LogCapture() : previous(qInstallMessageHandler(&LogCapture::handler)) { lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    int count(const QString& part) const
-    {
-        int n = 0;
-        for (const QString& l : lines())
-            n += l.contains(part) ? 1 : 0;
-        return n;
-    }
-    QtMessageHandler previous;
-};

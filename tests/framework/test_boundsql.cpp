@@ -2,9 +2,12 @@
 // all, and filters in which the operator's text is matched literally.
 #include "database.h"
 #include "datafixture.h"
+#include "logcapture.h"
 #include "sqlmodel.h"
 
 #include <QtTest>
+
+using testkit::LogCapture;
 
 namespace {
 const char* const partsSql = "CREATE TABLE [Parts] ([Name] TEXT, [Note] TEXT, [Count] INTEGER)";

@@ -1,6 +1,7 @@
 // Connections, scripts, value texts and the seeded install databases.
 #include "database.h"
 #include "datafixture.h"
+#include "logcapture.h"
 #include "dbvalue.h"
 #include "sqlmodel.h"
 #include "sqlscript.h"
@@ -10,6 +11,8 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QtTest>
+
+using testkit::LogCapture;
 
 class TestDatabase : public QObject
 {

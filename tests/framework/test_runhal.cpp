@@ -11,27 +11,11 @@
 #include "vision/builtin.h"
 #include "vision/error.h"
 
+#include "logcapture.h"
+
+using testkit::LogCapture;
+
 namespace {
-
-QStringList logLines;
-
-void capture(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    logLines << message;
-}
-
-// Collects what is logged while it lives.
-struct LogCapture
-{
-    QtMessageHandler previous;
-    LogCapture() : previous(qInstallMessageHandler(capture)) { logLines.clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    bool has(const QString& part) const
-    {
-        return std::any_of(logLines.begin(), logLines.end(), [&](const QString& l) { return l.contains(part); });
-    }
-    QString all() const { return logLines.join(QLatin1Char('\n')); }
-};
 
 // A test picture with pure red, green and blue in its first three pixels and noise elsewhere.
 // Odd width, so Qt pads its rows and packed rows differ from Qt's.

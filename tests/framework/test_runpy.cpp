@@ -2,6 +2,8 @@
 
 #include "runpy.h"
 
+#include "logcapture.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -13,27 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using testkit::LogCapture;
+
 namespace {
-QStringList* captured = nullptr;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& msg)
-{
-    if (captured)
-        captured->append(msg);
-}
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { captured = &lines; previous = qInstallMessageHandler(captureMessage); }
-    ~LogCapture() { qInstallMessageHandler(previous); captured = nullptr; }
-    QStringList lines;
-
-private:
-    QtMessageHandler previous;
-};
-
 // Equal values of equal types, element by element (QVariant's == converts between types).
 bool same(const QVariant& a, const QVariant& b)
 {
@@ -139,7 +123,7 @@ void TestRunPy::initTestCase()
     QVERIFY(QDir(dir.path()).mkdir("folder.py"));
     LogCapture log;
     failed = RunPy::loadModules(dir.path() + "/");
-    loadLog = log.lines;
+    loadLog = log.lines();
 }
 
 void TestRunPy::startImportsInNameOrderAndSkipsBrokenModules()
@@ -255,7 +239,7 @@ void TestRunPy::failureTexts()
     const QVariant result = RunPy::callFunc(name);
     QCOMPARE(result, QVariant(text));
     QVERIFY(RunPy::isFailure(result));
-    QVERIFY(log.lines.contains('"' + text + '"'));
+    QVERIFY(log.lines().contains('"' + text + '"'));
     QVERIFY(PyErr_Occurred() == nullptr);
     QCOMPARE(RunPy::callFunc("rpyfix.echo", {1}), QVariant(QVariantList{1}));
 }
@@ -266,7 +250,7 @@ void TestRunPy::raisingCallLogsTracebackKeepsStateAndImportsAgain()
     write("broken.py", "value = 3\n");  // importable from now on
     LogCapture log;
     QVERIFY(RunPy::isFailure(RunPy::callFunc("rpyfix.boom")));
-    const QString all = log.lines.join('\n');
+    const QString all = log.lines().join('\n');
     QVERIFY(all.contains("Traceback") && all.contains("RuntimeError: boom from the fixture"));
     QCOMPARE(RunPy::callFunc("rpyfix.count"), QVariant(before + 1));  // no restart: state kept
     QCOMPARE(RunPy::callFunc("rpyfix.make", {"__import__('broken').value"}), QVariant(3));
@@ -287,7 +271,7 @@ void TestRunPy::evalAndCallScript()
     QCOMPARE(RunPy::callScript("scripted"), QVariant(42));
     LogCapture log;
     QVERIFY(!RunPy::evalScript("raise ValueError('v')"));
-    QVERIFY(log.lines.contains("\"evalScript failed! : raise ValueError('v')\""));
+    QVERIFY(log.lines().contains("\"evalScript failed! : raise ValueError('v')\""));
     QVERIFY(!RunPy::evalScript("import sys; sys.exit(3)"));  // never ends the program
     QCOMPARE(RunPy::callScript("1/0"), QVariant(QString(RunPy::scriptExecuteText) + "1/0"));
     QCOMPARE(RunPy::callScript("1 +"), QVariant(QString(RunPy::scriptExecuteText) + "1 +"));

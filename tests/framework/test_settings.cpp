@@ -1,11 +1,14 @@
 // The machine settings (dbEvent) and the job-file mirrors (editEvent, workEvent) against their rows.
 #include "database.h"
 #include "datafixture.h"
+#include "logcapture.h"
 #include "eventobjects.h"
 
 #include <QMetaProperty>
 #include <QtTest>
 #include <memory>
+
+using testkit::LogCapture;
 
 namespace {
 

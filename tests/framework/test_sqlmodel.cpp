@@ -1,10 +1,13 @@
 // The table model over job-file tables and the views of the installed job scripts.
 #include "database.h"
 #include "datafixture.h"
+#include "logcapture.h"
 #include "sqlmodel.h"
 
 #include <QSqlIndex>
 #include <QtTest>
+
+using testkit::LogCapture;
 
 using RowIds = QList<qint64>;
 

@@ -4,29 +4,18 @@
 #include "gates.h"
 #include "machine.h"
 
+#include "logcapture.h"
+#include "steprun.h"
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStateMachine>
 #include <QtTest>
 
+using testkit::LogCapture;
+using testkit::StepRun;
+
 namespace {
-QStringList* logLines = nullptr;
-QtMessageHandler previousHandler = nullptr;
-
-void captureLog(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    if (logLines)
-        logLines->append(msg);
-    else
-        previousHandler(type, ctx, msg);
-}
-
-struct LogCapture
-{
-    explicit LogCapture(QStringList& lines) { logLines = &lines; }
-    ~LogCapture() { logLines = nullptr; }
-};
-
 // Records a step's signals into a shared trace as "<name>:<signal>".
 void trace(Action* step, QStringList& out)
 {
@@ -37,33 +26,16 @@ void trace(Action* step, QStringList& out)
     step->endWith([&out, n]() { out << n + ":end"; });
     step->abortWith([&out, n]() { out << n + ":abort"; });
 }
-
-// A machine whose root is a chain built by the test; stopped and deleted with the fixture.
-struct Rig
-{
-    QStateMachine machine;
-    Action* root;
-    End* rootEnd;
-    explicit Rig(QState::ChildMode mode = QState::ExclusiveStates)
-        : root(new Action(mode, &machine, QStringLiteral("root"))), rootEnd(nullptr)
-    {
-        machine.setInitialState(root);
-    }
-    ~Rig() { machine.stop(); }
-};
 }
 
 class TestSteps : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { previousHandler = qInstallMessageHandler(captureLog); }
-    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
-
     void emptyChainEmitsInOrder()
     {
         QStringList out;
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* step = new Action(rig.root, QStringLiteral("a"));
         auto* after = new Action(rig.root, QStringLiteral("b"));
         *step << *new End(step);
@@ -78,7 +50,7 @@ private slots:
     void parentCallablesRunBeforeChildren()
     {
         QStringList out;
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* child = new Action(rig.root, QStringLiteral("child"));
         auto* end = new End(rig.root);
         *rig.root << *child ^ *end;
@@ -96,7 +68,7 @@ private slots:
     void branchFollowsAbort()
     {
         QStringList out;
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* step = new Action(rig.root, QStringLiteral("step"));
         auto* normal = new Action(rig.root, QStringLiteral("normal"));
         auto* recovery = new Action(rig.root, QStringLiteral("recovery"));
@@ -114,7 +86,7 @@ private slots:
     void parallelEndsOnceAfterEveryChild()
     {
         QStringList out;
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* par = new Action(QState::ParallelStates, rig.root, QStringLiteral("par"));
         *rig.root << *par ^ *new End(rig.root);
         QList<Delay*> kids;
@@ -135,7 +107,7 @@ private slots:
 
     void handlerEndEntersNextBeforeItReturns()
     {
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* wait = new Action(rig.root, QString());
         auto* next = new Action(rig.root, QString());
         *rig.root << *wait ^ *next;
@@ -147,9 +119,8 @@ private slots:
 
     void entryAndExitLines()
     {
-        QStringList lines;
-        LogCapture capture(lines);
-        Rig rig;
+        LogCapture capture;
+        StepRun rig(QStringLiteral("root"));
         auto* named = new Action(rig.root, QStringLiteral("Locate"));
         auto* blank = new Action(rig.root, QStringLiteral(""));
         auto* silent = new Action(rig.root, QStringLiteral("Quiet"));
@@ -160,22 +131,21 @@ private slots:
             s->bind([s]() { emit s->end(); });
         rig.machine.start();
         QTRY_VERIFY_WITH_TIMEOUT(last->active(), 2000);
-        QCOMPARE(lines, (QStringList{"--> \"root\"", "--> \"Locate\"", "    \"Locate\" -->", "--> \"\"",
+        QCOMPARE(capture.lines(), (QStringList{"--> \"root\"", "--> \"Locate\"", "    \"Locate\" -->", "--> \"\"",
                                      "    \"\" -->"}));
     }
 
     void debugTwoTracesSignals()
     {
-        QStringList lines;
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* step = new Action(rig.root, QStringLiteral("s"));
         *rig.root << *step;
         *step << *new End(step);
         step->debug(2);
-        LogCapture capture(lines);
+        LogCapture capture;
         rig.machine.start();
-        QTRY_VERIFY_WITH_TIMEOUT(lines.contains("\"s\" ~~~ end"), 2000);
-        QCOMPARE(lines.filter("~~~"), (QStringList{"\"s\" ~~~ start", "\"s\" ~~~ callBindng", "\"s\" ~~~ sumUp",
+        QTRY_VERIFY_WITH_TIMEOUT(capture.lines().contains("\"s\" ~~~ end"), 2000);
+        QCOMPARE(capture.lines().filter("~~~"), (QStringList{"\"s\" ~~~ start", "\"s\" ~~~ callBindng", "\"s\" ~~~ sumUp",
                                                    "\"s\" ~~~ end"}));
     }
 
@@ -184,7 +154,7 @@ private slots:
     // the timer's arming included, has happened when emit returns.
     void delayZeroEndsOnNextPass()
     {
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* before = new Action(rig.root, QString());
         auto* wait = new Delay(0, rig.root, QString());
         auto* after = new Action(rig.root, QString());
@@ -200,7 +170,7 @@ private slots:
     // Leaving a Delay early and entering it again must wait the full time from the new entry.
     void delayReenteredWaitsFullTime()
     {
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* hold = new Action(rig.root, QString());
         auto* wait = new Delay(200, hold, QString());
         *hold << *wait ^ *new End(hold);
@@ -223,7 +193,7 @@ private slots:
     // A time set while the Delay waits leaves that wait as it is and governs the next entry.
     void setTimeAppliesToNextEntry()
     {
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* before = new Action(rig.root, QString());
         auto* wait = new Delay(20, rig.root, QString());
         auto* after = new Action(rig.root, QString());
@@ -247,7 +217,7 @@ private slots:
     // no request follows.
     void syncPointRequestsEachPeriodUntilOver()
     {
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* before = new Action(rig.root, QString());
         auto* sync = new SyncPoint(rig.root, 20);
         auto* done = new Action(rig.root, QString());
@@ -277,7 +247,7 @@ private slots:
 
     void syncPointNeverRequestsAtEntry()
     {
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* sync = new SyncPoint(rig.root, 50);
         *rig.root << *sync;
         int requests = 0;
@@ -325,7 +295,7 @@ private slots:
         QFETCH(bool, pauseAfter);
         setGateWorld(cover, specialBusy, page, filePage, workState, pause, stepMode);
 
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* gate = new CheckPoint(rig.root);
         gate->debug(0);
         auto* done = new Action(rig.root, QString());
@@ -344,7 +314,7 @@ private slots:
     void stepModeSecondGateWaitsForResume()
     {
         setGateWorld(true, false, "file", "work", "active", false, true);
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* first = new CheckPoint(rig.root);
         auto* second = new CheckPoint(rig.root);
         first->debug(0);
@@ -365,7 +335,7 @@ private slots:
     void coverClosingReleasesGate()
     {
         setGateWorld(false, false, "manual", "manual", "", true, false);
-        Rig rig;
+        StepRun rig(QStringLiteral("root"));
         auto* gate = new CheckPoint(rig.root);
         gate->debug(0);
         auto* done = new Action(rig.root, QString());
