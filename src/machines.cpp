@@ -6,7 +6,7 @@
 #include "manual.h"
 
 namespace {
-// The root of a machine whose subsystem supplies no steps yet.
+// The root of a machine whose subsystem supplies no steps of its own.
 Machine::RootFactory plainRoot(const QString& name)
 {
     return [name](QState* parent) { return new Action(parent, name); };

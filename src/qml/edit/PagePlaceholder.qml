@@ -1,6 +1,6 @@
 import QtQuick 2.4
 
-// Stands in for a sub-page of the job-file frame that is not built yet: its place and its name.
+// Stands in for a sub-page of the job-file frame that has no page of its own: its place and its name.
 Item {
     property string title: ""
     anchors.fill: parent
