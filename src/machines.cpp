@@ -3,6 +3,7 @@
 #include "boot.h"
 #include "edit.h"
 #include "eventobjects.h"
+#include "setting.h"
 
 namespace {
 // The root of a machine whose subsystem supplies no steps yet.
@@ -17,7 +18,7 @@ MachineObjects::MachineObjects()
                    [](QState* parent) { return new Boot(parent); })
     , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(), plainRoot(QString()))
     , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
-                      plainRoot(QStringLiteral("Setting")))
+                      [](QState* parent) { return new Setting(parent); })
     , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
     , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(),
                    [](QState* parent) { return new Edit(parent); })
