@@ -10,6 +10,8 @@
 
 #include <QTimer>
 
+#include <array>
+
 namespace settingtest {
 
 // Dialog requests, video requests and the settings page replies, in the order they were sent.
@@ -92,6 +94,19 @@ public:
     QVariantList pts, tmp;
     QList<QString> stacks;
 };
+
+// The rows of a stack bank table by name: X, Y, NeedleX, NeedleY.
+using BankRow = std::array<double, 4>;
+inline QMap<QString, BankRow> bankRows(const QString& table)
+{
+    QMap<QString, BankRow> out;
+    for (const QVariant& r : SettingDB::query(QStringLiteral("SELECT * FROM [%1]").arg(table))) {
+        const QVariantMap row = r.toMap();
+        out.insert(row.value("Name").toString(), {row.value("X").toDouble(), row.value("Y").toDouble(),
+                                                  row.value("NeedleX").toDouble(), row.value("NeedleY").toDouble()});
+    }
+    return out;
+}
 
 // The settings machine object as the program makes it.
 struct SettingMachine

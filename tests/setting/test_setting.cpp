@@ -24,16 +24,8 @@ const QString done = QStringLiteral("dialog tips 料栈校准完成!");
 const QString failed = QStringLiteral("dialog tips 料栈校准失败!");
 const QString shifted = QStringLiteral("[[1.0, 0.0, 0.5], [0.0, 1.0, -0.25]]");
 
-using Rows = QMap<QString, QPointF>;
-Rows bank(const QString& table)
-{
-    Rows out;
-    for (const QVariant& r : SettingDB::query(QStringLiteral("SELECT [Name], [X], [Y] FROM [%1]").arg(table))) {
-        const QVariantMap row = r.toMap();
-        out.insert(row.value("Name").toString(), QPointF(row.value("X").toDouble(), row.value("Y").toDouble()));
-    }
-    return out;
-}
+using Rows = QMap<QString, settingtest::BankRow>;
+auto bank = settingtest::bankRows;
 
 // The head node commands in the order they went out: "n1 hgh -3200 100", "n2 agl 18000",
 // "needle -3000", "needle 0".
@@ -219,16 +211,16 @@ void TestSetting::calibrationOutcomes()
 
     QCOMPARE(log.lines, lines);
     QCOMPARE(standIn->affineRuns, runs);
-    QCOMPARE(bank(other), otherBefore);
+    QVERIFY(bank(other) == otherBefore);
     QCOMPARE(reselected.count(), moved ? 1 : 0);
     const Rows after = bank(table);
     if (!moved) {
-        QCOMPARE(after, before);
+        QVERIFY(after == before);
         return;
     }
     QCOMPARE(after.keys(), before.keys());
     for (const QString& name : before.keys())
-        QVERIFY2(std::hypot(after[name].x() - before[name].x() - 0.5, after[name].y() - before[name].y() + 0.25) < 1e-6,
+        QVERIFY2(std::hypot(after[name][0] - before[name][0] - 0.5, after[name][1] - before[name][1] + 0.25) < 1e-6,
                  qPrintable(name));
 }
 
@@ -319,7 +311,7 @@ void TestSetting::oneOperationAtATime()
     QCOMPARE(standIn->affineRuns, affineRuns);
     QCOMPARE(standIn->fixRuns, fixRuns);
     QCOMPARE(bank("LeftStackBank") != left, moved == "LeftStackBank");
-    QCOMPARE(bank("RightStackBank"), right);
+    QVERIFY(bank("RightStackBank") == right);
     const bool traced = first.contains("trace");
     QCOMPARE(headCommands(rig->core()).contains("n1 hgh -3200 100"), traced);
     QCOMPARE(int(rig->world().peelLog().size()), first.contains("peel") ? 1 : 0);

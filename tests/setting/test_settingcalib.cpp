@@ -25,17 +25,8 @@ struct Shift
     double dx, dy, degrees;
 };
 
-using Row = std::array<double, 4>;  // X, Y, NeedleX, NeedleY
-QMap<QString, Row> bank(const QString& table)
-{
-    QMap<QString, Row> out;
-    for (const QVariant& r : SettingDB::query(QStringLiteral("SELECT * FROM [%1]").arg(table))) {
-        const QVariantMap row = r.toMap();
-        out.insert(row.value("Name").toString(), {row.value("X").toDouble(), row.value("Y").toDouble(),
-                                                  row.value("NeedleX").toDouble(), row.value("NeedleY").toDouble()});
-    }
-    return out;
-}
+using Row = settingtest::BankRow;
+auto bank = settingtest::bankRows;
 
 // Where the simulator draws what a seeded row names, the bank set off by `s`.
 std::array<double, 2> drawn(bool left, const Shift& s, double x, double y)

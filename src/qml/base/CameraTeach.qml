@@ -212,6 +212,7 @@ Item {
                         TextField {
                             objectName: "field" + modelData.tag.toUpperCase()
                             width: 150
+                            font.pixelSize: 20
                             enabled: teach.acting
                             validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
                             readonly property string tag: modelData.tag === "x" ? teach.tagX : teach.tagY
