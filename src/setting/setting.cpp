@@ -5,6 +5,7 @@
 #include "settingmotions.h"
 
 #include <QDebug>
+#include <QStateMachine>
 
 Setting::Setting(QState* parent)
     : Action(QState::ParallelStates, parent, QStringLiteral("Setting")),
@@ -24,8 +25,10 @@ Setting::Setting(QState* parent)
             if (running == op)
                 running = nullptr;
         });
-    // A stopped machine abandons the run under way.
+    // A stopped machine abandons the run under way (a stop leaves its states without exiting them).
     exitWith([this]() { running = nullptr; });
+    if (QStateMachine* owner = machine())
+        connect(owner, &QStateMachine::stopped, this, [this]() { running = nullptr; });
     SettingEvent::SettingEventSolo->onCppMsgChanged([this](const QVariantMap& msg) { request(msg); });
 }
 
@@ -46,7 +49,9 @@ void Setting::request(const QVariantMap& msg)
         else
             chosen = &o;
     }
-    if (!chosen || !active())
+    // A stopped machine may leave its states marked active.
+    const QStateMachine* owner = machine();
+    if (!chosen || !active() || !owner || !owner->isRunning())
         return;
     if (underWay()) {
         qWarning().noquote() << QStringLiteral("setting: request \"%1\" dropped, an operation is under way").arg(chosen->key);

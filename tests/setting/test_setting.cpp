@@ -113,6 +113,7 @@ private slots:
     void correction_data();
     void correction();
     void openDuringARunChangesNothing();
+    void stoppedMachineTakesNothingAndForgetsItsRun();
 
 private:
     std::unique_ptr<ServiceRig> rig;
@@ -355,6 +356,28 @@ void TestSetting::openDuringARunChangesNothing()
     QVERIFY(setting->idle(5000));
     QCOMPARE(log.lines, QStringList({done, video}));
     QCOMPARE(standIn->affineRuns, 1);
+}
+
+// A stopped machine takes no request; a run it abandoned does not hold off the next one.
+void TestSetting::stoppedMachineTakesNothingAndForgetsItsRun()
+{
+    standIn->affineOut = {{"ok", true}, {"affine", shifted}};
+    standIn->delayMs = 300;
+    SettingMachine::send({{"affine", "left"}});
+    QVERIFY(setting->root()->underWay());
+    SettingMachine::send({{"machine", "close"}});
+    QVERIFY(waitUntil([this]() { return !setting->machine.machine->isRunning(); }, 2000));
+    QVERIFY(!setting->root()->underWay());
+    SettingMachine::send({{"affine", "right"}});
+    QCOMPARE(setting->root()->affine->table, QString("left"));
+    QVERIFY(waitUntil([]() { return !SpecialEvent::SpecialEventSolo->affineBusyGet(); }, 2000));
+    QVERIFY(setting->open());
+    PageLog log;
+    SettingMachine::send({{"affine", "right"}});
+    QVERIFY(setting->root()->underWay());
+    QVERIFY(setting->idle(5000));
+    QCOMPARE(log.lines, QStringList({done, video}));
+    QCOMPARE(standIn->affineRuns, 2);
 }
 
 QTEST_GUILESS_MAIN(TestSetting)
