@@ -132,6 +132,14 @@ Item {
             change(tag === tagX ? [Teach.fixed2(value), Teach.fixed2(valueY)] : [Teach.fixed2(valueX), Teach.fixed2(value)])
     }
 
+    // Rows read again by the table (a calibration reselects its bank) show at once.
+    Connections {
+        target: teach.model !== undefined ? teach.model : null
+        ignoreUnknownSignals: true
+        function onModelReset() { teach.revision++ }
+        function onDataChanged() { teach.revision++ }
+    }
+
     Row {
         id: content
         spacing: 12

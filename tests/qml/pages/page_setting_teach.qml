@@ -196,6 +196,15 @@ Item {
                 compare(field("fieldX").text, data.shown)
         }
 
+        function test_fields_follow_a_reselected_table() {
+            variant({ model: platform(), row: 1, table: "Platform" })
+            setRow(platform(), 1, 10, 20)
+            var name = String(platform().roleData(1, "Name"))
+            verify(settingDB.execBound("UPDATE [Platform] SET [X] = 12.5 WHERE [Name] = ?", [name]))
+            platform().select()
+            compare(field("fieldX").text, "12.5")
+        }
+
         function test_unlocking_takes_effect_at_once() {
             variant({ model: platform(), row: 1, table: "Platform", gated: true })
             pageEvent.setModify = false
