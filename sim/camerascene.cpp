@@ -137,6 +137,8 @@ cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraContr
     // Only what can fall in the frame is drawn: the view's half diagonal plus the largest feature.
     const double reach = std::hypot(rig.width, rig.height) * rig.ucamMmPerPx / 2 + 5;
     auto near = [&](double x, double y) { return std::abs(x - w.cameraX) < reach && std::abs(y - w.cameraY) < reach; };
+    for (const CameraWorld::Part& b : w.boards)
+        box(frame, v, b.x, b.y, b.length, b.width, b.angle, v.colour(45, 95, 40));
     if (near(0, 0))
         originMark(frame, v, 0, 0);
     for (const CameraWorld::Mark& m : w.marks)

@@ -15,6 +15,8 @@
 // the correction the place move adds to its target). The midpoint of the readings at -90 and +90
 // degrees is the axis whatever the runout.
 
+#include "board.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -110,6 +112,8 @@ struct MachineState {
     // nozzle bank, dump and board all move with it (sim::platformMm); the gantry and its encoder
     // do not. A power-on does not move it.
     std::array<double, 2> platformOffsetMm{};
+    // The board on the platform, with its own true shift and turn (none until a test lays one).
+    Board board;
 
     bool ucamLight = false;
     int dcamLight = 0;

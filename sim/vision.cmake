@@ -3,4 +3,5 @@
 include_guard(GLOBAL)
 target_sources(davadi_simcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/nozzlebank.h ${CMAKE_CURRENT_LIST_DIR}/nozzlebank.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/originmark.h ${CMAKE_CURRENT_LIST_DIR}/originmark.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/originmark.h ${CMAKE_CURRENT_LIST_DIR}/originmark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/board.h ${CMAKE_CURRENT_LIST_DIR}/board.cpp)

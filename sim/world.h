@@ -81,6 +81,12 @@ public:
     // Moves the whole platform (MachineState::platformOffsetMm), millimetres along the gantry.
     void setPlatformOffset(double mmX, double mmY);
     std::array<double, 2> platformOffset();
+    // The board and its marks (board.h): laid, read with its true pose, a mark taken off or put back.
+    void setBoard(const Board& board);
+    Board board();
+    void setFiducialHidden(size_t index, bool hidden);
+    // Where the marks really are, platform millimetres, in the board's order.
+    std::vector<std::array<double, 2>> fiducialsActual();
     int peelCount(bool left, int port);
     std::vector<PeelRecord> peelLog();
 
