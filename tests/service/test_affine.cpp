@@ -44,9 +44,9 @@ sim::Board board(double dx, double dy, double degrees)
     return b;
 }
 
-QString templateText(bool grey = false)
+QString templateText(bool grey = false, double mmPerPx = MmPerPx)
 {
-    cv::Mat picture = sim::fiducialPicture(MmPerPx, 120, 1.0);
+    cv::Mat picture = sim::fiducialPicture(mmPerPx, 120, 1.0);
     if (grey)
         cv::cvtColor(picture, picture, cv::COLOR_BGR2GRAY);
     std::vector<uchar> png;
@@ -94,6 +94,19 @@ QList<double> matrix(const QString& text)
     return out;
 }
 
+// Replaces one of the installed transformation functions by `body` (a Python expression of its
+// arguments `*a`), or puts every installed one back when `function` is empty.
+bool replaceBase(const QString& function, const QString& body = QString())
+{
+    QString script = QStringLiteral("import base\n"
+                                    "if not hasattr(base, '_installed'):\n"
+                                    "    base._installed = (base.affine_matrix, base.affine_angle)\n"
+                                    "base.affine_matrix, base.affine_angle = base._installed\n");
+    if (!function.isEmpty())
+        script += QStringLiteral("def _probe(*a):\n    return %1\nbase.%2 = _probe\n").arg(body, function);
+    return RunPy::evalScript(script);
+}
+
 QStringList keysOf(QVariantMap answer)
 {
     answer.remove(SecuritySync::TagKey);
@@ -109,7 +122,11 @@ class TestAffine : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(fx.setUp()); }
-    void init() { QVERIFY(fx.reset()); }
+    void init()
+    {
+        QVERIFY(fx.reset());
+        QVERIFY(replaceBase(QString()));
+    }
     void cleanupTestCase() { fx.tearDown(); }
 
     void acceptanceRule_data();
@@ -120,6 +137,8 @@ private slots:
     void convergence();
     void templateForms_data();
     void templateForms();
+    void noTransformation_data();
+    void noTransformation();
     void hiddenMark();
     void pointBeyondATravelLimit();
     void unusableRequests_data();
@@ -206,29 +225,36 @@ void TestAffine::points()
 }
 
 // Matches per point, read from the gantry moves (one move before each match): a mark centred at
-// once, one 0.3 mm off, and one whose offsets the scale setting undercorrects to a quarter, which is
-// taken at the fourth match although still off.
+// once; one 0.3 mm off; one seen by a camera coarser than the scale setting says (each correction
+// leaves a quarter); and one whose offsets the setting undercorrects to a quarter, taken at the
+// fourth match although still off. The template is cut at the camera's true scale, as taught.
 void TestAffine::convergence_data()
 {
     QTest::addColumn<double>("dx");
     QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("cameraMmPerPx");
     QTest::addColumn<double>("ucamScale");
     QTest::addColumn<int>("matches");
-    QTest::newRow("centred") << 0.0 << 0.0 << 1.5 << 1;
-    QTest::newRow("0.3 mm off") << 0.3 << -0.2 << 1.5 << 2;
-    QTest::newRow("setting a quarter of the camera's scale") << 0.3 << -0.2 << 0.375 << 4;
+    QTest::newRow("centred") << 0.0 << 0.0 << MmPerPx << 1.5 << 1;
+    QTest::newRow("0.3 mm off") << 0.3 << -0.2 << MmPerPx << 1.5 << 2;
+    QTest::newRow("camera coarser than the setting") << 0.3 << -0.2 << 0.02 << 1.5 << 3;
+    QTest::newRow("setting a quarter of the camera's scale") << 0.3 << -0.2 << MmPerPx << 0.375 << 4;
 }
 
 void TestAffine::convergence()
 {
     QFETCH(double, dx);
     QFETCH(double, dy);
+    QFETCH(double, cameraMmPerPx);
     QFETCH(double, ucamScale);
     QFETCH(int, matches);
+    sim::CameraRig camera;
+    camera.ucamMmPerPx = cameraMmPerPx;
+    fx.cams.setRig(camera);
     DatabaseEvent::dbEventSolo->ucamScaleSet(ucamScale);
     const sim::Board b = board(dx, dy, 0);
     fx.rig->world().setBoard(b);
-    const QVariantMap answer = serve(request(b, 1));
+    const QVariantMap answer = serve(request(b, 1, templateText(false, cameraMmPerPx)));
     QCOMPARE(answer.value("ok"), QVariant(true));
     QCOMPARE(moves(fx.rig->core()), matches);
     QCOMPARE(search()->matchCnt, matches);
@@ -263,6 +289,32 @@ void TestAffine::templateForms()
     disconnect(sent);
     QCOMPARE(sync->out.msg.value("ok"), QVariant(true));
     QCOMPARE(sync->out.msg.value(SecuritySync::TagKey), posted.value(SecuritySync::TagKey));
+}
+
+// The points are measured but the transformation cannot be had: "ok" false, the points kept, and no
+// matrix text for the assembly cycle to place with.
+void TestAffine::noTransformation_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("matrix raises") << "affine_matrix" << "1 / 0";
+    QTest::newRow("angle raises") << "affine_angle" << "1 / 0";
+    QTest::newRow("angle no number") << "affine_angle" << "'12 degrees'";
+    QTest::newRow("angle not finite") << "affine_angle" << "float('nan')";
+    QTest::newRow("matrix no text") << "affine_matrix" << "[[1.0, 0.0, 0.0], [0.0, 1.0, 0.0]]";
+}
+
+void TestAffine::noTransformation()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, body);
+    const sim::Board b = board(0.3, -0.2, 0.5);
+    fx.rig->world().setBoard(b);
+    QVERIFY(replaceBase(function, body));
+    const QVariantMap answer = serve(request(b, 2));
+    QCOMPARE(keysOf(answer), (QStringList{"ok", "pts", "srv"}));
+    QCOMPARE(answer.value("ok"), QVariant(false));
+    QCOMPARE(answer.value("pts").toList().size(), 2);
 }
 
 // The second mark is missing: "ok" false without points, the gantry still over the second point,
