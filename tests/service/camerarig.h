@@ -12,6 +12,8 @@
 #include "runhal.h"
 #include "videosrv.h"
 
+#include <canmsg.h>
+
 #include <memory>
 
 namespace servicetest {
@@ -56,6 +58,25 @@ public:
         return true;
     }
     static bool videoOn(const QString& cam) { return VideoSrv::record(cam) && VideoSrv::record(cam)->enable; }
+
+    // Posts a request straight into the service and waits until it has been served; what srvResult
+    // then holds (a map with "timeout" when the service did not come free).
+    QVariantMap serve(const QVariantMap& request)
+    {
+        ServiceRig::post(request);
+        spin(20);
+        if (!rig->idle(60000))
+            return {{"timeout", true}};
+        return SecurityEvent::SecurityEventSolo->srvResultGet();
+    }
+    // Frames the bridge put on the bus for the heads, the valves and the XY drive.
+    int machineFrames()
+    {
+        int n = 0;
+        for (uint32_t fid : {Head1Cmd, Head2Cmd, Valve1Cmd, Valve2Cmd, DriverxyCmd})
+            n += int(motiontest::commandsTo(rig->core(), fid).size());
+        return n;
+    }
 
     std::unique_ptr<ServiceRig> rig;
     sim::CameraServer cams;

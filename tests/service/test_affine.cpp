@@ -76,14 +76,6 @@ int moves(sim::BridgeCore& core)
     return n;
 }
 
-int frames(sim::BridgeCore& core)
-{
-    int n = 0;
-    for (uint32_t fid : {Head1Cmd, Head2Cmd, Valve1Cmd, Valve2Cmd, DriverxyCmd})
-        n += int(motiontest::commandsTo(core, fid).size());
-    return n;
-}
-
 // The six numbers of a matrix text.
 QList<double> matrix(const QString& text)
 {
@@ -147,14 +139,6 @@ private slots:
     void pause();
 
 private:
-    QVariantMap serve(const QVariantMap& req)
-    {
-        ServiceRig::post(req);
-        spin(20);
-        if (!fx.rig->idle(60000))
-            return {{"timeout", true}};
-        return security()->srvResultGet();
-    }
     FiducialSearch* search() const { return fx.rig->security()->affine->affine; }
 
     servicetest::CameraRig fx;
@@ -194,7 +178,7 @@ void TestAffine::points()
     QFETCH(int, n);
     const sim::Board b = board(0.3, -0.2, 0.5);
     fx.rig->world().setBoard(b);
-    const QVariantMap answer = serve(request(b, n));
+    const QVariantMap answer = fx.serve(request(b, n));
     const QStringList withPts{"ok", "pts", "srv"};
     const QStringList withAffine{"affine", "affineAngle", "ok", "pts", "srv"};
     QCOMPARE(keysOf(answer), n >= 2 ? withAffine : withPts);
@@ -254,7 +238,7 @@ void TestAffine::convergence()
     DatabaseEvent::dbEventSolo->ucamScaleSet(ucamScale);
     const sim::Board b = board(dx, dy, 0);
     fx.rig->world().setBoard(b);
-    const QVariantMap answer = serve(request(b, 1, templateText(false, cameraMmPerPx)));
+    const QVariantMap answer = fx.serve(request(b, 1, templateText(false, cameraMmPerPx)));
     QCOMPARE(answer.value("ok"), QVariant(true));
     QCOMPARE(moves(fx.rig->core()), matches);
     QCOMPARE(search()->matchCnt, matches);
@@ -311,7 +295,7 @@ void TestAffine::noTransformation()
     const sim::Board b = board(0.3, -0.2, 0.5);
     fx.rig->world().setBoard(b);
     QVERIFY(replaceBase(function, body));
-    const QVariantMap answer = serve(request(b, 2));
+    const QVariantMap answer = fx.serve(request(b, 2));
     QCOMPARE(keysOf(answer), (QStringList{"ok", "pts", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
     QCOMPARE(answer.value("pts").toList().size(), 2);
@@ -325,7 +309,7 @@ void TestAffine::hiddenMark()
     fx.rig->world().setBoard(b);
     fx.rig->world().setFiducialHidden(1, true);
     simtest::LogCapture log;
-    const QVariantMap answer = serve(request(b, 3));
+    const QVariantMap answer = fx.serve(request(b, 3));
     QCOMPARE(keysOf(answer), (QStringList{"ok", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
     const auto second = b.nominal(75, 55);
@@ -342,7 +326,7 @@ void TestAffine::pointBeyondATravelLimit()
     const sim::Board b = board(0, 0, 0);
     fx.rig->world().setBoard(b);
     QVERIFY(motiontest::InstallCopy::set("LinerEncoder", "Max", "X", 20000));
-    const QVariantMap answer = serve(request(b, 2));
+    const QVariantMap answer = fx.serve(request(b, 2));
     QCOMPARE(keysOf(answer), (QStringList{"ok", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
     QCOMPARE(moves(fx.rig->core()), 1);
@@ -372,10 +356,10 @@ void TestAffine::unusableRequests()
     QFETCH(QVariantMap, req);
     fx.rig->world().setBoard(board(0, 0, 0));
     ServiceRig::safeFlags(false, false, false);
-    const QVariantMap answer = serve(req);
+    const QVariantMap answer = fx.serve(req);
     QCOMPARE(keysOf(answer), (QStringList{"ok", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
-    QCOMPARE(frames(fx.rig->core()), 0);
+    QCOMPARE(fx.machineFrames(), 0);
     QVERIFY(!servicetest::CameraRig::videoOn("Ucam"));
 }
 
@@ -407,7 +391,7 @@ void TestAffine::pause()
         if (pressed && search()->listCnt == 0 && search()->matchCnt == 0)
             work()->pauseSet(true);
     });
-    const QVariantMap answer = serve(request(b, 2));
+    const QVariantMap answer = fx.serve(request(b, 2));
     disconnect(press);
     QCOMPARE(answer.value("ok"), QVariant(true));
     QVERIFY(!pausedDuring || pressed);

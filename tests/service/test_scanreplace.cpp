@@ -32,19 +32,11 @@ QString storedNozzle(int chl)
     return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().toMap().value(QStringLiteral("Value")).toString();
 }
 
-// Frames to the head node and to the valve unit on one channel.
+// Frames to the head node for one nozzle.
 int headFrames(sim::BridgeCore& core, int chl)
 {
     return int(motiontest::commandsTo(core, chl == 1 ? Head1Cmd : Head2Cmd).size());
 }
-int anyFrames(sim::BridgeCore& core)
-{
-    int n = 0;
-    for (uint32_t fid : {Head1Cmd, Head2Cmd, Valve1Cmd, Valve2Cmd, DriverxyCmd})
-        n += int(motiontest::commandsTo(core, fid).size());
-    return n;
-}
-
 // The keys a scan answers besides "srv" and the tag, sorted.
 QStringList answerKeys(QVariantMap answer)
 {
@@ -120,15 +112,6 @@ private slots:
     void moduleCheckStartsOnceOnStartOnly();
 
 private:
-    // Runs one request to its end; the answer it published (srvResult).
-    QVariantMap serve(const QVariantMap& request)
-    {
-        ServiceRig::post(request);
-        spin(20);
-        if (!fx.rig->idle(60000))
-            return {{"timeout", true}};
-        return security()->srvResultGet();
-    }
     void hostModuleCheck()
     {
         host = std::make_unique<QStateMachine>();
@@ -185,7 +168,7 @@ void TestScanReplace::scanSelectsHeads()
     knownAxes();
     fx.rig->core().clearTrace();
 
-    const QVariantMap answer = serve({{"srv", srv}});
+    const QVariantMap answer = fx.serve({{"srv", srv}});
     QCOMPARE(answer.value("srv").toString(), srv);
     QStringList keys;
     for (int chl : measured)
@@ -224,7 +207,7 @@ void TestScanReplace::scanNamesEachBankType()
     QFETCH(QString, type);
     bank->fit(2, type.toStdString());
     knownAxes();
-    const QVariantMap answer = serve({{"srv", "ScanNozzle2"}});
+    const QVariantMap answer = fx.serve({{"srv", "ScanNozzle2"}});
     QCOMPARE(answer.value("head2").toString(), type);
     QCOMPARE(db()->nozzleHead2Get(), type);
     QCOMPARE(storedNozzle(2), type);
@@ -236,7 +219,7 @@ void TestScanReplace::failedClassificationStoresError()
     QVERIFY(breakNozzleType(true));
     simtest::LogCapture log;
     knownAxes();
-    const QVariantMap answer = serve({{"srv", "ScanNozzle1"}});
+    const QVariantMap answer = fx.serve({{"srv", "ScanNozzle1"}});
     QCOMPARE(answer.value("head1").toString(), SecurityNozzleScan::ErrorType);
     QCOMPARE(storedNozzle(1), QStringLiteral("Error"));
     QVERIFY(log.has("SecurityNozzleScan: head 1's nozzle could not be classified"));
@@ -248,12 +231,12 @@ void TestScanReplace::scanBeforeTheFirstResetHasNoOffset()
 {
     QVERIFY(!HeadAxis::known(1));
     simtest::LogCapture log;
-    const QVariantMap first = serve({{"srv", "ScanNozzle1"}});
+    const QVariantMap first = fx.serve({{"srv", "ScanNozzle1"}});
     QCOMPARE(answerKeys(first), (QStringList{"h1", "head1", "v1"}));
     QCOMPARE(first.value("head1").toString(), QStringLiteral("CN040"));
     QVERIFY(log.has("answered without offset1"));
     QVERIFY(HeadAxis::known(1));
-    const QVariantMap second = serve({{"srv", "ScanNozzle1"}});
+    const QVariantMap second = fx.serve({{"srv", "ScanNozzle1"}});
     QCOMPARE(answerKeys(second), headKeys(1));
     QCOMPARE(second.value("h1"), first.value("h1"));
     QCOMPARE(second.value("v1"), first.value("v1"));
@@ -294,7 +277,7 @@ void TestScanReplace::requestDuringAScanIsNotTaken()
     const auto during = connect(fx.rig->security()->nozzleScan->get[0], &QState::entered, this,
                                 []() { ServiceRig::post({{"srv", "ScanNozzle2"}, {SecuritySync::TagKey, 99}}); });
     QSignalSpy answers(security(), &SecurityEvent::srvResultChanged);
-    const QVariantMap answer = serve({{"srv", "ScanNozzle"}, {SecuritySync::TagKey, 7}});
+    const QVariantMap answer = fx.serve({{"srv", "ScanNozzle"}, {SecuritySync::TagKey, 7}});
     disconnect(during);
     spin(50);
     QVERIFY(fx.rig->idle());
@@ -311,7 +294,7 @@ void TestScanReplace::replaceFromTheBank()
 {
     bank->setSlots(sim::NozzleBank::seededSlots({"CN100", "CN140", "", "CN220", ""}));
     bank->fit(1, "CN040");
-    const QVariantMap answer = serve({{"srv", "ReplaceNozzle"}, {"chl", 1}, {"type", "CN100"}, {SecuritySync::TagKey, 5}});
+    const QVariantMap answer = fx.serve({{"srv", "ReplaceNozzle"}, {"chl", 1}, {"type", "CN100"}, {SecuritySync::TagKey, 5}});
     QCOMPARE(answer, (QVariantMap{{"srv", "ReplaceNozzle"}, {"failed", false}, {SecuritySync::TagKey, 5}}));
     QCOMPARE(QString::fromStdString(bank->fitted(1)), QStringLiteral("CN100"));
     QCOMPARE(db()->nozzleHead1Get(), QStringLiteral("CN100"));
@@ -322,7 +305,7 @@ void TestScanReplace::replaceFromTheBank()
 void TestScanReplace::replaceWithATypeNotInTheBank()
 {
     bank->setSlots(sim::NozzleBank::seededSlots({"CN100", "CN140", "", "CN220", ""}));
-    const QVariantMap answer = serve({{"srv", "ReplaceNozzle"}, {"chl", 2}, {"type", "CN030"}});
+    const QVariantMap answer = fx.serve({{"srv", "ReplaceNozzle"}, {"chl", 2}, {"type", "CN030"}});
     QCOMPARE(answer.value("failed"), QVariant(true));
     QCOMPARE(fx.rig->motion.dialogs.count("tips", QStringLiteral("吸嘴库中没有找到指定吸嘴!")), 1);
     QCOMPARE(int(motiontest::commandsTo(fx.rig->core(), DriverxyCmd).size()), 0);
@@ -345,10 +328,10 @@ void TestScanReplace::replaceWithoutAHead()
     QFETCH(QVariantMap, request);
     ServiceRig::safeFlags(false, false, false);
     simtest::LogCapture log;
-    const QVariantMap answer = serve(request);
+    const QVariantMap answer = fx.serve(request);
     QCOMPARE(answer.value("failed"), QVariant(true));
     QCOMPARE(answer.value("srv").toString(), QStringLiteral("ReplaceNozzle"));
-    QCOMPARE(anyFrames(fx.rig->core()), 0);
+    QCOMPARE(fx.machineFrames(), 0);
     QVERIFY(log.has("SecurityNozzleReplace: no head 1 or 2"));
 }
 
