@@ -166,6 +166,8 @@ cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraContr
     auto near = [&](double x, double y, double size = 0) {
         return std::abs(x - w.cameraX) < reach + size && std::abs(y - w.cameraY) < reach + size;
     };
+    for (const CameraWorld::Part& b : w.boards)
+        box(frame, v, b.x, b.y, b.length, b.width, b.angle, v.colour(45, 95, 40));
     if (near(0, 0))
         originMark(frame, v, 0, 0);
     if (near(ScaleTarget::x, ScaleTarget::y, ScaleTarget::perSide * ScaleTarget::pitch / 2))

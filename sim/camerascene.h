@@ -46,6 +46,7 @@ struct CameraWorld
         double x = 0, y = 0;
     };
     std::vector<Nozzle> nozzles;
+    std::vector<Part> boards;         // board outlines (length along the board's u), beneath the rest
     std::vector<Mark> marks;          // fiducials
     std::vector<Part> placed;         // parts lying on the platform or a board
     std::vector<Part> loose;          // parts lying loose in the bulk feeders

@@ -89,6 +89,7 @@ CameraWorld cameraWorldOf(const MachineState& m)
         part.angle = p.angle;
         w.placed.push_back(part);
     }
+    addBoard(m.board, w);
     return w;
 }
 

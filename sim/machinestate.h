@@ -15,6 +15,8 @@
 // the correction the place move adds to its target). The midpoint of the readings at -90 and +90
 // degrees is the axis whatever the runout.
 
+#include "board.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -126,6 +128,8 @@ struct MachineState {
         std::array<double, 2> apply(const std::array<double, 2>& pivot, const std::array<double, 2>& p) const;
     };
     std::array<BankShift, 2> bankShift{};     // [0] the left bank, [1] the right one
+    // The board on the platform, with its own true shift and turn (none until a test lays one).
+    Board board;
 
     bool ucamLight = false;
     int dcamLight = 0;

@@ -164,6 +164,31 @@ void World::shiftBank(bool left, double dx, double dy, double angleDeg)
     with([&](MachineState& s) { s.bankShift[left ? 0 : 1] = {dx, dy, angleDeg}; });
 }
 
+void World::setBoard(const Board& board)
+{
+    with([&](MachineState& s) { s.board = board; });
+}
+
+Board World::board() { return with([](MachineState& s) { return s.board; }); }
+
+void World::setFiducialHidden(size_t index, bool hidden)
+{
+    with([&](MachineState& s) {
+        if (index < s.board.fiducials.size())
+            s.board.fiducials[index].hidden = hidden;
+    });
+}
+
+std::vector<std::array<double, 2>> World::fiducialsActual()
+{
+    return with([](MachineState& s) {
+        std::vector<std::array<double, 2>> out;
+        for (const Fiducial& f : s.board.fiducials)
+            out.push_back(s.board.actual(f.u, f.v));
+        return out;
+    });
+}
+
 int World::peelCount(bool left, int port)
 {
     return with([&](MachineState& s) {

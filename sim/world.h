@@ -83,6 +83,12 @@ public:
     std::array<double, 2> platformOffset();
     // Sets off a whole stack bank against its seeded rows (MachineState::bankShift).
     void shiftBank(bool left, double dx, double dy, double angleDeg);
+    // The board and its marks (board.h): laid, read with its true pose, a mark taken off or put back.
+    void setBoard(const Board& board);
+    Board board();
+    void setFiducialHidden(size_t index, bool hidden);
+    // Where the marks really are, platform millimetres, in the board's order.
+    std::vector<std::array<double, 2>> fiducialsActual();
     int peelCount(bool left, int port);
     std::vector<PeelRecord> peelLog();
 

@@ -104,40 +104,6 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
     exitWith([this]() { video.close(); });
 }
 
-bool FiducialSearch::toPoint(const QVariant& value, QPointF* point)
-{
-    double x = 0, y = 0;
-    bool okX = false, okY = false;
-    switch (value.userType()) {
-    case QMetaType::QPointF:
-    case QMetaType::QPoint:
-        x = value.toPointF().x();
-        y = value.toPointF().y();
-        okX = okY = true;
-        break;
-    case QMetaType::QVariantMap: {
-        const QVariantMap m = value.toMap();
-        x = m.value(QStringLiteral("x")).toDouble(&okX);
-        y = m.value(QStringLiteral("y")).toDouble(&okY);
-        break;
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList l = value.toList();
-        if (l.size() == 2) {
-            x = l.at(0).toDouble(&okX);
-            y = l.at(1).toDouble(&okY);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
-        return false;
-    *point = QPointF(x, y);
-    return true;
-}
-
 void FiducialSearch::load(const QVariant& points, const QVariant& templates)
 {
     src.clear();
@@ -148,7 +114,7 @@ void FiducialSearch::load(const QVariant& points, const QVariant& templates)
     loaded = true;
     for (const QVariant& v : points.toList()) {
         QPointF p;
-        loaded = loaded && toPoint(v, &p);
+        loaded = loaded && SecurityRequest::pointOf(v, &p);
         src.append(p);
     }
     for (const QVariant& v : templates.toList())

@@ -61,8 +61,6 @@ public:
 
     // The acceptance rule for the `count`-th match at a point, `offset` in pixels.
     static bool accepts(QPointF offset, int count);
-    // A point as a request carries it: a point, [x, y] or {"x", "y"}; false for anything else.
-    static bool toPoint(const QVariant& value, QPointF* point);
 
     Action* const chkIn;
     Action* const safe;

@@ -78,35 +78,9 @@ void SecurityLocate::keep(const QVariantMap& msg)
 
 QPointF SecurityLocate::offsetOf(const QVariant& value)
 {
-    double x = std::nan(""), y = std::nan("");
-    bool okX = false, okY = false;
-    switch (value.userType()) {
-    case QMetaType::QPointF:
-    case QMetaType::QPoint:
-        x = value.toPointF().x();
-        y = value.toPointF().y();
-        okX = okY = true;
-        break;
-    case QMetaType::QVariantMap: {
-        const QVariantMap m = value.toMap();
-        x = m.value(QStringLiteral("x")).toDouble(&okX);
-        y = m.value(QStringLiteral("y")).toDouble(&okY);
-        break;
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList l = value.toList();
-        if (l.size() == 2) {
-            x = l.at(0).toDouble(&okX);
-            y = l.at(1).toDouble(&okY);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
-        return {0, 0};
-    return {x, y};
+    QPointF offset(0, 0);
+    pointOf(value, &offset);
+    return offset;
 }
 
 int SecurityLocate::trayCellNumber(const QString& head)

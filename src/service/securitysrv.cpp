@@ -10,6 +10,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace {
 constexpr int ServicePollMs = 4;
 constexpr int ClientPollMs = 20;
@@ -80,6 +82,40 @@ bool SecurityRequest::matches(const QVariantMap& msg, const QString& srv, SrvMat
         return false;
     const QString asked = msg.value(SrvKey).toString();
     return how == SrvMatch::Equals ? asked == srv : asked.contains(srv);
+}
+
+bool SecurityRequest::pointOf(const QVariant& value, QPointF* point)
+{
+    double x = 0, y = 0;
+    bool okX = false, okY = false;
+    switch (value.userType()) {
+    case QMetaType::QPointF:
+    case QMetaType::QPoint:
+        x = value.toPointF().x();
+        y = value.toPointF().y();
+        okX = okY = true;
+        break;
+    case QMetaType::QVariantMap: {
+        const QVariantMap m = value.toMap();
+        x = m.value(QStringLiteral("x")).toDouble(&okX);
+        y = m.value(QStringLiteral("y")).toDouble(&okY);
+        break;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList l = value.toList();
+        if (l.size() == 2) {
+            x = l.at(0).toDouble(&okX);
+            y = l.at(1).toDouble(&okY);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    *point = QPointF(x, y);
+    return true;
 }
 
 SecurityRequest::SecurityRequest(QState* parent, const QString& name, const QString& srv, SrvMatch how)

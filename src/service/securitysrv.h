@@ -14,6 +14,7 @@
 
 #include "action.h"
 
+#include <QPointF>
 #include <QVariantMap>
 
 // Polls `busy` every 4 ms, the first test 4 ms after entry; ends once it is clear.
@@ -59,6 +60,9 @@ class SecurityRequest : public Action
 public:
     // Whether a map asks for the service `srv` (a map without "srv" asks for none).
     static bool matches(const QVariantMap& msg, const QString& srv, SrvMatch how);
+    // A point as a request carries it: a point, [x, y] or {"x", "y"} of two finite numbers; false
+    // (and `point` untouched) for anything else.
+    static bool pointOf(const QVariant& value, QPointF* point);
 
     Action* const wait;
     SyncBusy* const sync;
@@ -107,8 +111,7 @@ public:
     // The answer's start for a request: its "srv" and, when it came through SecuritySync, its tag.
     static QVariantMap answerFor(const QVariantMap& request);
 
-    // The request services and the watchers; the nozzle scan goes after `protection`, the nozzle
-    // replace and affine services after `resource`.
+    // The request services and the watchers, in the order they are created and see each request.
     SecurityProtection* const protection;
     SecurityNozzleScan* const nozzleScan;
     SecurityHeadInit* const headInit;
