@@ -3,6 +3,7 @@
 #include "boot.h"
 #include "edit.h"
 #include "eventobjects.h"
+#include "tools.h"
 
 namespace {
 // The root of a machine whose subsystem supplies no steps yet.
@@ -18,7 +19,8 @@ MachineObjects::MachineObjects()
     , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(), plainRoot(QString()))
     , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
                       plainRoot(QStringLiteral("Setting")))
-    , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
+    , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(),
+                    [](QState* parent) { return new Tools(parent); })
     , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(),
                    [](QState* parent) { return new Edit(parent); })
     , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(), plainRoot(QString()))
