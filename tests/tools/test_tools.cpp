@@ -5,6 +5,8 @@
 
 #include "servicerig.h"
 
+#include "headgeometry.h"
+
 #include "ccdscope.h"
 #include "replacenozzle.h"
 #include "tools.h"
@@ -216,12 +218,14 @@ private slots:
         root()->nozzle->length[1] = 0.82;
         root()->nozzle->width[1] = 0.8;
         rig->core().setTimeScale(0.05);
-        request({{"nozzleBank", "replace"}, {"chl", 2}, {"type", "CN140"}});
-        QVERIFY(waitUntil([this]() { return root()->replaceNozzle->replaceWait->active(); }, 3000));
         tools()->nzlAge1Set(true);
         QVERIFY(waitUntil([this]() { return root()->nozzle->head[1].chkSafe->active(); }, 2000));
         QVERIFY(close());
+        // Stored while closed, for the next change; nothing starts.
+        request({{"nozzleBank", "replace"}, {"chl", 2}, {"type", "CN140"}});
         QVERIFY(open());
+        spin(100);
+        QVERIFY(root()->replaceNozzle->replaceWait->active());
         QVERIFY(!tools()->nzlAge1Get());
         QVERIFY(root()->nozzle->head[1].wait->active());
         QVERIFY(!root()->nozzle->head[1].chkSafe->active());
@@ -555,7 +559,8 @@ private slots:
     void replaceRequest()
     {
         SecurityLog posted;
-        request({{"nozzleBank", "replace"}, {"chl", 2}, {"type", "CN140"}});
+        // The type head 2 already has: the service answers at once, nothing moves.
+        request({{"nozzleBank", "replace"}, {"chl", 2}, {"type", "CN065"}});
         request({{"nozzleBank", "replace"}, {"chl", "1"}, {"type", "CN220"}});
         QVERIFY(waitUntil([&]() { return !posted.of("ReplaceNozzle").isEmpty(); }, 3000));
         QVERIFY(waitUntil([this]() { return root()->replaceNozzle->replaceWait->active(); }, 30000));
@@ -563,7 +568,7 @@ private slots:
         QCOMPARE(posted.of("ReplaceNozzle").size(), 1);
         const QVariantMap r = posted.of("ReplaceNozzle").first();
         QCOMPARE(r.value("chl").toInt(), 2);
-        QCOMPARE(r.value("type").toString(), QStringLiteral("CN140"));
+        QCOMPARE(r.value("type").toString(), QStringLiteral("CN065"));
         QCOMPARE(rig->motion.dialogs.count("block", "更换吸嘴..."), 1);
         QCOMPARE(rig->motion.dialogs.count("block"), 2);
         // Stored all the same, for the next change.
@@ -586,6 +591,24 @@ private slots:
         QCOMPARE(posted.of("ScanNozzle").size(), 1);
         QCOMPARE(order.first().value("popup").toInt(), 1);
         QCOMPARE(order.first().value("busy").toBool(), false);
+    }
+
+    // End to end with the safety service: a scan names the nozzles the machine has fitted, and the
+    // popup (which shows what the scan stored) opens after it.
+    void scanShowsTheFittedNozzles()
+    {
+        rig->world().with([](sim::MachineState& m) {
+            QVERIFY(sim::fitNozzle(m, 1, "CN100"));
+            QVERIFY(sim::fitNozzle(m, 2, "CN220"));
+        });
+        DatabaseEvent* db = DatabaseEvent::dbEventSolo;
+        QCOMPARE(db->nozzleHead1Get(), QStringLiteral("CN040"));
+        request({{"nozzleBank", "scanNozzle"}});
+        QVERIFY(waitUntil([this]() { return rig->motion.dialogs.count("scan") == 1; }, 30000));
+        QCOMPARE(db->nozzleHead1Get(), QStringLiteral("CN100"));
+        QCOMPARE(db->nozzleHead2Get(), QStringLiteral("CN220"));
+        QVERIFY2(std::abs(db->nozzleRadiusH1Get() - 1.0) < 0.1, qPrintable(QString::number(db->nozzleRadiusH1Get())));
+        QVERIFY2(std::abs(db->nozzleRadiusV2Get() - 2.2) < 0.1, qPrintable(QString::number(db->nozzleRadiusV2Get())));
     }
 
     // The lamp page's colour reaches the lamp on every setting; the buzzer stays off off the work page.
