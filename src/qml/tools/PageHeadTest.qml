@@ -74,7 +74,7 @@ Rectangle {
         x: 10
         y: 10
         width: 560
-        height: 420
+        height: 430
         caption: qsTr("XY轴、相机老化测试")
         Column {
             spacing: 4
@@ -85,7 +85,7 @@ Rectangle {
             }
         }
         Grid {
-            y: 170
+            y: 180
             columns: 3
             spacing: 10
             Repeater {
@@ -112,7 +112,7 @@ Rectangle {
             }
         }
         Row {
-            y: 320
+            y: 314
             spacing: 10
             Text { height: 56; verticalAlignment: Text.AlignVCenter; text: qsTr("拨料器老化测试"); font.pixelSize: 20 }
             Button { objectName: "peelStart"; width: 110; height: 56; text: qsTr("启动"); font.pixelSize: 20; onClicked: toolsEvent.peelAge = true }
@@ -129,7 +129,7 @@ Rectangle {
             x: 580 + index * 420
             y: 10
             width: 410
-            height: 420
+            height: 430
             caption: modelData.caption
             Image {
                 objectName: "view"
@@ -173,7 +173,7 @@ Rectangle {
             objectName: "head" + modelData + "Panel"
             readonly property int chl: modelData
             x: 10 + index * 420
-            y: 440
+            y: 450
             width: 410
             height: 360
             enabled: !headPage.needleStarted
@@ -229,7 +229,7 @@ Rectangle {
     HeadTestPanel {
         objectName: "needlePanel"
         x: 850
-        y: 440
+        y: 450
         width: 410
         height: 360
         enabled: !headPage.head1Started && !headPage.head2Started
