@@ -1,33 +1,18 @@
 // The nozzle-bank step test under a machine of its own, against the in-process simulator: each
 // request's gantry or nozzle move, heights read from the settings at every press.
 
-#include "motionrig.h"
+#include "servicerig.h"
 
 #include "machine.h"
 #include "testreplace.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
 
-namespace {
-template<class Pred> bool waitUntil(Pred done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using servicetest::waitUntil;
 
+namespace {
 void press(const QString& name) { ManualEvent::ManualEventSolo->cppMsg({{"test", name}}); }
 }
 
