@@ -37,6 +37,21 @@ TestCase {
         fuzzyCompare(at[1], -28, 0.01)
     }
 
+    // What a page does: the start-up machine runs the safety service, and a "Locate" posted to it
+    // protects the heads and moves the gantry.
+    function test_a_page_request_moves_through_the_safety_service() {
+        bootEvent.cppMsg = { machine: "open" }
+        wait(100)  // the machine starts on the next pass of the event loop; a request before it is dropped
+        securityEvent.cppMsg = { srv: "Locate", head: "Head2", table: "Platform", name: "Dump",
+                                 offset: Qt.point(-4, 6) }
+        tryVerify(function() {
+            var at = simulator.toolAt(2)
+            return Math.abs(at[0] - 16) < 0.01 && Math.abs(at[1] + 19) < 0.01 && !securityEvent.busy
+        }, 5000, "the second nozzle over the dump point plus the offset")
+        verify(!simulator.gantryMoving())
+        bootEvent.cppMsg = { machine: "close" }
+    }
+
     function cleanupTestCase() {
         simulator.stop()
         verify(!simulator.running)
