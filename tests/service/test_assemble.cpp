@@ -178,6 +178,13 @@ public:
         connections << QObject::connect(special(), &SpecialEvent::safe1CompChanged, [this](const QSqlRecord& r) { checks[0] += !r.isEmpty(); });
         connections << QObject::connect(special(), &SpecialEvent::safe2CompChanged, [this](const QSqlRecord& r) { checks[1] += !r.isEmpty(); });
         connections << QObject::connect(a->core, &QState::entered, [this]() { ++cycles; });
+        // A dump that drops a part (a "CompErr" head); a failed dump starts its own head's check.
+        for (int chl : {1, 2})
+            connections << QObject::connect(a->head(chl).dump, &QState::entered, [this, chl]() {
+                const QVariantMap out = chl == 1 ? special()->comp1OutGet() : special()->comp2OutGet();
+                if (out.value("state") == "CompErr" && !(chl == 1 ? assembly()->comp1Get() : assembly()->comp2Get()).isEmpty())
+                    checksRunningAtDump += special()->safe1BusyGet() || special()->safe2BusyGet();
+            });
     }
     ~CycleLog()
     {
@@ -187,6 +194,7 @@ public:
     QList<QVariantMap> result[2];
     int checks[2] = {0, 0};
     int cycles = 0;
+    int checksRunningAtDump = 0;
 
 private:
     QList<QMetaObject::Connection> connections;
@@ -220,6 +228,7 @@ private slots:
     void feedTwice_data();
     void feedTwice();
     void stopDuringThePickOfHead2();
+    void secondStartDuringACycleChangesNothing();
     void bulkPartWithAnEmptyQueueBesideAnAlignedPart();
 
 private:
@@ -503,9 +512,10 @@ void TestAssemble::outcomes()
     // A part kept on a nozzle is what the check reports.
     if (where1 == "nozzle")
         QCOMPARE(special()->safe1OutGet().value("state").toString(), QString("Retention"));
-    // The dump waits for both checks: none runs when the first part is dropped.
+    // The dump waits for both checks: none runs when a head's dump starts.
     if (where1 == "dump" || where2 == "dump")
         QVERIFY(lines.has("\"Dump\""));
+    QCOMPARE(log.checksRunningAtDump, 0);
     QVERIFY(!assembly()->busyGet());
     world().removePart(1);
     world().removePart(2);
@@ -626,6 +636,21 @@ void TestAssemble::stopDuringThePickOfHead2()
     QVERIFY(cycle(job["L3"], QSqlRecord()));
     QCOMPARE(log.cycles, 2);
     QCOMPARE(log.result[0].size(), 1);
+}
+
+void TestAssemble::secondStartDuringACycleChangesNothing()
+{
+    const QSqlRecord c1 = job["L1"];
+    load(c1);
+    CycleLog log(assemble());
+    auto again = QObject::connect(assemble()->head(1).pick, &QState::entered, []() { assembly()->busySet(true); });
+    const bool done = cycle(c1, QSqlRecord());
+    QObject::disconnect(again);
+    QVERIFY(done);
+    QCOMPARE(log.cycles, 1);
+    QCOMPARE(log.result[0].size(), 1);
+    QCOMPARE(int(landed("board").size()), 1);
+    QVERIFY(assemble()->wait->active());
 }
 
 // Head 2's bulk search finds nothing while head 1 holds an aligned part: the search skips the head
