@@ -258,6 +258,7 @@ private slots:
     void scanHeights_data();
     void scanHeights();
     void emptyPocketIsNoComp();
+    void heldPartIsLogged();
 
     void heightTargets_data();
     void heightTargets();
@@ -265,6 +266,7 @@ private slots:
     void stackCorrection();
     void stackCorrectionOfNothing();
 
+    void leavingDuringAPickingTest_data();
     void leavingDuringAPickingTest();
     void leavingDuringATestPlacement();
 
@@ -333,6 +335,8 @@ void TestEditSrv::cleanupTestCase()
 
 void TestEditSrv::init()
 {
+    if (!editMachine->machine->isRunning())
+        post({{"machine", "open"}});
     leaveEditor();
     QVERIFY(waitUntil([this]() { return editRoot()->close->active(); }, 5000));
     EditFileDB::db.close();   // the library file is replaced by the reset
@@ -341,6 +345,7 @@ void TestEditSrv::init()
     world().setTip(1, 41, 39, 9, -6);
     world().setTip(2, 66, 64, -7, 8);
     rig->parts->setPlay({0, 0, 0.3, 7});
+    rig->parts->setSticky(1, false);
     TapeFeed::resetPhases();
     assembly()->globalSpeedSet(100);
     special()->affineOutSet({});
@@ -697,6 +702,22 @@ void TestEditSrv::emptyPocketIsNoComp()
     QCOMPARE(replies.last().value("data").toMap().value("state").toString(), QString("NoComp"));
 }
 
+// A part that stays on the nozzle through the dump is not passed over in silence.
+void TestEditSrv::heldPartIsLogged()
+{
+    load("M-S");
+    rig->parts->setSticky(1, true);
+    testkit::LogCapture lines;
+    post(pickRequest(1, "M-S"));
+    QVERIFY(idle(service<EditPickingTest>()));
+    QVERIFY(world().holdsPart(1));
+    QVERIFY(!service<EditPickingTest>()->dump->out.free);
+    QVERIFY(lines.has("EditPickingTest: head 1 is not free after the dump"));
+    QVERIFY(lines.has("EditPickingTest: head 1 was not found empty after the dump"));
+    QVERIFY(!security()->airPumGet());
+    rig->parts->setSticky(1, false);
+}
+
 // ---- height, feed test, stack correction --------------------------------------------------------
 
 void TestEditSrv::heightTargets_data()
@@ -792,8 +813,16 @@ void TestEditSrv::stackCorrectionOfNothing()
 
 // ---- leaving the editor -------------------------------------------------------------------------
 
+void TestEditSrv::leavingDuringAPickingTest_data()
+{
+    QTest::addColumn<bool>("closeMachine");
+    QTest::newRow("the editor left") << false;
+    QTest::newRow("the machine closed") << true;
+}
+
 void TestEditSrv::leavingDuringAPickingTest()
 {
+    QFETCH(bool, closeMachine);
     load("M-S");
     rig->services.core().setTimeScale(1.0);
     Journal journal;
@@ -801,7 +830,12 @@ void TestEditSrv::leavingDuringAPickingTest()
     post(pickRequest(1, "M-S"));
     QVERIFY(waitUntil([test]() { return test->pick->active(); }, 30000));
     QVERIFY(security()->airPumGet());
-    leaveEditor();
+    if (closeMachine) {
+        post({{"machine", "close"}});
+        QVERIFY(waitUntil([this]() { return !editMachine->machine->isRunning(); }, 2000));
+    } else {
+        leaveEditor();
+    }
     QVERIFY(!test->running());
     QVERIFY(journal.blockClosed());
     QVERIFY(!security()->airPumGet());
