@@ -3,6 +3,7 @@
 // a job made from the installed template is entered in the editor, and the pages' requests are
 // posted to "editEvent" as the pages post them; what happened is read off the simulated machine.
 
+#include "../combo/handlingrig.h"
 #include "../service/specialrig.h"
 
 #include "database.h"
@@ -86,15 +87,7 @@ const Footprint& footprint(const QString& name)
     return Footprints.front();
 }
 
-sim::PartKind kindOf(const Footprint& f)
-{
-    sim::PartKind k;
-    k.name = f.name;
-    k.length = 1.0;
-    k.width = 0.5;
-    k.thickness = f.thickness;
-    return k;
-}
+sim::PartKind kindOf(const Footprint& f) { return handlingtest::partOf(1.0, 0.5, f.thickness); }
 
 bool fillJob(const QString& file)
 {
@@ -201,15 +194,6 @@ private:
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-double angleOff(double a, double b)
-{
-    double d = std::fmod(a - b, 360.0);
-    if (d > 180)
-        d -= 360;
-    if (d <= -180)
-        d += 360;
-    return d;
-}
 
 // The heights (hundredths) and speeds of the height moves sent to a head.
 QList<QPair<int, int>> heightMoves(sim::BridgeCore& core, int chl)
@@ -532,7 +516,7 @@ void TestEditSrv::testPlacement()
     QCOMPARE(board.front().part.chl, chl);
     QVERIFY2(distance({board.front().x, board.front().y}, {c.x, c.y}) <= 0.05,
              qPrintable(QString("(%1, %2)").arg(board.front().x).arg(board.front().y)));
-    QVERIFY(std::fabs(angleOff(board.front().part.angle, c.rotation)) <= 0.5);
+    QVERIFY(std::fabs(handlingtest::angleOff(board.front().part.angle, c.rotation)) <= 0.5);
     const auto moves = journal.requestsFor("Locate");
     QVERIFY(!moves.isEmpty());
     QCOMPARE(moves.last().value("offset").toPointF(), QPointF(c.x, c.y));
