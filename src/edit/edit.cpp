@@ -1,6 +1,9 @@
 #include "edit.h"
 
 #include "database.h"
+#include "editfiducial.h"
+#include "editpick.h"
+#include "editstack.h"
 #include "editopt.h"
 #include "eventobjects.h"
 #include "runpy.h"
@@ -51,9 +54,14 @@ Edit::Edit(QState* parent)
 {
     *this << *close ^ *open ^ *close;
     *open << *backup ^ *sync ^ *core;
-    // Waiting places of the edit services; each waits for its own request and never ends.
-    for (const char* name : serviceNames)
-        new Action(core, QLatin1String(name));
+    // The edit services, side by side; each waits for its own request and never ends.
+    new EditPickingTest(core);
+    new EditPeel(core);
+    new EditSetHeight(core);
+    new EditUcam(core);
+    new EditAffine(core);
+    new EditFeed(core);
+    new EditFixStack(core);
 
     close->enterWith([this]() { checkSaved(); });
     backup->startWith([this]() { load(); });

@@ -13,8 +13,11 @@
 #include "protection.h"
 #include "videosrv.h"
 
+#include <QImage>
 #include <QSqlField>
 #include <QSqlRecord>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 #include <mutex>
@@ -113,6 +116,26 @@ public:
 private:
     QMetaObject::Connection connection;
 };
+
+// A fiducial mark of `diameter` mm as the top camera sees it (no noise), cropped to 1.6 diameters
+// about its centre: the template a fiducial teach page captures.
+inline QImage fiducialPicture(double diameter = 1.0, double pixel = 0.015)
+{
+    sim::CameraWorld w;
+    w.cameraX = 150;
+    w.cameraY = 100;
+    w.marks.push_back({150, 100, diameter});
+    sim::CameraRig rig;
+    rig.noise = 0;
+    sim::CameraControls controls;
+    controls.exposureAbsolute = rig.nominalExposure[0];
+    const cv::Mat frame = sim::renderFrame(sim::Cam::Ucam, w, rig, controls);
+    const int side = int(diameter * 1.6 / pixel);
+    const cv::Mat crop = frame(cv::Rect(frame.cols / 2 - side / 2, frame.rows / 2 - side / 2, side, side)).clone();
+    std::vector<uchar> png;
+    cv::imencode(".png", crop, png);
+    return QImage::fromData(png.data(), int(png.size()), "PNG");
+}
 
 class SpecialRig
 {

@@ -1,0 +1,100 @@
+#include "editfiducial.h"
+
+#include "database.h"
+#include "eventobjects.h"
+#include "fiducialsearch.h"
+#include "runpy.h"
+#include "securitysrv.h"
+
+#include "logcategories.h"
+
+#include <QDebug>
+
+namespace {
+SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
+}
+
+EditUcam::EditUcam(QState* parent) : EditService(parent, "EditUcam"), fiducial(new SecuritySync(this))
+{
+    *this << *wait ^ *fiducial ^ *wait;
+    onRequest([this](const QVariantMap& msg) {
+        if (!msg.value(QStringLiteral("calculateFiducial")).isValid())
+            return false;
+        pts = {msg.value(QStringLiteral("offset")).toPointF()};
+        return true;
+    });
+    fiducial->startWith([this]() { request(); });
+    fiducial->summary([this]() { answer(); });
+}
+
+void EditUcam::request()
+{
+    openBlock(tr("校正基准点..."));
+    const QImage temp = ImgEvent::imgEventSolo->dequeue(QStringLiteral("fiducialTemp"));
+    fiducial->in.msg.clear();
+    if (temp.isNull()) {
+        // Posting nothing still waits for the service and answers an empty map: "校正失败!".
+        qCWarning(lcEdit).noquote() << QStringLiteral("EditUcam: no fiducial template published, nothing searched");
+        return;
+    }
+    fiducial->in.msg = {{QStringLiteral("srv"), QStringLiteral("Affine")},
+                        {QStringLiteral("pts"), pts},
+                        {QStringLiteral("tmp"), QVariantList{RunPy::img2Str(temp)}}};
+}
+
+void EditUcam::answer()
+{
+    const QVariantMap& out = fiducial->out.msg;
+    qCInfo(lcEdit) << "EditUcam: answer" << out;
+    const QVariantList found = out.value(QStringLiteral("pts")).toList();
+    QPointF at;
+    if (out.value(QStringLiteral("ok")).toBool() && !found.isEmpty() && FiducialSearch::toPoint(found.first(), &at))
+        EditMsg::reply({{QStringLiteral("calculateFiducial"), QStringLiteral("end")}, {QStringLiteral("offset"), at}});
+    else
+        EditMsg::tips(tr("校正失败!"));
+    closeBlock();
+    EditMsg::preview();
+}
+
+EditAffine::EditAffine(QState* parent)
+    : EditService(parent, "EditAffine"), affine(pollUntil(this, []() { return !special()->affineBusyGet(); }))
+{
+    *this << *wait ^ *affine ^ *wait;
+    onRequest([this](const QVariantMap& msg) {
+        const QVariant value = msg.value(QStringLiteral("affine"));
+        if (!value.isValid())
+            return false;
+        panel = value.toInt();
+        qCInfo(lcEdit).noquote() << QStringLiteral("panel value:  %1").arg(panel);
+        return true;
+    });
+    affine->startWith([this]() { start(); });
+    affine->summary([this]() { finish(); });
+}
+
+void EditAffine::start()
+{
+    QVariantList points, templates;
+    bool ok = false;
+    const QVariantList rows = EditFileDB::query(QStringLiteral("SELECT * FROM [FiducialList] WHERE [Value] = ?"), {panel}, &ok);
+    if (!ok)
+        qCWarning(lcEdit).noquote() << QStringLiteral("EditAffine: the fiducials of panel %1 cannot be read").arg(panel);
+    for (const QVariant& r : rows) {
+        const QVariantMap row = r.toMap();
+        points << QPointF(row.value(QStringLiteral("X")).toDouble(), row.value(QStringLiteral("Y")).toDouble());
+        templates << row.value(QStringLiteral("Type")).toString();
+    }
+    special()->affinePtsSet(points);
+    special()->affineTmpSet(templates);
+    special()->affineBusySet(true);
+}
+
+void EditAffine::finish()
+{
+    const QVariantMap out = special()->affineOutGet();
+    qCInfo(lcEdit) << "EditAffine: affineOut" << out;
+    if (out.value(QStringLiteral("ok")).toBool())
+        qCInfo(lcEdit).noquote() << QStringLiteral("EditAffine: affine %1").arg(out.value(QStringLiteral("affine")).toString());
+    else
+        EditMsg::tips(tr("仿射失败!"));
+}
