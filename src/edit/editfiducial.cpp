@@ -48,7 +48,7 @@ void EditUcam::answer()
     qCInfo(lcEdit) << "EditUcam: answer" << out;
     const QVariantList found = out.value(QStringLiteral("pts")).toList();
     QPointF at;
-    if (out.value(QStringLiteral("ok")).toBool() && !found.isEmpty() && FiducialSearch::toPoint(found.first(), &at))
+    if (out.value(QStringLiteral("ok")).toBool() && !found.isEmpty() && SecurityRequest::pointOf(found.first(), &at))
         EditMsg::reply({{QStringLiteral("calculateFiducial"), QStringLiteral("end")}, {QStringLiteral("offset"), at}});
     else
         EditMsg::tips(tr("校正失败!"));
