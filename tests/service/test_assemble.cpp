@@ -5,6 +5,8 @@
 
 #include "specialrig.h"
 
+#include "handlingrig.h"
+
 #include "assemble.h"
 #include "boot.h"
 #include "database.h"
@@ -133,25 +135,9 @@ QSqlRecord with(QSqlRecord r, const QVariantMap& values)
     return r;
 }
 
-sim::PartKind kind(double length = 1.0, double width = 0.5)
-{
-    sim::PartKind k;
-    k.name = "TST";
-    k.length = length;
-    k.width = width;
-    k.thickness = 0.35;
-    return k;
-}
+sim::PartKind kind(double length = 1.0, double width = 0.5) { return handlingtest::partOf(length, width); }
 
-double angleOff(double a, double b)
-{
-    double d = std::fmod(a - b, 360.0);
-    if (d > 180)
-        d -= 360;
-    if (d <= -180)
-        d += 360;
-    return d;
-}
+using handlingtest::angleOff;
 
 // The board's true pose: turned about the origin, then shifted (platform mm).
 struct Pose
