@@ -17,8 +17,6 @@ SpecialEvent* special()
     return SpecialEvent::SpecialEventSolo;
 }
 
-const QString Preview = QStringLiteral("UcamPreview");
-
 void noPart(const QString& why)
 {
     qWarning().noquote() << QStringLiteral("SpFindBulk: %1: no part handed out").arg(why);
@@ -65,7 +63,7 @@ SpFindBulk::SpFindBulk(QState* parent)
             emit chk->abort();
     });
     loc->startWith([this]() {
-        video.open(30, Preview);
+        video.open(OpenDelay, Preview);
         loc->in.msg = {{QStringLiteral("srv"), QStringLiteral("Locate")}, {QStringLiteral("head"), QStringLiteral("Ucam")},
                        {QStringLiteral("table"), QStringLiteral("BulkBank")}, {QStringLiteral("name"), special()->bulkNameGet()},
                        {QStringLiteral("valve"), QStringLiteral("0")}};
@@ -73,12 +71,7 @@ SpFindBulk::SpFindBulk(QState* parent)
         if (AssembleEvent::AssembleEventSolo->busyGet())
             loc->in.msg.insert(QStringLiteral("cancel"), true);
     });
-    get->startWith([this]() {
-        get->in.cam = QStringLiteral("Ucam");
-        get->in.chl = Preview;
-        get->in.dump = 1;
-        get->in.delay = 10;
-    });
+    previewFrame(get);
     get->summary([this]() { evaluate(); });
     find->exitWith([this]() {
         video.close();
@@ -185,9 +178,7 @@ void SpFindBulk::evaluate()
         const QList<QVariantMap> parts = partsOf(params, DatabaseEvent::dbEventSolo->ucamScaleGet() / 100);
         bulkMap[chl] += parts;
         qDebug().noquote() << QStringLiteral("SpFindBulk: %1 parts found on %2").arg(parts.size()).arg(special()->bulkNameGet());
-        const QVariant shown = params.value(QStringLiteral("ImgOut"));
-        if (shown.userType() == qMetaTypeId<HObject>())
-            ImgEvent::imgEventSolo->enqueue(Preview, RunHal::toQimage(HImage(shown.value<HObject>())));
+        showPreview(params.value(QStringLiteral("ImgOut")));
     } else {
         noPart(QStringLiteral("find_bulk failed"));
     }

@@ -1,6 +1,8 @@
 #include "specialservice.h"
 
 #include "eventobjects.h"
+#include "runhal.h"
+#include "videosrv.h"
 
 #include <QVariantMap>
 
@@ -42,4 +44,22 @@ void SpecialService::closeBlock()
 {
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("block")},
                                           {QStringLiteral("opt"), QStringLiteral("close")}});
+}
+
+const QString SpecialService::Preview = QStringLiteral("UcamPreview");
+
+void SpecialService::previewFrame(VideoFrame* get)
+{
+    get->startWith([get]() {
+        get->in.cam = QStringLiteral("Ucam");
+        get->in.chl = Preview;
+        get->in.dump = 1;
+        get->in.delay = 10;
+    });
+}
+
+void SpecialService::showPreview(const QVariant& image)
+{
+    if (image.userType() == qMetaTypeId<HObject>())
+        ImgEvent::imgEventSolo->enqueue(Preview, RunHal::toQimage(HImage(image.value<HObject>())));
 }

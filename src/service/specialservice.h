@@ -9,6 +9,9 @@
 #include "action.h"
 
 #include <QString>
+#include <QVariant>
+
+class VideoFrame;
 
 class SpecialService : public Action
 {
@@ -20,6 +23,15 @@ public:
     // {"dialog": "block", "opt": "open", "content": content} and its close.
     static void openBlock(const QString& content);
     static void closeBlock();
+
+    // The live view's channel, where the searches show their frames and findings.
+    static const QString Preview;
+    // The frame period the searches open the top camera's video with, ms.
+    static constexpr int OpenDelay = 30;
+    // Sets `get` to take one top-camera frame on the preview channel, letting one fresh frame pass.
+    static void previewFrame(VideoFrame* get);
+    // Shows a procedure's output image on the preview channel (nothing when it holds none).
+    static void showPreview(const QVariant& image);
 
 protected:
     SpecialService(QState* parent, const QString& name);

@@ -7,6 +7,7 @@
 
 class SpCcdAlign;
 class SpChkSafe;
+class SpAffine;
 class SpRplNzl;
 class SpOriginFix;
 class SpStackFix;
@@ -20,6 +21,7 @@ public:
 
     SpCcdAlign* const ccdAlign;
     SpChkSafe* const chkSafe;
+    SpAffine* const affine;
     SpRplNzl* const rplNzl;
     SpOriginFix* const originFix;
     SpStackFix* const stackFix;

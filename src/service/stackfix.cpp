@@ -17,8 +17,6 @@ SpecialEvent* special()
 {
     return SpecialEvent::SpecialEventSolo;
 }
-
-const QString Preview = QStringLiteral("UcamPreview");
 }
 
 SpStackFix::SpStackFix(QState* parent)
@@ -48,7 +46,7 @@ SpStackFix::SpStackFix(QState* parent)
     fixStack->enterWith([this]() {
         failList.clear();
         openBlock(tr("料栈校正..."));
-        video.open(30, Preview);
+        video.open(OpenDelay, Preview);
     });
     chk->bind([this]() {
         if (nextStack())
@@ -57,12 +55,7 @@ SpStackFix::SpStackFix(QState* parent)
             emit chk->abort();
     });
     loc->startWith([this]() { loc->in.msg = {{QStringLiteral("srv"), QStringLiteral("Locate")}, {QStringLiteral("offset"), pos}}; });
-    get->startWith([this]() {
-        get->in.cam = QStringLiteral("Ucam");
-        get->in.chl = Preview;
-        get->in.dump = 1;
-        get->in.delay = 10;
-    });
+    previewFrame(get);
     get->summary([this]() { evaluate(); });
     fixStack->exitWith([this]() {
         video.close();
@@ -122,9 +115,8 @@ void SpStackFix::evaluate()
                        {QStringLiteral("CenterY"), QString()},
                        {QStringLiteral("Matched"), QString()}};
     const bool called = RunHal::callProc(QStringLiteral("fix_stack"), params);
-    const QVariant shown = params.value(QStringLiteral("ImageOut"));
-    if (called && shown.userType() == qMetaTypeId<HObject>())
-        ImgEvent::imgEventSolo->enqueue(Preview, RunHal::toQimage(HImage(shown.value<HObject>())));
+    if (called)
+        showPreview(params.value(QStringLiteral("ImageOut")));
     if (!called || RunHal::tupleInt(params.value(QStringLiteral("Matched"))) == 0) {
         fail(stack, QStringLiteral("reference mark not found"));
         return;

@@ -10,7 +10,11 @@
 #include "originmark.h"
 #include "partsworld.h"
 #include "runhal.h"
+#include "protection.h"
 #include "videosrv.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
 
 #include <cmath>
 #include <mutex>
@@ -18,6 +22,64 @@
 #include <string>
 
 namespace servicetest {
+
+inline SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
+
+// A component record from named values, as the job file's views give them.
+inline QSqlRecord record(const QVariantMap& values)
+{
+    QSqlRecord r;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        QSqlField f(it.key(), it.value().type());
+        f.setValue(it.value());
+        r.append(f);
+    }
+    return r;
+}
+
+// What a special service publishes, in order, while it lives: "busy" / "idle" for each setting of its
+// flag, "out" for its result, and its block dialog ("block open <content>", "block close").
+class PublishLog
+{
+public:
+    template<class Out> PublishLog(Out out, void (SpecialEvent::*busy)(const bool&))
+    {
+        connections << QObject::connect(special(), out, [this]() { events << "out"; });
+        connections << QObject::connect(special(), busy, [this](bool b) { events << (b ? "busy" : "idle"); });
+        connections << QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, [this](const QVariantMap& m) {
+            if (m.value("dialog") == "block")
+                events << "block " + m.value("opt").toString() + (m.contains("content") ? " " + m.value("content").toString() : QString());
+        });
+    }
+    ~PublishLog()
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+    }
+    PublishLog(const PublishLog&) = delete;
+    PublishLog& operator=(const PublishLog&) = delete;
+    QStringList events;
+
+private:
+    QList<QMetaObject::Connection> connections;
+};
+
+// Counts the protections the safety service ran while it lives.
+class ProtectionCount
+{
+public:
+    explicit ProtectionCount(SecuritySrv* srv)
+    {
+        connection = QObject::connect(srv->protection->safe, &QState::entered, [this]() { ++count; });
+    }
+    ~ProtectionCount() { QObject::disconnect(connection); }
+    ProtectionCount(const ProtectionCount&) = delete;
+    ProtectionCount& operator=(const ProtectionCount&) = delete;
+    int count = 0;
+
+private:
+    QMetaObject::Connection connection;
+};
 
 // The gantry moves the bridge put on the bus (in any accuracy mode).
 inline int gantryMoves(sim::BridgeCore& core)
@@ -83,12 +145,20 @@ public:
         mark.setOffset(0, 0);
         mark.setHidden(false);
         hideStackMark(std::string());
+        setFiducials({});
         services.world().with([](sim::MachineState& s) {
             s.gantry.fromX = s.gantry.toX = 5000;
             s.gantry.fromY = s.gantry.toY = 40000;
             return 0;
         });
         return fresh;
+    }
+
+    // Fiducial marks on the platform (platform mm), drawn by the top camera from now on.
+    void setFiducials(const std::vector<sim::CameraWorld::Mark>& marks)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        fiducials = marks;
     }
 
     // Takes the mark of one tape stack ("LeftStack02") out of the top camera's picture (empty: none).
@@ -110,6 +180,7 @@ private:
     {
         sim::CameraWorld w = mark.view(m);
         std::lock_guard<std::mutex> guard(lock);
+        w.marks.insert(w.marks.end(), fiducials.begin(), fiducials.end());
         const auto at = sim::PartsWorld::pickPoint(hidden);
         if (at)
             for (auto it = w.stackMarks.begin(); it != w.stackMarks.end();)
@@ -119,6 +190,7 @@ private:
 
     std::mutex lock;
     std::string hidden;
+    std::vector<sim::CameraWorld::Mark> fiducials;
     bool camerasUp = false;
 };
 

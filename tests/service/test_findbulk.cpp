@@ -8,21 +8,18 @@
 #include "pick.h"
 #include "specialsrv.h"
 
-#include <QSqlField>
-#include <QSqlRecord>
-
 #include <cmath>
 
 using motiontest::MotionRun;
 using servicetest::SpecialRig;
+using servicetest::record;
+using servicetest::special;
 using servicetest::VideoLog;
 using servicetest::gantryMoves;
 using servicetest::spin;
 using servicetest::waitUntil;
 
 namespace {
-SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
-
 sim::PartKind chip()
 {
     sim::PartKind k;
@@ -69,17 +66,10 @@ int matching(const QVariantMap& out, const std::vector<sim::BulkPart>& parts)
 
 QSqlRecord bulkComponent(const QString& stack)
 {
-    const QVariantMap values{{"Stack", stack},        {"PickOffsetX", 0},    {"PickOffsetY", 0},
-                             {"PickVacuumTime", 0.05}, {"PickHeight", 0},     {"HoldingHeight", 0},
-                             {"Thickness", 0.35},      {"PickSpeed", 100},    {"MovingSpeed", 100},
-                             {"Accuracy", "Normal"}};
-    QSqlRecord r;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        QSqlField f(it.key(), it.value().type());
-        f.setValue(it.value());
-        r.append(f);
-    }
-    return r;
+    return record({{"Stack", stack},        {"PickOffsetX", 0},    {"PickOffsetY", 0},
+                   {"PickVacuumTime", 0.05}, {"PickHeight", 0},     {"HoldingHeight", 0},
+                   {"Thickness", 0.35},      {"PickSpeed", 100},    {"MovingSpeed", 100},
+                   {"Accuracy", "Normal"}});
 }
 
 int commands(sim::BridgeCore& core, uint32_t fid, int id)

@@ -13,18 +13,18 @@
 #include "specialsrv.h"
 #include "sprepair.h"
 
-#include <QSqlField>
-#include <QSqlRecord>
-
 #include <cmath>
 
 using motiontest::MotionRun;
+using servicetest::ProtectionCount;
+using servicetest::PublishLog;
 using servicetest::SpecialRig;
+using servicetest::record;
+using servicetest::special;
 using servicetest::spin;
 using servicetest::waitUntil;
 
 namespace {
-SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
 DatabaseEvent* db() { return DatabaseEvent::dbEventSolo.get(); }
 
 const QString Same = QStringLiteral("吸嘴型号相同!");
@@ -48,55 +48,6 @@ QPointF storedOrigin()
     return QPointF(r.value(QStringLiteral("X")).toDouble(), r.value(QStringLiteral("Y")).toDouble());
 }
 
-// The order in which a service publishes its outcome, clears its flag and closes its dialog.
-class ExitLog
-{
-public:
-    template<class Signal> ExitLog(Signal outcome, void (SpecialEvent::*busy)(const bool&))
-    {
-        connections << QObject::connect(special(), outcome, [this]() { events << "outcome"; });
-        connections << QObject::connect(special(), busy, [this](bool b) { events << (b ? "busy" : "idle"); });
-        connections << QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, [this](const QVariantMap& m) {
-            if (m.value("dialog") == "block")
-                events << "block " + m.value("opt").toString() + (m.contains("content") ? " " + m.value("content").toString() : QString());
-        });
-    }
-    ~ExitLog()
-    {
-        for (const auto& c : connections)
-            QObject::disconnect(c);
-    }
-    QStringList events;
-
-private:
-    QList<QMetaObject::Connection> connections;
-};
-
-// Counts the protections the safety service ran.
-class ProtectionCount
-{
-public:
-    explicit ProtectionCount(SecuritySrv* srv)
-    {
-        connection = QObject::connect(srv->protection->safe, &QState::entered, [this]() { ++count; });
-    }
-    ~ProtectionCount() { QObject::disconnect(connection); }
-    int count = 0;
-
-private:
-    QMetaObject::Connection connection;
-};
-
-QSqlRecord record(const QVariantMap& values)
-{
-    QSqlRecord r;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        QSqlField f(it.key(), it.value().type());
-        f.setValue(it.value());
-        r.append(f);
-    }
-    return r;
-}
 
 // A 1.0 x 0.5 x 0.35 mm component aligned on the line sensor, placed turned by `rotation`.
 QVariantMap component(double rotation = 0, const QString& method = "3DSensor", const QString& scan = "@Top=0.1;Range=45;")
@@ -125,29 +76,6 @@ double angleOff(double a, double b)
     return d;
 }
 
-// Entries and exits of the busy flag and the result of one head, in order ("busy", "idle", "out").
-class FlagLog
-{
-public:
-    FlagLog()
-    {
-        connections << QObject::connect(special(), &SpecialEvent::ccd1BusyChanged,
-                                        [this](bool b) { events << (b ? "busy" : "idle"); });
-        connections << QObject::connect(special(), &SpecialEvent::comp1OutChanged, [this]() { events << "out"; });
-        connections << QObject::connect(special(), &SpecialEvent::safe1BusyChanged,
-                                        [this](bool b) { events << (b ? "busy" : "idle"); });
-        connections << QObject::connect(special(), &SpecialEvent::safe1OutChanged, [this]() { events << "out"; });
-    }
-    ~FlagLog()
-    {
-        for (const auto& c : connections)
-            QObject::disconnect(c);
-    }
-    QStringList events;
-
-private:
-    QList<QMetaObject::Connection> connections;
-};
 }
 
 class TestSpecial : public QObject
@@ -236,7 +164,7 @@ void TestSpecial::hostHoldsTheServicesInOrder()
     for (QObject* c : host->children())
         if (auto* a = qobject_cast<Action*>(c))
             names << a->objectName();
-    QCOMPARE(names, QStringList({"SpCcdAlign", "SpChkSafe", "SpRplNzl", "SpOriginFix", "SpStackFix", "SpFindBulk"}));
+    QCOMPARE(names, QStringList({"SpCcdAlign", "SpChkSafe", "SpAffine", "SpRplNzl", "SpOriginFix", "SpStackFix", "SpFindBulk"}));
     QCOMPARE(rig->services.root()->findChildren<SpecialSrv*>().size(), 1);
     QVERIFY(host->active());
 }
@@ -265,7 +193,7 @@ void TestSpecial::alignmentOnTheLineSensor()
     if (length > 0)
         world().placePart(1, heldPart(length, width));
     AssembleEvent::AssembleEventSolo->affineAngleSet(boardAngle);
-    FlagLog log;
+    PublishLog log(&SpecialEvent::comp1OutChanged, &SpecialEvent::ccd1BusyChanged);
     special()->ccd1CompSet(record(component(30)));
     QVERIFY(waitUntil([]() { return !special()->ccd1BusyGet(); }, 20000));
     QCOMPARE(log.events, QStringList({"busy", "out", "idle"}));
@@ -297,7 +225,7 @@ void TestSpecial::recordsThatStartNoAlignment()
     QFETCH(QVariantMap, values);
     const QVariantMap before{{"state", "before"}};
     special()->comp1OutSet(before);
-    FlagLog log;
+    PublishLog log(&SpecialEvent::comp1OutChanged, &SpecialEvent::ccd1BusyChanged);
     special()->ccd1CompSet(record(values));
     spin(50);
     QVERIFY(log.events.isEmpty());
@@ -311,7 +239,7 @@ void TestSpecial::recordsThatStartNoAlignment()
 void TestSpecial::cancelledAlignmentAnswersCompErr()
 {
     special()->comp1OutSet({{"state", "CompOK"}});
-    FlagLog log;
+    PublishLog log(&SpecialEvent::comp1OutChanged, &SpecialEvent::ccd1BusyChanged);
     special()->ccd1CompSet(record(component(0, "3DSensor", "@Top=0.1;")));
     QVERIFY(waitUntil([]() { return !special()->ccd1BusyGet(); }, 2000));
     QCOMPARE(log.events, QStringList({"busy", "out", "idle"}));
@@ -369,7 +297,7 @@ void TestSpecial::flagSetBeforeTheChainMovesOn()
 void TestSpecial::checkSafeOnlyFromThisRun()
 {
     resetHead(1);
-    FlagLog log;
+    PublishLog log(&SpecialEvent::safe1OutChanged, &SpecialEvent::safe1BusyChanged);
     special()->safe1CompSet(record(component(0)));
     QVERIFY(waitUntil([]() { return !special()->safe1BusyGet(); }, 20000));
     QCOMPARE(special()->safe1OutGet(), QVariantMap({{"state", "Safe"}}));
@@ -389,10 +317,10 @@ void TestSpecial::checkSafeOnlyFromThisRun()
     QCOMPARE(special()->safe1OutGet(), QVariantMap({{"state", "Retention"}}));
 
     // An empty record starts nothing.
-    log.events.clear();
+    PublishLog second(&SpecialEvent::safe2OutChanged, &SpecialEvent::safe2BusyChanged);
     special()->safe2CompSet(QSqlRecord());
     spin(30);
-    QVERIFY(log.events.isEmpty() && !special()->safe2BusyGet());
+    QVERIFY(second.events.isEmpty() && !special()->safe2BusyGet());
 }
 
 void TestSpecial::waitHeadsOver_data()
@@ -471,7 +399,7 @@ void TestSpecial::nozzleChange()
     QFETCH(int, exchanges);
     bankLayout(layout);
     special()->rplNzlOKSet(!ok);
-    ExitLog log(&SpecialEvent::rplNzlOKChanged, &SpecialEvent::rplNzlBusyChanged);
+    PublishLog log(&SpecialEvent::rplNzlOKChanged, &SpecialEvent::rplNzlBusyChanged);
     ProtectionCount protections(rig->services.security());
     special()->rplNzlChlSet(1);
     special()->rplNzlTypeSet(wanted);
@@ -481,7 +409,7 @@ void TestSpecial::nozzleChange()
     QVERIFY(waitUntil([]() { return !special()->rplNzlBusyGet(); }, 60000));
     QVERIFY(clock.elapsed() >= SpRplNzl::WaitMs);
     QCOMPARE(special()->rplNzlOKGet(), ok);
-    QCOMPARE(log.events, QStringList({"block open 更换吸嘴...", "busy", "outcome", "idle", "block close"}));
+    QCOMPARE(log.events, QStringList({"block open 更换吸嘴...", "busy", "out", "idle", "block close"}));
     QCOMPARE(protections.count, 1);
     QCOMPARE(bank->exchanges(), exchanges);
     if (!tips.isEmpty())
@@ -537,12 +465,12 @@ void TestSpecial::originFix()
 {
     rig->mark.setOffset(0.3, -0.2);
     const auto truth = world().with([this](sim::MachineState& m) { return rig->mark.trueCounts(m); });
-    ExitLog log(&SpecialEvent::originFixOKChanged, &SpecialEvent::originFixBusyChanged);
+    PublishLog log(&SpecialEvent::originFixOKChanged, &SpecialEvent::originFixBusyChanged);
     ProtectionCount protections(rig->services.security());
     special()->originFixBusySet(true);
     QVERIFY(waitUntil([]() { return !special()->originFixBusyGet(); }, 60000));
     QVERIFY(special()->originFixOKGet());
-    QCOMPARE(log.events, QStringList({"block open 原点校正...", "busy", "outcome", "idle", "block close"}));
+    QCOMPARE(log.events, QStringList({"block open 原点校正...", "busy", "out", "idle", "block close"}));
     QCOMPARE(protections.count, 1);
     const QPointF origin = storedOrigin();
     QVERIFY2(std::abs(origin.x() - truth[0]) <= 1 && std::abs(origin.y() - truth[1]) <= 1,

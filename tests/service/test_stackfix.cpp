@@ -12,22 +12,19 @@
 
 #include "dbvalue.h"
 
-#include <QSqlField>
-#include <QSqlRecord>
-
 #include <cmath>
 
 using motiontest::InstallCopy;
 using motiontest::MotionRun;
 using servicetest::SpecialRig;
+using servicetest::record;
+using servicetest::special;
 using servicetest::VideoLog;
 using servicetest::gantryMoves;
 using servicetest::spin;
 using servicetest::waitUntil;
 
 namespace {
-SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
-
 QPointF row(const QString& table, const QString& name)
 {
     const QVariantMap r = SettingDB::query(QStringLiteral("SELECT [X], [Y] FROM [%1] WHERE [Name] = ?").arg(table), {name}).value(0).toMap();
@@ -60,18 +57,11 @@ constexpr double Pixel = 0.015;
 // A part from a left-bank tape, fed and picked as the assembly cycle does.
 QSqlRecord tapeComponent(const QString& stack)
 {
-    const QVariantMap values{{"Stack", stack},         {"Pitch", 4},           {"MovingSpeed", 100},
-                             {"PeelSpeed", 80},        {"PeelForce", 10},      {"NeedleFix", 0.5},
-                             {"NeedleBack", 0.3},      {"PickOffsetX", 0},     {"PickOffsetY", 0},
-                             {"PickVacuumTime", 0.05}, {"PickHeight", 0},      {"HoldingHeight", 0},
-                             {"Thickness", 0.35},      {"PickSpeed", 100},     {"Accuracy", "Normal"}};
-    QSqlRecord r;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        QSqlField f(it.key(), it.value().type());
-        f.setValue(it.value());
-        r.append(f);
-    }
-    return r;
+    return record({{"Stack", stack},         {"Pitch", 4},           {"MovingSpeed", 100},
+                   {"PeelSpeed", 80},        {"PeelForce", 10},      {"NeedleFix", 0.5},
+                   {"NeedleBack", 0.3},      {"PickOffsetX", 0},     {"PickOffsetY", 0},
+                   {"PickVacuumTime", 0.05}, {"PickHeight", 0},      {"HoldingHeight", 0},
+                   {"Thickness", 0.35},      {"PickSpeed", 100},     {"Accuracy", "Normal"}});
 }
 }
 
