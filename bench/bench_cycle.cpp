@@ -33,6 +33,7 @@
 #include "dcamalign.h"
 #include "feed.h"
 #include "partcheck.h"
+#include "socket.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,16 +191,8 @@ public:
             });
             connections << QObject::connect(step, &QState::exited, [this, family]() { wall[family] += stepTimer.nsecsElapsed() / 1e6; });
         }
-        for (Delay* d : a->core->findChildren<Delay*>()) {
-            connections << QObject::connect(d, &QState::entered, [this]() {
-                if (active++ == 0)
-                    waitTimer.start();
-            });
-            connections << QObject::connect(d, &QState::exited, [this]() {
-                if (--active == 0)
-                    waits[current] += waitTimer.nsecsElapsed() / 1e6;
-            });
-        }
+        watch(a->core->findChildren<Delay*>(), waiting, waits);
+        watch(a->core->findChildren<Socket*>(), exchanging, exchanges);
     }
     ~StepClock()
     {
@@ -217,14 +210,37 @@ public:
     {
         wall.clear();
         waits.clear();
+        exchanges.clear();
     }
-    std::map<QString, double> wall, waits;
+    // Per family: wall time, time inside a Delay (fixed waits, polls), time inside a bus exchange
+    // (frame written, reply awaited and read).
+    std::map<QString, double> wall, waits, exchanges;
 
 private:
+    struct Span
+    {
+        int active = 0;
+        QElapsedTimer timer;
+    };
+    // Time during which at least one of `states` is active, per family.
+    template<class State> void watch(const QList<State*>& states, Span& span, std::map<QString, double>& into)
+    {
+        for (State* st : states) {
+            connections << QObject::connect(st, &QState::entered, [&span]() {
+                if (span.active++ == 0)
+                    span.timer.start();
+            });
+            connections << QObject::connect(st, &QState::exited, [this, &span, &into]() {
+                if (--span.active == 0)
+                    into[current] += span.timer.nsecsElapsed() / 1e6;
+            });
+        }
+    }
+
     QList<QMetaObject::Connection> connections;
-    QElapsedTimer stepTimer, waitTimer;
+    QElapsedTimer stepTimer;
+    Span waiting, exchanging;
     QString current;
-    int active = 0;
 };
 
 struct Variant
@@ -232,10 +248,10 @@ struct Variant
     const char* name;
     bool camera;
     int placements = 0, failures = 0;
-    std::vector<double> own, waits;            // ms per placement, time scale 0
-    std::map<QString, double> wall, waitsBy;   // ms per placement and family, time scale 0
+    std::vector<double> own, waits, exchanges;              // ms per placement, time scale 0
+    std::map<QString, double> wall, waitsBy, exchangesBy;   // ms per placement and family, time scale 0
     std::vector<double> wall1, machine, ratio;
-    std::map<QString, double> wall1By, waits1By;   // ms per cycle and family, time scale 1
+    std::map<QString, double> wall1By, waits1By, exchanges1By;   // ms per cycle and family, time scale 1
     // What the poll periods alone add to `machine`: the waits and polls of a time-scale-0 cycle
     // beyond its fixed waits.
     double floor() const { return 1 + (2 * median(waits) - FixedWaitsMs) / median(machine); }
@@ -349,16 +365,19 @@ void assembleTimeScale0(benchmark::State& state, Variant& v)
             state.SkipWithError("a part did not land");
             break;
         }
-        const double waited = StepClock::sum(clock.waits);
+        const double waited = StepClock::sum(clock.waits), exchanged = StepClock::sum(clock.exchanges);
         v.own.push_back((ms - waited) / 2);
         v.waits.push_back(waited / 2);
+        v.exchanges.push_back(exchanged / 2);
         for (const auto& [family, t] : clock.wall)
             v.wall[family] += t / 2;
         for (const auto& [family, t] : clock.waits)
             v.waitsBy[family] += t / 2;
+        for (const auto& [family, t] : clock.exchanges)
+            v.exchangesBy[family] += t / 2;
         state.SetIterationTime(ms / 1000);
     }
-    for (auto* m : {&v.wall, &v.waitsBy})
+    for (auto* m : {&v.wall, &v.waitsBy, &v.exchangesBy})
         for (auto& [family, t] : *m)
             t /= std::max(1, cycles);
     partChecksIdle();
@@ -389,6 +408,8 @@ void assembleTimeScale1(benchmark::State& state, Variant& v)
                 v.wall1By[family] += t;
             for (const auto& [family, t] : clock.waits)
                 v.waits1By[family] += t;
+            for (const auto& [family, t] : clock.exchanges)
+                v.exchanges1By[family] += t;
         }
         if (w[0] < 0 || w[1] < 0) {
             state.SkipWithError("a part did not land");
@@ -400,7 +421,7 @@ void assembleTimeScale1(benchmark::State& state, Variant& v)
         v.ratio.push_back(w[0] / m);
         state.SetIterationTime(w[0] / 1000);
     }
-    for (auto* m : {&v.wall1By, &v.waits1By})
+    for (auto* m : {&v.wall1By, &v.waits1By, &v.exchanges1By})
         for (auto& [family, t] : *m)
             t /= std::max<size_t>(1, v.ratio.size());
     partChecksIdle();
@@ -446,13 +467,16 @@ void BM_AssembleSoak(benchmark::State& state)
 }
 BENCHMARK(BM_AssembleSoak)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void printFamilies(const std::map<QString, double>& wall, const std::map<QString, double>& waits)
+void printFamilies(const std::map<QString, double>& wall, const std::map<QString, double>& waits,
+                   const std::map<QString, double>& exchanges)
 {
-    for (const auto& [family, t] : wall) {
-        const auto w = waits.find(family);
-        std::printf("                  %-28s                   %8.2f   %8.2f\n", qPrintable(family), t,
-                    w == waits.end() ? 0.0 : w->second);
-    }
+    auto at = [](const std::map<QString, double>& m, const QString& k) {
+        const auto it = m.find(k);
+        return it == m.end() ? 0.0 : it->second;
+    };
+    for (const auto& [family, t] : wall)
+        std::printf("                  %-28s      %10.2f %10.2f %10.2f\n", qPrintable(family), t, at(waits, family),
+                    at(exchanges, family));
 }
 
 void printVariant(const Variant& v)
@@ -462,15 +486,16 @@ void printVariant(const Variant& v)
     std::printf("  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n", median(v.own));
     std::printf("                fixed waits and poll periods per placement       %8.2f ms (median; %.0f ms of it vacuum and blow)\n",
                 median(v.waits), FixedWaitsMs / 2);
-    std::printf("                per step family (mean per placement)            wall ms   of it waits/polls\n");
-    printFamilies(v.wall, v.waitsBy);
+    std::printf("                bus exchanges per placement (frame out, reply in) %8.2f ms (median)\n", median(v.exchanges));
+    std::printf("                per step family (mean per placement)    wall ms  waits/polls  exchanges\n");
+    printFamilies(v.wall, v.waitsBy, v.exchangesBy);
     std::printf("  time scale 1: wall time per cycle                               %8.2f ms (median)\n", median(v.wall1));
     std::printf("                machine time modelled                           %8.2f ms (median)\n", median(v.machine));
     std::printf("                wall / machine                                  %8.4f    (median; target <= 1.01)\n", median(v.ratio));
     std::printf("                floor set by the poll periods                   %8.4f    (ratio within 0.3 %% of it: %s)\n",
                 v.floor(), median(v.ratio) <= v.floor() * 1.003 ? "yes" : "no");
-    std::printf("                per step family (mean per cycle)                wall ms   of it waits/polls\n");
-    printFamilies(v.wall1By, v.waits1By);
+    std::printf("                per step family (mean per cycle)        wall ms  waits/polls  exchanges\n");
+    printFamilies(v.wall1By, v.waits1By, v.exchanges1By);
 }
 }
 
