@@ -173,6 +173,9 @@ cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraContr
     for (const CameraWorld::Spot& m : w.stackMarks)
         if (near(m.x, m.y))
             stackMark(frame, v, m.x, m.y);
+    for (const CameraWorld::Spot& m : w.bankMarks)
+        if (near(m.x, m.y))
+            originMark(frame, v, m.x, m.y);
     for (const CameraWorld::Mark& m : w.marks)
         if (near(m.x, m.y))
             disc(frame, v, m.x, m.y, m.diameter / 2, v.colour(90, 170, 215));

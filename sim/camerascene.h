@@ -50,6 +50,7 @@ struct CameraWorld
     std::vector<Part> placed;         // parts lying on the platform or a board
     std::vector<Part> loose;          // parts lying loose in the bulk feeders
     std::vector<Spot> stackMarks;     // the tape stacks' reference marks, one at each pick point
+    std::vector<Spot> bankMarks;      // the stack banks' marks "Mark1" and "Mark2", printed like the origin
 };
 
 // The calibration target fixed to the platform for the cameras' scales: a light plate with a square

@@ -64,13 +64,21 @@ CameraWorld cameraWorldOf(const MachineState& m)
             part.angle = p.angle;
             w.loose.push_back(part);
         }
-    for (const char* bank : {"LeftStack", "RightStack"})
+    for (const char* bank : {"LeftStack", "RightStack"}) {
+        const bool left = bank[0] == 'L';
+        const MachineState::BankShift& shift = m.bankShift[left ? 0 : 1];
+        const auto pivot = *PartsWorld::bankMark(left, 1);
         for (int n = 1; n <= 29; ++n) {
             char name[16];
             std::snprintf(name, sizeof name, "%s%02d", bank, n);
-            const auto at = PartsWorld::pickPoint(name);
-            w.stackMarks.push_back({(*at)[0], (*at)[1]});
+            const auto at = shift.apply(pivot, *PartsWorld::pickPoint(name));
+            w.stackMarks.push_back({at[0], at[1]});
         }
+        for (int n = 1; n <= 2; ++n) {
+            const auto at = shift.apply(pivot, *PartsWorld::bankMark(left, n));
+            w.bankMarks.push_back({at[0], at[1]});
+        }
+    }
     for (const PlacedPart& p : m.placed) {
         CameraWorld::Part part;
         const auto at = platformMm(m, {p.xMm, p.yMm});

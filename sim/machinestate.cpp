@@ -118,6 +118,14 @@ void MachineState::release(int chl)
     h.part.reset();
 }
 
+std::array<double, 2> MachineState::BankShift::apply(const std::array<double, 2>& pivot,
+                                                   const std::array<double, 2>& p) const
+{
+    const double a = angleDeg * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+    const double x = p[0] - pivot[0], y = p[1] - pivot[1];
+    return {pivot[0] + c * x - s * y + dx, pivot[1] + s * x + c * y + dy};
+}
+
 const char* lampName(int code)
 {
     switch (code) {

@@ -118,6 +118,14 @@ struct MachineState {
     // nozzle bank, dump and board all move with it (sim::platformMm); the gantry and its encoder
     // do not. A power-on does not move it.
     std::array<double, 2> platformOffsetMm{};
+    // A whole tape stack bank set off against its seeded rows (the switch that gives a bank
+    // calibration something to correct; none by default): its two marks and its stacks' reference
+    // marks turn by `angleDeg` about the seeded first mark, then move by (dx, dy) millimetres.
+    struct BankShift {
+        double dx = 0, dy = 0, angleDeg = 0;
+        std::array<double, 2> apply(const std::array<double, 2>& pivot, const std::array<double, 2>& p) const;
+    };
+    std::array<BankShift, 2> bankShift{};     // [0] the left bank, [1] the right one
 
     bool ucamLight = false;
     int dcamLight = 0;

@@ -140,6 +140,13 @@ std::optional<std::array<double, 2>> PartsWorld::needlePoint(const std::string& 
     return std::array<double, 2>{(*pick)[0] + (n->kind == "LeftStack" ? -10 : 10), (*pick)[1] + 3.5};
 }
 
+std::optional<std::array<double, 2>> PartsWorld::bankMark(bool left, int n)
+{
+    if (n != 1 && n != 2)
+        return std::nullopt;
+    return std::array<double, 2>{left ? 10.0 : 540.0, n == 1 ? 10.0 : 310.0};
+}
+
 std::optional<std::array<double, 2>> PartsWorld::trayCell(const std::string& tray, int cell)
 {
     const auto n = named(tray);

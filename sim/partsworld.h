@@ -110,6 +110,8 @@ public:
     // ---- the seeded layout (platform mm) ----
     static std::optional<std::array<double, 2>> pickPoint(const std::string& stack);
     static std::optional<std::array<double, 2>> needlePoint(const std::string& stack);
+    // The seeded marks "Mark1" and "Mark2" (n = 1, 2) of the left or right stack bank.
+    static std::optional<std::array<double, 2>> bankMark(bool left, int n);
     static std::optional<std::array<double, 2>> trayCell(const std::string& tray, int cell);   // cell from 1
     static constexpr double DumpX = 20, DumpY = -25;
     static constexpr int PartTop = -1500;   // nozzle height (0.01 mm) at which the tip meets a part

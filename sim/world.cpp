@@ -159,6 +159,11 @@ void World::setPlatformOffset(double mmX, double mmY)
 
 std::array<double, 2> World::platformOffset() { return with([](MachineState& s) { return s.platformOffsetMm; }); }
 
+void World::shiftBank(bool left, double dx, double dy, double angleDeg)
+{
+    with([&](MachineState& s) { s.bankShift[left ? 0 : 1] = {dx, dy, angleDeg}; });
+}
+
 int World::peelCount(bool left, int port)
 {
     return with([&](MachineState& s) {

@@ -81,6 +81,8 @@ public:
     // Moves the whole platform (MachineState::platformOffsetMm), millimetres along the gantry.
     void setPlatformOffset(double mmX, double mmY);
     std::array<double, 2> platformOffset();
+    // Sets off a whole stack bank against its seeded rows (MachineState::bankShift).
+    void shiftBank(bool left, double dx, double dy, double angleDeg);
     int peelCount(bool left, int port);
     std::vector<PeelRecord> peelLog();
 

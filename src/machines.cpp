@@ -4,6 +4,7 @@
 #include "edit.h"
 #include "eventobjects.h"
 #include "manual.h"
+#include "setting.h"
 
 namespace {
 // The root of a machine whose subsystem supplies no steps of its own.
@@ -19,7 +20,7 @@ MachineObjects::MachineObjects()
     , manual_machine(QStringLiteral("manual_machine"), ManualEvent::ManualEventSolo.get(),
                      [](QState* parent) { return new Manual(parent); })
     , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
-                      plainRoot(QStringLiteral("Setting")))
+                      [](QState* parent) { return new Setting(parent); })
     , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
     , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(),
                    [](QState* parent) { return new Edit(parent); })

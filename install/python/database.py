@@ -13,6 +13,9 @@ reports them as the "radii" V and H; the nozzle's diameter is their mean. It is 
 whose diameter is nearest within its deviation, the limit included (of equally near types the first
 in the library); no type fitting gives "Error", a tip too thin to be a nozzle gives "Empty".
 """
+import json
+import math
+
 import base
 
 # Measured widths below this (mm) mean that no nozzle is mounted.
@@ -104,3 +107,57 @@ def nozzle_type(radius_v, radius_h):
         library = [(r["Name"], r["Diameter"], r["DiameterDeviation"])
                    for r in db.execute("SELECT [Name], [Diameter], [DiameterDeviation] FROM [NozzleLib] ORDER BY rowid")]
     return classify_nozzle(radius_v, radius_h, library)
+
+
+# ---- stack banks ----
+
+# The settings table of each bank side; nothing else may be named.
+_BANK_TABLES = {"left": "LeftStackBank", "right": "RightStackBank"}
+
+
+def parse_affine(text):
+    """The 2 x 3 matrix of an affine text such as "[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]", read as
+    data (JSON numbers), never evaluated; ValueError for anything else."""
+    try:
+        matrix = json.loads(text)
+    except (TypeError, ValueError) as error:
+        raise ValueError("malformed affine text: %r" % (text,)) from error
+    if not (isinstance(matrix, list) and len(matrix) == 2
+            and all(isinstance(row, list) and len(row) == 3 for row in matrix)):
+        raise ValueError("affine text is not a 2 x 3 matrix: %r" % (text,))
+    values = [v for row in matrix for v in row]
+    if not all(isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v) for v in values):
+        raise ValueError("affine text holds a value that is not a finite number: %r" % (text,))
+    return [[float(v) for v in row] for row in matrix]
+
+
+def _apply(matrix, x, y):
+    (a, b, c), (d, e, f) = matrix
+    return a * x + b * y + c, d * x + e * y + f
+
+
+def stack_fix(side, affine):
+    """Moves every row of the bank `side` ("left" or "right") by the transform from the bank's
+    taught marks to the measured ones: the stacks, their needle points and the marks themselves, so
+    that a second calibration of the same bank finds the marks where the rows say. A needle point
+    left at 0, 0 is unset and stays so. "ok", or a short error text (nothing changed)."""
+    table = _BANK_TABLES.get(side)
+    if table is None:
+        return "error: unknown bank side %r" % (side,)
+    try:
+        matrix = parse_affine(affine)
+    except ValueError as error:
+        base.log("stack_fix: %s" % error)
+        return "error: %s" % error
+    with base.app_db("setting.db") as db:
+        rows = db.execute("SELECT [Name], [X], [Y], [NeedleX], [NeedleY] FROM [%s]" % table).fetchall()
+        updates = []
+        for row in rows:
+            x, y = _apply(matrix, base.to_float(row["X"]), base.to_float(row["Y"]))
+            nx, ny = base.to_float(row["NeedleX"]), base.to_float(row["NeedleY"])
+            if nx != 0.0 or ny != 0.0:
+                nx, ny = _apply(matrix, nx, ny)
+            updates.append(tuple(base.number(v) for v in (x, y, nx, ny)) + (row["Name"],))
+        db.executemany("UPDATE [%s] SET [X] = ?, [Y] = ?, [NeedleX] = ?, [NeedleY] = ? WHERE [Name] = ?" % table,
+                       updates)
+    return "ok"

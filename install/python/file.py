@@ -620,3 +620,102 @@ def filelist(sort="time", search=""):
         found.sort(key=lambda f: (-f[1], f[0]))
     return [{"fileName": name, "modifyTime": _shown_time(mtime), "birthTime": _shown_time(btime)}
             for name, mtime, btime in found]
+
+
+# ---- system update ----
+
+class UpdateError(Exception):
+    """A refused update archive; nothing of the install directory has changed."""
+
+
+def _update_members(archive):
+    """The members of an update archive, each checked by hand (the tarfile of this Python has no
+    extraction filter): only plain files and folders, at relative paths that stay inside the
+    install directory. One bad member refuses the whole archive."""
+    members = []
+    for member in archive.getmembers():
+        name = member.name
+        parts = [p for p in name.split("/") if p not in ("", ".")]
+        if not parts or name.startswith("/") or os.path.isabs(name) or ".." in parts \
+                or "\\" in name or any(ord(ch) < 32 or ord(ch) == 127 for ch in name):
+            raise UpdateError("member with a refused name: %r" % (name,))
+        if not (member.isfile() or member.isdir()):
+            raise UpdateError("member that is not a plain file or folder: %r" % (name,))
+        members.append(("/".join(parts), member))
+    files = {relative for relative, member in members if member.isfile()}
+    for relative, _ in members:
+        parents = relative.split("/")[:-1]
+        if any("/".join(parents[:i]) in files for i in range(1, len(parents) + 1)):
+            raise UpdateError("member inside a file of the archive: %r" % (relative,))
+    return members
+
+
+def _inside(root, relative):
+    """The path of `relative` under `root`, refused when an existing link would take it outside."""
+    path = os.path.join(root, relative)
+    real = os.path.realpath(path)
+    if real != root and not real.startswith(root + os.sep):
+        raise UpdateError("member leaves the install directory: %r" % (relative,))
+    return path
+
+
+def _check_targets(root, members):
+    for relative, member in members:
+        target = _inside(root, relative)
+        if member.isfile() and os.path.isdir(target) and not os.path.islink(target):
+            raise UpdateError("a file would replace the folder %r" % (relative,))
+        if member.isdir() and os.path.lexists(target) and not os.path.isdir(target):
+            raise UpdateError("a folder would replace the file %r" % (relative,))
+
+
+def _unpack(archive, members, staging):
+    """Writes every file member into `staging`, returning the files in archive order."""
+    files = []
+    for relative, member in members:
+        if not member.isfile():
+            continue
+        path = os.path.join(staging, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        source = archive.extractfile(member)
+        with source, open(path, "wb") as out:
+            while True:
+                chunk = source.read(1 << 20)
+                if not chunk:
+                    break
+                out.write(chunk)
+        os.chmod(path, (member.mode & 0o755) | 0o600)
+        files.append(relative)
+    return files
+
+
+@file_mode("system-update", local_path)
+def system_update(path):
+    """Installs the update archive at `path` into the install directory: the archive is checked
+    whole, unpacked into a folder inside the install directory and each file then renamed into
+    place, so no open database and no running program file is written in place (they keep their
+    old content until the program is restarted). "ok", or a short error text."""
+    import shutil
+    import tarfile
+    root = os.path.realpath(base.app_dir())
+    staging = None
+    try:
+        with tarfile.open(path, "r:*") as archive:
+            members = _update_members(archive)
+            _check_targets(root, members)
+            staging = tempfile.mkdtemp(prefix=".update-", dir=root)
+            files = _unpack(archive, members, staging)
+        for relative, member in members:
+            if member.isdir():
+                os.makedirs(os.path.join(root, relative), exist_ok=True)
+        for relative in files:
+            target = os.path.join(root, relative)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            os.replace(os.path.join(staging, relative), target)
+        os.sync()
+        return "ok"
+    except (UpdateError, OSError, tarfile.TarError, EOFError) as error:
+        base.log("system-update %s: %s" % (path, error))
+        return "error: %s" % error
+    finally:
+        if staging is not None:
+            shutil.rmtree(staging, ignore_errors=True)

@@ -76,7 +76,7 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QVariant>("value");
         const QList<std::pair<const char*, QVariant>> seeded = {
-            {"language", "english"}, {"sncode", "583164"}, {"version", "1.0"}, {"doorHave", 1},
+            {"language", "english"}, {"sncode", "27491658"}, {"version", "1.0"}, {"doorHave", 1},
             {"linScaleX", 100.0}, {"linScaleY", 1000.0}, {"ucamName", "sim:ucam"}, {"ucamFocus", 50.0},
             {"ucamExp", 20.0}, {"ucamScale", 1.5}, {"ucamRotation", 0.0}, {"ucamLight", 60},
             {"dcamName", "sim:dcam"}, {"dcamFocus", 50.0}, {"dcamExp", 10.0}, {"dcamScale", 0.8},

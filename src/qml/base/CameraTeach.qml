@@ -1,0 +1,286 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.2
+import "teach.js" as Teach
+
+// Teaching a position on the live top-camera image: a click on the preview, an arrow or a typed
+// value changes the pair, which is stored and followed by one "Locate" request to the safety
+// service, so the gantry brings the camera to it. Pages set the properties of their variant:
+//   pair       pairKind "row" (model, row, tagX, tagY; stored with setRoleData) or "offset"
+//              (valueX, valueY); units "mm" or "counts" (encoder rows, by linScaleX / linScaleY);
+//              reversed (tool rows that are subtracted from the trace point); step of the arrows
+//   gating     gated (acts only while setModify of "pageEvent" is true), fixed (takes no change),
+//              hold (the page's own reason to take none, such as a running timer); a row-bound
+//              pair does nothing while no row is selected
+//   request    requestForm "row", "rowTags", "offset", "offsetCancel" (with speed) or "head";
+//              table and rowName (rowName empty: the row's "Name")
+//   preview    enlarge "none", "scaled" (picture scaled 3 times), "wide" (720 wide) or "ignore"
+//              (clicks ignored) while enlarged; clicks keep the normal factor; showMap, showSliders
+// Only whole numbers reach the pair: the texts a field passes through while typing ("", "-", "3.")
+// are shown but never stored.
+Item {
+    id: teach
+    objectName: "cameraTeach"
+    implicitWidth: content.width
+    implicitHeight: content.height
+
+    property string pairKind: "row"
+    property var model: null
+    property int row: -1
+    property string tagX: "X"
+    property string tagY: "Y"
+    property real valueX: 0.0
+    property real valueY: 0.0
+    property string units: "mm"
+    property bool reversed: false
+    property real step: 0.025
+
+    property bool gated: false
+    property bool fixed: false
+    property bool hold: false
+
+    property string requestForm: "row"
+    property string table: ""
+    property string rowName: ""
+    property int speed: 100
+
+    property string enlarge: "none"
+    property bool enlarged: false
+    property bool showMap: false
+    property bool showSliders: false
+
+    readonly property bool hasPair: pairKind !== "row" || (model !== null && model !== undefined && row >= 0)
+    readonly property bool acting: hasPair && !fixed && !hold && (!gated || pageEvent.setModify)
+    readonly property real previewWidth: enlarged && enlarge === "wide" ? 720 : 480
+    readonly property real previewHeight: previewWidth * 3 / 4
+    // Bumped on every store, so the fields read a row-bound pair again.
+    property int revision: 0
+    readonly property string shownX: pairText(tagX, valueX, revision)
+    readonly property string shownY: pairText(tagY, valueY, revision)
+
+    function pairText(tag, value, unused) {
+        if (pairKind === "offset")
+            return Teach.fixed2(value)
+        return hasPair ? String(model.roleData(row, tag)) : "---"
+    }
+    function pairValue() {
+        if (pairKind === "offset")
+            return [valueX, valueY]
+        return [Number(model.roleData(row, tagX)), Number(model.roleData(row, tagY))]
+    }
+    function factors() {
+        var scale = dbEvent.ucamScale
+        if (units === "counts")
+            return [Teach.pixelCounts(scale, dbEvent.linScaleX), Teach.pixelCounts(scale, dbEvent.linScaleY)]
+        var mm = Teach.pixelMm(scale)
+        return [mm, mm]
+    }
+    function storeOne(tag, text) {
+        if (pairKind === "offset") {
+            if (tag === tagX)
+                valueX = Number(text)
+            else
+                valueY = Number(text)
+        } else {
+            model.setRoleData(row, tag, text)
+        }
+        ++revision
+    }
+    function store(pair) {
+        storeOne(tagX, pair[0])
+        storeOne(tagY, pair[1])
+    }
+    function post() {
+        var p = pairValue()
+        var name = rowName !== "" || pairKind !== "row" ? rowName : String(model.roleData(row, "Name"))
+        securityEvent.cppMsg = Teach.request(requestForm, table, name, tagX, tagY, Qt.point(p[0], p[1]), speed)
+    }
+    function change(pair) {
+        store(pair)
+        post()
+    }
+
+    // A click at (mouseX, mouseY) of the click area.
+    function click(mouseX, mouseY) {
+        if (!acting || (enlarged && enlarge === "ignore"))
+            return
+        var f = factors()
+        var p = pairValue()
+        change(Teach.clicked(p[0], p[1], Teach.clickOffset(mouseX, mouseY, clickArea.width, clickArea.height,
+                                                           f[0], f[1]), reversed))
+    }
+    function arrow(direction) {
+        if (!acting)
+            return
+        var p = pairValue()
+        change(Teach.stepped(p[0], p[1], direction, step, reversed))
+    }
+    // Every edit of a field: stored only when it is a whole number.
+    function typed(tag, text) {
+        if (acting && Teach.acceptable(text))
+            storeOne(tag, text)
+    }
+    function typingDone() {
+        if (acting)
+            post()
+    }
+    function mapClick(mouseX, mouseY) {
+        if (acting && pairKind === "offset")
+            change(Teach.mapPoint(mouseX, mouseY))
+    }
+    function slide(tag, value) {
+        if (acting)
+            change(tag === tagX ? [Teach.fixed2(value), Teach.fixed2(valueY)] : [Teach.fixed2(valueX), Teach.fixed2(value)])
+    }
+
+    // Rows read again by the table (a calibration reselects its bank) show at once.
+    Connections {
+        target: teach.model !== undefined ? teach.model : null
+        ignoreUnknownSignals: true
+        function onModelReset() { teach.revision++ }
+        function onDataChanged() { teach.revision++ }
+    }
+
+    Row {
+        id: content
+        spacing: 12
+
+        Column {
+            spacing: 8
+
+            Item {
+                id: preview
+                objectName: "preview"
+                width: teach.previewWidth
+                height: teach.previewHeight
+                clip: true
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: "#2b3440"
+                    Text {
+                        anchors.centerIn: parent
+                        text: "Ucam"
+                        color: "#6f8296"
+                        font.pixelSize: 28
+                        visible: !live.visible || live.status !== Image.Ready
+                    }
+                }
+                Image {
+                    id: live
+                    objectName: "live"
+                    anchors.centerIn: parent
+                    width: parent.width
+                    height: parent.height
+                    scale: teach.enlarged && teach.enlarge === "scaled" ? 3 : 1
+                    cache: false
+                    fillMode: Image.Stretch
+                    source: visible ? imgEvent.filter(imgEvent.queue, "UcamPreview") : ""
+                }
+                Rectangle { width: 1; height: parent.height; x: Math.floor(parent.width / 2); color: "red" }
+                Rectangle { width: parent.width; height: 1; y: Math.floor(parent.height / 2); color: "red" }
+                MouseArea {
+                    id: clickArea
+                    objectName: "clickArea"
+                    anchors.fill: parent
+                    onClicked: teach.click(mouse.x, mouse.y)
+                }
+                Slider {
+                    id: sliderY
+                    objectName: "sliderY"
+                    visible: teach.showSliders && !teach.enlarged
+                    orientation: Qt.Vertical
+                    anchors.right: parent.right
+                    height: parent.height
+                    from: -50
+                    to: 500
+                    stepSize: 1
+                    value: teach.valueY
+                    onMoved: teach.slide(teach.tagY, value)
+                }
+            }
+            Slider {
+                id: sliderX
+                objectName: "sliderX"
+                visible: teach.showSliders && !teach.enlarged
+                width: teach.previewWidth
+                from: -100
+                to: 450
+                stepSize: 1
+                value: teach.valueX
+                onMoved: teach.slide(teach.tagX, value)
+            }
+
+            Row {
+                spacing: 10
+                Repeater {
+                    model: [{ label: "X :", tag: "x" }, { label: "Y :", tag: "y" }]
+                    Row {
+                        spacing: 4
+                        Text { text: modelData.label; font.pixelSize: 22; anchors.verticalCenter: parent.verticalCenter }
+                        TextField {
+                            objectName: "field" + modelData.tag.toUpperCase()
+                            width: 150
+                            font.pixelSize: 20
+                            enabled: teach.acting
+                            validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
+                            readonly property string tag: modelData.tag === "x" ? teach.tagX : teach.tagY
+                            readonly property string shown: modelData.tag === "x" ? teach.shownX : teach.shownY
+                            text: shown
+                            onShownChanged: if (!activeFocus) text = shown
+                            onTextEdited: teach.typed(tag, text)
+                            onEditingFinished: {
+                                teach.typingDone()
+                                text = shown
+                            }
+                        }
+                    }
+                }
+            }
+
+            Grid {
+                id: arrows
+                columns: 3
+                spacing: 6
+                Repeater {
+                    model: ["", "up", "", "left", "", "right", "", "down", ""]
+                    Item {
+                        width: 60
+                        height: 48
+                        Button {
+                            objectName: "arrow_" + modelData
+                            visible: modelData !== ""
+                            anchors.fill: parent
+                            enabled: teach.acting
+                            text: ({ up: "▲", down: "▼", left: "◀", right: "▶" })[modelData] || ""
+                            onClicked: teach.arrow(modelData)
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: map
+            objectName: "platformMap"
+            visible: teach.showMap
+            width: 480
+            height: 480
+            color: "#e8eef4"
+            border.color: "#9fb3c8"
+            readonly property var marker: Teach.mapMarker(teach.valueX, teach.valueY, width, height)
+            Rectangle {
+                objectName: "headMarker"
+                width: 12
+                height: 12
+                radius: 6
+                color: "red"
+                x: map.marker.left - width / 2
+                y: map.marker.top - height / 2
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: teach.mapClick(mouse.x, mouse.y)
+            }
+        }
+    }
+}

@@ -1,0 +1,148 @@
+#include "bankcalibration.h"
+
+#include "database.h"
+#include "eventobjects.h"
+#include "gates.h"
+#include "paths.h"
+#include "runpy.h"
+#include "settingmsg.h"
+#include "sqlmodel.h"
+
+#include <QDebug>
+#include <QImage>
+
+namespace {
+SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
+
+// (X, Y) of the bank's row `name`, or nothing when the table lacks it.
+std::optional<QPointF> markOf(const QString& table, const QString& name)
+{
+    const QVariantList rows =
+        SettingDB::query(QStringLiteral("SELECT [X], [Y] FROM [%1] WHERE [Name] = ?;").arg(table), {name});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantMap row = rows.first().toMap();
+    return QPointF(row.value(QStringLiteral("X")).toDouble(), row.value(QStringLiteral("Y")).toDouble());
+}
+}
+
+AffineBank::AffineBank(QState* parent)
+    : Action(parent, QStringLiteral("AffineBank")),
+      wait(new Action(this, QString())),
+      affine(new Action(this, QString())),
+      poll(new SyncPoint(affine, 20))
+{
+    *this << *wait ^ *affine ^ *wait;
+    *affine << *poll ^ *new End(affine);
+
+    affine->bind([this]() {
+        if (!startAlignment())
+            emit affine->end();  // leaves without its summary: no result is read
+    });
+    poll->syncRequestWith([this]() {
+        if (!special()->affineBusyGet())
+            poll->syncOver();
+    });
+    affine->summary([this]() { finish(); });
+}
+
+std::optional<QString> AffineBank::bankTable(const QString& side)
+{
+    if (side == QLatin1String("left"))
+        return QStringLiteral("LeftStackBank");
+    if (side == QLatin1String("right"))
+        return QStringLiteral("RightStackBank");
+    return std::nullopt;
+}
+
+QString AffineBank::templatePath()
+{
+    return Paths::appDir() + QStringLiteral("temp/wc1_0.png");
+}
+
+void AffineBank::take(const QVariantMap& msg)
+{
+    table = msg.value(QStringLiteral("affine")).toString();
+    emit wait->end();
+}
+
+bool AffineBank::startAlignment()
+{
+    const auto bank = bankTable(table);
+    if (!bank) {
+        qWarning().noquote() << QStringLiteral("affine: no stack bank on side \"%1\"").arg(table);
+        return false;
+    }
+    const QImage picture(templatePath());
+    const auto mark1 = markOf(*bank, QStringLiteral("Mark1"));
+    const auto mark2 = markOf(*bank, QStringLiteral("Mark2"));
+    if (picture.isNull() || !mark1 || !mark2) {
+        qWarning().noquote() << QStringLiteral("affine: %1 not calibrated: %2")
+                                    .arg(*bank, picture.isNull() ? QStringLiteral("no template ") + templatePath()
+                                                                 : QStringLiteral("a mark row is missing"));
+        SettingMsg::tips(tr("料栈校准失败!"));
+        return false;
+    }
+    const QString tmp = RunPy::img2Str(picture);
+    special()->affinePtsSet({*mark1, *mark2});
+    special()->affineTmpSet({tmp, tmp});
+    special()->affineBusySet(true);
+    return true;
+}
+
+void AffineBank::finish()
+{
+    const QVariantMap out = special()->affineOutGet();
+    qDebug().noquote() << QStringLiteral("affineOut:") << out;
+    bool fixed = false;
+    if (out.value(QStringLiteral("ok")).toBool()) {
+        const QString transform = out.value(QStringLiteral("affine")).toString();
+        qDebug().noquote() << QStringLiteral("affine : ") + transform;
+        const QVariant answer = RunPy::callFunc(QStringLiteral("database.stack_fix"), {table, transform});
+        fixed = answer.toString() == QLatin1String("ok");
+        if (!fixed)
+            qWarning().noquote() << QStringLiteral("affine: stack_fix answered ") << answer.toString();
+    }
+    SettingMsg::tips(fixed ? tr("料栈校准完成!") : tr("料栈校准失败!"));
+    if (fixed)
+        if (SqlModel* model = SettingDB::model(*bankTable(table)))
+            model->select();
+    SettingMsg::openVideo();
+}
+
+StFixStack::StFixStack(QState* parent)
+    : Action(parent, QStringLiteral("StFixStack")),
+      wait(new Action(this, QString())),
+      fix(new Action(this, QString())),
+      loop(new SyncPoint(fix, 20))
+{
+    *this << *wait ^ *fix ^ *wait;
+    *fix << *loop ^ *new End(fix);
+
+    fix->bind([]() {
+        special()->stackListSet(SettingEvent::SettingEventSolo->fixListGet());
+        special()->fixStackBusySet(true);
+    });
+    loop->syncRequestWith([this]() {
+        if (!special()->fixStackBusyGet())
+            loop->syncOver();
+    });
+    fix->summary([this]() { finish(); });
+}
+
+void StFixStack::take(const QVariantMap& msg)
+{
+    tableName = msg.value(QStringLiteral("name")).toString();
+    emit wait->end();
+}
+
+void StFixStack::finish()
+{
+    const QString failed = special()->failListGet();
+    if (!failed.isEmpty()) {
+        SettingMsg::info(tr("以下料栈校正失败:"));
+        SettingMsg::info(failed);
+    }
+    SettingMsg::openVideo();
+    SettingEvent::SettingEventSolo->qmlMsg({{QStringLiteral("fixstack"), tableName}});
+}
