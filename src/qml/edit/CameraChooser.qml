@@ -5,8 +5,7 @@ import "../base/libformat.js" as Format
 
 // Chooses the platform-camera alignment of a footprint: an algorithm of "file.dcam_algo_list", shown
 // on opening as the given string names it (or none), and P1..P3, which keep what was typed last and
-// are never read from the string. The fields refuse values above their ranges while typing; an
-// empty field counts as 0. "保存" emits saved(string); with `clearWhenEmpty` no algorithm gives
+// are never read from the string. An empty field counts as 0. "保存" emits saved(string); with `clearWhenEmpty` no algorithm gives
 // the empty text.
 WindowPopup {
     id: chooser
@@ -46,19 +45,28 @@ WindowPopup {
         algorithmBox.currentIndex = algorithms.indexOf(Format.cameraAlgorithm(value))
     }
 
+    // A whole-number field that refuses, while typing, a value above `high`; one below `low` is
+    // kept as typed.
     component NumberRow: Row {
         property alias label: labelText.text
-        property alias low: range.bottom
-        property alias high: range.top
+        property int low: 0
+        property int high: 0
         readonly property alias field: field
         spacing: 10
         Text { id: labelText; width: 80; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
         TextField {
             id: field
+            property string kept: "0"
             objectName: labelText.text
             width: 120
             text: "0"
-            validator: IntValidator { id: range }
+            inputMethodHints: Qt.ImhDigitsOnly
+            onTextChanged: {
+                if (text !== "" && (!/^[0-9]+$/.test(text) || Number(text) > parent.high))
+                    text = kept
+                else
+                    kept = text
+            }
         }
     }
 

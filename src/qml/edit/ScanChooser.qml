@@ -12,8 +12,8 @@ WindowPopup {
 
     property string value: ""
     property bool clearWhenEmpty: false
-    readonly property alias height: heightBox
-    readonly property alias range: rangeBox
+    readonly property alias heightBox: heightBox
+    readonly property alias rangeBox: rangeBox
     signal saved(string text)
 
     function start(text) {

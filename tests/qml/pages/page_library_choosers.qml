@@ -43,11 +43,29 @@ Item {
             root.tips = []
             root.saved = []
         }
+        // Views make their lines at the next polish: wait for the item before clicking it.
+        function named(parent, name) {
+            tryVerify(function () { return findChild(parent, name) !== null }, 3000, name)
+            return findChild(parent, name)
+        }
         function clickNamed(parent, name) {
-            var item = findChild(parent, name)
-            verify(item, name)
-            waitForRendering(item)
-            mouseClick(item)
+            waitForRendering(named(parent, name))
+            mouseClick(named(parent, name))
+        }
+        // The chooser's line of a nozzle type, as its list shows it now.
+        function nozzleLine(name) {
+            var view = findChild(nozzles.contentItem, "nozzleList")
+            waitForRendering(view)
+            var found = null
+            tryVerify(function () {
+                for (var i = 0; i < view.count && !found; ++i) {
+                    var line = view.itemAtIndex(i)
+                    if (line && line.objectName === "nozzle_" + name)
+                        found = line
+                }
+                return found !== null
+            }, 3000, name)
+            return found
         }
         function ticked(chooser) {
             var out = []
@@ -155,7 +173,7 @@ Item {
                 offered.push(nozzles.entries.get(i).name)
             compare(offered.indexOf("Empty"), -1)
             compare(offered.length, 6)
-            clickNamed(findChild(nozzles.contentItem, "nozzle_CN065"), "tick")
+            clickNamed(nozzleLine("CN065"), "tick")
             clickNamed(nozzles.contentItem, "saveButton")
             tryCompare(nozzles, "visible", false)
             compare(root.saved, ["CN040;"])
@@ -164,7 +182,7 @@ Item {
         function test_nothing_ticked_keeps_the_nozzle_chooser_open() {
             nozzles.start("CN040;")
             tryCompare(nozzles, "opened", true)
-            clickNamed(findChild(nozzles.contentItem, "nozzle_CN040"), "tick")
+            clickNamed(nozzleLine("CN040"), "tick")
             clickNamed(nozzles.contentItem, "saveButton")
             compare(root.tips, ["吸嘴型号不能为空!"])
             compare(root.saved, [])
@@ -190,8 +208,8 @@ Item {
             var chooser = data.chooser === "scanJob" ? scanJob : scanLib
             chooser.start(data.given)
             tryCompare(chooser, "opened", true)
-            compare([chooser.height.currentIndex < 0 ? "" : chooser.height.currentText,
-                     chooser.range.currentIndex < 0 ? "" : chooser.range.currentText], data.shown)
+            compare([chooser.heightBox.currentIndex < 0 ? "" : chooser.heightBox.currentText,
+                     chooser.rangeBox.currentIndex < 0 ? "" : chooser.rangeBox.currentText], data.shown)
             clickNamed(chooser.contentItem, "saveButton")
             tryCompare(chooser, "visible", false)
             compare(root.saved, [data.want])
@@ -281,7 +299,7 @@ Item {
             compare([row[0].Length, row[0].Width, row[0].Thickness, row[0].Deviation, row[0].NozzleTypes,
                      row[0].AligmentMethod, row[0]["3DSensor"], row[0].Camera].map(String),
                     ["1", "0.5", "0.5", "0.05", "CN040;CN065;", "None", "@Top=0.1;Range=45;", "@Threshold;P1=0;P2=0;P3=0;"])
-            var all = libraryDB.query("SELECT [Name] FROM [FootprintLib];")
+            var all = libraryDB.query("SELECT [Name] FROM [FootprintLib] ORDER BY rowid;")
             compare(all[all.length - 1].Name, "SOD123")
             // The fields stay for the next footprint; only the name follows the material.
             findChild(addFootprint.contentItem, "Length").text = "3.2"
