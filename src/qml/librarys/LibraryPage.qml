@@ -3,7 +3,7 @@ import QtQuick.Controls 2.2
 import "../base"
 
 // The frame of a library page: a search field, "新增" and "删除", the table of `model` and a row
-// menu of `menuEntries` ({ text, act(row) }). The search matches the typed text literally in
+// menu of `menuEntries` (texts; menuChosen(entry, row) follows a choice made with a selected row). The search matches the typed text literally in
 // `searchColumns`. "删除" asks `deleteText` first and does nothing without a selected row; a
 // refused delete emits removeRefused(). Extra tool buttons (`tools`) go after "删除".
 Item {
@@ -23,6 +23,7 @@ Item {
     property alias tools: toolRow.data
     signal addClicked()
     signal removeRefused()
+    signal menuChosen(int entry, int row)
 
     function tips(text) { dialogEvent.qmlMsg = { "dialog": "tips", "content": text } }
     function applySearch() {
@@ -84,11 +85,11 @@ Item {
         Instantiator {
             model: page.menuEntries
             delegate: MenuItem {
-                objectName: modelData.text
-                text: modelData.text
+                objectName: modelData
+                text: modelData
                 onTriggered: {
                     if (page.currentRow >= 0)
-                        modelData.act(page.currentRow)
+                        page.menuChosen(index, page.currentRow)
                 }
             }
             onObjectAdded: rowMenu.insertItem(index, object)

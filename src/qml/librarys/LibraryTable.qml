@@ -68,6 +68,7 @@ ListView {
                 model: table.columns
                 delegate: Loader {
                     readonly property var column: modelData
+                    readonly property int row: line.row
                     readonly property string value: table.shown(line.values[column.role])
                     objectName: column.role
                     width: table.cellWidth
@@ -78,10 +79,12 @@ ListView {
         }
     }
 
+    // A loaded cell reads its column, row and value from its loader (`parent`), which is null
+    // while the cell is made and after it is dropped.
     Component {
         id: plainCell
         Text {
-            text: parent.value
+            text: parent ? parent.value : ""
             font.pixelSize: 18
             leftPadding: 6
             verticalAlignment: Text.AlignVCenter
@@ -91,27 +94,27 @@ ListView {
     Component {
         id: textCell
         TextField {
-            readonly property int row: parent.parent.parent.row
-            text: parent.value
+            text: parent ? parent.value : ""
             font.pixelSize: 18
             selectByMouse: true
-            onActiveFocusChanged: if (activeFocus) table.currentRow = row
+            onActiveFocusChanged: if (activeFocus && parent) table.currentRow = parent.row
             onEditingFinished: {
-                table.write(row, parent.column.role, text)
-                text = Qt.binding(function () { return parent.value })
+                if (!parent)
+                    return
+                table.write(parent.row, parent.column.role, text)
+                text = Qt.binding(function () { return parent ? parent.value : "" })
             }
         }
     }
     Component {
         id: comboCell
         ComboBox {
-            readonly property int row: parent.parent.parent.row
-            model: parent.column.options
-            currentIndex: model.indexOf(parent.value)
+            model: parent ? parent.column.options : []
+            currentIndex: parent ? model.indexOf(parent.value) : -1
             onActivated: {
-                table.currentRow = row
-                table.write(row, parent.column.role, currentText)
-                currentIndex = Qt.binding(function () { return model.indexOf(parent.value) })
+                table.currentRow = parent.row
+                table.write(parent.row, parent.column.role, currentText)
+                currentIndex = Qt.binding(function () { return parent ? model.indexOf(parent.value) : -1 })
             }
         }
     }

@@ -33,9 +33,8 @@ LibraryPage {
               { "role": "PeelForce", "title": qsTr("剥料力矩"), "kind": "text" },
               { "role": "NeedleFix", "title": qsTr("拉针前进补偿"), "kind": "text" },
               { "role": "NeedleBack", "title": qsTr("拉针回退补偿"), "kind": "text" }]
-    menuEntries: [{ "text": qsTr("修改吸嘴型号"), "act": function (row) { nozzleChooser.startRow(model, row) } },
-                  { "text": qsTr("修改3D扫描参数"), "act": function (row) { scanChooser.startRow(model, row) } },
-                  { "text": qsTr("修改相机参数"), "act": function (row) { cameraChooser.startRow(model, row) } }]
+    menuEntries: [qsTr("修改吸嘴型号"), qsTr("修改3D扫描参数"), qsTr("修改相机参数")]
+    onMenuChosen: [nozzleChooser, scanChooser, cameraChooser][entry].startRow(model, row)
 
     function add(name) {
         var from = currentRow

@@ -34,10 +34,8 @@ LibraryPage {
               { "role": "PlaceSpeed", "title": qsTr("贴料速度"), "kind": "text" },
               { "role": "HoldingHeight", "title": qsTr("持料高度"), "kind": "text" },
               { "role": "PickRetry", "title": qsTr("重取次数"), "kind": "text" }]
-    menuEntries: [{ "text": qsTr("修改封装"), "act": function (row) { footprintChooser.startRow(model, row) } },
-                  { "text": qsTr("修改料栈"), "act": function (row) { stackChooser.startRow(model, row) } },
-                  { "text": qsTr("修改进给量"), "act": function (row) { pitchChooser.startRow(model, row) } },
-                  { "text": qsTr("修改精度模式"), "act": function (row) { accuracyChooser.startRow(model, row) } }]
+    menuEntries: [qsTr("修改封装"), qsTr("修改料栈"), qsTr("修改进给量"), qsTr("修改精度模式")]
+    onMenuChosen: [footprintChooser, stackChooser, pitchChooser, accuracyChooser][entry].startRow(model, row)
     tools: [
         Button {
             objectName: "helpVideoButton"
