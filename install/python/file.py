@@ -802,6 +802,8 @@ def import_library(path):
     path = local_path(path)
     if not os.path.isfile(path):
         raise JobError("no file %s" % path)
+    if os.path.samefile(path, _library_path()):
+        raise JobError("%s is the library itself" % path)
     with base.connect(_library_path()) as live:
         columns = {table: _ordered_columns(live, table) for table in LIBRARY_TABLES}
         _check_library_file(path, columns)

@@ -108,10 +108,10 @@ def test_a_refused_import_answers_an_error_and_changes_nothing(mods, library, tm
     assert schema(library) == rules
 
 
-@pytest.mark.parametrize("path", ["relative/library.db", "/media/pi/no such file.db"])
-def test_an_import_from_a_bad_path_answers_an_error(mods, library, path):
+@pytest.mark.parametrize("path", ["relative/library.db", "/media/pi/no such file.db", "{app}/../app/library.db"])
+def test_an_import_from_a_bad_path_answers_an_error(mods, appdir, library, path):
     before = rows(library)
-    assert mods.file.file_opt("lib-import", path).startswith("error: ")
+    assert mods.file.file_opt("lib-import", path.format(app=appdir)).startswith("error: ")
     assert rows(library) == before
 
 
