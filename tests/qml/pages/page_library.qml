@@ -144,6 +144,37 @@ Item {
             verify(page.model.rowCount() > data.rows.length)
         }
 
+        function test_delete_asks_first_and_needs_a_selected_row_data() {
+            return [
+                { tag: "material", page: "materiel", tab: "materielInit", name: "NE555", question: "删除当前物料?" },
+                { tag: "footprint", page: "footprint", tab: "footprintInit", name: "LED5050-unused", question: "删除当前封装?" },
+                { tag: "nozzle", page: "nozzle", tab: "nozzleInit", name: "CN220", question: "删除当前吸嘴?" }
+            ]
+        }
+        function test_delete_asks_first_and_needs_a_selected_row(data) {
+            verify(libraryDB.execBound("INSERT OR IGNORE INTO [FootprintLib] ([Name]) VALUES ('LED5050-unused')"))
+            libraryEvent.currentPage = data.tab
+            var page = form[data.page]
+            page.model.select()
+            page.currentRow = -1
+            clickNamed(page, "removeButton")
+            compare(page.removeQuestion.visible, false)
+            page.currentRow = rowOf(page.model, "Name", data.name)
+            clickNamed(page, "removeButton")
+            tryCompare(page.removeQuestion, "opened", true)
+            compare(page.removeQuestion.message.text, data.question)
+            verify(Qt.colorEqual(page.removeQuestion.message.color, "red"))
+            clickNamed(page.removeQuestion.contentItem, "button2")
+            tryCompare(page.removeQuestion, "visible", false)
+            verify(rowOf(page.model, "Name", data.name) >= 0)
+            clickNamed(page, "removeButton")
+            tryCompare(page.removeQuestion, "opened", true)
+            clickNamed(page.removeQuestion.contentItem, "button1")
+            tryCompare(page.removeQuestion, "visible", false)
+            compare(rowOf(page.model, "Name", data.name), -1)
+            compare(root.tips, [])
+        }
+
         // ---- footprints ----
 
         function test_a_footprint_in_use_is_not_deleted() {
