@@ -206,6 +206,17 @@ def _refused(function, error):
     return "error: %s" % (error,)
 
 
+def _bad_arguments(function, name, table=None):
+    """The refusal of a blank set name or a table that is not a bank table, or None."""
+    try:
+        if table is not None:
+            _bank_table(table)
+        _set_name(name)
+    except ValueError as error:
+        return _refused(function, error)
+    return None
+
+
 def bank_sets():
     """The names of the stored bank sets, in the order they were first stored."""
     with base.app_db("library.db", readonly=True) as lib:
@@ -215,11 +226,9 @@ def bank_sets():
 def save_bank(table, name):
     """Stores the rows of bank table `table` as the set `name`, replacing what the set held. "ok" or
     an error text (nothing changed)."""
-    try:
-        _bank_table(table)
-        _set_name(name)
-    except ValueError as error:
-        return _refused("save_bank", error)
+    refusal = _bad_arguments("save_bank", name, table)
+    if refusal:
+        return refusal
     with base.app_db("setting.db", readonly=True) as settings:
         rows = settings.execute("SELECT [Name], [X], [Y], [NeedleX], [NeedleY] FROM [%s] ORDER BY rowid" % table).fetchall()
     if not all(m in {r["Name"] for r in rows} for m in _MARKS):
@@ -236,11 +245,9 @@ def modify_bank(name, table):
     """Replaces every row of bank table `table` by the set `name`, marks included. A set of the other
     bank, or one without its marks, is refused; a set that holds no bank yet leaves the table as it
     is (it takes this bank on the next save). "ok" or an error text (nothing changed)."""
-    try:
-        _bank_table(table)
-        _set_name(name)
-    except ValueError as error:
-        return _refused("modify_bank", error)
+    refusal = _bad_arguments("modify_bank", name, table)
+    if refusal:
+        return refusal
     with base.app_db("library.db", readonly=True) as lib:
         known = lib.execute("SELECT 1 FROM [FeederBankLib] WHERE [Name] = ? LIMIT 1", (name,)).fetchone()
         rows = _set_rows(lib, name)
@@ -262,10 +269,9 @@ def modify_bank(name, table):
 
 def create_bank(name):
     """A new, empty set `name`. "ok" or an error text (a blank name, a name already stored)."""
-    try:
-        _set_name(name)
-    except ValueError as error:
-        return _refused("create_bank", error)
+    refusal = _bad_arguments("create_bank", name)
+    if refusal:
+        return refusal
     with base.app_db("library.db") as lib:
         if lib.execute("SELECT 1 FROM [FeederBankLib] WHERE [Name] = ? LIMIT 1", (name,)).fetchone():
             return _refused("create_bank", "bank set %r exists" % (name,))

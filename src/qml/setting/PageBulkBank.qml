@@ -63,24 +63,13 @@ Item {
                 table: "BulkBank"
                 enlarge: "ignore"
             }
-            Button {
-                objectName: "enlarge"
-                text: teach.enlarged ? qsTr("缩小") : qsTr("放大")
-                onClicked: teach.enlarged = !teach.enlarged
-            }
-            Grid {
-                columns: 2
-                spacing: 10
-                RowField { label: "RoiX: "; model: page.model; row: page.row; column: "RoiX"; pattern: /^\d+$/; min: 100; max: 1400; revision: teach.revision }
-                RowField { label: "RoiY: "; model: page.model; row: page.row; column: "RoiY"; pattern: /^\d+$/; min: 100; max: 1400; revision: teach.revision }
-                RowField { label: qsTr("最大值: "); model: page.model; row: page.row; column: "Max"; pattern: /^\d+$/; min: 1; max: 100; revision: teach.revision }
-                RowField { label: qsTr("角度: "); model: page.model; row: page.row; column: "Rotation"; pattern: Page.numberPattern; min: -180; max: 180; revision: teach.revision }
-                RowField { label: "V1: "; model: page.model; row: page.row; column: "V1"; pattern: /^\d+(\.\d+)?$/; revision: teach.revision }
-                RowField { label: "V2: "; model: page.model; row: page.row; column: "V2"; pattern: /^\d+(\.\d+)?$/; revision: teach.revision }
-                RowField { label: "V3: "; model: page.model; row: page.row; column: "V3"; pattern: /^\d+(\.\d+)?$/; revision: teach.revision }
-            }
             Row {
                 spacing: 10
+                Button {
+                    objectName: "enlarge"
+                    text: teach.enlarged ? qsTr("缩小") : qsTr("放大")
+                    onClicked: teach.enlarged = !teach.enlarged
+                }
                 Text { text: qsTr("模板: "); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
                 Button {
                     objectName: "bulkModel"
@@ -95,6 +84,17 @@ Item {
                     text: settingEvent.dbSync ? settingEvent.bulkMaterial : "---"
                     onClicked: page.openChooser(materialChooser)
                 }
+            }
+            Grid {
+                columns: 2
+                spacing: 10
+                RowField { label: "RoiX: "; model: page.model; row: page.row; column: "RoiX"; pattern: /^\d+$/; min: 100; max: 1400; revision: teach.revision }
+                RowField { label: "RoiY: "; model: page.model; row: page.row; column: "RoiY"; pattern: /^\d+$/; min: 100; max: 1400; revision: teach.revision }
+                RowField { label: qsTr("最大值: "); model: page.model; row: page.row; column: "Max"; pattern: /^\d+$/; min: 1; max: 100; revision: teach.revision }
+                RowField { label: qsTr("角度: "); model: page.model; row: page.row; column: "Rotation"; pattern: Page.numberPattern; min: -180; max: 180; revision: teach.revision }
+                RowField { label: "V1: "; model: page.model; row: page.row; column: "V1"; pattern: /^\d+(\.\d+)?$/; revision: teach.revision }
+                RowField { label: "V2: "; model: page.model; row: page.row; column: "V2"; pattern: /^\d+(\.\d+)?$/; revision: teach.revision }
+                RowField { label: "V3: "; model: page.model; row: page.row; column: "V3"; pattern: /^\d+(\.\d+)?$/; revision: teach.revision }
             }
         }
     }

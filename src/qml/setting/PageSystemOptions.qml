@@ -67,7 +67,7 @@ Item {
         e[name] = value
         edit = e
     }
-    function valueOf(name) {
+    function savedValue(name) {
         var v = edit[name]
         if (typeof v === "boolean")
             return v ? 1 : 0
@@ -78,7 +78,7 @@ Item {
     function save() {
         if (!pageEvent.setModify || !allAcceptable)
             return
-        saveOrder.forEach(function (name) { dbEvent[name] = page.valueOf(name) })
+        saveOrder.forEach(function (name) { dbEvent[name] = page.savedValue(name) })
     }
     function openNotes() { runpy.callFunc("file.open_update", [dbEvent.language !== "" ? dbEvent.language : "chinese"]) }
 

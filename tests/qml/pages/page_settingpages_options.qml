@@ -120,8 +120,16 @@ Item {
             mouseClick(findChild(options.confirm.contentItem, "button2"))
             compare(findChild(options, "field_movingSpeed").text, String(speed))
             type("movingSpeed", "8")
+            var feedTwice = dbEvent.feedTwice
+            mouseClick(findChild(options, feedTwice ? "off_feedTwice" : "on_feedTwice"))
+            var origin = findChild(options, "originFix")
+            origin.forceActiveFocus()
+            keyClick(dbEvent.originFix < 2 ? Qt.Key_Down : Qt.Key_Up)
+            verify(origin.currentIndex !== dbEvent.originFix)
             showLoaded()
             compare(findChild(options, "field_movingSpeed").text, String(speed))
+            compare(findChild(options, "on_feedTwice").checked, feedTwice)
+            compare(findChild(options, "originFix").currentIndex, dbEvent.originFix)
             compare(seen, [])
         }
 
