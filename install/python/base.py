@@ -84,6 +84,9 @@ def connect(path, readonly=False):
     rolled back on an exception, closed in every case. Rows can be read by column name."""
     db = sqlite3.connect(_uri(path, "ro" if readonly else "rw"), uri=True, timeout=2.0)
     db.row_factory = sqlite3.Row
+    # The library's rules (a footprint in use is not deleted, a renamed one takes its materials)
+    # are foreign keys, which SQLite enforces only when each connection asks for it.
+    db.execute("PRAGMA foreign_keys=ON")
     try:
         with db:
             yield db

@@ -752,3 +752,84 @@ def open_update(language=""):
         base.log("open_update: no update notes for %r" % (language,))
         return "error: no update notes"
     return "ok" if viewer.show(path) else "error: the notes cannot be shown"
+
+
+# ---- the library: import and export ----
+
+LIBRARY = "library.db"
+# The tables an imported library brings, in the order their rows are inserted: materials name a
+# footprint, so footprints come first and materials last (and materials go first when emptying).
+LIBRARY_TABLES = ("FootprintLib", "NozzleLib", "MaterielLib")
+
+
+def _library_path():
+    return base.app_dir() + LIBRARY
+
+
+def _check_library_file(path, wanted):
+    """Refuses a file that is not a sound library: not SQLite, damaged, or lacking one of the
+    library tables or one of `wanted[table]`'s columns."""
+    try:
+        db = _open_untrusted(path)
+    except sqlite3.Error as error:
+        raise JobError("cannot open %s: %s" % (path, error))
+    try:
+        verdict = [row[0] for row in db.execute("PRAGMA integrity_check")]
+        if verdict != ["ok"]:
+            raise JobError("damaged library: %s" % "; ".join(verdict[:3]))
+        tables = {row[0] for row in db.execute("SELECT [name] FROM sqlite_master WHERE [type] = 'table'")}
+        for table in LIBRARY_TABLES:
+            if table not in tables:
+                raise JobError("no table %s" % table)
+            missing = [c for c in wanted[table] if c not in _columns(db, table)]
+            if missing:
+                raise JobError("table %s lacks %s" % (table, ", ".join(missing)))
+    except sqlite3.DatabaseError as error:
+        raise JobError("not a library: %s" % error)
+    finally:
+        db.close()
+
+
+def _ordered_columns(db, table):
+    return [row[0] for row in db.execute("SELECT [name] FROM pragma_table_info(?) ORDER BY [cid]", (table,))]
+
+
+@job_verb("lib-import")
+def import_library(path):
+    """Replaces the rows of the library tables by those of the library file `path`, in place and
+    in one transaction: open connections see the new rows, and this machine's schema (its rules)
+    and its saved bank sets stay. A refused file or row leaves the library as it was."""
+    path = local_path(path)
+    if not os.path.isfile(path):
+        raise JobError("no file %s" % path)
+    if os.path.samefile(path, _library_path()):
+        raise JobError("%s is the library itself" % path)
+    with base.connect(_library_path()) as live:
+        columns = {table: _ordered_columns(live, table) for table in LIBRARY_TABLES}
+        _check_library_file(path, columns)
+        live.isolation_level = None  # the transaction below is spelled out
+        live.execute("PRAGMA trusted_schema=OFF")
+        live.execute("ATTACH DATABASE ? AS [source]", (base._uri(path, "ro"),))
+        try:
+            live.execute("BEGIN IMMEDIATE")
+            try:
+                for table in reversed(LIBRARY_TABLES):
+                    live.execute("DELETE FROM main.[%s]" % table)
+                for table in LIBRARY_TABLES:
+                    names = ", ".join("[%s]" % c for c in columns[table])
+                    live.execute("INSERT INTO main.[%s] (%s) SELECT %s FROM [source].[%s]"
+                                 % (table, names, names, table))
+                live.execute("COMMIT")
+            except BaseException:
+                live.execute("ROLLBACK")
+                raise
+        finally:
+            live.execute("DETACH DATABASE [source]")
+    return "ok"
+
+
+@job_verb("lib-export")
+def export_library(path):
+    """Writes a copy of the library to `path`, consistent even while the program writes it."""
+    _copy_database(_library_path(), local_path(path))
+    return "ok"

@@ -27,7 +27,11 @@ CREATE TABLE MaterielLib (
   Name TEXT, Footprint TEXT, Stack TEXT, Pitch NUMERIC, PickHeight NUMERIC,
   PlaceHeightOffset NUMERIC, Comment TEXT, MovingSpeed NUMERIC, Accuracy TEXT,
   PickVacuumTime NUMERIC, PlaceVacuumTime NUMERIC, PickSpeed NUMERIC, PlaceSpeed NUMERIC,
-  HoldingHeight NUMERIC, PickRetry NUMERIC);
+  HoldingHeight NUMERIC, PickRetry NUMERIC,
+  -- A material is one part in one package; a footprint in use cannot be deleted, and a renamed
+  -- footprint takes its materials with it (the program's connections enforce foreign keys).
+  UNIQUE (Name, Footprint),
+  FOREIGN KEY (Footprint) REFERENCES FootprintLib (Name) ON DELETE RESTRICT ON UPDATE CASCADE);
 INSERT INTO MaterielLib VALUES
   ('10K', 'R0603', 'LeftStack01', 4, 0, 0, 'resistor 10k 1%', 100, 'Normal', 0.1, 0.1, 100, 100, 0, 3),
   ('100nF', 'C0805', 'LeftStack02', 4, 0, 0, 'capacitor 100nF 50V', 100, 'Normal', 0.1, 0.1, 100, 100, 0, 3),
