@@ -12,6 +12,7 @@ WindowPopup {
     objectName: "materialChooser"
 
     property string title: ""
+    property string header: qsTr("名称")
     property var sourceDb: libraryDB
     property string sourceSql: "SELECT [Name] FROM [FootprintLib];"
     property var leading: ["Undefined"]
@@ -92,7 +93,7 @@ WindowPopup {
                 chooser.refill(text)
             }
         }
-        Text { text: qsTr("名称"); font.pixelSize: 20; font.bold: true }
+        Text { text: chooser.header; font.pixelSize: 20; font.bold: true }
         ListView {
             id: nameList
             objectName: "names"

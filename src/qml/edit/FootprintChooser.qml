@@ -9,6 +9,7 @@ import "../base"
 MaterialChooser {
     id: chooser
     objectName: "footprintChooser"
+    header: qsTr("封装名")
 
     property var target: null
     property int targetRow: -1
