@@ -190,12 +190,15 @@ CommandNode::Outcome HeadNode::needle(const Payload& cmd)
                         w.needleMoved(w);
                 }};
     const int16_t target = canGetS16(&cmd[2]);
-    return {heightMs(w.needle, target, spdOf(cmd)) + 15, [&w, target](Payload&) {
-                w.needle = target;
-                ++w.needleMoves;
-                if (w.needleMoved)
-                    w.needleMoved(w);
-            }};
+    auto finish = [&w, target](Payload&) {
+        w.needle = target;
+        ++w.needleMoves;
+        if (w.needleMoved)
+            w.needleMoved(w);
+    };
+    if (target >= 0 && w.needleInMs >= 0)
+        return {w.needleInMs, finish, true};
+    return {heightMs(w.needle, target, spdOf(cmd)) + 15, finish};
 }
 
 } // namespace sim

@@ -108,6 +108,9 @@ struct MachineState {
     int needle = 0;                           // needle height (channel 2 of the head node)
     bool needleHomed = false;
     int needleMoves = 0;
+    // Wall-clock milliseconds a move of the needle back in (to 0 or above) takes, whatever the time
+    // scale; negative: as its travel gives.
+    double needleInMs = -1;
 
     Gantry gantry;
     double countsPerMmX = 200, countsPerMmY = 200;

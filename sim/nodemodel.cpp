@@ -22,7 +22,8 @@ void CommandNode::onFrame(uint32_t fid, const Payload& cmd)
     const bool busyFault = bus->takeFault(FaultKind::BusyFor, fid, &param);
     run.cmd = cmd;
     run.seq = nextSeq++;
-    if (!busyFault && outcome.durationMs * bus->timeScale() <= 0) {
+    const double scale = outcome.wallClock ? 1.0 : bus->timeScale();
+    if (!busyFault && outcome.durationMs * scale <= 0) {
         run.busy = false;
         respond(fid, cmd, false, outcome.finish);
         return;
@@ -38,6 +39,8 @@ void CommandNode::onFrame(uint32_t fid, const Payload& cmd)
     };
     if (busyFault)
         bus->afterReal(param, done);
+    else if (outcome.wallClock)
+        bus->afterReal(outcome.durationMs, done);
     else
         bus->after(outcome.durationMs, done);
 }

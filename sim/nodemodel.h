@@ -68,6 +68,7 @@ public:
     struct Outcome {
         double durationMs = 0;                    // machine time the command takes
         std::function<void(Payload& rsp)> finish; // fills the result fields (bytes 2..7) when done
+        bool wallClock = false;                   // durationMs is wall time, not scaled
     };
 
     void onFrame(uint32_t fid, const Payload& data) override;

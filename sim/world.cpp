@@ -138,6 +138,11 @@ void World::setNeedleStuck(bool stuck)
     core.withLock([&](BridgeCore&) { nodes.head->setNeedleStuck(stuck); });
 }
 
+void World::setNeedleInMs(double ms)
+{
+    with([ms](MachineState& s) { s.needleInMs = ms; });
+}
+
 int World::needle() { return with([](MachineState& s) { return s.needle; }); }
 std::vector<PlacedPart> World::placed() { return with([](MachineState& s) { return s.placed; }); }
 std::array<double, 2> World::gantryCounts() { return with([](MachineState& s) { return s.gantryCounts(); }); }

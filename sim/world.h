@@ -71,6 +71,8 @@ public:
     int needle();
     // A stuck needle keeps its commands busy until it is freed.
     void setNeedleStuck(bool stuck);
+    // Wall-clock time of every needle in-move from now on (negative: as its travel gives).
+    void setNeedleInMs(double ms);
     std::vector<PlacedPart> placed();
 
     // XY drive and peelers.

@@ -5,6 +5,7 @@
 #include "eventobjects.h"
 #include "manual.h"
 #include "setting.h"
+#include "tools.h"
 
 namespace {
 // The root of a machine whose subsystem supplies no steps of its own.
@@ -21,7 +22,8 @@ MachineObjects::MachineObjects()
                      [](QState* parent) { return new Manual(parent); })
     , setting_machine(QStringLiteral("setting_machine"), SettingEvent::SettingEventSolo.get(),
                       [](QState* parent) { return new Setting(parent); })
-    , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
+    , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(),
+                    [](QState* parent) { return new Tools(parent); })
     , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(),
                    [](QState* parent) { return new Edit(parent); })
     , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(), plainRoot(QString()))
