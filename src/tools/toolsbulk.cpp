@@ -20,6 +20,7 @@ ToolsBulk::ToolsBulk(QState* parent)
         get->in.delay = 10;
     });
     get->summary([this]() { search(get->out.img); });
+    wait->exitWith([this]() { run = Run{roiX, roiY, bulk, args, max}; });
 
     ToolsMsg::onRequest(this, [this](const QVariantMap& msg) {
         if (ToolsMsg::text(msg, "bulkTest") != QLatin1String("start"))
@@ -49,16 +50,16 @@ void ToolsBulk::search(const QImage& frame)
     const QString none(QLatin1String(""));
     QVariantMap p{{QStringLiteral("ImgIn"), QVariant::fromValue<HObject>(RunHal::toHimage(frame))},
                   {QStringLiteral("ImgOut"), none},
-                  {QStringLiteral("RoiX"), roiX},
-                  {QStringLiteral("RoiY"), roiY},
-                  {QStringLiteral("Bulk"), bulk},
-                  {QStringLiteral("Max"), max},
-                  {QStringLiteral("Args"), args},
+                  {QStringLiteral("RoiX"), run.roiX},
+                  {QStringLiteral("RoiY"), run.roiY},
+                  {QStringLiteral("Bulk"), run.bulk},
+                  {QStringLiteral("Max"), run.max},
+                  {QStringLiteral("Args"), run.args},
                   {QStringLiteral("MidX"), none},
                   {QStringLiteral("MidY"), none},
                   {QStringLiteral("Rotation"), none}};
     const bool ran = RunHal::callProc(QStringLiteral("find_bulk"), p);
-    qCDebug(lcTools).noquote() << QStringLiteral("find_bulk (%1, Args \"%2\"): %3").arg(bulk, args).arg(ran);
+    qCDebug(lcTools).noquote() << QStringLiteral("find_bulk (%1, Args \"%2\"): %3").arg(run.bulk, run.args).arg(ran);
     // A failed call leaves no picture of its own: the preview keeps the live frame.
     if (ran)
         ToolsVision::publish(QStringLiteral("UcamPreview"), p.value(QStringLiteral("ImgOut")));

@@ -4,8 +4,9 @@
 //
 //   {"bulkTest": "start", "bulk", "max", "roix", "roiy", "v1", "v2", "v3"}  (the page's texts)
 //
-// The request stores its values whether or not the test waits (one that arrives during a test serves
-// the next); the template name goes to the procedure unchanged, which checks it. "Args" joins V1, V2,
+// The request stores its values whether or not the test waits; a test takes them when it leaves its
+// wait, so one that arrives while a test waits for its frame changes nothing of it and serves the
+// next. The template name goes to the procedure unchanged, which checks it. "Args" joins V1, V2,
 // V3 with "_" as typed, stopping at the first empty one.
 
 #include "videosrv.h"
@@ -21,6 +22,16 @@ public:
     QString bulk;
     QString args;
     int max = 0;
+
+    // The values of the running test.
+    struct Run
+    {
+        double roiX = 0;
+        double roiY = 0;
+        QString bulk;
+        QString args;
+        int max = 0;
+    } run;
 
     Action* const wait;
     Action* const find;
