@@ -120,6 +120,37 @@ private:
     QMetaObject::Connection connection;
 };
 
+// Counts the {"clearHeight": "start"} replies while it lives.
+struct ReplyCount
+{
+    ReplyCount()
+    {
+        connection = QObject::connect(tools(), &ToolsEvent::qmlMsgChanged, [this](const QVariantMap& m) {
+            count += m.value("clearHeight") == "start";
+        });
+    }
+    ~ReplyCount() { QObject::disconnect(connection); }
+    int count = 0;
+    QMetaObject::Connection connection;
+};
+
+sim::PartKind looseChip()
+{
+    sim::PartKind k;
+    k.length = 1.0;
+    k.width = 0.5;
+    k.thickness = 0.5;
+    return k;
+}
+
+// The page's pick request: pick at -15 mm (the parts' top face), hold at -5 mm, speeds 100.
+QVariantMap pickRequest(int chl, const QString& align, QPointF at, const QString& ccd)
+{
+    return {{"pickTest", "start"}, {"chl", chl}, {"offset", at}, {"thickness", 0.5}, {"targetRotation", "0"},
+            {"pickHeight", "-15"}, {"pickSpeed", 100}, {"movingSpeed", 100}, {"holdingHeight", "-5"},
+            {"align", align}, {"ccd", ccd}, {"dcam", "Threshold"}};
+}
+
 double angleGap(double a, double b, double period)
 {
     const double d = std::fmod(std::abs(a - b), period);
@@ -471,6 +502,136 @@ private slots:
     {
         request({{"dcamTest", "saveImg"}});
         QVERIFY(waitUntil([this]() { return filesLike(work(), "dcam-2*.png") == 1; }, 10000));
+    }
+
+    // ---- the vision pick and place ---------------------------------------------------------------
+
+    // The page's scan entries with the test's thickness 0.5.
+    void scanParameters_data()
+    {
+        QTest::addColumn<QString>("ccd");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("range");
+        QTest::newRow("top") << "Top=0.1;Range=45;" << 0.1 << 45.0;
+        QTest::newRow("middle") << "Middle;Range=90;" << 0.25 << 90.0;
+        QTest::newRow("bottom") << "Bottom=0.2;Range=180;" << 0.3 << 180.0;
+        QTest::newRow("top 0.05") << "Top=0.05;Range=45;" << 0.05 << 45.0;
+    }
+    void scanParameters()
+    {
+        QFETCH(QString, ccd);
+        QFETCH(double, height);
+        QFETCH(double, range);
+        const ScanParam p = ScanParam::read(ccd, 0.5);
+        QVERIFY(p.ok());
+        QVERIFY(qAbs(p.scanHeight - height) < 1e-12);
+        QCOMPARE(p.scanRange, range);
+    }
+
+    // A scan string without a range aligns nothing: the part stays unaligned, nothing turns.
+    void pickWithoutRangeAlignsNothing()
+    {
+        initHead();
+        ToolsPickPlace* p = root()->pickPlace;
+        p->outOffset = QPointF(0.25, -0.5);
+        testkit::LogCapture log;
+        request(pickRequest(1, "3DSensor", QPointF(250, 150), "Top=0.1;"));
+        QVERIFY(idle(30000));
+        QVERIFY2(log.has("no line-sensor alignment"), qPrintable(log.all()));
+        QCOMPARE(p->outOffset, QPointF(0.25, -0.5));
+    }
+
+    void pickAndPlace_data()
+    {
+        QTest::addColumn<QString>("align");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("lying");   // the loose part's turn, degrees
+        // The line sensor's pick: the part lies as in a feeder, with the pick's usual play only.
+        QTest::newRow("3DSensor") << "3DSensor" << 0.0 << 0.0;
+        QTest::newRow("3DSensor turned") << "3DSensor" << 90.0 << 0.0;
+        QTest::newRow("Camera") << "Camera" << 0.0 << 20.0;
+        QTest::newRow("Camera turned") << "Camera" << -45.0 << 20.0;
+    }
+    // A loose part picked where it lies (with its pick offset and turn), aligned and placed lands at
+    // the place position and rotation.
+    void pickAndPlace()
+    {
+        QFETCH(QString, align);
+        QFETCH(double, target);
+        QFETCH(double, lying);
+        initHead();
+        const QPointF from(420 + 1.0, 320 + 0.5);   // Bulk01's point plus the part's offset
+        const QPointF to(250, 150);
+        QVERIFY(rig->parts->loadBulk("Bulk01", looseChip(), {{1.0, 0.5, lying}}));
+        ToolsPickPlace* p = root()->pickPlace;
+        QSignalSpy picked(p->pickWait, &QState::entered);
+        QVariantMap pick = pickRequest(1, align, from, "Top=0.1;Range=90;");
+        pick["targetRotation"] = QString::number(target);
+        request(pick);
+        QVERIFY(waitUntil([&]() { return picked.count() == 1; }, 60000));
+        QVERIFY(rig->services.world().holdsPart(1));
+        ReplyCount cleared;
+        request({{"placeTest", "start"}, {"chl", 1}, {"offset", to}, {"placeSpeed", 100}, {"movingSpeed", 100},
+                 {"placeHeight", "-15.5"}, {"holdingHeight", "-5"}});
+        QVERIFY(waitUntil([&]() { return cleared.count == 1; }, 60000));
+        QVERIFY(!rig->services.world().holdsPart(1));
+        const auto landed = rig->parts->landed();
+        QVERIFY(!landed.empty());
+        const auto& last = landed.back();
+        const QString where = QStringLiteral("(%1, %2) at %3 degrees").arg(last.x).arg(last.y).arg(last.part.angle);
+        QVERIFY2(std::hypot(last.x - to.x(), last.y - to.y()) <= 0.05, qPrintable(where));
+        QVERIFY2(angleGap(last.part.angle, target, 180) <= 0.5, qPrintable(where));
+        QVERIFY(idle());
+    }
+
+    // A place request and a slider move during a pick change neither its head nor its position.
+    void pickKeepsItsRequest()
+    {
+        initHead();
+        QVERIFY(rig->parts->loadBulk("Bulk01", looseChip(), {{0, 0, 0}}));
+        ToolsPickPlace* p = root()->pickPlace;
+        rig->services.core().setTimeScale(0.2);
+        request(pickRequest(1, "3DSensor", QPointF(420, 320), "Top=0.1;Range=90;"));
+        QVERIFY(waitUntil([&]() { return p->pk->active(); }, 20000));
+        request({{"placeTest", "start"}, {"chl", 2}, {"offset", QPointF(200, 100)}, {"placeSpeed", 50},
+                 {"movingSpeed", 20}, {"placeHeight", "-15"}, {"holdingHeight", "-3"}});
+        request({{"head", "setHeight"}, {"chl", 2}, {"height", -2.5}});
+        QVERIFY(waitUntil([&]() { return p->pickBack->active(); }, 30000));
+        QCOMPARE(p->ccd->in.chl, 1);
+        QCOMPARE(p->pickBack->in.offset, QPointF(420, 320));
+        QCOMPARE(p->pickBack->in.speed, 100);
+        QCOMPARE(p->pk->in.holdingHeight, -5.0);
+        QCOMPARE(p->pickRun.pos, QPointF(420, 320));
+        // The place went its own way with its own values.
+        QCOMPARE(p->placeRun.chl, 2);
+        QCOMPARE(p->placeRun.pos, QPointF(200, 100));
+        rig->services.core().setTimeScale(0.0);
+        QVERIFY(idle(60000));
+        QCOMPARE(p->height[1], -2.5);
+    }
+
+    // InitHead through the safety service, the nozzle-change point, both nozzles to -17 mm at 150.
+    void nozzleChangePosition()
+    {
+        servicetest::ServiceRig::safeFlags(true, true, true);
+        DatabaseEvent::dbEventSolo->head2EnableSet(false);
+        QStringList posted;
+        auto c = connect(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::cppMsgChanged,
+                         [&](const QVariantMap& m) { posted << m.value("srv").toString(); });
+        ToolsPickPlace* p = root()->pickPlace;
+        QSignalSpy done(p->setHeight, &QState::exited);
+        request({{"pickplace", "replace"}});
+        QVERIFY(waitUntil([&]() { return done.count() == 1; }, 60000));
+        disconnect(c);
+        DatabaseEvent::dbEventSolo->head2EnableSet(true);
+        QCOMPARE(posted, QStringList({"InitHead"}));
+        const ChangePoint::Point point = ChangePoint::compute();
+        QVERIFY(point.ok());
+        QVERIFY(!p->placePos->out.refused);
+        QCOMPARE(p->placePos->out.point.offset, point.offset);
+        for (int chl = 1; chl <= 2; ++chl)
+            QVERIFY2(std::abs(rig->services.world().head(chl).height - (-1700)) <= 1,
+                     qPrintable(QString::number(rig->services.world().head(chl).height)));
     }
 
     // ---- the bulk test --------------------------------------------------------------------------
