@@ -82,12 +82,7 @@ void ToolsCamera::testAlgorithm(const QImage& frame)
     double angle = 0, length = 0, width = 0;
     QPointF center(0, 0);
     if (way == QLatin1String("ROI")) {
-        const DatabaseEvent* db = DatabaseEvent::dbEventSolo.get();
-        QVariantMap p{{QStringLiteral("ImgIn"), QVariant::fromValue<HObject>(RunHal::toHimage(frame))},
-                      {QStringLiteral("ImgOut"), QString(QLatin1String(""))},
-                      {QStringLiteral("RoiX"), db->dcamROIxGet()},
-                      {QStringLiteral("RoiY"), db->dcamROIyGet()},
-                      {QStringLiteral("Radius"), db->dcamROIradiusGet()}};
+        QVariantMap p = ToolsVision::roiParams(frame);
         const bool ran = RunHal::callProc(QStringLiteral("dcam_ROI"), p);
         qCDebug(lcTools).noquote() << QStringLiteral("dcam_ROI: %1").arg(ran);
         if (ran)

@@ -16,14 +16,19 @@ bool plainAlgorithm(const QString& name)
     return DcamAlign::procedureFor(name, true) == QStringLiteral("dcam_chip_") + name;
 }
 
-Chip recognise(const QString& procedure, const QImage& frame)
+QVariantMap roiParams(const QImage& frame)
 {
     const DatabaseEvent* db = DatabaseEvent::dbEventSolo.get();
-    QVariantMap p{{QStringLiteral("ImgIn"), QVariant::fromValue<HObject>(RunHal::toHimage(frame))},
-                  {QStringLiteral("ImgOut"), QString(QLatin1String(""))},
-                  {QStringLiteral("RoiX"), db->dcamROIxGet()},
-                  {QStringLiteral("RoiY"), db->dcamROIyGet()},
-                  {QStringLiteral("Radius"), db->dcamROIradiusGet()}};
+    return {{QStringLiteral("ImgIn"), QVariant::fromValue<HObject>(RunHal::toHimage(frame))},
+            {QStringLiteral("ImgOut"), QString(QLatin1String(""))},
+            {QStringLiteral("RoiX"), db->dcamROIxGet()},
+            {QStringLiteral("RoiY"), db->dcamROIyGet()},
+            {QStringLiteral("Radius"), db->dcamROIradiusGet()}};
+}
+
+Chip recognise(const QString& procedure, const QImage& frame)
+{
+    QVariantMap p = roiParams(frame);
     for (const char* key : {"Ref", "Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"})
         p.insert(QLatin1String(key), 0);
     const bool ran = RunHal::callProc(procedure, p);

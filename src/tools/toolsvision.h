@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 namespace ToolsVision {
 
@@ -25,6 +26,9 @@ struct Chip
 
 // Whether an algorithm name may become part of a procedure name (letters, digits, "_").
 bool plainAlgorithm(const QString& name);
+
+// The frame and the search circle of the settings: "ImgIn", "ImgOut" (to fill), "RoiX", "RoiY", "Radius".
+QVariantMap roiParams(const QImage& frame);
 
 // Runs `procedure` ("dcam_chip_" + algorithm) on `frame` with the 13 parameters of the recognition:
 // the frame, the search circle of the settings and every other value 0.
