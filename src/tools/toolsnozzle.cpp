@@ -7,26 +7,19 @@
 namespace {
 ToolsEvent* tools() { return ToolsMsg::tools(); }
 
-// The run-in state of one head in "toolsEvent".
-void setAge(int chl, bool on) { chl == 1 ? tools()->nzlAge1Set(on) : tools()->nzlAge2Set(on); }
-bool age(int chl) { return chl == 1 ? tools()->nzlAge1Get() : tools()->nzlAge2Get(); }
-void hghRight(int chl) { chl == 1 ? tools()->nzlHghRight1Set(tools()->nzlHghRight1Get() + 1) : tools()->nzlHghRight2Set(tools()->nzlHghRight2Get() + 1); }
-void hghWrong(int chl) { chl == 1 ? tools()->nzlHghWrong1Set(tools()->nzlHghWrong1Get() + 1) : tools()->nzlHghWrong2Set(tools()->nzlHghWrong2Get() + 1); }
-void ccdRight(int chl) { chl == 1 ? tools()->nzlCcdRight1Set(tools()->nzlCcdRight1Get() + 1) : tools()->nzlCcdRight2Set(tools()->nzlCcdRight2Get() + 1); }
-void ccdWrong(int chl) { chl == 1 ? tools()->nzlCcdWrong1Set(tools()->nzlCcdWrong1Get() + 1) : tools()->nzlCcdWrong2Set(tools()->nzlCcdWrong2Get() + 1); }
+// The run-in state of one head in "toolsEvent": the properties named `base` followed by the channel.
+QByteArray named(const char* base, int chl) { return QByteArray(base) + QByteArray::number(chl); }
+void setAge(int chl, bool on) { tools()->setProperty(named("nzlAge", chl), on); }
+bool age(int chl) { return tools()->property(named("nzlAge", chl)).toBool(); }
+void count(const char* base, int chl)
+{
+    const QByteArray name = named(base, chl);
+    tools()->setProperty(name, tools()->property(name).toInt() + 1);
+}
 void zeroCounters(int chl)
 {
-    if (chl == 1) {
-        tools()->nzlHghRight1Set(0);
-        tools()->nzlHghWrong1Set(0);
-        tools()->nzlCcdRight1Set(0);
-        tools()->nzlCcdWrong1Set(0);
-    } else {
-        tools()->nzlHghRight2Set(0);
-        tools()->nzlHghWrong2Set(0);
-        tools()->nzlCcdRight2Set(0);
-        tools()->nzlCcdWrong2Set(0);
-    }
+    for (const char* base : {"nzlHghRight", "nzlHghWrong", "nzlCcdRight", "nzlCcdWrong"})
+        tools()->setProperty(named(base, chl), 0);
 }
 
 QString ccdKey(int chl) { return QStringLiteral("ccd%1").arg(chl); }
@@ -142,10 +135,10 @@ void ToolsNozzle::buildRun(int chl)
     });
     h.safe->summary([this, chl]() {
         if (head[chl].safe->out.safe) {
-            hghRight(chl);
+            count("nzlHghRight", chl);
             emit head[chl].safe->abort();
         } else {
-            hghWrong(chl);
+            count("nzlHghWrong", chl);
         }
     });
     h.resetHgh->startWith([this, chl]() { head[chl].resetHgh->in.chl = chl; });
@@ -212,11 +205,11 @@ void ToolsNozzle::judge(int chl, double sizeH, double sizeV, QPointF centre, dou
 {
     const Verdict verdict = classify(length[size_t(chl)], width[size_t(chl)], sizeH, sizeV);
     if (verdict == Verdict::NothingSeen) {
-        ccdWrong(chl);
+        count("nzlCcdWrong", chl);
         return;
     }
     const bool ok = verdict == Verdict::CompOK;
-    ok ? ccdRight(chl) : ccdWrong(chl);
+    count(ok ? "nzlCcdRight" : "nzlCcdWrong", chl);
     const QVariantMap data{{QStringLiteral("state"), ok ? QStringLiteral("CompOK") : QStringLiteral("CompErr")},
                            {QStringLiteral("sizeH"), hundredths(std::max(sizeH, sizeV))},
                            {QStringLiteral("sizeV"), hundredths(std::min(sizeH, sizeV))},

@@ -185,20 +185,22 @@ Item {
             compare(sent(settingSpy), [{ machine: "open" }, { machine: "open" }])
         }
 
-        // The tools page opens its machine 50 ms after it is shown and closes it at once when hidden.
+        // The tools page opens its machine 50 ms after it is shown and closes it at once when hidden
+        // (the tool page shown asks its tool for its own things as well).
         function test_tools_page_machine() {
+            function machine() { return sent(toolsSpy).filter(function (m) { return m.machine !== undefined }) }
             fromManual()
             pageEvent.currentPage = "tools"
             compare(toolsSpy.count, 0)
-            tryCompare(toolsSpy, "count", 1, 1000)
-            compare(sent(toolsSpy), [{ machine: "open" }])
+            tryVerify(function () { return machine().length === 1 }, 1000)
+            compare(machine(), [{ machine: "open" }])
             pageEvent.currentPage = "setting"
-            compare(sent(toolsSpy), [{ machine: "open" }, { machine: "close" }])
+            compare(machine(), [{ machine: "open" }, { machine: "close" }])
             // Hidden before the delay: closed, never opened.
             pageEvent.currentPage = "tools"
             pageEvent.currentPage = "manual"
             wait(150)
-            compare(sent(toolsSpy), [{ machine: "open" }, { machine: "close" }, { machine: "close" }])
+            compare(machine(), [{ machine: "open" }, { machine: "close" }, { machine: "close" }])
         }
     }
 }

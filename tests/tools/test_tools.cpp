@@ -452,6 +452,26 @@ private slots:
         QVERIFY(!tools()->nzlAge1Get());
     }
 
+    // A run-in started while its head's reference measurement runs waits for the measurement.
+    void runInWaitsForTheReference()
+    {
+        ToolsNozzle* n = root()->nozzle;
+        rig->core().setTimeScale(0.05);
+        QStringList order;
+        auto c1 = QObject::connect(n->head[2].chkSafe, &QState::entered, [&]() { order << "cycle"; });
+        auto c2 = QObject::connect(n->head[2].ccd, &QState::exited, [&]() { order << "reference"; });
+        request({{"nozzle", "reset"}, {"chl", 2}});
+        spin(200);
+        tools()->nzlAge2Set(true);
+        QVERIFY(waitUntil([&]() { return order.contains("cycle"); }, 8000));
+        tools()->nzlAge2Set(false);
+        QVERIFY(toolsIdle());
+        QObject::disconnect(c1);
+        QObject::disconnect(c2);
+        QCOMPARE(order.first(), QStringLiteral("reference"));
+        QVERIFY(n->length[2].has_value());
+    }
+
     void needleRace_data()
     {
         QTest::addColumn<int>("inMs");
