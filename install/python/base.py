@@ -204,3 +204,25 @@ def affine_points(point, text):
     if not (math.isfinite(u) and math.isfinite(v)):
         raise ValueError("the transformed point is not finite")
     return [u + 0.0, v + 0.0]
+
+
+# ---- Camera angle ---------------------------------------------------------------------------------
+# Vectors measured in a camera picture are in picture pixels: x to the right, y downward
+# (vision/include/vision/axes.h). A picture's own angles run from +x toward +y, clockwise on screen.
+
+def vector_angle(first, second):
+    """The signed angle in degrees, in (-180, 180], that turns `first` onto `second`, positive
+    counter-clockwise on screen (from picture +x toward -y). For first = (100, 0) and second the
+    picture shift of a gantry +X move, the picture shows that move turned by -vector_angle from +x
+    toward +y: the platform camera's turn that the camera-angle test shows and that is entered as its
+    rotation. A zero vector has no direction and is refused."""
+    x1, y1 = _point(first)
+    x2, y2 = _point(second)
+    if (x1 == 0.0 and y1 == 0.0) or (x2 == 0.0 and y2 == 0.0):
+        raise ValueError("a zero vector has no direction")
+    cross = x1 * y2 - y1 * x2
+    dot = x1 * x2 + y1 * y2
+    angle = math.degrees(math.atan2(-cross, dot))
+    if angle <= -180.0:
+        angle += 360.0
+    return angle + 0.0

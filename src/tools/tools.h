@@ -5,41 +5,16 @@
 // initial step, and the tools' members (reference sizes, the next stack to peel) keep their values.
 
 #include "action.h"
+#include "toolsbulk.h"
+#include "toolscamera.h"
+#include "toolsdcam.h"
+#include "toolspickplace.h"
 
 class HeadCcdScope;
 class ToolsMove;
 class ToolsNozzle;
 class ToolsPeel;
 class ToolReplaceNozzle;
-
-// The camera tools; they wait for nothing yet.
-class ToolsCamera : public Action
-{
-    Q_OBJECT
-public:
-    explicit ToolsCamera(QState* parent) : Action(parent, QString()) {}
-};
-
-class ToolsDcam : public Action
-{
-    Q_OBJECT
-public:
-    explicit ToolsDcam(QState* parent) : Action(parent, QString()) {}
-};
-
-class ToolsBulk : public Action
-{
-    Q_OBJECT
-public:
-    explicit ToolsBulk(QState* parent) : Action(parent, QString()) {}
-};
-
-class ToolsPickPlace : public Action
-{
-    Q_OBJECT
-public:
-    explicit ToolsPickPlace(QState* parent) : Action(parent, QString()) {}
-};
 
 class Tools : public Action
 {

@@ -91,11 +91,11 @@ Item {
         height: parent.height - y - 20
 
         PageCcdScope { objectName: "ccdInit"; anchors.fill: parent; visible: page.current === "ccdInit" }
-        PageToolFrame { objectName: "ucamInit"; anchors.fill: parent; visible: page.current === "ucamInit"; title: qsTr("上相机测试") }
-        PageToolFrame { objectName: "dcamInit"; anchors.fill: parent; visible: page.current === "dcamInit"; title: qsTr("下相机测试") }
+        PageUcamTest { objectName: "ucamInit"; anchors.fill: parent; visible: page.current === "ucamInit" }
+        PageDcamTest { objectName: "dcamInit"; anchors.fill: parent; visible: page.current === "dcamInit" }
         PageLampTest { objectName: "lampInit"; anchors.fill: parent; visible: page.current === "lampInit" }
         PageHeadTest { objectName: "headInit"; anchors.fill: parent; visible: page.current === "headInit" }
         PageNozzleBankTest { objectName: "nozzleInit"; anchors.fill: parent; visible: page.current === "nozzleInit" }
-        PageToolFrame { objectName: "pickPlaceInit"; anchors.fill: parent; visible: page.current === "pickPlaceInit"; title: qsTr("视觉机械手") }
+        PagePickPlaceTest { objectName: "pickPlaceInit"; anchors.fill: parent; visible: page.current === "pickPlaceInit" }
     }
 }
