@@ -161,3 +161,127 @@ def stack_fix(side, affine):
         db.executemany("UPDATE [%s] SET [X] = ?, [Y] = ?, [NeedleX] = ?, [NeedleY] = ? WHERE [Name] = ?" % table,
                        updates)
     return "ok"
+
+
+# ---- bank sets ----
+# A bank set is a named copy of one bank table in the library's `FeederBankLib`: one row per stack
+# ([Stack] the row's name), "Mark1" and "Mark2" included, in the table's order. A set created from
+# the settings page and not yet saved holds one row without [Stack], so it is listed all the same;
+# it belongs to no bank until a bank is saved into it. Which bank a set belongs to follows from its
+# stack names ("LeftStack.." or "RightStack.."), so a set is never loaded into the other bank,
+# whose stacks, needle points and marks lie elsewhere on the machine.
+
+_BANK_COLUMNS = ("X", "Y", "NeedleX", "NeedleY")
+_MARKS = ("Mark1", "Mark2")
+
+
+def _bank_table(table):
+    if table not in _BANK_TABLES.values():
+        raise ValueError("not a bank table: %r" % (table,))
+    return table
+
+
+def _set_name(name):
+    if not isinstance(name, str) or not name.strip():
+        raise ValueError("a bank set needs a name")
+    return name
+
+
+def _owner(stacks):
+    """The bank table whose stacks a set holds, or None for a set that holds none."""
+    for table in _BANK_TABLES.values():
+        prefix = table[:-len("Bank")]
+        if any(s.startswith(prefix) for s in stacks):
+            return table
+    return None
+
+
+def _set_rows(lib, name):
+    return lib.execute("SELECT [Stack], [X], [Y], [NeedleX], [NeedleY] FROM [FeederBankLib] "
+                       "WHERE [Name] = ? AND [Stack] IS NOT NULL ORDER BY rowid", (name,)).fetchall()
+
+
+def _refused(function, error):
+    base.log("%s: %s" % (function, error))
+    return "error: %s" % (error,)
+
+
+def _bad_arguments(function, name, table=None):
+    """The refusal of a blank set name or a table that is not a bank table, or None."""
+    try:
+        if table is not None:
+            _bank_table(table)
+        _set_name(name)
+    except ValueError as error:
+        return _refused(function, error)
+    return None
+
+
+def bank_sets():
+    """The names of the stored bank sets, in the order they were first stored."""
+    with base.app_db("library.db", readonly=True) as lib:
+        return [r["Name"] for r in lib.execute("SELECT [Name] FROM [FeederBankLib] GROUP BY [Name] ORDER BY MIN(rowid)")]
+
+
+def save_bank(table, name):
+    """Stores the rows of bank table `table` as the set `name`, replacing what the set held. "ok" or
+    an error text (nothing changed)."""
+    refusal = _bad_arguments("save_bank", name, table)
+    if refusal:
+        return refusal
+    with base.app_db("setting.db", readonly=True) as settings:
+        rows = settings.execute("SELECT [Name], [X], [Y], [NeedleX], [NeedleY] FROM [%s] ORDER BY rowid" % table).fetchall()
+    if not all(m in {r["Name"] for r in rows} for m in _MARKS):
+        return _refused("save_bank", "%s lacks its marks" % table)
+    with base.app_db("library.db") as lib:
+        lib.execute("DELETE FROM [FeederBankLib] WHERE [Name] = ?", (name,))
+        lib.executemany("INSERT INTO [FeederBankLib] ([Name], [Stack], [X], [Y], [NeedleX], [NeedleY]) "
+                        "VALUES (?, ?, ?, ?, ?, ?)",
+                        [(name, r["Name"]) + tuple(r[c] for c in _BANK_COLUMNS) for r in rows])
+    return "ok"
+
+
+def modify_bank(name, table):
+    """Replaces every row of bank table `table` by the set `name`, marks included. A set of the other
+    bank, or one without its marks, is refused; a set that holds no bank yet leaves the table as it
+    is (it takes this bank on the next save). "ok" or an error text (nothing changed)."""
+    refusal = _bad_arguments("modify_bank", name, table)
+    if refusal:
+        return refusal
+    with base.app_db("library.db", readonly=True) as lib:
+        known = lib.execute("SELECT 1 FROM [FeederBankLib] WHERE [Name] = ? LIMIT 1", (name,)).fetchone()
+        rows = _set_rows(lib, name)
+    if known is None:
+        return _refused("modify_bank", "no bank set %r" % (name,))
+    if not rows:
+        return "ok"
+    stacks = [r["Stack"] for r in rows]
+    if _owner(stacks) != table:
+        return _refused("modify_bank", "bank set %r does not hold %s" % (name, table))
+    if not all(m in stacks for m in _MARKS):
+        return _refused("modify_bank", "bank set %r lacks its marks" % (name,))
+    with base.app_db("setting.db") as settings:
+        settings.execute("DELETE FROM [%s]" % table)
+        settings.executemany("INSERT INTO [%s] ([Name], [X], [Y], [NeedleX], [NeedleY]) VALUES (?, ?, ?, ?, ?)" % table,
+                             [tuple(r) for r in rows])
+    return "ok"
+
+
+def create_bank(name):
+    """A new, empty set `name`. "ok" or an error text (a blank name, a name already stored)."""
+    refusal = _bad_arguments("create_bank", name)
+    if refusal:
+        return refusal
+    with base.app_db("library.db") as lib:
+        if lib.execute("SELECT 1 FROM [FeederBankLib] WHERE [Name] = ? LIMIT 1", (name,)).fetchone():
+            return _refused("create_bank", "bank set %r exists" % (name,))
+        lib.execute("INSERT INTO [FeederBankLib] ([Name]) VALUES (?)", (name,))
+    return "ok"
+
+
+def delete_bank(name):
+    """Removes the set `name`. "ok" or an error text (no such set)."""
+    with base.app_db("library.db") as lib:
+        if lib.execute("DELETE FROM [FeederBankLib] WHERE [Name] = ?", (name,)).rowcount == 0:
+            return _refused("delete_bank", "no bank set %r" % (name,))
+    return "ok"

@@ -31,6 +31,7 @@ import tempfile
 import time
 
 import base
+import viewer
 
 EDIT_FOLDER = ".edit/"
 STATE_FILE = "state.json"
@@ -719,3 +720,35 @@ def system_update(path):
     finally:
         if staging is not None:
             shutil.rmtree(staging, ignore_errors=True)
+
+
+# ---- update notes ----
+
+UPDATE_FOLDER = "update/"
+NOTES_SUFFIX = ".txt"
+DEFAULT_LANGUAGE = "chinese"
+
+
+def update_notes(language):
+    """The path of the update notes in `language` (update/<language>.txt of the install directory),
+    else those in Chinese; None when neither is there."""
+    folder = base.app_dir() + UPDATE_FOLDER
+    for name in (language or DEFAULT_LANGUAGE, DEFAULT_LANGUAGE):
+        try:
+            path = base.under(folder, name + NOTES_SUFFIX)
+        except ValueError as error:
+            base.log("open_update: %s" % error)
+            continue
+        if os.path.isfile(path):
+            return path
+    return None
+
+
+def open_update(language=""):
+    """Shows the update notes of `language` with the desktop's viewer. "ok" when the viewer started,
+    otherwise an error text (the refusal is logged)."""
+    path = update_notes(language)
+    if path is None:
+        base.log("open_update: no update notes for %r" % (language,))
+        return "error: no update notes"
+    return "ok" if viewer.show(path) else "error: the notes cannot be shown"

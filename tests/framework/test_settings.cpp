@@ -85,7 +85,7 @@ private slots:
             {"needleHigh", -18.5}, {"shootingHeightBase", -4.0}, {"nozzleHead1", "CN040"}, {"nozzleHead2", "CN065"},
             {"nozzleBank1", "CN100"}, {"nozzleBank2", "CN140"}, {"nozzleBank3", "Empty"}, {"nozzleBank4", "CN220"},
             {"nozzleBank5", "Empty"}, {"nozzleBankExist", true}, {"feedTwice", false}, {"logWrite", true},
-            {"originFix", 0}, {"movingSpeed", 80}, {"leftBankName", ""}, {"rightBankName", ""},
+            {"originFix", 0}, {"movingSpeed", 80}, {"leftBankName", "LeftBank"}, {"rightBankName", "RightBank"},
             {"head1Enable", true}, {"head2Enable", true}};
         for (const auto& [name, value] : seeded)
             QTest::newRow(name) << QString(name) << value;

@@ -49,3 +49,17 @@ INSERT INTO NozzleLib VALUES
 -- Saved stack banks: one row per stack of a saved set [Name].
 CREATE TABLE FeederBankLib (
   Name TEXT, Stack TEXT, X NUMERIC, Y NUMERIC, NeedleX NUMERIC, NeedleY NUMERIC);
+
+-- One set saved from each bank as seeded, each current on its side (SystemOptions "SNCode").
+INSERT INTO FeederBankLib (Name, Stack, X, Y, NeedleX, NeedleY)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 29)
+  SELECT 'LeftBank', printf('LeftStack%02d', i), 30, 20 + 10 * (i - 1), 20, 23.5 + 10 * (i - 1) FROM n;
+INSERT INTO FeederBankLib (Name, Stack, X, Y, NeedleX, NeedleY) VALUES
+  ('LeftBank', 'Mark1', 10, 10, 0, 0),
+  ('LeftBank', 'Mark2', 10, 310, 0, 0);
+INSERT INTO FeederBankLib (Name, Stack, X, Y, NeedleX, NeedleY)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 29)
+  SELECT 'RightBank', printf('RightStack%02d', i), 520, 20 + 10 * (i - 1), 530, 23.5 + 10 * (i - 1) FROM n;
+INSERT INTO FeederBankLib (Name, Stack, X, Y, NeedleX, NeedleY) VALUES
+  ('RightBank', 'Mark1', 540, 10, 0, 0),
+  ('RightBank', 'Mark2', 540, 310, 0, 0);

@@ -58,7 +58,7 @@ INSERT INTO SystemOptions (Name, Value, Unused1, Unused2, Unused3, Unused4) VALU
   ('NozzleBank3', 'Empty', '-10', '-12', '-11', '-12.5'),
   ('NozzleBank4', 'CN220', '-10', '-12', '-11', '-12.5'),
   ('NozzleBank5', 'Empty', '-10', '-12', '-11', '-12.5'),
-  ('SNCode', '27491658', '', '', '', ''),
+  ('SNCode', '27491658', 'LeftBank', 'RightBank', '', ''),
   ('Language', 'english', '', '', '', '');
 
 -- Row order is part of the schema: origin, scale, minimum, maximum.

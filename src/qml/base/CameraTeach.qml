@@ -47,6 +47,8 @@ Item {
     property bool enlarged: false
     property bool showMap: false
     property bool showSliders: false
+    // A page that shows the pair in fields of its own hides these.
+    property bool showFields: true
 
     readonly property bool hasPair: pairKind !== "row" || (model !== null && model !== undefined && row >= 0)
     readonly property bool acting: hasPair && !fixed && !hold && (!gated || pageEvent.setModify)
@@ -212,6 +214,7 @@ Item {
 
             Row {
                 spacing: 10
+                visible: teach.showFields
                 Repeater {
                     model: [{ label: "X :", tag: "x" }, { label: "Y :", tag: "y" }]
                     Row {

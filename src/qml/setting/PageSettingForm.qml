@@ -160,9 +160,16 @@ Item {
                 radius: 8
                 Text {
                     anchors.centerIn: parent
+                    visible: pageLoader.status !== Loader.Ready
                     text: modelData.label
                     color: "#8aa0b6"
                     font.pixelSize: 36
+                }
+                Loader {
+                    id: pageLoader
+                    objectName: "loader_" + modelData.page
+                    anchors.fill: parent
+                    source: modelData.page + ".qml"
                 }
             }
         }

@@ -1,0 +1,4 @@
+PageStackBank {
+    objectName: "pageLeftStackBank"
+    side: "left"
+}

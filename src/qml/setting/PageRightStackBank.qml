@@ -1,0 +1,4 @@
+PageStackBank {
+    objectName: "pageRightStackBank"
+    side: "right"
+}
