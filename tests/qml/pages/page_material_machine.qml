@@ -9,7 +9,14 @@ Item {
     width: 1920
     height: 1080
 
+    property bool unblocked: false
+
     StackTeach { id: panel; width: 1000; height: 900 }
+
+    Connections {
+        target: dialogEvent
+        function onQmlMsgChanged(m) { if (m.dialog === "block" && m.opt === "close") root.unblocked = true }
+    }
 
     TestCase {
         name: "StackTeachMachine"
@@ -21,6 +28,7 @@ Item {
             wait(100)   // the machine starts on the next pass of the event loop
         }
         function cleanupTestCase() {
+            editEvent.cppMsg = { machine: "close" }
             bootEvent.cppMsg = { machine: "close" }
             simulator.stop()
         }
@@ -62,6 +70,33 @@ Item {
             // The camera moved by what was taught, to within an encoder step.
             fuzzyCompare(at[0] - start[0], taught[0] - from[0], 0.02)
             fuzzyCompare(at[1] - start[1], taught[1] - from[1], 0.02)
+        }
+
+        // "进料" with the needle taught over the tape: the edit machine feeds it by the material's pitch.
+        function test_feed_advances_the_tape_by_one_pitch() {
+            editEvent.cppMsg = { machine: "open" }
+            wait(100)
+            root.unblocked = false
+            editEvent.currentFile = "page.pcb"
+            pageEvent.currentPage = "file"
+            pageEvent.filePage = "edit"
+            tryVerify(function () { return root.unblocked }, 10000, "the job is open for editing")
+            verify(editfileDB.execBound("DELETE FROM [Materiel]"))
+            verify(editfileDB.execBound("INSERT INTO [Materiel] ([Name], [Footprint], [Stack], [Pitch]) VALUES ('B', 'R0603', 'LeftStack06', 4)"))
+            var model = editfileDB.model("UnionMateriel")
+            model.select()
+            verify(simulator.loadTape("LeftStack06", 1.6, 0.8, 10, 4))
+            compare(simulator.tapeAdvance("LeftStack06"), 0)
+            panel.model = model
+            panel.row = 0
+            panel.stack = "LeftStack06"
+            panel.teach("needle")
+            settled()
+            panel.feed()
+            tryVerify(function () { return simulator.tapeAdvance("LeftStack06") === 4 }, 10000, "one pitch fed")
+            settled()
+            compare(simulator.tapeAdvance("LeftStack06"), 4)
+            pageEvent.filePage = "files"
         }
     }
 }
