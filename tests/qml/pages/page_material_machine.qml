@@ -10,9 +10,14 @@ Item {
     height: 1080
 
     property bool unblocked: false
+    property var ccd: ({})
 
     StackTeach { id: panel; width: 1000; height: 900 }
 
+    Connections {
+        target: editEvent
+        function onQmlMsgChanged(m) { if (m.ccd1 !== undefined && m.opt === "update") root.ccd = m.data }
+    }
     Connections {
         target: dialogEvent
         function onQmlMsgChanged(m) { if (m.dialog === "block" && m.opt === "close") root.unblocked = true }
@@ -72,8 +77,9 @@ Item {
             fuzzyCompare(at[1] - start[1], taught[1] - from[1], 0.02)
         }
 
-        // "进料" with the needle taught over the tape: the edit machine feeds it by the material's pitch.
-        function test_feed_advances_the_tape_by_one_pitch() {
+        // "进料" with the needle taught over the tape feeds it by the material's pitch; a picking test
+        // from the taught pick position takes a part the line sensor finds.
+        function test_feed_and_pick_from_the_taught_stack() {
             editEvent.cppMsg = { machine: "open" }
             wait(100)
             root.unblocked = false
@@ -96,6 +102,14 @@ Item {
             tryVerify(function () { return simulator.tapeAdvance("LeftStack06") === 4 }, 10000, "one pitch fed")
             settled()
             compare(simulator.tapeAdvance("LeftStack06"), 4)
+
+            panel.teach("stack")
+            settled()
+            root.ccd = {}
+            editEvent.cppMsg = { "pickingTest": "start", "chl": 1, "name": "B", "footprint": "R0603",
+                                 "stack": "LeftStack06", "historyPos": Qt.point(panel.stackX, panel.stackY) }
+            tryVerify(function () { return root.ccd.state !== undefined }, 20000, "the line sensor's verdict")
+            compare(root.ccd.state, "CompOK")
             pageEvent.filePage = "files"
         }
     }
