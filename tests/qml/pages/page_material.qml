@@ -270,5 +270,62 @@ Item {
             compare(page.helpVideos.map(function (v) { return v.file }),
                     [workDir + "video/物料设置界面介绍.mp4", workDir + "video/设置物料参数.mp4"])
         }
+
+        function test_showing_the_page_opens_the_video_rereads_and_locks() {
+            loadJob([["A", "LeftStack01"]])
+            var msgs = []
+            var take = function (m) { msgs.push(m) }
+            imgEvent.cppMsgChanged.connect(take)
+            page.visible = false
+            compare(msgs, [{ "srv": "CloseVideo", "cam": "Ucam" }])
+            page.teach.locked = false
+            verify(editfileDB.execBound("UPDATE [Materiel] SET [Stack] = 'Tray04'"))
+            page.visible = true
+            compare(msgs.length, 1)                         // not before 150 ms
+            tryCompare(page, "currentStack", "Tray04", 2000)
+            imgEvent.cppMsgChanged.disconnect(take)
+            compare(msgs[1], { "srv": "OpenVideo", "cam": "Ucam", "chl": "UcamPreview" })
+            compare(page.teach.locked, true)
+            compare(page.teach.stack, "Tray04")
+            // A change of material locks the panel again.
+            page.teach.locked = false
+            page.currentRow = -1
+            compare(page.teach.locked, true)
+            compare(page.currentStack, "")
+        }
+
+        function test_a_chosen_stack_moves_the_panel_and_filters_again() {
+            loadJob([["A", "LeftStack01"], ["B", "Tray09"]])
+            page.currentRow = 1
+            page.menuAction("stack")
+            tryCompare(page.stackChooser, "opened", true)
+            page.stackChooser.choose("RightStack02")
+            tryCompare(page.stackChooser, "visible", false)
+            compare(page.teach.stack, "RightStack02")
+            compare(page.currentStack, "RightStack02")
+            // Under a kind filter the list is read again: the material leaves a list it no longer fits.
+            page.setFilter("LeftStack")
+            page.currentRow = 0
+            page.menuAction("stack")
+            tryCompare(page.stackChooser, "opened", true)
+            page.stackChooser.choose("Bulk02")
+            tryCompare(page.stackChooser, "visible", false)
+            compare(column("Name"), [])
+        }
+
+        function test_library_synchronisation_data() {
+            return [{ tag: "edited job", file: "page.pcb", tips: [] },
+                    { tag: "job not being edited", file: "other.pcb", tips: ["同步失败!"] }]
+        }
+        function test_library_synchronisation(data) {
+            loadJob([["A", "LeftStack01"]])
+            editEvent.currentFile = data.file
+            page.syncPopup.open()
+            tryCompare(page.syncPopup, "opened", true)
+            page.syncPopup.push()
+            tryCompare(page.syncPopup, "visible", false)
+            compare(root.tips, data.tips)
+            editEvent.currentFile = "page.pcb"
+        }
     }
 }
