@@ -15,6 +15,7 @@ in the library); no type fitting gives "Error", a tip too thin to be a nozzle gi
 """
 import json
 import math
+import os
 import sqlite3
 
 import base
@@ -579,3 +580,44 @@ def correction(name, origins, targets, panels):
     if not isinstance(origins, dict) or not isinstance(targets, dict) or not isinstance(panels, dict):
         return _refused("correction", "the three maps are needed")
     return _geometry("correction", name, work)
+
+
+# Materials. A job's material and a library material are the same when name and footprint agree
+# (both tables hold each pair once); these are the parameters the two share.
+_MATERIEL_COLUMNS = ("Stack", "Pitch", "PickHeight", "PlaceHeightOffset", "Comment", "MovingSpeed",
+                     "Accuracy", "PickVacuumTime", "PlaceVacuumTime", "PickSpeed", "PlaceSpeed",
+                     "HoldingHeight", "PickRetry")
+
+
+def _materiel_to_library(db):
+    names = ", ".join("[%s]" % c for c in ("Name", "Footprint") + _MATERIEL_COLUMNS)
+    updates = ", ".join("[%s] = excluded.[%s]" % (c, c) for c in _MATERIEL_COLUMNS)
+    db.execute("INSERT INTO library.[MaterielLib] (%s) SELECT %s FROM main.[Materiel] WHERE true "
+               "ON CONFLICT ([Name], [Footprint]) DO UPDATE SET %s" % (names, names, updates))
+
+
+def _materiel_from_library(db):
+    updates = ", ".join("[%s] = l.[%s]" % (c, c) for c in _MATERIEL_COLUMNS)
+    db.execute("UPDATE main.[Materiel] SET %s FROM library.[MaterielLib] l "
+               "WHERE l.[Name] = [Materiel].[Name] AND l.[Footprint] = [Materiel].[Footprint]" % updates)
+
+
+def sync_materiel(name, direction):
+    """Copies the materials of the job `name` being edited into the library ("to": new pairs are
+    added, known ones updated) or the library's parameters into the job's materials ("from"), in one
+    transaction on the job's working copy. "ok" or an error text (nothing changed): a job that is not
+    being edited, or a material whose footprint the library lacks."""
+    steps = {"to": _materiel_to_library, "from": _materiel_from_library}
+    if direction not in steps:
+        return _refused("sync_materiel", "unknown direction %r" % (direction,))
+    import file
+    library = base.app_dir() + "library.db"
+    try:
+        if not os.path.isfile(library):
+            raise LookupError("no library database")
+        with file.edit_db(name) as db:
+            db.execute("ATTACH DATABASE ? AS library", (base._uri(library, "rw"),))
+            steps[direction](db)
+    except (LookupError, ValueError, sqlite3.Error) as error:
+        return _refused("sync_materiel", error)
+    return "ok"

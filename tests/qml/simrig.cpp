@@ -1,5 +1,6 @@
 // The simulator's headers go first: they use a member named like a Qt keyword macro.
 #include "headgeometry.h"
+#include "partsworld.h"
 #include "simfixture.h"
 #include "world.h"
 
@@ -67,6 +68,7 @@ void SimRig::stop()
     }
     if (!fixture)
         return;
+    parts.reset();
     world.reset();
     fixture.reset();
     emit runningChanged();
@@ -114,4 +116,23 @@ bool SimRig::runLocate(const QVariantMap& request)
     move->setInitialState(root);
     move->start();
     return true;
+}
+
+bool SimRig::loadTape(const QString& stack, double length, double width, int count, double pitch)
+{
+    if (!fixture)
+        return false;
+    if (!parts)
+        parts = sim::PartsWorld::install(fixture->core());
+    sim::PartKind kind;
+    kind.length = length;
+    kind.width = width;
+    return parts->loadTape(stack.toStdString(), kind, count, pitch);
+}
+
+double SimRig::tapeAdvance(const QString& stack)
+{
+    if (!parts)
+        return -1;
+    return parts->tape(stack.toStdString()).advance;
 }

@@ -21,6 +21,7 @@ class SimFixture;
 }
 namespace sim {
 class World;
+class PartsWorld;
 }
 
 class SimRig : public QObject
@@ -47,6 +48,11 @@ public:
     Q_INVOKABLE bool runLocate(const QVariantMap& request);
     bool locating() const { return bool(move); }
 
+    // Parts on a tape stack: `count` parts of length x width mm every `pitch` mm; how far the tape
+    // has moved so far (mm, -1 for a stack without a tape or while the simulator is not running).
+    Q_INVOKABLE bool loadTape(const QString& stack, double length, double width, int count, double pitch);
+    Q_INVOKABLE double tapeAdvance(const QString& stack);
+
 signals:
     void runningChanged();
     void locateEnded(bool onTarget);
@@ -55,4 +61,5 @@ private:
     std::unique_ptr<simtest::SimFixture> fixture;
     std::unique_ptr<sim::World> world;
     std::unique_ptr<QStateMachine> move;
+    std::shared_ptr<sim::PartsWorld> parts;
 };

@@ -1,0 +1,85 @@
+"""Materials synchronised between the job being edited and the material library: matched by name
+and footprint, in one transaction on the working copy, never on a job that is not being edited."""
+import pathlib
+import sqlite3
+
+import pytest
+
+from conftest import make_db
+
+ROOT = pathlib.Path(__file__).resolve().parents[2] / "install" / "sql" / "seed"
+LIBRARY = (ROOT / "library.sql").read_text()
+WORKFILE = (ROOT / "workfile.sql").read_text()
+COLUMNS = "Name, Footprint, Stack, Pitch, PickHeight, Accuracy, PickRetry"
+
+
+def rows(path, table):
+    db = sqlite3.connect(str(path))
+    try:
+        return sorted(map(tuple, db.execute("SELECT %s FROM [%s]" % (COLUMNS, table))))
+    finally:
+        db.close()
+
+
+def materials(*values):
+    """Job materials as (name, footprint, stack, pitch, pick height, accuracy, pick retry)."""
+    return "".join("INSERT INTO Materiel (%s) VALUES (%s);" % (COLUMNS, ", ".join(repr(v) for v in row))
+                   for row in values)
+
+
+@pytest.fixture
+def edited(mods, appdir, workdir):
+    """"job.pcb" opened for editing, "other.pcb" not; returns the working copy's path."""
+    make_db(appdir / "library.db", LIBRARY)
+    make_db(workdir / "job.pcb", WORKFILE + materials(
+        ("10K", "R0603", "LeftStack07", 8, -1.5, "High", 5),        # known pair: updated
+        ("10K", "R0402", "LeftStack08", 2, -0.5, "Low", 1),         # same name, other footprint: new
+        ("NEW1", "C0805", "Tray03", 0, 0.5, "Normal", 2)))          # new pair
+    make_db(workdir / "other.pcb", WORKFILE)
+    assert mods.file.edit_backup("backup", "job.pcb") != ""
+    mods.copy = pathlib.Path(mods.file.edit_copy("job.pcb"))
+    return mods
+
+
+def test_to_adds_new_pairs_and_updates_known_ones(edited, appdir):
+    before = rows(appdir / "library.db", "MaterielLib")
+    assert edited.database.sync_materiel("job.pcb", "to") == "ok"
+    after = rows(appdir / "library.db", "MaterielLib")
+    assert ("10K", "R0603", "LeftStack07", 8, -1.5, "High", 5) in after
+    assert ("10K", "R0402", "LeftStack08", 2, -0.5, "Low", 1) in after
+    assert ("NEW1", "C0805", "Tray03", 0, 0.5, "Normal", 2) in after
+    assert ("10K", "R0603", "LeftStack01", 4, 0, "Normal", 3) not in after
+    assert len(after) == len(before) + 2
+
+
+def test_from_updates_only_the_matching_pairs(edited, workdir):
+    assert edited.database.sync_materiel("job.pcb", "from") == "ok"
+    assert rows(edited.copy, "Materiel") == [
+        ("10K", "R0402", "LeftStack08", 2, -0.5, "Low", 1),
+        ("10K", "R0603", "LeftStack01", 4, 0, "Normal", 3),
+        ("NEW1", "C0805", "Tray03", 0, 0.5, "Normal", 2)]
+    # Only the working copy changes: the job file itself waits for the save.
+    assert ("10K", "R0603", "LeftStack07", 8, -1.5, "High", 5) in rows(workdir / "job.pcb", "Materiel")
+
+
+def test_to_with_a_footprint_missing_from_the_library_changes_nothing(edited, appdir):
+    db = sqlite3.connect(str(edited.copy))
+    with db:
+        db.execute(materials(("GHOST", "NoSuchFootprint", "", 0, 0, "Low", 1)).rstrip(";"))
+    db.close()
+    before = rows(appdir / "library.db", "MaterielLib")
+    answer = edited.database.sync_materiel("job.pcb", "to")
+    assert answer.startswith("error")
+    assert "FOREIGN KEY" in answer
+    assert rows(appdir / "library.db", "MaterielLib") == before
+
+
+@pytest.mark.parametrize("name, direction", [
+    ("other.pcb", "to"), ("other.pcb", "from"), ("missing.pcb", "to"), ("../job.pcb", "to"),
+    ("job.pcb", "sideways")])
+def test_refused_calls_change_nothing(edited, appdir, name, direction):
+    library = rows(appdir / "library.db", "MaterielLib")
+    job = rows(edited.copy, "Materiel")
+    assert edited.database.sync_materiel(name, direction).startswith("error")
+    assert rows(appdir / "library.db", "MaterielLib") == library
+    assert rows(edited.copy, "Materiel") == job
