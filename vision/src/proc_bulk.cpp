@@ -248,6 +248,7 @@ struct Blob
 std::vector<Blob> blobsOf(const cv::Mat& mask)
 {
     constexpr int kCell = 8;
+    static_assert(kCell == sizeof(std::uint64_t), "a cell's row is read as one word");
     cv::Mat cells((mask.rows + kCell - 1) / kCell, (mask.cols + kCell - 1) / kCell, CV_8U, cv::Scalar(0));
     const int whole = mask.cols / kCell;
     for (int y = 0; y < mask.rows; ++y) {
@@ -263,7 +264,6 @@ std::vector<Blob> blobsOf(const cv::Mat& mask)
             if (m[x])
                 c[whole] = 255;
     }
-    static_assert(kCell == sizeof(std::uint64_t));
 
     std::vector<Blob> blobs;
     cv::Mat groups, groupStats, centroids;
