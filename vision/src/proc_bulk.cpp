@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include <opencv2/imgproc.hpp>
@@ -99,9 +101,10 @@ int commonestGrey(const cv::Mat& grey, const cv::Mat& mask = cv::Mat())
 // the mask bridges that seam so a part stays one blob.
 cv::Mat differs(const cv::Mat& grey, int surface, double minContrast)
 {
-    cv::Mat diff, mask;
-    cv::absdiff(grey, cv::Scalar(surface), diff);
-    cv::compare(diff, minContrast, mask, cv::CMP_GT);
+    cv::Mat lut(1, 256, CV_8U), mask;
+    for (int v = 0; v < 256; ++v)
+        lut.at<uchar>(v) = std::abs(v - surface) > minContrast ? 255 : 0;
+    cv::LUT(grey, lut, mask);
     cv::morphologyEx(mask, mask, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
     return mask;
 }
@@ -179,6 +182,9 @@ Model modelOf(const cv::Mat& templ, double minContrast)
     return model;
 }
 
+// Pixels either way the template is slid to place a confirmed part.
+constexpr int kConfirmReach = 3;
+
 struct Found
 {
     cv::Point2d centre;
@@ -214,7 +220,7 @@ double scoreAt(const cv::Mat& grey, const Model& model, cv::Point2d near, double
 // The part turned by `rotation` near `near`, placed by the template to a fraction of a pixel.
 Found confirm(const cv::Mat& grey, const Model& model, cv::Point2d near, double rotation)
 {
-    constexpr int reach = 3;
+    constexpr int reach = kConfirmReach;
     const correlate::Match m =
         correlate::refine(turnedBack(grey, model, near, rotation, reach), model.grey, {reach, reach}, reach);
     const double a = rotation * CV_PI / 180.0, c = std::cos(a), s = std::sin(a);
@@ -222,8 +228,72 @@ Found confirm(const cv::Mat& grey, const Model& model, cv::Point2d near, double 
     return {near + cv::Point2d(c * shift.x - s * shift.y, s * shift.x + c * shift.y), rotation, m.score};
 }
 
-// Nothing else that lies there comes within the clearance of the part.
-bool clear(const cv::Mat& labels, int self, const std::vector<bool>& counts, const Found& part, const Model& model,
+// One connected blob of the mask, labelled within the patch of the window its neighbourhood covers.
+struct Blob
+{
+    cv::Rect box;       // in the window
+    int area = 0;
+    cv::Mat labels;     // of the patch, shared by the blobs found in it
+    cv::Point origin;   // of the patch in the window
+    int label = 0;
+    bool counts = false;  // big enough to hinder a nozzle
+
+    bool holds(int x, int y) const { return labels.at<int>(y - origin.y, x - origin.x) == label; }
+};
+
+// The blobs of the mask. Labelling the whole window costs a label per pixel of a mostly empty
+// picture; instead cells of kCell x kCell pixels holding anything are grouped, and only each group's
+// own pixels are labelled. Connected pixels lie in the same or touching cells, so every blob lies
+// wholly within one group and comes out exactly as from labelling the whole window.
+std::vector<Blob> blobsOf(const cv::Mat& mask)
+{
+    constexpr int kCell = 8;
+    static_assert(kCell == sizeof(std::uint64_t), "a cell's row is read as one word");
+    cv::Mat cells((mask.rows + kCell - 1) / kCell, (mask.cols + kCell - 1) / kCell, CV_8U, cv::Scalar(0));
+    const int whole = mask.cols / kCell;
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar* m = mask.ptr<uchar>(y);
+        uchar* c = cells.ptr<uchar>(y / kCell);
+        for (int b = 0; b < whole; ++b) {
+            std::uint64_t eight;
+            std::memcpy(&eight, m + b * kCell, sizeof eight);
+            if (eight)
+                c[b] = 255;
+        }
+        for (int x = whole * kCell; x < mask.cols; ++x)
+            if (m[x])
+                c[whole] = 255;
+    }
+
+    std::vector<Blob> blobs;
+    cv::Mat groups, groupStats, centroids;
+    const int n = cv::connectedComponentsWithStats(cells, groups, groupStats, centroids, 8, CV_32S);
+    for (int g = 1; g < n; ++g) {
+        const cv::Rect inCells(groupStats.at<int>(g, cv::CC_STAT_LEFT), groupStats.at<int>(g, cv::CC_STAT_TOP),
+                               groupStats.at<int>(g, cv::CC_STAT_WIDTH), groupStats.at<int>(g, cv::CC_STAT_HEIGHT));
+        const cv::Rect patch = cv::Rect(inCells.tl() * kCell, inCells.size() * kCell) & cv::Rect(cv::Point(), mask.size());
+        cv::Mat own, local = mask(patch).clone();
+        cv::resize(groups(inCells) == g, own, inCells.size() * kCell, 0, 0, cv::INTER_NEAREST);
+        local.setTo(0, own(cv::Rect(cv::Point(), patch.size())) == 0);
+        cv::Mat labels, stats;
+        const int found = cv::connectedComponentsWithStats(local, labels, stats, centroids, 8, CV_32S);
+        for (int i = 1; i < found; ++i) {
+            Blob b;
+            b.box = cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                             stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT)) +
+                    patch.tl();
+            b.area = stats.at<int>(i, cv::CC_STAT_AREA);
+            b.labels = labels;
+            b.origin = patch.tl();
+            b.label = i;
+            blobs.push_back(b);
+        }
+    }
+    return blobs;
+}
+
+// Nothing else that lies there comes within the clearance of the part (all in window pixels).
+bool clear(const std::vector<Blob>& blobs, std::size_t self, cv::Size window, const Found& part, const Model& model,
            double clearance)
 {
     const double a = (part.rotation + model.shape.angle) * CV_PI / 180.0;
@@ -231,17 +301,20 @@ bool clear(const cv::Mat& labels, int self, const std::vector<bool>& counts, con
     const double hl = model.extent.width / 2 + clearance, hw = model.extent.height / 2 + clearance;
     const double reach = std::hypot(hl, hw);
     const cv::Rect box = cv::Rect(cvFloor(part.centre.x - reach), cvFloor(part.centre.y - reach), cvCeil(2 * reach) + 1,
-                                  cvCeil(2 * reach) + 1) & cv::Rect(cv::Point(), labels.size());
-    for (int y = box.y; y < box.br().y; ++y) {
-        const int* row = labels.ptr<int>(y);
-        for (int x = box.x; x < box.br().x; ++x) {
-            const int l = row[x];
-            if (l == 0 || l == self || !counts[size_t(l)])
-                continue;
-            const cv::Point2d d = cv::Point2d(x, y) - part.centre;
-            if (std::abs(along.dot(d)) <= hl && std::abs(across.dot(d)) <= hw)
-                return false;
-        }
+                                  cvCeil(2 * reach) + 1) & cv::Rect(cv::Point(), window);
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        const Blob& b = blobs[i];
+        const cv::Rect near = b.box & box;
+        if (i == self || !b.counts || near.empty())
+            continue;
+        for (int y = near.y; y < near.br().y; ++y)
+            for (int x = near.x; x < near.br().x; ++x) {
+                if (!b.holds(x, y))
+                    continue;
+                const cv::Point2d d = cv::Point2d(x, y) - part.centre;
+                if (std::abs(along.dot(d)) <= hl && std::abs(across.dot(d)) <= hw)
+                    return false;
+            }
     }
     return true;
 }
@@ -254,6 +327,39 @@ cv::Rect searchWindow(cv::Size picture, const Context& ctx)
     if (w <= 0 || h <= 0)
         return all;
     return cv::Rect(cvRound(c.x - (w - 1) / 2), cvRound(c.y - (h - 1) / 2), cvRound(w), cvRound(h)) & all;
+}
+
+// The picture's grey, converted only within the window and as far beyond it as a turned template
+// laid on a part inside it can reach; the rest is left unset and never read. Keeping the full frame's
+// size (and its edges) leaves the turned patches exactly as over a whole conversion. The buffer is
+// kept between calls so a frame does not cost a fresh allocation.
+cv::Mat greyAround(const cv::Mat& image, const cv::Rect& window, const Model& model)
+{
+    if (image.channels() == 1)
+        return image;
+    thread_local cv::Mat buffer;
+    buffer.create(image.size(), CV_8U);
+    const int reach = cvCeil(std::hypot(model.grey.cols + 2 * kConfirmReach, model.grey.rows + 2 * kConfirmReach)) + 2;
+    const cv::Rect region =
+        cv::Rect(window.x - reach, window.y - reach, window.width + 2 * reach, window.height + 2 * reach) &
+        cv::Rect(cv::Point(), image.size());
+    if (!window.empty())
+        cv::cvtColor(image(region), buffer(region), cv::COLOR_RGB2GRAY);
+    return buffer;
+}
+
+// The colour picture the marks are drawn on. The last call's is written over when nobody holds it
+// any more, which spares a frame's allocation and its first touch on every call.
+cv::Mat canvasFor(const cv::Mat& image)
+{
+    thread_local cv::Mat kept;
+    if (kept.u && kept.u->refcount != 1)
+        kept.release();
+    if (image.channels() == 1)
+        cv::cvtColor(image, kept, cv::COLOR_GRAY2RGB);
+    else
+        image.copyTo(kept);
+    return kept;
 }
 
 // The blob's outline gives the turn to about a degree and the centre to a fraction of a pixel, but
@@ -295,22 +401,20 @@ void bulkBody(Context& ctx)
     const double maxValue = ctx.real("Max", -1);
     const std::size_t most = maxValue < 0 ? std::size_t(-1) : std::size_t(std::lround(maxValue));
 
-    const cv::Mat grey = correlate::grey(image);
     const cv::Rect window = searchWindow(image.size(), ctx);
-    cv::Mat labels, stats, centroids;
+    const cv::Mat grey = greyAround(image, window, model);
     const cv::Mat lying = window.empty() ? cv::Mat() : differs(grey(window), commonestGrey(grey(window)), s.minContrast);
-    const int n = lying.empty() ? 0 : cv::connectedComponentsWithStats(lying, labels, stats, centroids, 8, CV_32S);
-    std::vector<bool> counts(size_t(std::max(n, 1)), false);  // big enough to hinder a nozzle
-    for (int i = 1; i < n; ++i)
-        counts[size_t(i)] = stats.at<int>(i, cv::CC_STAT_AREA) >= std::max(4.0, 0.05 * model.area);
+    std::vector<Blob> blobs = lying.empty() ? std::vector<Blob>() : blobsOf(lying);
+    for (Blob& b : blobs)
+        b.counts = b.area >= std::max(4.0, 0.05 * model.area);
 
-    cv::Mat picture = drawing::colourCopy(image);
+    cv::Mat picture = canvasFor(image);
     cv::rectangle(picture, window, drawing::kInfo, 2);
     std::vector<Found> parts;
-    for (int i = 1; i < n; ++i) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-        const double area = stats.at<int>(i, cv::CC_STAT_AREA);
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        const Blob& b = blobs[i];
+        const cv::Rect& box = b.box;
+        const double area = b.area;
         if (area < 0.5 * model.area)
             continue;
         const cv::Rect inPicture = box + window.tl();
@@ -318,8 +422,8 @@ void bulkBody(Context& ctx)
         const bool sized = std::abs(area - model.area) <= s.sizeTolerance / 100.0 * model.area;
         std::optional<Found> part;
         if (!cut && sized)
-            part = examine(grey, model, shapeOf(labels(box) == i, inPicture.tl()), s);
-        if (part && clear(labels, i, counts, Found{part->centre - cv::Point2d(window.tl()), part->rotation},
+            part = examine(grey, model, shapeOf(b.labels(box - b.origin) == b.label, inPicture.tl()), s);
+        if (part && clear(blobs, i, window.size(), Found{part->centre - cv::Point2d(window.tl()), part->rotation},
                           model, s.clearance))
             parts.push_back(*part);
         else
