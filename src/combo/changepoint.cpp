@@ -3,6 +3,7 @@
 #include "database.h"
 #include "dbvalue.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -82,7 +83,7 @@ LocateChangePoint::LocateChangePoint(QState* parent)
             return;
         }
         out.refused = true;
-        qWarning().noquote() << QStringLiteral("LocateChangePoint: refused: %1").arg(out.point.fault);
+        qCWarning(lcCombo).noquote() << QStringLiteral("LocateChangePoint: refused: %1").arg(out.point.fault);
         DialogEvent::DialogEventSolo->qmlMsg(
             {{QStringLiteral("dialog"), QStringLiteral("tips")},
              {QStringLiteral("content"), QCoreApplication::translate("LocateChangePoint", "换嘴位置无效: %1").arg(out.point.fault)}});

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "eventobjects.h"
+#include "logcategories.h"
 
 #include <QDebug>
 
@@ -61,7 +62,7 @@ void TestReplace::addChild(const Row& row)
     read->startWith([read, down, column, name]() {
         const std::optional<double> h = column.isEmpty() ? std::optional<double>(0.0) : height(column);
         if (!h) {
-            qWarning().noquote() << QStringLiteral("TestReplace: %1 moves nothing: no number in [%2] of the "
+            qCWarning(lcManual).noquote() << QStringLiteral("TestReplace: %1 moves nothing: no number in [%2] of the "
                                                    "SystemOptions row NozzleBank1")
                                         .arg(name, column);
             emit read->abort();

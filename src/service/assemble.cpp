@@ -8,6 +8,7 @@
 #include "pick.h"
 #include "place.h"
 #include "runpy.h"
+#include "logcategories.h"
 
 #include <QDebug>
 #include <QVariantList>
@@ -63,7 +64,7 @@ bool erred(int chl)
 }
 void notPlaced(int chl, const QString& why)
 {
-    qWarning().noquote() << QStringLiteral("Assemble: head %1 is not placed: %2").arg(chl).arg(why);
+    qCWarning(lcService).noquote() << QStringLiteral("Assemble: head %1 is not placed: %2").arg(chl).arg(why);
 }
 }
 

@@ -5,6 +5,7 @@
 #include "protection.h"
 #include "runpy.h"
 #include "videosrv.h"
+#include "logcategories.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -147,7 +148,7 @@ bool FiducialSearch::accepts(QPointF d, int count)
 
 void FiducialSearch::fail(const QString& why)
 {
-    qWarning().noquote() << objectName() << ": search stopped:" << why;
+    qCWarning(lcService).noquote() << objectName() << ": search stopped:" << why;
     result = {{Ok, false}};
 }
 
@@ -172,7 +173,7 @@ void FiducialSearch::evaluate()
     }
     const QPointF d(RunHal::tupleReal(params.value(QStringLiteral("CenterX"))),
                     RunHal::tupleReal(params.value(QStringLiteral("CenterY"))));
-    qDebug() << "---- temp center offset: " << d;
+    qCDebug(lcService) << "---- temp center offset: " << d;
     const double scale = DatabaseEvent::dbEventSolo->ucamScaleGet() / 100;
     pos += d * scale;
     matched = accepts(d, matchCnt);
@@ -185,13 +186,13 @@ void FiducialSearch::finish()
         return;
     const QVariant affine = RunPy::callFunc(QStringLiteral("base.affine_matrix"), {asList(src), asList(dst)});
     if (RunPy::isFailure(affine) || affine.userType() != QMetaType::QString) {
-        qWarning().noquote() << objectName() << ": no transformation for the measured points:" << affine.toString();
+        qCWarning(lcService).noquote() << objectName() << ": no transformation for the measured points:" << affine.toString();
         result.insert(Ok, false);
         return;
     }
     const QVariant angle = RunPy::callFunc(QStringLiteral("base.affine_angle"), {affine});
     if (!isNumber(angle)) {
-        qWarning().noquote() << objectName() << ": no rotation for" << affine.toString() << ":" << angle.toString();
+        qCWarning(lcService).noquote() << objectName() << ": no rotation for" << affine.toString() << ":" << angle.toString();
         result.insert(Ok, false);
         return;
     }

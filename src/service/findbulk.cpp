@@ -8,6 +8,7 @@
 #include "securitysrv.h"
 #include "stackname.h"
 #include "videosrv.h"
+#include "logcategories.h"
 
 #include <QDebug>
 
@@ -19,7 +20,7 @@ SpecialEvent* special()
 
 void noPart(const QString& why)
 {
-    qWarning().noquote() << QStringLiteral("SpFindBulk: %1: no part handed out").arg(why);
+    qCWarning(lcService).noquote() << QStringLiteral("SpFindBulk: %1: no part handed out").arg(why);
 }
 }
 
@@ -124,7 +125,7 @@ QList<QVariantMap> SpFindBulk::partsOf(const QVariantMap& outputs, double mmPerP
                                  {QStringLiteral("MidY"), y.toReal(i) * mmPerPx},
                                  {QStringLiteral("Rotation"), r.toReal(i)}};
     } catch (const std::exception& e) {
-        qWarning().noquote() << "SpFindBulk: find_bulk answered no numbers:" << e.what();
+        qCWarning(lcService).noquote() << "SpFindBulk: find_bulk answered no numbers:" << e.what();
         return {};
     }
     return parts;
@@ -177,7 +178,7 @@ void SpFindBulk::evaluate()
     if (RunHal::callProc(QStringLiteral("find_bulk"), params)) {
         const QList<QVariantMap> parts = partsOf(params, DatabaseEvent::dbEventSolo->ucamScaleGet() / 100);
         bulkMap[chl] += parts;
-        qDebug().noquote() << QStringLiteral("SpFindBulk: %1 parts found on %2").arg(parts.size()).arg(special()->bulkNameGet());
+        qCDebug(lcService).noquote() << QStringLiteral("SpFindBulk: %1 parts found on %2").arg(parts.size()).arg(special()->bulkNameGet());
         showPreview(params.value(QStringLiteral("ImgOut")));
     } else {
         noPart(QStringLiteral("find_bulk failed"));

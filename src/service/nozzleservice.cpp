@@ -7,6 +7,7 @@
 #include "protection.h"
 #include "runpy.h"
 #include "valveactions.h"
+#include "logcategories.h"
 
 #include <QDebug>
 
@@ -67,7 +68,7 @@ void SecurityNozzleScan::measured(int chl)
     const QVariant answer = RunPy::callFunc(QStringLiteral("database.nozzle_type"), {m.nozzleRadiusV, m.nozzleRadiusH});
     QString type = answer.toString();
     if (RunPy::isFailure(answer) || answer.userType() != QMetaType::QString || type.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("SecurityNozzleScan: head %1's nozzle could not be classified (%2); stored as %3")
+        qCWarning(lcService).noquote() << QStringLiteral("SecurityNozzleScan: head %1's nozzle could not be classified (%2); stored as %3")
                                     .arg(chl).arg(type, ErrorType);
         type = ErrorType;
     }
@@ -88,7 +89,7 @@ void SecurityNozzleScan::measured(int chl)
     if (m.valid)
         result.insert(QStringLiteral("offset") + n, m.deviation);
     else
-        qWarning().noquote() << QStringLiteral("SecurityNozzleScan: head %1's axis not known yet; answered without offset%1").arg(chl);
+        qCWarning(lcService).noquote() << QStringLiteral("SecurityNozzleScan: head %1's axis not known yet; answered without offset%1").arg(chl);
 }
 
 SecurityNozzleReplace::SecurityNozzleReplace(QState* parent)
@@ -110,7 +111,7 @@ SecurityNozzleReplace::SecurityNozzleReplace(QState* parent)
             emit chk->end();
             return;
         }
-        qWarning().noquote() << "SecurityNozzleReplace: no head 1 or 2 in the request; nothing changed:"
+        qCWarning(lcService).noquote() << "SecurityNozzleReplace: no head 1 or 2 in the request; nothing changed:"
                              << msgBak.value(QStringLiteral("chl")).toString();
         result.insert(QStringLiteral("failed"), true);
         emit chk->abort();

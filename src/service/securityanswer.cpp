@@ -1,4 +1,5 @@
 #include "securityanswer.h"
+#include "logcategories.h"
 
 #include <QDebug>
 
@@ -10,7 +11,7 @@ SecurityAnswer::SecurityAnswer(QState* parent, const QString& name, const QStrin
 void SecurityAnswer::keep(const QVariantMap& msg)
 {
     if (!wait->active()) {
-        qDebug().noquote() << objectName() << ": busy with" << msgBak.value(QStringLiteral("srv")).toString()
+        qCDebug(lcService).noquote() << objectName() << ": busy with" << msgBak.value(QStringLiteral("srv")).toString()
                            << "; request not taken:" << msg.value(QStringLiteral("srv")).toString();
         return;
     }

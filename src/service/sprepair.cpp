@@ -4,6 +4,7 @@
 #include "nozzlechange.h"
 #include "origin.h"
 #include "securitysrv.h"
+#include "logcategories.h"
 
 #include <QDebug>
 
@@ -44,7 +45,7 @@ SpRplNzl::SpRplNzl(QState* parent)
     pause->summary([pause]() {
         const int chl = special()->rplNzlChlGet();
         if (chl != 1 && chl != 2) {
-            qWarning().noquote() << QStringLiteral("SpRplNzl: no head %1: nothing changed").arg(chl);
+            qCWarning(lcService).noquote() << QStringLiteral("SpRplNzl: no head %1: nothing changed").arg(chl);
             emit pause->abort();
         }
     });

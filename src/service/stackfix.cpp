@@ -9,6 +9,7 @@
 #include "sqlmodel.h"
 #include "stackname.h"
 #include "videosrv.h"
+#include "logcategories.h"
 
 #include <QDebug>
 
@@ -123,9 +124,9 @@ void SpStackFix::evaluate()
     }
     const QPointF d(RunHal::tupleReal(params.value(QStringLiteral("CenterX"))),
                     RunHal::tupleReal(params.value(QStringLiteral("CenterY"))));
-    qDebug() << "---- temp center offset: " << d;
+    qCDebug(lcService) << "---- temp center offset: " << d;
     pos += d * (DatabaseEvent::dbEventSolo->ucamScaleGet() / 100);
-    qDebug() << "---- new position: " << pos;
+    qCDebug(lcService) << "---- new position: " << pos;
     const QString sql = QStringLiteral("UPDATE %1 SET [X] = ?, [Y] = ? WHERE [Name] = ?").arg(DbValue::bracket(table));
     if (!SettingDB::db.execBound({{sql, QVariantList{DbValue::number(pos.x()), DbValue::number(pos.y()), stack}}}))
         fail(stack, QStringLiteral("cannot store its position: %1").arg(SettingDB::db.lastError()));
@@ -133,6 +134,6 @@ void SpStackFix::evaluate()
 
 void SpStackFix::fail(const QString& name, const QString& why)
 {
-    qWarning().noquote() << QStringLiteral("SpStackFix: %1: %2").arg(name, why);
+    qCWarning(lcService).noquote() << QStringLiteral("SpStackFix: %1: %2").arg(name, why);
     failList += name + QStringLiteral(";\n");
 }

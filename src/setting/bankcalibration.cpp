@@ -7,6 +7,7 @@
 #include "runpy.h"
 #include "settingmsg.h"
 #include "sqlmodel.h"
+#include "logcategories.h"
 
 #include <QDebug>
 #include <QImage>
@@ -70,14 +71,14 @@ bool AffineBank::startAlignment()
 {
     const auto bank = bankTable(table);
     if (!bank) {
-        qWarning().noquote() << QStringLiteral("affine: no stack bank on side \"%1\"").arg(table);
+        qCWarning(lcSetting).noquote() << QStringLiteral("affine: no stack bank on side \"%1\"").arg(table);
         return false;
     }
     const QImage picture(templatePath());
     const auto mark1 = markOf(*bank, QStringLiteral("Mark1"));
     const auto mark2 = markOf(*bank, QStringLiteral("Mark2"));
     if (picture.isNull() || !mark1 || !mark2) {
-        qWarning().noquote() << QStringLiteral("affine: %1 not calibrated: %2")
+        qCWarning(lcSetting).noquote() << QStringLiteral("affine: %1 not calibrated: %2")
                                     .arg(*bank, picture.isNull() ? QStringLiteral("no template ") + templatePath()
                                                                  : QStringLiteral("a mark row is missing"));
         SettingMsg::tips(tr("料栈校准失败!"));
@@ -93,15 +94,15 @@ bool AffineBank::startAlignment()
 void AffineBank::finish()
 {
     const QVariantMap out = special()->affineOutGet();
-    qDebug().noquote() << QStringLiteral("affineOut:") << out;
+    qCDebug(lcSetting).noquote() << QStringLiteral("affineOut:") << out;
     bool fixed = false;
     if (out.value(QStringLiteral("ok")).toBool()) {
         const QString transform = out.value(QStringLiteral("affine")).toString();
-        qDebug().noquote() << QStringLiteral("affine : ") + transform;
+        qCDebug(lcSetting).noquote() << QStringLiteral("affine : ") + transform;
         const QVariant answer = RunPy::callFunc(QStringLiteral("database.stack_fix"), {table, transform});
         fixed = answer.toString() == QLatin1String("ok");
         if (!fixed)
-            qWarning().noquote() << QStringLiteral("affine: stack_fix answered ") << answer.toString();
+            qCWarning(lcSetting).noquote() << QStringLiteral("affine: stack_fix answered ") << answer.toString();
     }
     SettingMsg::tips(fixed ? tr("料栈校准完成!") : tr("料栈校准失败!"));
     if (fixed)

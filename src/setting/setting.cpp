@@ -3,6 +3,7 @@
 #include "bankcalibration.h"
 #include "eventobjects.h"
 #include "settingmotions.h"
+#include "logcategories.h"
 
 #include <QDebug>
 #include <QStateMachine>
@@ -44,7 +45,7 @@ void Setting::request(const QVariantMap& msg)
         if (!msg.contains(o.key))
             continue;
         if (chosen)
-            qWarning().noquote() << QStringLiteral("setting: request \"%1\" dropped, \"%2\" came with it")
+            qCWarning(lcSetting).noquote() << QStringLiteral("setting: request \"%1\" dropped, \"%2\" came with it")
                                         .arg(o.key, chosen->key);
         else
             chosen = &o;
@@ -54,7 +55,7 @@ void Setting::request(const QVariantMap& msg)
     if (!chosen || !active() || !owner || !owner->isRunning())
         return;
     if (underWay()) {
-        qWarning().noquote() << QStringLiteral("setting: request \"%1\" dropped, an operation is under way").arg(chosen->key);
+        qCWarning(lcSetting).noquote() << QStringLiteral("setting: request \"%1\" dropped, an operation is under way").arg(chosen->key);
         return;
     }
     running = chosen;
