@@ -85,7 +85,7 @@ bool HeadScanOrthogonal::scanAllowed(double range, int base)
 bool HeadScanOrthogonal::sweptPastSide(double angle, double range, int base)
 {
     // The node reports hundredths of a degree; the sweep's ends were cut to them on the way out.
-    constexpr double Tolerance = 0.015;
+    constexpr double Tolerance = 0.005;
     const auto at = [angle](double end) { return std::fabs(angle - std::trunc(end * 100) / 100) < Tolerance; };
     return range < HalfTurn && (at(scanStart(range, base)) || at(scanEnd(range, base)));
 }

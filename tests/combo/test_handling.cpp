@@ -322,16 +322,19 @@ void TestHandling::alignsTurnedParts_data()
     QTest::addColumn<QString>("scan");
     QTest::addColumn<double>("held");
     QTest::addColumn<double>("rotation");
+    QTest::addColumn<int>("sweeps");
     const QString range90 = "@Top=0.1;Range=90;", range180 = "@Top=0.1;Range=180;";
     for (double rotation : {0.0, 90.0, -30.0}) {
         for (double held : {20.0, -20.0, 35.0, -35.0, 2.0}) {
-            QTest::addRow("range 90, held %g, placed at %g", held, rotation) << range90 << held << rotation;
-            QTest::addRow("range 180, held %g, placed at %g", held, rotation) << range180 << held << rotation;
+            // A part held well off shadows narrowest at the sweep's end: a half turn follows.
+            QTest::addRow("range 90, held %g, placed at %g", held, rotation)
+                << range90 << held << rotation << (std::fabs(held) > 10 ? 2 : 1);
+            QTest::addRow("range 180, held %g, placed at %g", held, rotation) << range180 << held << rotation << 1;
         }
         // Held nearly a quarter turn off: only a half-turn sweep reaches the long side.
-        QTest::addRow("range 180, held 88, placed at %g", rotation) << range180 << 88.0 << rotation;
+        QTest::addRow("range 180, held 88, placed at %g", rotation) << range180 << 88.0 << rotation << 1;
     }
-    QTest::newRow("range 45, held -3") << "@Top=0.1;Range=45;" << -3.0 << 45.0;
+    QTest::newRow("range 45, held -3") << "@Top=0.1;Range=45;" << -3.0 << 45.0 << 1;
 }
 
 void TestHandling::alignsTurnedParts()
@@ -339,6 +342,7 @@ void TestHandling::alignsTurnedParts()
     QFETCH(QString, scan);
     QFETCH(double, held);
     QFETCH(double, rotation);
+    QFETCH(int, sweeps);
     const int chl = 1;
     const QPointF target(180.0, 140.25);
     QVariantMap values = component("Tray01", target.x(), target.y(), rotation);
@@ -365,6 +369,7 @@ void TestHandling::alignsTurnedParts()
     QVERIFY(run.run(20000));
 
     QVERIFY(!align->out.failed);
+    QCOMPARE(int(motiontest::commandsTo(rig->core(), headFid(chl), HeadCmd_AGL_SCAN).size()), sweeps);
     const auto board = landedAt(*rig->parts, "board");
     QCOMPARE(int(board.size()), 1);
     const auto& l = board.front();
