@@ -134,7 +134,8 @@ CcdAlign::CcdAlign(QState* parent)
         view.centerDeviation = scan->view.centerDeviation;
         view.sizeH = scan->view.sizeH;
         view.sizeV = scan->view.sizeV;
-        view.rotationDeviation = scan->view.rotationDeviation;
+        measuredRotation = rotationOff(scan->out.rotationDeviation, scan->out.sizeH, scan->out.sizeV, in.stackRotation);
+        view.rotationDeviation = scan->view.rotationDeviation - scan->out.rotationDeviation + measuredRotation;
         // A centre measured against an axis of 0 would move the placement by the axis's whole position.
         if (!scan->out.valid) {
             unmeasuredAxis("CcdAlign", in.chl);
@@ -144,7 +145,7 @@ CcdAlign::CcdAlign(QState* parent)
         }
     });
     rotate->startWith([this]() {
-        const double rotationTarget = in.targetRotation - scan->out.rotationDeviation - in.stackRotation;
+        const double rotationTarget = in.targetRotation - measuredRotation - in.stackRotation;
         rotate->in.chl = in.chl;
         rotate->in.holdingHeight = in.holdingHeight;
         rotate->in.speed = speedOf(in.accuracy);
@@ -157,6 +158,17 @@ CcdAlign::CcdAlign(QState* parent)
 QPointF CcdAlign::axialRotate(QPointF p, double rotation, QPointF axis)
 {
     return Motion::axialRotate(p, rotation, axis);
+}
+
+double CcdAlign::rotationOff(double rotationDeviation, double sizeH, double sizeV, double stackRotation)
+{
+    // Sizes within a couple of sensor counts are a square part (or nothing): any side will do, the
+    // one nearest the feeder's rotation.
+    constexpr double Play = 0.02;
+    if (std::fabs(sizeH - sizeV) <= Play)
+        return std::remainder(rotationDeviation - stackRotation, 90.0);
+    const double longSide = sizeH < sizeV ? rotationDeviation + 90 : rotationDeviation;
+    return std::remainder(longSide - stackRotation, 180.0);
 }
 
 QString CcdAlign::state(double length, double width, double deviation) const

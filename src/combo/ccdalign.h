@@ -70,6 +70,12 @@ public:
     } behavior;
 
     static QPointF axialRotate(QPointF p, double rotation, QPointF axis);
+    // How far the held part is turned from the way its feeder gives it (degrees), from a scan: the
+    // narrowest reading shows one of the part's sides, the long one when it is not narrower than the
+    // reading a quarter turn on; else the long side lies a quarter turn from it. The sensor cannot
+    // tell half turns apart (nor, for a square part, quarter turns), so the result is the turn
+    // nearest the feeder's rotation.
+    static double rotationOff(double rotationDeviation, double sizeH, double sizeV, double stackRotation);
     // Scan and turn speed of an accuracy: "Low" 100, "Normal" 80, "High" 40, anything else 80.
     static int speedOf(const QString& accuracy);
     // The size check of a measured part against its component (mm): "NoComp" when both sizes are
@@ -86,6 +92,7 @@ private:
     Action* chkCancel;
     HeadScanOrthogonal* scan;
     HeadRotate* rotate;
+    double measuredRotation = 0;
 };
 
 class CheckSafe : public Action

@@ -13,6 +13,8 @@ HeadScanOrthogonal::HeadScanOrthogonal(QState* parent)
       lower(new NzlSetHgh(this)),
       scan(new NzlScanAgl(this)),
       min(new NzlChkMin(this)),
+      wideScan(new NzlScanAgl(this)),
+      wideMin(new NzlChkMin(this)),
       turn(new NzlSetAgl(this)),
       snap(new NzlSnap(this)),
       calc(new Action(this, QString()))
@@ -20,6 +22,8 @@ HeadScanOrthogonal::HeadScanOrthogonal(QState* parent)
     auto* done = new End(this);
     *this << *chk ^ *lower ^ *scan ^ *min ^ *turn ^ *snap ^ *calc ^ *done;
     chk->next(done, chk, &Action::abort);
+    min->next(wideScan, min, &Action::abort);
+    *wideScan ^ *wideMin ^ *turn;
     chk->bind([this]() {
         if (check()) {
             emit chk->end();
@@ -37,11 +41,21 @@ HeadScanOrthogonal::HeadScanOrthogonal(QState* parent)
     });
     min->startWith([this]() { min->in.chl = in.chl; });
     min->summary([this]() {
-        const bool base90 = behavior.scanBase == 90;
-        (base90 ? aglV : aglH) = min->out.aglMin;
-        (base90 ? mdlV : mdlH) = min->out.mdl;
-        (base90 ? spnV : spnH) = min->out.spn;
+        keepMin(min->out);
+        // An empty sensor has no side to look for.
+        if (min->out.spn > 0 && sweptPastSide(min->out.aglMin, in.scanRange, behavior.scanBase))
+            emit min->abort();
     });
+    wideScan->startWith([this]() {
+        const int base = behavior.scanBase;
+        qCInfo(lcCombo).noquote() << QStringLiteral(
+                                         "HeadScanOrthogonal: narrowest reading at the sweep's end (%1 degrees); "
+                                         "sweeping a half turn")
+                                         .arg(min->out.aglMin);
+        wideScan->in = {in.chl, std::max(in.speed, 40), scanStart(HalfTurn, base), scanEnd(HalfTurn, base)};
+    });
+    wideMin->startWith([this]() { wideMin->in.chl = in.chl; });
+    wideMin->summary([this]() { keepMin(wideMin->out); });
     turn->startWith([this]() {
         const double angle = behavior.scanBase == 90 ? aglV - 90 : aglH + 90;
         turn->in = {in.chl, in.speed, angle};
@@ -66,6 +80,22 @@ bool HeadScanOrthogonal::scanAllowed(double range, int base)
         return false;
     const double start = scanStart(range, base), end = scanEnd(range, base);
     return std::isfinite(start) && std::isfinite(end) && -190 < start && start < 190 && -190 < end && end < 190;
+}
+
+bool HeadScanOrthogonal::sweptPastSide(double angle, double range, int base)
+{
+    // The node reports hundredths of a degree; the sweep's ends were cut to them on the way out.
+    constexpr double Tolerance = 0.005;
+    const auto at = [angle](double end) { return std::fabs(angle - std::trunc(end * 100) / 100) < Tolerance; };
+    return range < HalfTurn && (at(scanStart(range, base)) || at(scanEnd(range, base)));
+}
+
+void HeadScanOrthogonal::keepMin(const NzlChkMin::Out& reading)
+{
+    const bool base90 = behavior.scanBase == 90;
+    (base90 ? aglV : aglH) = reading.aglMin;
+    (base90 ? mdlV : mdlH) = reading.mdl;
+    (base90 ? spnV : spnH) = reading.spn;
 }
 
 // What the head node cannot take is never sent: a wrong channel, base or scan range ends the

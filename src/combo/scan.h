@@ -4,6 +4,11 @@
 // from it (the other size), and from the two middle positions and the nozzle's axis computes how far
 // the part's centre lies off the axis in the nozzle's 0-degree frame.
 //
+// The narrowest reading is only a side of the part where the shadow turns from narrowing to widening.
+// A narrowest reading at either end of the sweep is where the sweep stopped, not a side: then the
+// part is swept once more over a half turn about the base, which always holds one (the shadow
+// repeats every half turn).
+//
 // Signs: `out.rotationDeviation` is the negated angle of the narrowest reading, `out.centerDeviation`
 // is in the nozzle's frame at angle 0 (mm); `view` is `out` turned by `viewDirection` (180: both
 // coordinates negated, the rotation plus 180).
@@ -64,14 +69,20 @@ public:
     static double scanStart(double range, int base) { return range / 2 + base; }
     static double scanEnd(double range, int base) { return base - range / 2; }
     static bool scanAllowed(double range, int base);
+    // Whether the narrowest reading at `angle` lies at an end of a sweep too short to hold a side.
+    static bool sweptPastSide(double angle, double range, int base);
+    static constexpr double HalfTurn = 180.0;
 
 private:
     bool check();
+    void keepMin(const NzlChkMin::Out& reading);
 
     Action* chk;
     NzlSetHgh* lower;
     NzlScanAgl* scan;
     NzlChkMin* min;
+    NzlScanAgl* wideScan;
+    NzlChkMin* wideMin;
     NzlSetAgl* turn;
     NzlSnap* snap;
     Action* calc;

@@ -78,6 +78,8 @@ private slots:
     void dumpTellsOfAStuckPart();
     void alignVerdicts_data();
     void alignVerdicts();
+    void alignsTurnedParts_data();
+    void alignsTurnedParts();
     void noHeadResetNoPlacement();
     void noHeadResetNoCheck();
     void checkSafe_data();
@@ -310,6 +312,72 @@ void TestHandling::alignVerdicts()
         QVERIFY(std::fabs(angleOff(h.part->rotation + h.angle / 100.0, 90)) <= 0.05);
         QCOMPARE(h.height, 35);   // holding height: "HoldingHeight" + "Thickness"
     }
+}
+
+// A part held turned well off the nozzle's zero, inside the scan range: the narrowest shadow over
+// the sweep may lie at the sweep's end, or show the part's short side; either way the part must
+// be placed at its target angle, its centre where the job wants it.
+void TestHandling::alignsTurnedParts_data()
+{
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<double>("held");
+    QTest::addColumn<double>("rotation");
+    QTest::addColumn<int>("sweeps");
+    const QString range90 = "@Top=0.1;Range=90;", range180 = "@Top=0.1;Range=180;";
+    for (double rotation : {0.0, 90.0, -30.0}) {
+        for (double held : {20.0, -20.0, 35.0, -35.0, 2.0}) {
+            // A part held well off shadows narrowest at the sweep's end: a half turn follows.
+            QTest::addRow("range 90, held %g, placed at %g", held, rotation)
+                << range90 << held << rotation << (std::fabs(held) > 10 ? 2 : 1);
+            QTest::addRow("range 180, held %g, placed at %g", held, rotation) << range180 << held << rotation << 1;
+        }
+        // Held nearly a quarter turn off: only a half-turn sweep reaches the long side.
+        QTest::addRow("range 180, held 88, placed at %g", rotation) << range180 << 88.0 << rotation << 1;
+    }
+    QTest::newRow("range 45, held -3") << "@Top=0.1;Range=45;" << -3.0 << 45.0 << 1;
+}
+
+void TestHandling::alignsTurnedParts()
+{
+    QFETCH(QString, scan);
+    QFETCH(double, held);
+    QFETCH(double, rotation);
+    QFETCH(int, sweeps);
+    const int chl = 1;
+    const QPointF target(180.0, 140.25);
+    QVariantMap values = component("Tray01", target.x(), target.y(), rotation);
+    values["3DSensor"] = scan;
+    const QSqlRecord comp = record(values);
+
+    StepRun run;
+    addReset(run, chl);
+    auto* align = run.add<CcdAlign>();
+    auto* place = run.add<Place>(CtrlFlow::Scene::Work);
+    align->startWith([&]() {
+        sim::HeldPart part;
+        part.cx = 8;
+        part.cy = -5;
+        part.rotation = held;
+        part.thickness = 35;
+        rig->machine().placePart(chl, part);
+        align->fillIn(chl, comp);
+    });
+    place->startWith([&]() {
+        place->fillIn(chl, comp);
+        place->in.placeOffset += align->out.placeDeviation;
+    });
+    QVERIFY(run.run(20000));
+
+    QVERIFY(!align->out.failed);
+    QCOMPARE(int(motiontest::commandsTo(rig->core(), headFid(chl), HeadCmd_AGL_SCAN).size()), sweeps);
+    const auto board = landedAt(*rig->parts, "board");
+    QCOMPARE(int(board.size()), 1);
+    const auto& l = board.front();
+    // The sensor cannot tell a part from the same part turned half a turn.
+    QVERIFY2(std::fabs(angleOff(l.part.angle, rotation)) <= 0.5
+                 || std::fabs(angleOff(l.part.angle, rotation + 180)) <= 0.5,
+             describe(l));
+    QVERIFY2(std::hypot(l.x - target.x(), l.y - target.y()) <= 0.05, describe(l));
 }
 
 // Without a head reset since start the axis is unknown: the scan's centre is no measurement, the

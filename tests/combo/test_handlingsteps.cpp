@@ -53,6 +53,10 @@ private slots:
     void verdict_data();
     void verdict();
     void axialRotate();
+    void rotationOff_data();
+    void rotationOff();
+    void sweepEnds_data();
+    void sweepEnds();
     void accuracySpeeds();
 
     void fillInAlignment();
@@ -228,6 +232,55 @@ void TestHandlingSteps::axialRotate()
     QVERIFY(qAbs(p.x()) < 1e-12 && qAbs(p.y() - 1) < 1e-12);
     const QPointF q = CcdAlign::axialRotate(QPointF(2, 1), 180, QPointF(1, 1));
     QVERIFY(qAbs(q.x()) < 1e-12 && qAbs(q.y() - 1) < 1e-12);
+}
+
+void TestHandlingSteps::rotationOff_data()
+{
+    QTest::addColumn<double>("measured");   // the negated angle of the narrowest reading
+    QTest::addColumn<double>("sizeH");
+    QTest::addColumn<double>("sizeV");
+    QTest::addColumn<double>("stack");
+    QTest::addColumn<double>("off");
+    QTest::newRow("long side at the narrowest") << -3.0 << 1.0 << 0.5 << 0.0 << -3.0;
+    QTest::newRow("short side, part turned +20") << -70.0 << 0.5 << 1.0 << 0.0 << 20.0;
+    QTest::newRow("short side, part turned -20") << 70.0 << 0.5 << 1.0 << 0.0 << -20.0;
+    QTest::newRow("short side, part turned 88") << -2.0 << 0.5 << 1.0 << 0.0 << 88.0;
+    QTest::newRow("turned feeder, short side") << 4.0 << 0.5 << 1.0 << 90.0 << 4.0;
+    QTest::newRow("turned feeder, long side") << 4.0 << 1.0 << 0.5 << 90.0 << -86.0;
+    QTest::newRow("other turned feeder, short side") << -4.0 << 0.5 << 1.0 << -90.0 << -4.0;
+    QTest::newRow("square part in a turned feeder") << 4.0 << 0.8 << 0.81 << 90.0 << 4.0;
+    QTest::newRow("nothing seen") << 2.0 << 0.0 << 0.0 << 0.0 << 2.0;
+}
+
+void TestHandlingSteps::rotationOff()
+{
+    QFETCH(double, measured);
+    QFETCH(double, sizeH);
+    QFETCH(double, sizeV);
+    QFETCH(double, stack);
+    QFETCH(double, off);
+    QVERIFY(qAbs(CcdAlign::rotationOff(measured, sizeH, sizeV, stack) - off) < 1e-9);
+}
+
+void TestHandlingSteps::sweepEnds_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<double>("range");
+    QTest::addColumn<bool>("past");
+    QTest::newRow("inside") << 20.0 << 90.0 << false;
+    QTest::newRow("start") << 45.0 << 90.0 << true;
+    QTest::newRow("end") << -45.0 << 90.0 << true;
+    QTest::newRow("a hundredth inside") << -44.99 << 90.0 << false;
+    QTest::newRow("odd range cut to hundredths") << 22.83 << 45.675 << true;
+    QTest::newRow("half turn holds a side") << 90.0 << 180.0 << false;
+}
+
+void TestHandlingSteps::sweepEnds()
+{
+    QFETCH(double, angle);
+    QFETCH(double, range);
+    QFETCH(bool, past);
+    QCOMPARE(HeadScanOrthogonal::sweptPastSide(angle, range, 0), past);
 }
 
 void TestHandlingSteps::accuracySpeeds()
