@@ -1,8 +1,9 @@
 // Draws the top camera's template pictures other than the origin mark into the install directory's
 // temp/ folder, as the simulated machine shows them at the camera's scale: the tape stacks'
 // reference mark ("stack_mark.png", for "fix_stack") and the bulk parts ("<name>.bulk", PNG data,
-// for "find_bulk").
+// for "find_bulk") and the fiducial templates the operator chooses from ("fiducial_<diameter>mm.png").
 //   davadi-ucam-templates <temp folder> [mm per pixel]
+#include "board.h"
 #include "camerascene.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -34,6 +35,9 @@ struct BulkTemplate
 // Chips by their footprint's name; the simulator's default part kind is the first.
 const BulkTemplate kBulk[] = {{"R0402", 1.0, 0.5}, {"C0603", 1.6, 0.8}};
 
+// Round marks by their diameter in millimetres, cut twice as wide as the mark.
+const char* const kFiducials[] = {"1.0", "1.5", "2.0"};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +55,9 @@ int main(int argc, char** argv)
     bool ok = writePng(dir + "stack_mark.png", sim::stackMarkPicture(mmPerPx, 2 * int(1.6 / mmPerPx)));
     for (const BulkTemplate& t : kBulk)
         ok = writePng(dir + t.name + ".bulk", sim::loosePartPicture(mmPerPx, t.length, t.width, 0.25)) && ok;
+    for (const char* d : kFiducials)
+        ok = writePng(dir + "fiducial_" + d + "mm.png",
+                      sim::fiducialPicture(mmPerPx, int(2 * std::atof(d) / mmPerPx), std::atof(d))) && ok;
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write the templates into %s\n", argv[0], argv[1]);
         return 1;

@@ -15,6 +15,7 @@ in the library); no type fitting gives "Error", a tip too thin to be a nozzle gi
 """
 import json
 import math
+import sqlite3
 
 import base
 
@@ -285,3 +286,296 @@ def delete_bank(name):
         if lib.execute("DELETE FROM [FeederBankLib] WHERE [Name] = ?", (name,)).rowcount == 0:
             return _refused("delete_bank", "no bank set %r" % (name,))
     return "ok"
+
+
+# ---- Board geometry of the job being edited -----------------------------------------------------
+# Every function below acts on the working copy of the named job (file.edit_db), in one transaction,
+# and answers an error text, writing nothing, for a job that is not being edited or data it cannot
+# use. Numbers are written as the program writes them (base.number).
+#
+# Conventions (millimetres and degrees, counter-clockwise positive, machine axes):
+# - Board angle: the direction of the line from the board's left-bottom corner ("Origin") to its
+#   right-bottom corner ("Orthogonality" X, Y).
+# - Panels are numbered from 1 row by row from the left-bottom panel: panel n sits at column
+#   (n - 1) mod columns and row (n - 1) div columns. A "Single" board is one panel.
+# - A panel's origin is the position of its first component. The three "PanelOffset" rows hold the
+#   origins of the left-bottom, right-bottom and left-top panels as if none were mirrored; the other
+#   origins are interpolated along the grid's two axes (a single row or column uses the corners it
+#   has). A mirrored panel ("PanelUnit" Index 1) is its neighbour turned 180 degrees about the
+#   centre of its grid cell: its origin is its grid point moved by one grid pitch along each axis
+#   the grid has, which is exact when the first component sits at the panel's corner; the operator
+#   corrects any other case with "Set Panel Origin".
+# - A panel's turn is its rotation plus 180 degrees when it is mirrored; a position on a panel turns
+#   with it about the panel's origin.
+# - Generated components: `Area` names the list a component was generated from ("OriginalList" or
+#   "ManualList"); `Status` starts empty and the production run sets "Done". Bottom-side rows are
+#   generated as imported (no mirroring of the bottom side).
+
+_LISTS = ("OriginalList", "ManualList")
+
+
+def _job(name):
+    import file
+    return file.edit_db(name)
+
+
+def _finite(value, what):
+    try:
+        number = float(value)
+    except (TypeError, ValueError):
+        raise ValueError("%s is not a number: %r" % (what, value))
+    if not math.isfinite(number):
+        raise ValueError("%s is not a number: %r" % (what, value))
+    return number
+
+
+def _pcb_row(db, name, value=None):
+    sql = "SELECT [Value], [X], [Y], [Index] FROM [PCB] WHERE [Name] = ?"
+    args = (name,)
+    if value is not None:
+        sql, args = sql + " AND [Value] = ?", (name, value)
+    row = db.execute(sql + " ORDER BY rowid LIMIT 1", args).fetchone()
+    if row is None:
+        raise ValueError("the job has no PCB row %s %s" % (name, value or ""))
+    return row
+
+
+def _pcb_point(db, name, value=None):
+    row = _pcb_row(db, name, value)
+    return _finite(row["X"], "%s X" % name), _finite(row["Y"], "%s Y" % name)
+
+
+def fold_angle(degrees):
+    """An angle folded into (-180, 180]."""
+    folded = math.fmod(degrees, 360.0)
+    if folded > 180.0:
+        folded -= 360.0
+    elif folded <= -180.0:
+        folded += 360.0
+    return folded
+
+
+def _turn(x, y, degrees):
+    a = math.radians(degrees)
+    c, s = math.cos(a), math.sin(a)
+    return c * x - s * y, s * x + c * y
+
+
+def _geometry(function, name, work):
+    """Runs work(db) on the job's working copy in one transaction; an error text on any failure."""
+    try:
+        with _job(name) as db:
+            return work(db)
+    except (LookupError, ValueError, ArithmeticError, TypeError, sqlite3.Error) as error:
+        return _refused(function, error)
+
+
+def board_angle(left_bottom, right_bottom):
+    dx, dy = right_bottom[0] - left_bottom[0], right_bottom[1] - left_bottom[1]
+    if math.hypot(dx, dy) < _EPS:
+        raise ValueError("the two board corners are the same point")
+    return math.degrees(math.atan2(dy, dx))
+
+
+def update_pcb_theta(name):
+    """The board angle in degrees from the stored corners (a number), or an error text."""
+    def work(db):
+        return board_angle(_pcb_point(db, "Origin"), _pcb_point(db, "Orthogonality"))
+    return _geometry("update_pcb_theta", name, work)
+
+
+def _panel_grid(db):
+    """(columns, rows) of the panel grid; 1 x 1 for a "Single" board."""
+    row = _pcb_row(db, "PanelDomain")
+    if row["Value"] == "Single":
+        return 1, 1
+    columns, rows = _finite(row["X"], "columns"), _finite(row["Y"], "rows")
+    if columns < 1 or rows < 1 or columns != int(columns) or rows != int(rows):
+        raise ValueError("the panel grid needs whole numbers of at least 1: %r x %r" % (row["X"], row["Y"]))
+    return int(columns), int(rows)
+
+
+def update_panel_unit(name):
+    """Replaces the "PanelUnit" rows by one per panel of the current grid, numbered from 1, not
+    mirrored, not skipped, at 0, 0. "ok" or an error text."""
+    def work(db):
+        columns, rows = _panel_grid(db)
+        db.execute("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
+        db.executemany("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) "
+                       "VALUES ('PanelUnit', ?, '0', '0', '0', '0', 'False')",
+                       [(str(n),) for n in range(1, columns * rows + 1)])
+        return "ok"
+    return _geometry("update_panel_unit", name, work)
+
+
+def panel_origins(columns, rows, left_bottom, right_bottom, left_top, mirrored):
+    """The origin of each panel (in panel order) from the corner panels' origins; `mirrored` holds
+    the numbers of the mirrored panels."""
+    step_x = ((right_bottom[0] - left_bottom[0]) / (columns - 1), (right_bottom[1] - left_bottom[1]) / (columns - 1)) \
+        if columns > 1 else (0.0, 0.0)
+    step_y = ((left_top[0] - left_bottom[0]) / (rows - 1), (left_top[1] - left_bottom[1]) / (rows - 1)) \
+        if rows > 1 else (0.0, 0.0)
+    origins = []
+    for n in range(1, columns * rows + 1):
+        c, r = (n - 1) % columns, (n - 1) // columns
+        if n in mirrored:
+            c, r = c + (columns > 1), r + (rows > 1)
+        origins.append((left_bottom[0] + c * step_x[0] + r * step_y[0],
+                        left_bottom[1] + c * step_x[1] + r * step_y[1]))
+    return origins
+
+
+def update_panel_list(name):
+    """Each panel's origin interpolated from the corner panels (see the conventions above), rotation
+    0. "ok" or an error text."""
+    def work(db):
+        columns, rows = _panel_grid(db)
+        units = db.execute("SELECT rowid, [Value], [Index] FROM [PCB] WHERE [Name] = 'PanelUnit'").fetchall()
+        numbers = {base.to_int(u["Value"], -1): u for u in units}
+        if sorted(numbers) != list(range(1, columns * rows + 1)):
+            raise ValueError("the panel units do not match the %d x %d grid" % (columns, rows))
+        mirrored = {n for n, u in numbers.items() if str(u["Index"]) == "1"}
+        corners = [_pcb_point(db, "PanelOffset", v) for v in ("LeftBottom", "RightBottom", "LeftTop")]
+        for n, (x, y) in enumerate(panel_origins(columns, rows, *corners, mirrored), start=1):
+            db.execute("UPDATE [PCB] SET [X] = ?, [Y] = ?, [Type] = '0' WHERE rowid = ?",
+                       (base.number(x), base.number(y), numbers[n]["rowid"]))
+        return "ok"
+    return _geometry("update_panel_list", name, work)
+
+
+def _panels(db):
+    """The panels in PanelList order: number, origin, turn (rotation plus the mirror), skip."""
+    panels = []
+    for row in db.execute("SELECT [Value], [X], [Y], [Rotation], [Skip], [Index] FROM [PanelList]"):
+        turn = _finite(row["Rotation"] if row["Rotation"] not in (None, "") else 0, "panel rotation")
+        panels.append({"value": str(row["Value"]),
+                       "origin": (_finite(row["X"], "panel X"), _finite(row["Y"], "panel Y")),
+                       "turn": turn + (180.0 if str(row["Index"]) == "1" else 0.0),
+                       "skip": row["Skip"] or "False"})
+    if not panels:
+        raise ValueError("the job has no panel units")
+    return panels
+
+
+def _carry(point, source, target):
+    """A point of panel `source` moved onto panel `target`: turned about the origins by the
+    difference of their turns."""
+    dx, dy = _turn(point[0] - source["origin"][0], point[1] - source["origin"][1], target["turn"] - source["turn"])
+    return target["origin"][0] + dx, target["origin"][1] + dy
+
+
+def update_fiducial_list(name, panel=1):
+    """Copies the marks of panel `panel` to every other panel, moved with it, templates kept; the
+    other panels' marks are replaced, board marks untouched. "ok" or an error text."""
+    def work(db):
+        panels = _panels(db)
+        source = next((p for p in panels if p["value"] == str(base.to_int(panel))), None)
+        if source is None:
+            raise ValueError("no panel %r" % (panel,))
+        marks = db.execute("SELECT [Index], [X], [Y], [Type] FROM [PCB] WHERE [Name] = 'PanelFiducial' "
+                           "AND [Value] = ? ORDER BY rowid", (source["value"],)).fetchall()
+        points = [(_finite(m["X"], "mark X"), _finite(m["Y"], "mark Y")) for m in marks]
+        db.execute("DELETE FROM [PCB] WHERE [Name] = 'PanelFiducial' AND [Value] <> ?", (source["value"],))
+        for target in panels:
+            if target is source:
+                continue
+            for mark, point in zip(marks, points):
+                x, y = _carry(point, source, target)
+                db.execute("INSERT INTO [PCB] ([Name], [Value], [Index], [X], [Y], [Type]) "
+                           "VALUES ('PanelFiducial', ?, ?, ?, ?, ?)",
+                           (target["value"], mark["Index"], base.number(x), base.number(y), mark["Type"]))
+        return "ok"
+    return _geometry("update_fiducial_list", name, work)
+
+
+def _list_rows(db, table):
+    rows = db.execute("SELECT [Designator], [Comment], [Footprint], [Mid X] AS mx, [Mid Y] AS my, [Rotation] "
+                      "FROM [%s] ORDER BY rowid" % table).fetchall()
+    if not rows:
+        raise ValueError("%s is empty" % table)
+    return [(r, _finite(r["mx"], "Mid X"), _finite(r["my"], "Mid Y"),
+             _finite(r["Rotation"] if r["Rotation"] not in (None, "") else 0, "Rotation")) for r in rows]
+
+
+def _from_original(rows, panel, angle):
+    """A CAD list: offsets from its first row, turned with the board and the panel."""
+    turn = angle + panel["turn"]
+    x0, y0 = rows[0][1], rows[0][2]
+    for row, x, y, rotation in rows:
+        dx, dy = _turn(x - x0, y - y0, turn)
+        yield row, panel["origin"][0] + dx, panel["origin"][1] + dy, rotation + turn
+
+
+def _from_manual(rows, panel, first):
+    """A list taught on the first panel: moved onto `panel` with it."""
+    for row, x, y, rotation in rows:
+        tx, ty = _carry((x, y), first, panel)
+        yield row, tx, ty, rotation + panel["turn"] - first["turn"]
+
+
+def generate_comps(name, table):
+    """Appends one `Component` row per panel and row of `table` ("OriginalList" or "ManualList"),
+    panels in PanelList order, rows in list order. "ok" or an error text (nothing written)."""
+    def work(db):
+        if table not in _LISTS:
+            raise ValueError("not a coordinate list: %r" % (table,))
+        rows = _list_rows(db, table)
+        panels = _panels(db)
+        angle = _finite(_pcb_row(db, "Orthogonality")["Value"], "board angle")
+        out = []
+        for panel in panels:
+            placed = _from_original(rows, panel, angle) if table == "OriginalList" else _from_manual(rows, panel, panels[0])
+            for row, x, y, rotation in placed:
+                out.append((row["Designator"], base.number(x), base.number(y), base.number(fold_angle(rotation)),
+                            row["Comment"], row["Footprint"], panel["skip"], panel["value"], table, ""))
+        db.executemany("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], "
+                       "[Skip], [Panel], [Area], [Status]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", out)
+        return "ok"
+    return _geometry("generate_comps", name, work)
+
+
+def rigid_transform(origins, targets):
+    """(angle in degrees, dx, dy) of the rotation about the origin followed by a shift that maps the
+    origin points best onto the target points (least squares); a shift alone for one pair."""
+    n = len(origins)
+    ox, oy = sum(p[0] for p in origins) / n, sum(p[1] for p in origins) / n
+    tx, ty = sum(p[0] for p in targets) / n, sum(p[1] for p in targets) / n
+    dot = cross = 0.0
+    for (ax, ay), (bx, by) in zip(origins, targets):
+        ax, ay, bx, by = ax - ox, ay - oy, bx - tx, by - ty
+        dot += ax * bx + ay * by
+        cross += ax * by - ay * bx
+    angle = math.degrees(math.atan2(cross, dot)) if n > 1 and math.hypot(dot, cross) > _EPS else 0.0
+    rx, ry = _turn(ox, oy, angle)
+    return angle, tx - rx, ty - ry
+
+
+def _map_point(value):
+    if isinstance(value, dict):
+        value = (value.get("x"), value.get("y"))
+    return base._point(value)
+
+
+def correction(name, origins, targets, panels):
+    """Moves each named panel's components by the rigid transform that takes the origin points of
+    its entries onto their new points. The maps are keyed by the entries' numbers as texts ("0",
+    "1", ...); the panel map gives each entry's panel. "ok" or an error text (nothing written)."""
+    def work(db):
+        if not panels:
+            raise ValueError("no entries to correct by")
+        pairs = {}
+        for key, panel in panels.items():
+            pairs.setdefault(str(panel), []).append((_map_point(origins[key]), _map_point(targets[key])))
+        for panel, entries in pairs.items():
+            angle, dx, dy = rigid_transform([e[0] for e in entries], [e[1] for e in entries])
+            for row in db.execute("SELECT rowid, [X], [Y], [Rotation] FROM [Component] WHERE [Panel] = ?",
+                                  (panel,)).fetchall():
+                x, y = _turn(_finite(row["X"], "X"), _finite(row["Y"], "Y"), angle)
+                rotation = _finite(row["Rotation"] if row["Rotation"] not in (None, "") else 0, "Rotation")
+                db.execute("UPDATE [Component] SET [X] = ?, [Y] = ?, [Rotation] = ? WHERE rowid = ?",
+                           (base.number(x + dx), base.number(y + dy), base.number(fold_angle(rotation + angle)),
+                            row["rowid"]))
+        return "ok"
+    if not isinstance(origins, dict) or not isinstance(targets, dict) or not isinstance(panels, dict):
+        return _refused("correction", "the three maps are needed")
+    return _geometry("correction", name, work)

@@ -1,0 +1,392 @@
+"""The board geometry of the job being edited (board angle, panel units and origins, panel marks,
+component generation, correction), the material scripts run by Debian's sqlite3, and the fiducial
+template functions, on a small job file checked against hand-computed tables."""
+import base64
+import pathlib
+import sqlite3
+import subprocess
+
+import pytest
+
+from conftest import make_db
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SEED = ROOT / "install" / "sql" / "seed" / "workfile.sql"
+SCRIPTS = ROOT / "install" / "sql"
+
+
+def rows(path, sql, *params):
+    con = sqlite3.connect(str(path))
+    try:
+        with con:
+            return [tuple(r) for r in con.execute(sql, params).fetchall()]
+    finally:
+        con.close()
+
+
+def run(path, sql, *params):
+    con = sqlite3.connect(str(path))
+    try:
+        with con:
+            con.execute(sql, params)
+    finally:
+        con.close()
+
+
+@pytest.fixture
+def job(mods, workdir):
+    """"board.pcb" being edited (its working copy is returned) and "other.pcb" that is not."""
+    make_db(workdir / "board.pcb", SEED.read_text())
+    make_db(workdir / "other.pcb", SEED.read_text())
+    return pathlib.Path(mods.file.edit_backup("backup", "board.pcb"))
+
+
+def set_row(copy, name, value=None, **cells):
+    where, args = "[Name] = ?", [name]
+    if value is not None:
+        where, args = where + " AND [Value] = ?", [name, value]
+    sets = ", ".join("[%s] = ?" % k for k in cells)
+    run(copy, "UPDATE [PCB] SET %s WHERE %s" % (sets, where), *(list(cells.values()) + args))
+
+
+def set_grid(copy, columns, rows_, corners=((10, 20), (90, 22), (12, 70))):
+    set_row(copy, "PanelDomain", Value="Single" if columns * rows_ == 1 else "Multiple", X=columns, Y=rows_)
+    for value, (x, y) in zip(("LeftBottom", "RightBottom", "LeftTop"), corners):
+        set_row(copy, "PanelOffset", value, X=x, Y=y)
+
+
+def build_panels(mods, copy, columns, rows_, mirrored=()):
+    set_grid(copy, columns, rows_)
+    assert mods.database.update_panel_unit("board.pcb") == "ok"
+    for n in mirrored:
+        run(copy, "UPDATE [PCB] SET [Index] = '1' WHERE [Name] = 'PanelUnit' AND [Value] = ?", str(n))
+    assert mods.database.update_panel_list("board.pcb") == "ok"
+
+
+def approx_rows(actual, expected):
+    assert len(actual) == len(expected)
+    for a, e in zip(actual, expected):
+        assert a == pytest.approx(e, abs=1e-4), (a, e)
+
+
+# ---- board angle ----
+
+@pytest.mark.parametrize("left, right, angle", [
+    ((0, 0), (100, 0), 0.0),
+    ((10, 20), (110, 21), 0.5729387),
+    ((5, 5), (5, 55), 90.0),
+    ((50, 0), (0, 0), 180.0),
+])
+def test_board_angle_from_the_corners(mods, job, left, right, angle):
+    set_row(job, "Origin", X=left[0], Y=left[1])
+    set_row(job, "Orthogonality", X=right[0], Y=right[1])
+    assert mods.database.update_pcb_theta("board.pcb") == pytest.approx(angle, abs=1e-6)
+
+
+def test_equal_corners_give_an_error_text(mods, job):
+    set_row(job, "Origin", X=3, Y=4)
+    set_row(job, "Orthogonality", X=3, Y=4)
+    answer = mods.database.update_pcb_theta("board.pcb")
+    assert isinstance(answer, str) and answer.startswith("error")
+
+
+# ---- panel units and origins ----
+
+@pytest.mark.parametrize("columns, rows_, mirrored, origins", [
+    (1, 1, (), [(10, 20)]),
+    (3, 1, (), [(10, 20), (50, 21), (90, 22)]),
+    (3, 1, (2,), [(10, 20), (90, 22), (90, 22)]),
+    (1, 2, (), [(10, 20), (12, 70)]),
+    (3, 2, (), [(10, 20), (50, 21), (90, 22), (12, 70), (52, 71), (92, 72)]),
+    # A mirrored panel's origin is the opposite corner of its grid cell.
+    (3, 2, (2, 4), [(10, 20), (92, 72), (90, 22), (54, 121), (52, 71), (92, 72)]),
+])
+def test_panel_units_and_origins(mods, job, columns, rows_, mirrored, origins):
+    build_panels(mods, job, columns, rows_, mirrored)
+    listed = rows(job, "SELECT [Value], [X], [Y], [Rotation], [Skip], [Index] FROM [PanelList]")
+    assert [str(r[0]) for r in listed] == [str(n) for n in range(1, columns * rows_ + 1)]
+    approx_rows([(r[1], r[2]) for r in listed], origins)
+    assert {(str(r[3]), r[4]) for r in listed} == {("0", "False")}
+    assert [r[5] for r in listed] == [1 if n in mirrored else 0 for n in range(1, len(origins) + 1)]
+
+
+def test_a_single_board_has_one_unit_whatever_the_grid_says(mods, job):
+    set_row(job, "PanelDomain", Value="Single", X=4, Y=3)
+    assert mods.database.update_panel_unit("board.pcb") == "ok"
+    assert rows(job, "SELECT [Value] FROM [PanelList]") == [(1,)]
+
+
+@pytest.mark.parametrize("columns, rows_", [(0, 2), ("x", 1), (1.5, 2)])
+def test_a_bad_grid_is_refused_and_keeps_the_units(mods, job, columns, rows_):
+    build_panels(mods, job, 2, 1)
+    set_row(job, "PanelDomain", Value="Multiple", X=columns, Y=rows_)
+    assert mods.database.update_panel_unit("board.pcb").startswith("error")
+    assert len(rows(job, "SELECT * FROM [PanelList]")) == 2
+
+
+# ---- panel marks ----
+
+def add_mark(copy, name, value, index, x, y, template):
+    run(copy, "INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y], [Type]) VALUES (?, ?, ?, ?, ?, ?)",
+        name, value, index, x, y, template)
+
+
+def test_panel_marks_follow_panel_one(mods, job):
+    build_panels(mods, job, 3, 2, mirrored=(2,))
+    add_mark(job, "PanelFiducial", "1", 1, 15, 25, "A")
+    add_mark(job, "PanelFiducial", "1", 2, 40, 45, "B")
+    add_mark(job, "PanelFiducial", "3", 1, 0, 0, "old")
+    add_mark(job, "PcbFiducial", "1", 1, 1, 2, "board")
+    assert mods.database.update_fiducial_list("board.pcb", 1) == "ok"
+    marks = rows(job, "SELECT [Name], CAST([Value] AS TEXT), [Index], [X], [Y], [Type] FROM [FiducialList] ORDER BY [Name], [Value], [Index]")
+    expected = [("PanelFiducial", "1", 1, 15, 25, "A"), ("PanelFiducial", "1", 2, 40, 45, "B"),
+                # panel 2 mirrored: origin (92, 72), turned half a turn about it
+                ("PanelFiducial", "2", 1, 87, 67, "A"), ("PanelFiducial", "2", 2, 62, 47, "B"),
+                ("PanelFiducial", "3", 1, 95, 27, "A"), ("PanelFiducial", "3", 2, 120, 47, "B"),
+                ("PanelFiducial", "4", 1, 17, 75, "A"), ("PanelFiducial", "4", 2, 42, 95, "B"),
+                ("PanelFiducial", "5", 1, 57, 76, "A"), ("PanelFiducial", "5", 2, 82, 96, "B"),
+                ("PanelFiducial", "6", 1, 97, 77, "A"), ("PanelFiducial", "6", 2, 122, 97, "B"),
+                ("PcbFiducial", "1", 1, 1, 2, "board")]
+    assert [m[:3] + m[5:] for m in marks] == [e[:3] + e[5:] for e in expected]
+    approx_rows([m[3:5] for m in marks], [e[3:5] for e in expected])
+
+
+# ---- component generation ----
+
+def fill_list(copy, table, entries):
+    for designator, comment, footprint, x, y, rotation in entries:
+        run(copy, "INSERT INTO [%s] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation], [Layer]) "
+                  "VALUES (?, ?, ?, ?, ?, ?, 'T')" % table, designator, comment, footprint, x, y, rotation)
+
+
+ORIGINAL = [("R1", "10k", "R0402", 100, 100, 0), ("C1", "1u", "C0603", 110, 100, 170)]
+
+
+def components(copy):
+    return rows(copy, "SELECT [Designator], [X], [Y], [Rotation], [Materiel], [Footprint], [Skip], [Panel], [Area], [Status] "
+                      "FROM [Component] ORDER BY rowid")
+
+
+def test_original_list_on_a_turned_single_board(mods, job):
+    build_panels(mods, job, 1, 1)
+    set_row(job, "Orthogonality", Value=30)
+    fill_list(job, "OriginalList", ORIGINAL)
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    got = components(job)
+    assert [(g[0],) + g[4:] for g in got] == [("R1", "10k", "R0402", "False", "1", "OriginalList", ""),
+                                              ("C1", "1u", "C0603", "False", "1", "OriginalList", "")]
+    # C1: 10 mm along the board turned by 30 degrees; 170 + 30 folded to -160.
+    approx_rows([g[1:4] for g in got], [(10, 20, 30), (18.6603, 25, -160)])
+
+
+def test_original_list_on_a_panel_with_a_mirrored_and_a_skipped_panel(mods, job):
+    build_panels(mods, job, 3, 2, mirrored=(2,))
+    run(job, "UPDATE [PCB] SET [Skip] = 'True' WHERE [Name] = 'PanelUnit' AND [Value] = '6'")
+    set_row(job, "Orthogonality", Value=2)
+    fill_list(job, "OriginalList", ORIGINAL)
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    got = components(job)
+    assert [(g[0], g[7], g[6]) for g in got] == [(d, str(p), "True" if p == 6 else "False")
+                                                 for p in range(1, 7) for d in ("R1", "C1")]
+    origins = [(10, 20), (92, 72), (90, 22), (12, 70), (52, 71), (92, 72)]
+    expected = []
+    for n, (ox, oy) in enumerate(origins, start=1):
+        turn = 2 + (180 if n == 2 else 0)
+        import math
+        expected.append((ox, oy, turn if turn <= 180 else turn - 360))
+        rotation = (170 + turn + 180) % 360 - 180
+        expected.append((ox + 10 * math.cos(math.radians(turn)), oy + 10 * math.sin(math.radians(turn)), rotation))
+    approx_rows([g[1:4] for g in got], expected)
+    # 170 + 2 crosses 180: folded to -188 + 360.
+    assert got[1][3] == pytest.approx(172) and got[3][3] == pytest.approx(-8)
+
+
+def test_manual_list_is_appended_after_the_original_one(mods, job):
+    build_panels(mods, job, 2, 1, mirrored=(2,))
+    set_row(job, "Orthogonality", Value=5)
+    fill_list(job, "OriginalList", ORIGINAL[:1])
+    fill_list(job, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90)])
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.database.generate_comps("board.pcb", "ManualList") == "ok"
+    got = components(job)
+    assert [(g[0], g[7], g[8]) for g in got] == [("R1", "1", "OriginalList"), ("R1", "2", "OriginalList"),
+                                                 ("U1", "1", "ManualList"), ("U1", "2", "ManualList")]
+    # 2 x 1: panel 2 mirrored has its origin one pitch past the right-bottom corner, (170, 24); the part,
+    # (2, 1) from panel 1's origin, is turned half a turn about it; the board angle is not added again.
+    approx_rows([g[1:4] for g in got[2:]], [(12, 21, 90), (168, 23, -90)])
+
+
+@pytest.mark.parametrize("setup", ["empty", "no panels", "bad number", "bad list"])
+def test_generation_refuses_and_writes_nothing(mods, job, setup):
+    build_panels(mods, job, 2, 1)
+    table = "OriginalList"
+    if setup != "empty":
+        fill_list(job, table, ORIGINAL)
+    if setup == "no panels":
+        run(job, "DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
+    if setup == "bad number":
+        run(job, "UPDATE [OriginalList] SET [Mid X] = 'abc' WHERE [Designator] = 'C1'")
+    if setup == "bad list":
+        table = "Component"
+    answer = mods.database.generate_comps("board.pcb", table)
+    assert answer.startswith("error")
+    assert components(job) == []
+
+
+# ---- material scripts ----
+
+def sqlite3_script(copy, name):
+    return subprocess.run(["sqlite3", "-batch", "-bail", str(copy), ".read '%s'" % (SCRIPTS / name)],
+                          capture_output=True, timeout=60).returncode
+
+
+def materials(copy):
+    return rows(copy, "SELECT [Name], [Footprint] FROM [Materiel] ORDER BY rowid")
+
+
+def test_scripts_make_one_material_per_pair(mods, job):
+    fill_list(job, "OriginalList", [("R1", "10k", "R0402", 0, 0, 0), ("C1", "1u", "C0603", 1, 0, 0),
+                                     ("R2", "10k", "R0402", 2, 0, 0)])
+    fill_list(job, "ManualList", [("C9", "1u", "C0603", 0, 0, 0), ("R9", "2k", "R0603", 0, 0, 0),
+                                   ("R8", "2k", "R0603", 0, 0, 0)])
+    run(job, "INSERT INTO [Component] ([Designator]) VALUES ('old')")
+    assert sqlite3_script(job, "GenerateMaterialsFromOriginalList.sql") == 0
+    assert materials(job) == [("10k", "R0402"), ("1u", "C0603")]
+    assert rows(job, "SELECT COUNT(*) FROM [Component]") == [(0,)]
+    assert sqlite3_script(job, "GenerateMaterialsFromManualList.sql") == 0
+    assert sqlite3_script(job, "GenerateMaterialsFromManualList.sql") == 0
+    assert materials(job) == [("10k", "R0402"), ("1u", "C0603"), ("2k", "R0603")]
+    params = rows(job, "SELECT [Stack], [Pitch], [PickHeight], [PlaceHeightOffset], [HoldingHeight], [PickVacuumTime], "
+                       "[PlaceVacuumTime], [PickSpeed], [PlaceSpeed], [MovingSpeed], [Accuracy], [PickRetry], [Skip] FROM [Materiel]")
+    for stack, pitch, pick, place, hold, vpick, vplace, spick, splace, smove, accuracy, retry, skip in params:
+        assert stack == "" and pitch in (0, 2, 4, 8, 12, 16, 20, 24) and -10 <= pick <= 10 and -16 <= place <= 16
+        assert -18 <= hold <= 10 and 0 <= vpick <= 3 and 0 <= vplace <= 3 and 1 <= spick <= 150 and 1 <= splace <= 150
+        assert 1 <= smove <= 100 and accuracy in ("Low", "Normal", "High") and 1 <= retry <= 10 and skip == "False"
+
+
+@pytest.mark.parametrize("script", ["GenerateMaterialsFromOriginalList.sql", "GenerateMaterialsFromManualList.sql"])
+def test_a_failing_script_exits_non_zero_and_changes_nothing(mods, job, script):
+    fill_list(job, "OriginalList", ORIGINAL)
+    fill_list(job, "ManualList", [("R9", "2k", "R0603", 0, 0, 0)])
+    run(job, "INSERT INTO [Component] ([Designator]) VALUES ('kept')")
+    run(job, "INSERT INTO [Materiel] ([Name], [Footprint]) VALUES ('kept', 'F')")
+    run(job, "CREATE TRIGGER refuse BEFORE INSERT ON Materiel BEGIN SELECT RAISE(ABORT, 'refused'); END")
+    assert sqlite3_script(job, script) != 0
+    assert materials(job) == [("kept", "F")]
+    assert rows(job, "SELECT [Designator] FROM [Component]") == [("kept",)]
+
+
+# ---- correction ----
+
+def place(copy, entries):
+    for designator, x, y, rotation, panel in entries:
+        run(copy, "INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Panel]) VALUES (?, ?, ?, ?, ?)",
+            designator, x, y, rotation, panel)
+
+
+@pytest.mark.parametrize("origins, targets, panels, expected", [
+    # one pair: a shift of panel 1 only
+    ({"0": [10, 0]}, {"0": [11, 2]}, {"0": "1"}, [(11, 2, 0), (1, 12, 175), (10, 0, 0)]),
+    # two pairs: a quarter turn about the platform origin; 175 + 90 folded
+    ({"0": [10, 0], "1": [0, 10]}, {"0": [0, 10], "1": [-10, 0]}, {"0": "1", "1": 1},
+     [(0, 10, 90), (-10, 0, -95), (10, 0, 0)]),
+    # entries never taught: nothing moves
+    ({"0": [10, 0], "1": [0, 10]}, {"0": [10, 0], "1": [0, 10]}, {"0": "1", "1": "1"},
+     [(10, 0, 0), (0, 10, 175), (10, 0, 0)]),
+    # each panel by its own entries
+    ({"0": [10, 0], "1": [10, 0]}, {"0": [10, 1], "1": [9, 0]}, {"0": "1", "1": "2"},
+     [(10, 1, 0), (0, 11, 175), (9, 0, 0)]),
+])
+def test_correction_moves_each_named_panel(mods, job, origins, targets, panels, expected):
+    place(job, [("A", 10, 0, 0, "1"), ("B", 0, 10, 175, "1"), ("C", 10, 0, 0, "2")])
+    assert mods.database.correction("board.pcb", origins, targets, panels) == "ok"
+    approx_rows(rows(job, "SELECT [X], [Y], [Rotation] FROM [Component] ORDER BY rowid"), expected)
+
+
+@pytest.mark.parametrize("origins, targets, panels", [
+    ({}, {}, {}),
+    ({"0": [1, 1]}, {}, {"0": "1"}),
+    ({"0": [1]}, {"0": [1, 1]}, {"0": "1"}),
+    ("x", {}, {}),
+])
+def test_correction_refuses_without_entries(mods, job, origins, targets, panels):
+    place(job, [("A", 10, 0, 0, "1")])
+    assert mods.database.correction("board.pcb", origins, targets, panels).startswith("error")
+    assert rows(job, "SELECT [X], [Y] FROM [Component]") == [(10, 0)]
+
+
+# ---- a job that is not being edited ----
+
+@pytest.mark.parametrize("call", [
+    lambda d, n: d.update_pcb_theta(n),
+    lambda d, n: d.update_panel_unit(n),
+    lambda d, n: d.update_panel_list(n),
+    lambda d, n: d.update_fiducial_list(n, 1),
+    lambda d, n: d.generate_comps(n, "OriginalList"),
+    lambda d, n: d.correction(n, {"0": [0, 0]}, {"0": [1, 1]}, {"0": "1"}),
+])
+@pytest.mark.parametrize("name", ["other.pcb", "missing.pcb", "../board.pcb"])
+def test_only_the_job_being_edited_is_touched(mods, job, workdir, call, name):
+    before = {p.name: p.read_bytes() for p in workdir.glob("*.pcb")}
+    copy_before = job.read_bytes()
+    answer = call(mods.database, name)
+    assert isinstance(answer, str) and answer.startswith("error")
+    assert {p.name: p.read_bytes() for p in workdir.glob("*.pcb")} == before
+    assert job.read_bytes() == copy_before
+
+
+# ---- fiducial templates ----
+
+def frame(marks, size=(300, 400), background=40, ink=230):
+    import cv2
+    import numpy
+    picture = numpy.full(size, background, numpy.uint8)
+    for x, y, r in marks:
+        cv2.circle(picture, (x, y), r, ink, -1)
+    return base64.b64encode(cv2.imencode(".png", picture)[1].tobytes()).decode()
+
+
+def decoded(text):
+    import cv2
+    import numpy
+    return cv2.imdecode(numpy.frombuffer(base64.b64decode(text), numpy.uint8), cv2.IMREAD_GRAYSCALE)
+
+
+@pytest.mark.parametrize("background, ink", [(40, 230), (220, 30)])
+def test_crop_takes_the_mark_nearest_the_centre(mods, background, ink):
+    import cv2
+    answer = mods.image.crop_temp(frame([(225, 160, 10), (30, 30, 15)], background=background, ink=ink))
+    crop = decoded(answer)
+    assert crop.shape[0] == crop.shape[1] and 38 <= crop.shape[0] <= 46
+    mask = (crop > 128) if ink > background else (crop < 128)
+    m = cv2.moments(mask.astype("uint8"))
+    centre = (m["m10"] / m["m00"], m["m01"] / m["m00"])
+    assert centre == pytest.approx((crop.shape[1] / 2, crop.shape[0] / 2), abs=1.5)
+
+
+@pytest.mark.parametrize("text", ["", "not base64 !", base64.b64encode(b"no picture").decode(), "FRAME"])
+def test_crop_answers_empty_without_a_central_mark(mods, text):
+    if text == "FRAME":
+        text = frame([(30, 30, 10)])
+    assert mods.image.crop_temp(text) == ""
+
+
+@pytest.fixture
+def temps(appdir):
+    folder = appdir / "temp"
+    folder.mkdir()
+    for name in ("fiducial_1.0mm.png", "fiducial_2.0mm.png", "wc1_0.png", "stack_mark.png", "R0402.bulk"):
+        (folder / name).write_bytes(name.encode())
+    return folder
+
+
+def test_template_listing_holds_the_fiducial_templates_only(mods, temps):
+    assert mods.image.temp_img("get-list") == ["fiducial_1.0mm.png", "fiducial_2.0mm.png"]
+    assert mods.image.temp_img("get-list", "", ".bulk") == ["R0402.bulk"]
+    assert base64.b64decode(mods.image.temp_img("get-b64", "fiducial_2.0mm.png")) == b"fiducial_2.0mm.png"
+
+
+@pytest.mark.parametrize("name", ["../x", "a/b", "wc1_0.png", "R0402.bulk", "fiducial_9.png", ""])
+def test_template_names_are_checked(mods, temps, name):
+    with pytest.raises((ValueError, OSError)):
+        mods.image.temp_img("get-b64", name)
