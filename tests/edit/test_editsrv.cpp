@@ -17,6 +17,7 @@
 #include "pick.h"
 #include "place.h"
 #include "sqlmodel.h"
+#include "board.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -253,6 +254,8 @@ private slots:
     void leavingDuringAPickingTest_data();
     void leavingDuringAPickingTest();
     void leavingDuringATestPlacement();
+
+    void boardTaughtFromItsTruePose();
 
 private:
     template<class T> T* service() const { return editRoot()->core->findChild<T*>(); }
@@ -843,4 +846,86 @@ void TestEditSrv::leavingDuringATestPlacement()
 }
 
 QTEST_MAIN(TestEditSrv)
+// ---- board set-up end to end ---------------------------------------------------------------------
+
+namespace {
+// A position taught on the top camera: the nearest camera pixel.
+double taught(double mm) { return std::round(mm / 0.015) * 0.015; }
+
+// Rows of the imported list in board coordinates: designator, material, footprint, u, v, rotation.
+struct CadRow
+{
+    const char* designator;
+    const char* material;
+    const char* footprint;
+    double u, v, rotation;
+};
+const std::vector<CadRow> Cad = {{"B1", "M-S", "FP-S", 10, 12, 0}, {"B2", "M-S", "FP-S", 60, 40, 90},
+                                 {"B3", "M-C", "FP-C", 30, 50, 179}};
+} // namespace
+
+// The board lies shifted and turned by 2.5 degrees; its corners and first component are taught where
+// they really are, the component list is generated from the CAD list, and the single-component test
+// placement puts a generated part where the board really has it.
+void TestEditSrv::boardTaughtFromItsTruePose()
+{
+    sim::Board b;
+    b.x = 120;
+    b.y = 90;
+    b.offsetX = 0.35;
+    b.offsetY = -0.25;
+    b.rotation = 2.5;
+    const QString job = edit()->currentFileGet();
+    auto teach = [&](const char* name, const char* value, double u, double v) {
+        const auto at = b.actual(u, v);
+        QString sql = "UPDATE [PCB] SET [X] = ?, [Y] = ? WHERE [Name] = ?";
+        QVariantList values = {taught(at[0]), taught(at[1]), name};
+        if (value) {
+            sql += " AND [Value] = ?";
+            values << value;
+        }
+        bool ok = false;
+        EditFileDB::db.query(sql, values, &ok);
+        return ok;
+    };
+    QVERIFY(teach("Origin", nullptr, 0, 0));
+    QVERIFY(teach("Orthogonality", nullptr, b.width, 0));
+    QVERIFY(teach("PanelOffset", "LeftBottom", Cad.front().u, Cad.front().v));
+    for (const CadRow& r : Cad) {
+        bool ok = false;
+        EditFileDB::db.query("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation], [Layer]) "
+                             "VALUES (?, ?, ?, ?, ?, ?, 'T')", {r.designator, r.material, r.footprint, r.u, r.v, r.rotation}, &ok);
+        QVERIFY(ok);
+    }
+    const QVariant angle = RunPy::callFunc("database.update_pcb_theta", {job});
+    QVERIFY2(angle.canConvert<double>() && !RunPy::isFailure(angle), qPrintable(angle.toString()));
+    QVERIFY(std::fabs(angle.toDouble() - b.rotation) < 0.02);
+    edit()->pcbAngleSet(angle.toDouble());
+    for (const char* f : {"database.update_panel_unit", "database.update_panel_list"})
+        QCOMPARE(RunPy::callFunc(f, {job}).toString(), QString("ok"));
+    QCOMPARE(RunPy::callFunc("database.generate_comps", {job, "OriginalList"}).toString(), QString("ok"));
+
+    SqlModel* components = EditFileDB::model("UnionComponent");
+    components->select();
+    QCOMPARE(components->rowCount(), int(Components.size() + Cad.size()));
+    for (size_t i = 0; i < Cad.size(); ++i) {
+        const int row = int(Components.size() + i);
+        const auto truth = b.actual(Cad[i].u, Cad[i].v);
+        const QPointF at(components->roleData(row, "X").toDouble(), components->roleData(row, "Y").toDouble());
+        QVERIFY2(distance(at, {truth[0], truth[1]}) <= 0.05, qPrintable(QString("%1: (%2, %3)").arg(Cad[i].designator).arg(at.x()).arg(at.y())));
+        QVERIFY(std::fabs(handlingtest::angleOff(components->roleData(row, "Rotation").toDouble(), Cad[i].rotation + b.rotation)) <= 0.1);
+    }
+
+    const int row = int(Components.size() + 1);
+    load(Cad[1].material);
+    post({{"testFeed", "start"}, {"chl", 1}, {"rowid", row}});
+    QVERIFY(idle(service<EditFeed>(), 90000));
+    const auto placed = landed("board");
+    QCOMPARE(int(placed.size()), 1);
+    const auto truth = b.actual(Cad[1].u, Cad[1].v);
+    QVERIFY2(distance({placed.front().x, placed.front().y}, {truth[0], truth[1]}) <= 0.05,
+             qPrintable(QString("(%1, %2)").arg(placed.front().x).arg(placed.front().y)));
+    QVERIFY(std::fabs(handlingtest::angleOff(placed.front().part.angle, Cad[1].rotation + b.rotation)) <= 0.5);
+}
+
 #include "test_editsrv.moc"

@@ -1,4 +1,407 @@
-import QtQuick 2.4
+import QtQuick 2.12
+import QtQuick.Controls 2.2
+import "../base"
+import "board.js" as Board
 
-// Placeholder until the page itself is built.
-PagePlaceholder { objectName: "PageNewEditPcb"; title: "PageNewEditPcb" }
+// The board data of the job being edited: thickness and corners (and so the angle), one board or a
+// panel of boards, the marks, the panel grid with its corner panels' first components, and the
+// generation of the component list. Most values live in "editEvent", whose setters write the job
+// file at once; the grid and the marks are edited in the job file directly.
+Item {
+    id: page
+    objectName: "PageNewEditPcb"
+    width: 1640
+    height: 900
+
+    readonly property var panelList: editfileDB.model("PanelList")
+    readonly property var fiducialList: editfileDB.model("FiducialList")
+    readonly property var componentLib: editfileDB.model("UnionComponent")
+    readonly property var materielLib: editfileDB.model("UnionMateriel")
+    readonly property bool synced: editEvent.dbSync
+    readonly property bool multiple: editEvent.panelDomain === "Multiple"
+    property int panelRow: -1
+    property int fiducialRow: -1
+    property string firstDesignator: ""
+    property int gridRevision: 0
+    property alias positionTeach: positionTeach
+    property alias fiducialTeach: fiducialTeach
+    property alias panelView: panelView
+    property alias deleteQuestion: deleteQuestion
+    property alias columnsField: columnsField
+    property alias rowsField: rowsField
+    property alias generateTimer: generateTimer
+
+    function tips(text) { dialogEvent.qmlMsg = { "dialog": "tips", "content": text } }
+    function shown(value) { return synced ? String(value) : "---" }
+
+    // ---- showing ----
+    function refresh() {
+        imgEvent.cppMsg = { "srv": "CloseVideo", "cam": "Ucam" }
+        panelList.select()
+        fiducialList.select()
+        selectPanel(-1)
+        selectPanel(0)
+        var list = editEvent.cdntMode === 1 ? "ManualList" : "OriginalList"
+        var rows = editfileDB.query("SELECT [Designator] FROM [" + list + "] ORDER BY rowid LIMIT 1")
+        firstDesignator = rows.length > 0 ? String(rows[0].Designator) : ""
+        gridRevision++
+    }
+    onVisibleChanged: if (visible) showTimer.restart()
+    Timer { id: showTimer; interval: 150; onTriggered: page.refresh() }
+
+    // ---- section 1 ----
+    // A changed corner field; the board's corners also give a new angle.
+    function setCorner(property, text) {
+        if (!Board.numberText(text) || Number(text) === editEvent[property])
+            return
+        editEvent[property] = Number(text)
+        if (property.indexOf("pcb") === 0)
+            Board.updateAngle(runpy, editEvent)
+    }
+    function chooseSingle() {
+        if (editEvent.panelDomain === "Single")
+            return
+        editEvent.modifyPcbColRow = true
+        editEvent.panelDomain = "Single"
+        if (editEvent.fiducialType === "Panel")
+            editEvent.fiducialType = "Pcb"
+        fiducialList.setFilter("")
+    }
+    function chooseMultiple() {
+        if (editEvent.panelDomain === "Multiple")
+            return
+        editEvent.modifyPcbColRow = true
+        editEvent.panelDomain = "Multiple"
+    }
+
+    // ---- section 2 ----
+    function chooseMarks(type) {
+        editEvent.fiducialType = type
+        if (type === "Panel") {
+            if (panelRow < 0)
+                selectPanel(0)
+            else
+                filterMarks()
+        } else {
+            fiducialList.setFilter("")
+        }
+    }
+    function panelValue() {
+        return panelRow >= 0 && panelRow < panelList.rowCount() ? String(panelList.roleData(panelRow, "Value")) : ""
+    }
+    function filterMarks() {
+        if (editEvent.fiducialType !== "Pcb" && panelRow >= 0)
+            fiducialList.setFilter(fiducialList.equalFilter("Value", panelValue()))
+    }
+    function selectPanel(row) {
+        panelRow = row
+        filterMarks()
+    }
+    function addFiducial() {
+        var panelMarks = editEvent.fiducialType === "Panel"
+        var name = panelMarks ? "PanelFiducial" : "PcbFiducial"
+        var value = panelMarks ? panelValue() : "1"
+        var same = editfileDB.query("SELECT * FROM [FiducialList] WHERE [Name] = ? AND [Value] = ? ORDER BY rowid",
+                                    [name, value])
+        var temp = editfileDB.query("SELECT [Value] FROM [PCB] WHERE [Name] = 'FiducialTemp'")
+        var record = Board.newFiducial(same, name, value, temp.length > 0 ? String(temp[0].Value) : "")
+        if (!fiducialList.insertRow(fiducialList.rowCount(), record))
+            tips(qsTr("添加失败!"))
+        return record
+    }
+    function askDelete() {
+        if (fiducialList.rowCount() <= 2)
+            tips(qsTr("基准点不能少2个!"))
+        else if (fiducialRow < 0)
+            tips(qsTr("请选择基准点!"))
+        else
+            deleteQuestion.open()
+    }
+    function deleteFiducial() {
+        if (!fiducialList.removeRow(fiducialRow))
+            tips(qsTr("删除失败!"))
+        fiducialRow = -1
+    }
+
+    // ---- section 3 ----
+    function grid() {
+        var rows = editfileDB.query("SELECT [X], [Y] FROM [PCB] WHERE [Name] = 'PanelDomain'")
+        return rows.length > 0 ? { columns: Number(rows[0].X), rows: Number(rows[0].Y) } : { columns: 1, rows: 1 }
+    }
+    function setGrid(column, text) {
+        if (!/^[0-9]*[1-9][0-9]*$/.test(text) || Number(text) === grid()[column === "X" ? "columns" : "rows"])
+            return false
+        var ok = editfileDB.execBound("UPDATE [PCB] SET [" + (column === "X" ? "X" : "Y") + "] = ? WHERE [Name] = 'PanelDomain';",
+                                      [String(Number(text))])
+        if (ok)
+            editEvent.modifyPcbColRow = true
+        gridRevision++
+        return ok
+    }
+    function teachCorner(values, label, title, type) {
+        positionTeach.currentText = label
+        positionTeach.pcbTypeName = title
+        positionTeach.typeName = type
+        positionTeach.panelModel = panelList
+        positionTeach.panelRow = panelRow
+        positionTeach.open()
+        positionTeach.place(values[0], values[1])
+    }
+    function teachFiducial(row) {
+        fiducialRow = row
+        var name = String(fiducialList.roleData(row, "Name")), value = String(fiducialList.roleData(row, "Value"))
+        var index = String(fiducialList.roleData(row, "Index"))
+        fiducialTeach.fdname = name
+        fiducialTeach.fdvalue = value
+        fiducialTeach.fdindex = index
+        fiducialTeach.fiducialModel = fiducialList
+        fiducialTeach.fiducialRow = row
+        editEvent.cppMsg = { "editOpt": "getFiducialTemp", "name": name, "value": value, "index": index }
+        fiducialTeach.open()
+        fiducialTeach.currentText = qsTr("基准点 ") + value + "-" + index + " : "
+        fiducialTeach.pcbTypeName = qsTr("设置基准点位置")
+        fiducialTeach.typeName = "Set Fiducial Position"
+        fiducialTeach.place(fiducialList.roleData(row, "X"), fiducialList.roleData(row, "Y"))
+    }
+    function startGeneration() {
+        dialogEvent.qmlMsg = { "dialog": "block", "opt": "open", "content": qsTr("生成中...") }
+        generateTimer.restart()
+    }
+    // Success only when every step succeeded: the scripts, the statements and the Python answers.
+    function generate() {
+        var ok = Board.runSteps(Board.generationSteps(editEvent.cdntMode, editfileDB, runpy, editEvent.currentFile))
+        if (ok)
+            editEvent.compListExist = 1
+        tips(ok ? qsTr("生成完成!") : qsTr("生成失败!"))
+        materielLib.select()
+        componentLib.select()
+        dialogEvent.qmlMsg = { "dialog": "block", "opt": "close" }
+        return ok
+    }
+    Timer { id: generateTimer; interval: 500; onTriggered: page.generate() }
+    function deleteComponents() {
+        if (editfileDB.execBound("DELETE FROM [Component]"))
+            editEvent.compListExist = 0
+        componentLib.select()
+    }
+    function openPreview() {
+        columnsField.focus = false
+        rowsField.focus = false
+        if (editEvent.modifyPcbColRow) {
+            runpy.callFunc("database.update_panel_unit", [editEvent.currentFile])
+            panelList.select()
+            editEvent.modifyPcbColRow = false
+        }
+        panelView.clearPanels()
+        var single = editfileDB.query("SELECT [Value] FROM [PCB] WHERE [Name] = 'PanelDomain'")
+        var g = single.length > 0 && String(single[0].Value) === "Single" ? { columns: 1, rows: 1 } : grid()
+        var rows = []
+        for (var i = 0; i < panelList.rowCount(); ++i)
+            rows.push({ Index: panelList.roleData(i, "Index"), Rotation: panelList.roleData(i, "Rotation"),
+                        Skip: panelList.roleData(i, "Skip") })
+        panelView.setBoard(g.columns, g.rows)
+        var panels = Board.previewPanels(g.columns, g.rows, rows)
+        for (var k = 0; k < panels.length; ++k)
+            panelView.addPanel(panels[k])
+        panelView.open()
+    }
+
+    // ---- layout ----
+    component NumberField: TextField {
+        property string role: ""
+        width: 130
+        font.pixelSize: 18
+        validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
+        text: page.shown(role === "" ? "" : editEvent[role])
+        onEditingFinished: page.setCorner(role, text)
+    }
+    component Lock: Button { text: qsTr("锁定"); font.pixelSize: 16 }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: sections.height
+        clip: true
+        Column {
+            id: sections
+            spacing: 14
+            x: 10
+            Text { text: qsTr("1.基板信息设置"); font.pixelSize: 24; font.bold: true }
+            Row {
+                spacing: 10
+                Text { text: qsTr("基板厚度: "); font.pixelSize: 18 }
+                TextField {
+                    objectName: "thicknessField"
+                    width: 130
+                    validator: DoubleValidator { bottom: -10; top: 10 }
+                    text: page.shown(editEvent.pcbThickness)
+                    onEditingFinished: if (acceptableInput) editEvent.pcbThickness = Number(text)
+                }
+                Text { text: qsTr("PCB角度: "); font.pixelSize: 18 }
+                Text { objectName: "angleText"; text: page.synced ? String(editEvent.pcbAngle) : "0"; font.pixelSize: 18 }
+            }
+            Row {
+                spacing: 10
+                Text { text: qsTr("基板左下角坐标: "); font.pixelSize: 18 }
+                NumberField { objectName: "pcbLeftBottomX"; role: "pcbLeftBottomX" }
+                NumberField { objectName: "pcbLeftBottomY"; role: "pcbLeftBottomY" }
+                Lock {
+                    objectName: "lockPcbLeftBottom"
+                    onClicked: page.teachCorner([editEvent.pcbLeftBottomX, editEvent.pcbLeftBottomY], "",
+                                                qsTr("设置左下角坐标"), "Set PCB Origin")
+                }
+                Text { text: qsTr("基板右下角坐标: "); font.pixelSize: 18 }
+                NumberField { objectName: "pcbRightBottomX"; role: "pcbRightBottomX" }
+                NumberField { objectName: "pcbRightBottomY"; role: "pcbRightBottomY" }
+                Lock {
+                    objectName: "lockPcbRightBottom"
+                    onClicked: page.teachCorner([editEvent.pcbRightBottomX, editEvent.pcbRightBottomY], "",
+                                                qsTr("设置右下角坐标"), "Set PCB Angle")
+                }
+            }
+            Row {
+                spacing: 10
+                Text { text: qsTr("基板类型: "); font.pixelSize: 18 }
+                RadioButton { objectName: "singleRadio"; text: qsTr("整板"); checked: !page.multiple; onClicked: page.chooseSingle() }
+                RadioButton { objectName: "multipleRadio"; text: qsTr("拼板"); checked: page.multiple; onClicked: page.chooseMultiple() }
+            }
+
+            Text { text: qsTr("2.基准点设置"); font.pixelSize: 24; font.bold: true }
+            Row {
+                spacing: 10
+                Text { text: qsTr("基准点类型: "); font.pixelSize: 18 }
+                RadioButton { objectName: "pcbMarks"; text: qsTr("PCB基准点"); checked: editEvent.fiducialType === "Pcb"; onClicked: page.chooseMarks("Pcb") }
+                RadioButton { objectName: "panelMarks"; text: qsTr("拼板基准点"); visible: page.multiple; checked: editEvent.fiducialType === "Panel"; onClicked: page.chooseMarks("Panel") }
+                RadioButton { objectName: "noMarks"; text: qsTr("无基准点"); checked: editEvent.fiducialType === "NoMark"; onClicked: page.chooseMarks("NoMark") }
+                Button { objectName: "addFiducial"; text: qsTr("新增"); visible: editEvent.fiducialType !== "NoMark"; onClicked: page.addFiducial() }
+                Button { objectName: "deleteFiducial"; text: qsTr("删除"); visible: editEvent.fiducialType !== "NoMark"; onClicked: page.askDelete() }
+                Button { objectName: "affineButton"; text: qsTr("仿射"); visible: false; onClicked: editEvent.cppMsg = { "affine": page.panelValue() } }
+            }
+            ListView {
+                id: fiducialView
+                objectName: "fiducialView"
+                width: 900
+                height: 200
+                clip: true
+                model: page.fiducialList
+                header: Row {
+                    Repeater {
+                        model: [qsTr("名称"), qsTr("单元"), qsTr("序号"), "X", "Y", qsTr("锁定")]
+                        Text { width: 150; text: modelData; font.pixelSize: 18 }
+                    }
+                }
+                delegate: Row {
+                    height: 40
+                    Text { width: 150; text: Name; MouseArea { anchors.fill: parent; onClicked: page.fiducialRow = index } }
+                    Text { width: 150; text: Value }
+                    Text { width: 150; text: model.Index }
+                    TextField { width: 150; text: X; validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
+                                onEditingFinished: if (text !== String(X)) page.fiducialList.setRoleData(index, "X", text) }
+                    TextField { width: 150; text: Y; validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
+                                onEditingFinished: if (text !== String(Y)) page.fiducialList.setRoleData(index, "Y", text) }
+                    Button { text: qsTr("锁定"); onClicked: page.teachFiducial(index) }
+                }
+            }
+
+            Text { text: qsTr("3.拼板设置"); font.pixelSize: 24; font.bold: true }
+            Row {
+                spacing: 10
+                Text { text: qsTr("首器件位号为 ") + page.firstDesignator; font.pixelSize: 18 }
+                Text { text: qsTr("行 : "); font.pixelSize: 18 }
+                TextField {
+                    id: rowsField
+                    objectName: "rowsField"
+                    width: 80
+                    enabled: page.multiple
+                    validator: RegExpValidator { regExp: /^[0-9]*[1-9][0-9]*$/ }
+                    text: page.synced ? String(page.gridRevision >= 0 ? page.grid().rows : 0) : "---"
+                    onEditingFinished: page.setGrid("Y", text)
+                }
+                Text { text: qsTr("列 : "); font.pixelSize: 18 }
+                TextField {
+                    id: columnsField
+                    objectName: "columnsField"
+                    width: 80
+                    enabled: page.multiple
+                    validator: RegExpValidator { regExp: /^[0-9]*[1-9][0-9]*$/ }
+                    text: page.synced ? String(page.gridRevision >= 0 ? page.grid().columns : 0) : "---"
+                    onEditingFinished: page.setGrid("X", text)
+                }
+            }
+            Row {
+                spacing: 10
+                readonly property var g: page.gridRevision >= 0 ? page.grid() : ({ columns: 1, rows: 1 })
+                Text { text: qsTr("左上角: "); font.pixelSize: 18 }
+                NumberField { objectName: "panelLeftTopX"; role: "panelLeftTopX"; enabled: page.multiple && parent.g.columns >= 1 && parent.g.rows > 1 }
+                NumberField { objectName: "panelLeftTopY"; role: "panelLeftTopY"; enabled: page.multiple && parent.g.columns >= 1 && parent.g.rows > 1 }
+                Lock { objectName: "lockPanelLeftTop"; enabled: page.multiple && parent.g.rows > 1
+                       onClicked: page.teachCorner([editEvent.panelLeftTopX, editEvent.panelLeftTopY], qsTr("左上角 : "), qsTr("设置左上角首器件坐标"), "Set Left Top Panel X/Y Offset") }
+                Text { text: qsTr("左下角: "); font.pixelSize: 18 }
+                NumberField { objectName: "panelLeftBottomX"; role: "panelLeftBottomX" }
+                NumberField { objectName: "panelLeftBottomY"; role: "panelLeftBottomY" }
+                Lock { objectName: "lockPanelLeftBottom"
+                       onClicked: page.teachCorner([editEvent.panelLeftBottomX, editEvent.panelLeftBottomY], qsTr("左下角 : "), qsTr("设置左下角首器件坐标"), "Set Left Bottom Panel X/Y Offset") }
+                Text { text: qsTr("右下角: "); font.pixelSize: 18 }
+                NumberField { objectName: "panelRightBottomX"; role: "panelRightBottomX"; enabled: page.multiple && parent.g.columns > 1 && parent.g.rows >= 1 }
+                NumberField { objectName: "panelRightBottomY"; role: "panelRightBottomY"; enabled: page.multiple && parent.g.columns > 1 && parent.g.rows >= 1 }
+                Lock { objectName: "lockPanelRightBottom"; enabled: page.multiple && parent.g.columns > 1
+                       onClicked: page.teachCorner([editEvent.panelRightBottomX, editEvent.panelRightBottomY], qsTr("右下角 : "), qsTr("设置右下角首器件坐标"), "Set Right Bottom Panel X/Y Offset") }
+            }
+            ListView {
+                id: panelView2
+                objectName: "panelTable"
+                width: 900
+                height: 200
+                clip: true
+                model: page.panelList
+                currentIndex: page.panelRow
+                header: Row {
+                    Repeater {
+                        model: [qsTr("拼板号"), "X", "Y", qsTr("角度"), qsTr("跳过"), qsTr("锁定")]
+                        Text { width: 140; text: modelData; font.pixelSize: 18 }
+                    }
+                }
+                delegate: Row {
+                    height: 40
+                    Text { width: 140; text: Value; color: index === page.panelRow ? "blue" : "black"
+                           MouseArea { anchors.fill: parent; onClicked: page.selectPanel(index) } }
+                    Repeater {
+                        model: ["X", "Y", "Rotation"]
+                        TextField { width: 140; text: String(page.panelList.roleData(index, modelData))
+                                    validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
+                                    onEditingFinished: page.panelList.setRoleData(index, modelData, text) }
+                    }
+                    CheckBox { width: 140; checked: Skip === "True"; onToggled: page.panelList.setRoleData(index, "Skip", checked ? "True" : "False") }
+                    Button { text: qsTr("锁定")
+                             onClicked: { page.selectPanel(index)
+                                          page.teachCorner([X, Y], qsTr("拼板 ") + Value + " : ", qsTr("设置首器件"), "Set Panel Origin") } }
+                }
+            }
+            Row {
+                spacing: 16
+                Button { objectName: "generateButton"; text: qsTr("生成坐标"); visible: page.synced && editEvent.compListExist === 0; onClicked: page.startGeneration() }
+                Button { objectName: "deleteComponents"; text: qsTr("删除坐标"); visible: page.synced && editEvent.compListExist === 1; onClicked: page.deleteComponents() }
+                Button { objectName: "previewButton"; text: page.multiple ? qsTr("拼板生成") : qsTr("整板生成"); onClicked: page.openPreview() }
+                Button {
+                    objectName: "helpButton"
+                    text: "?"
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTr("基板设置")
+                    onClicked: runpy.callFunc("videoinfo.start_file", [workDir + "video/基板设置.mp4"])
+                }
+            }
+        }
+    }
+
+    EditPcbPositionTeach { id: positionTeach }
+    EditFiducialTeachAndCapture { id: fiducialTeach }
+    EditPanelView { id: panelView; panelList: page.panelList; fiducialList: page.fiducialList }
+    PopUpSaveFile {
+        id: deleteQuestion
+        objectName: "deleteQuestion"
+        message.text: qsTr("删除当前基准点?")
+        message.color: "red"
+        button1.text: qsTr("是")
+        button2.text: qsTr("否")
+        onClick1ed: page.deleteFiducial()
+    }
+}

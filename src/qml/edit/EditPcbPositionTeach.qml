@@ -1,0 +1,34 @@
+import QtQuick 2.12
+import "board.js" as Board
+
+// Teaches the board corners, the corner panels' first components and a panel's first component;
+// "保存" stores the pair by `typeName`.
+EditTeachPopup {
+    id: popup
+    objectName: "editPcbPositionTeach"
+    // The PCB page's panel table and its selected row, for "Set Panel Origin".
+    property var panelModel: null
+    property int panelRow: -1
+
+    readonly property var targets: ({
+        "Set PCB Origin": ["pcbLeftBottomX", "pcbLeftBottomY", true],
+        "Set PCB Angle": ["pcbRightBottomX", "pcbRightBottomY", true],
+        "Set Left Top Panel X/Y Offset": ["panelLeftTopX", "panelLeftTopY", false],
+        "Set Left Bottom Panel X/Y Offset": ["panelLeftBottomX", "panelLeftBottomY", false],
+        "Set Right Bottom Panel X/Y Offset": ["panelRightBottomX", "panelRightBottomY", false]
+    })
+
+    function save() {
+        var target = targets[typeName]
+        if (target) {
+            editEvent[target[0]] = valueX
+            editEvent[target[1]] = valueY
+            if (target[2])
+                Board.updateAngle(runpy, editEvent)
+        } else if (typeName === "Set Panel Origin" && panelModel && panelRow >= 0) {
+            panelModel.setRoleData(panelRow, "X", valueX.toFixed(2))
+            panelModel.setRoleData(panelRow, "Y", valueY.toFixed(2))
+        }
+    }
+    onSaved: save()
+}

@@ -1,0 +1,88 @@
+.pragma library
+// The board page's rules that need no page: the panel preview's geometry, the record of a new
+// fiducial, the board angle update and the generation of the component list.
+
+var panelSize = 50
+
+// The preview's panels, i from 0 in row-major order from the left-bottom panel: column i mod
+// columns, row i div columns; a mirrored panel (Index 1) is drawn from its cell's opposite corner
+// and its label turned half a turn. `rows` are the panel table's rows ({Index, Rotation, Skip}).
+function previewPanels(columns, rowCount, rows) {
+    var out = []
+    for (var i = 0; i < columns * rowCount; ++i) {
+        var row = rows[i] || {}
+        var mirrored = String(row.Index) === "1"
+        var x = (i % columns) * panelSize
+        var y = Math.floor(i / columns) * panelSize
+        out.push({ index: i, mirror: mirrored ? 180 : 0,
+                   x: mirrored ? x + panelSize : x, y: mirrored ? y + panelSize : y,
+                   rotation: Number(row.Rotation) || 0, skip: String(row.Skip) === "True" })
+    }
+    return out
+}
+
+// The record of a new mark: a copy of the last mark of the same Name and Value with the next free
+// Index of that board or panel, or the first mark at (0, 0) with the default template.
+// `same` are the existing marks of that Name and Value.
+function newFiducial(same, name, value, defaultTemplate) {
+    if (same.length === 0)
+        return { Name: name, Value: value, Index: 1, X: 0.0, Y: 0.0, Type: defaultTemplate }
+    var last = same[same.length - 1]
+    var top = 0
+    for (var i = 0; i < same.length; ++i)
+        top = Math.max(top, Number(same[i].Index) || 0)
+    return { Name: name, Value: value, Index: top + 1, X: last.X, Y: last.Y, Type: last.Type }
+}
+
+// Sets the board angle from the stored corners. An answer that is not a number (a failed call, two
+// equal corners) is not stored: the angle keeps its value and the failure is logged.
+function updateAngle(runpy, editEvent) {
+    var answer = runpy.callFunc("database.update_pcb_theta", [editEvent.currentFile])
+    if (typeof answer !== "number" || !isFinite(answer)) {
+        console.warn("board angle not updated: " + answer)
+        return false
+    }
+    editEvent.pcbAngle = Number(answer.toFixed(6))
+    return true
+}
+
+// The steps of "生成坐标" for a coordinate mode, each a function answering true on success; the
+// generation succeeds only when every step does.
+function generationSteps(mode, db, runpy, file) {
+    function script(name) { return function () { return db.sqlite3(name) } }
+    function statement(sql) { return function () { return db.execBound(sql) } }
+    function generate(list) {
+        return function () { return runpy.callFunc("database.generate_comps", [file, list]) === "ok" }
+    }
+    var original = "GenerateMaterialsFromOriginalList.sql", manual = "GenerateMaterialsFromManualList.sql"
+    if (mode === 2)
+        return [script(original), script(manual), generate("OriginalList"), generate("ManualList")]
+    if (mode === 1)
+        return [statement("DELETE FROM [Component]"), statement("DELETE FROM [Materiel]"), script(manual),
+                generate("ManualList")]
+    return [script(original), generate("OriginalList")]
+}
+
+function runSteps(steps) {
+    for (var i = 0; i < steps.length; ++i) {
+        if (!steps[i]())
+            return false
+    }
+    return true
+}
+
+// The cross colour of `cameraCross`.
+function crossColor(name) {
+    return ({ white: "white", black: "black", red: "red", blue: "blue" })[name] || "#00ff00"
+}
+
+// A footprint's outline in preview pixels, [length, width], or null when the library lacks it.
+function outline(libraryDB, footprint, factor) {
+    var rows = libraryDB.query("SELECT [Length], [Width] FROM [FootprintLib] WHERE [Name] = ?", [footprint])
+    if (!rows || rows.length === 0)
+        return null
+    return [Number(rows[0].Length) * factor, Number(rows[0].Width) * factor]
+}
+
+// Whether a field's text is a number the corner fields take.
+function numberText(text) { return /^(-?\d+)(\.\d+)?$/.test(String(text)) }

@@ -1,0 +1,267 @@
+import QtQuick 2.12
+import QtTest 1.2
+import "qrc:/edit"
+
+// The PCB and panel page and its popups on the working copy of "page.pcb", with the real Python
+// board functions and Debian's sqlite3 running the material scripts.
+Item {
+    id: root
+    width: 1800
+    height: 1000
+
+    PageNewEditPcb { id: pcb; anchors.fill: parent }
+    EditCoordinateCorrection { id: correction }
+
+    property var writes: []
+    Connections {
+        target: editEvent
+        function onPcbLeftBottomXChanged() { root.writes.push("pcbLeftBottomX") }
+        function onPcbLeftBottomYChanged() { root.writes.push("pcbLeftBottomY") }
+        function onPcbAngleChanged() { root.writes.push("pcbAngle") }
+    }
+    SignalSpy { id: locates; target: securityEvent; signalName: "cppMsgChanged" }
+
+    TestCase {
+        name: "PageNewEditPcb"
+        when: windowShown
+
+        function lastTips() {
+            var msg = dialogEvent.qmlMsg
+            return msg.dialog === "tips" ? msg.content : ""
+        }
+        function sql(text, values) { verify(editfileDB.execBound(text, values || []), text + ": " + editfileDB.lastError()) }
+        function one(text) { return editfileDB.query(text)[0] }
+
+        function initTestCase() {
+            var path = runpy.callFunc("file.edit_backup", ["backup", "page.pcb"])
+            verify(editfileDB.load(path), path)
+            editEvent.currentFile = "page.pcb"
+            editEvent.dbSync = true
+        }
+        function init() {
+            ;["DROP TRIGGER IF EXISTS refuse", "DELETE FROM [Component]", "DELETE FROM [Materiel]", "DELETE FROM [OriginalList]", "DELETE FROM [ManualList]",
+              "DELETE FROM [PCB] WHERE [Name] IN ('PanelUnit', 'PcbFiducial', 'PanelFiducial')"].forEach(function (s) { sql(s) })
+            sql("UPDATE [PCB] SET [X] = '1', [Y] = '1' WHERE [Name] = 'PanelDomain'")
+            sql("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) VALUES ('PanelUnit', '1', '0', '0', '0', '0', 'False')")
+            editEvent.panelDomain = "Single"
+            editEvent.fiducialType = "Pcb"
+            editEvent.modifyPcbColRow = false
+            editEvent.compListExist = 0
+            editEvent.cdntMode = 0
+            editEvent.pcbAngle = 0
+            pcb.fiducialList.setFilter("")
+            pcb.refresh()
+            dialogEvent.qmlMsg = {}
+            root.writes = []
+            locates.clear()
+        }
+
+        function test_board_type_and_mark_type_data() {
+            return [{ tag: "整板 turns panel marks to board marks", from: "Multiple", marks: "Panel", choose: "single", expected: "Pcb" },
+                    { tag: "拼板 keeps the mark type", from: "Single", marks: "NoMark", choose: "multiple", expected: "NoMark" },
+                    { tag: "整板 keeps board marks", from: "Multiple", marks: "Pcb", choose: "single", expected: "Pcb" }]
+        }
+        function test_board_type_and_mark_type(data) {
+            editEvent.panelDomain = data.from
+            editEvent.fiducialType = data.marks
+            if (data.choose === "single")
+                pcb.chooseSingle()
+            else
+                pcb.chooseMultiple()
+            compare(editEvent.fiducialType, data.expected)
+            compare(editEvent.modifyPcbColRow, true)
+            compare(String(one("SELECT [Value] FROM [PCB] WHERE [Name] = 'FiducialType'").Value), data.expected)
+        }
+
+        function test_generation_data() {
+            return [{ tag: "imported list", mode: 0, failure: "", tips: "生成完成!", exist: 1, comps: 2 },
+                    { tag: "a failing script", mode: 0, failure: "INSERT ON Materiel", tips: "生成失败!", exist: 0, comps: 0 },
+                    { tag: "a failing DELETE", mode: 1, failure: "DELETE ON Component", tips: "生成失败!", exist: 0, comps: 1 },
+                    { tag: "both lists", mode: 2, failure: "", tips: "生成完成!", exist: 1, comps: 3 }]
+        }
+        function test_generation(data) {
+            sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES "
+                + "('R1', '10k', 'R0402', 0, 0, 0), ('C1', '1u', 'C0603', 5, 0, 90)")
+            sql("INSERT INTO [ManualList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES ('U1', 'mcu', 'QFN', 3, 4, 0)")
+            if (data.failure !== "") {
+                if (data.mode === 1)
+                    sql("INSERT INTO [Component] ([Designator]) VALUES ('kept')")
+                sql("CREATE TRIGGER refuse BEFORE " + data.failure + " BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            }
+            editEvent.cdntMode = data.mode
+            pcb.startGeneration()
+            compare(dialogEvent.qmlMsg.content, "生成中...")
+            tryVerify(function () { return lastTips() !== "" || dialogEvent.qmlMsg.opt === "close" }, 5000)
+            verify(pcb.generateTimer.interval >= 500)
+            tryCompare(editEvent, "compListExist", data.exist, 3000)
+            wait(50)
+            compare(one("SELECT COUNT(*) AS n FROM [Component]").n, data.comps)
+            compare(editEvent.compListExist, data.exist)
+        }
+
+        function test_generation_reports_its_tips() {
+            sql("CREATE TRIGGER refuse BEFORE INSERT ON Materiel BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES ('R1', 'a', 'b', 0, 0, 0)")
+            verify(!pcb.generate())
+            compare(dialogEvent.qmlMsg.opt, "close")
+            compare(editEvent.compListExist, 0)
+        }
+
+        function test_fiducials_are_added_with_the_next_index_and_kept_at_two() {
+            var first = pcb.addFiducial()
+            compare([first.Name, first.Value, first.Index, first.X, first.Y], ["PcbFiducial", "1", 1, 0.0, 0.0])
+            compare(first.Type, String(one("SELECT [Value] FROM [PCB] WHERE [Name] = 'FiducialTemp'").Value))
+            sql("UPDATE [PCB] SET [X] = '12.5', [Type] = 'mine' WHERE [Name] = 'PcbFiducial'")
+            pcb.fiducialList.select()
+            var second = pcb.addFiducial()
+            compare([second.Index, Number(second.X), second.Type], [2, 12.5, "mine"])
+            compare(pcb.fiducialList.rowCount(), 2)
+            pcb.fiducialRow = 1
+            pcb.askDelete()
+            compare(lastTips(), "基准点不能少2个!")
+            pcb.addFiducial()
+            pcb.fiducialRow = -1
+            pcb.askDelete()
+            compare(lastTips(), "请选择基准点!")
+            pcb.fiducialRow = 2
+            pcb.askDelete()
+            verify(pcb.deleteQuestion.opened)
+            pcb.deleteQuestion.click1ed()
+            pcb.deleteQuestion.close()
+            compare(pcb.fiducialList.rowCount(), 2)
+        }
+
+        function test_panel_marks_take_the_next_index_of_their_panel() {
+            editEvent.panelDomain = "Multiple"
+            sql("UPDATE [PCB] SET [X] = '2', [Y] = '1' WHERE [Name] = 'PanelDomain'")
+            editEvent.modifyPcbColRow = true
+            pcb.openPreview()
+            pcb.panelView.close()
+            sql("INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y], [Type]) VALUES ('PanelFiducial', '1', 1, 1, 1, 't1'), "
+                + "('PanelFiducial', '1', 2, 2, 2, 't2'), ('PanelFiducial', '2', 1, 3, 3, 't3')")
+            pcb.chooseMarks("Panel")
+            pcb.selectPanel(1)
+            compare(pcb.fiducialList.rowCount(), 1)
+            var added = pcb.addFiducial()
+            compare([added.Name, added.Value, added.Index, added.Type], ["PanelFiducial", "2", 2, "t3"])
+        }
+
+        function test_grid_change_rebuilds_units_once() {
+            editEvent.panelDomain = "Multiple"
+            verify(pcb.setGrid("X", "3"))
+            verify(pcb.setGrid("Y", "2"))
+            verify(editEvent.modifyPcbColRow)
+            pcb.openPreview()
+            compare(pcb.panelList.rowCount(), 6)
+            compare(editEvent.modifyPcbColRow, false)
+            pcb.panelView.close()
+            pcb.panelList.setRoleData(3, "Skip", "True")
+            pcb.openPreview()
+            compare(String(pcb.panelList.roleData(3, "Skip")), "True")
+            compare(pcb.panelView.panels.get(3).skip, true)
+            pcb.panelView.close()
+        }
+
+        function test_preview_places_panel_four_data() {
+            return [{ tag: "plain", mirrored: false, x: 0, y: 50, mirror: 0 },
+                    { tag: "mirrored", mirrored: true, x: 50, y: 100, mirror: 180 }]
+        }
+        function test_preview_places_panel_four(data) {
+            editEvent.panelDomain = "Multiple"
+            pcb.setGrid("X", "3")
+            pcb.setGrid("Y", "2")
+            pcb.openPreview()
+            pcb.panelView.close()
+            if (data.mirrored)
+                sql("UPDATE [PCB] SET [Index] = '1' WHERE [Name] = 'PanelUnit' AND [Value] = '4'")
+            pcb.panelList.select()
+            pcb.openPreview()
+            var p = pcb.panelView.panels.get(3)
+            compare([p.index, p.x, p.y, p.mirror], [3, data.x, data.y, data.mirror])
+            compare([pcb.panelView.length, pcb.panelView.boardWidth], [150, 100])
+            pcb.panelView.close()
+        }
+
+        function test_mirror_confirmation() {
+            editEvent.panelDomain = "Multiple"
+            pcb.setGrid("X", "2")
+            pcb.setGrid("Y", "1")
+            sql("UPDATE [PCB] SET [X] = 10, [Y] = 20 WHERE [Name] = 'PanelOffset' AND [Value] = 'LeftBottom'")
+            sql("UPDATE [PCB] SET [X] = 90, [Y] = 20 WHERE [Name] = 'PanelOffset' AND [Value] = 'RightBottom'")
+            pcb.openPreview()
+            pcb.panelView.entries.setProperty(1, "mirror", true)
+            compare(pcb.panelView.mirrorStatements(),
+                    [["UPDATE [PCB] SET [Index] = ? WHERE [Name] = 'PanelUnit' AND [Value] = ?;", ["0", "1"]],
+                     ["UPDATE [PCB] SET [Index] = ? WHERE [Name] = 'PanelUnit' AND [Value] = ?;", ["1", "2"]]])
+            verify(pcb.panelView.confirm())
+            compare(pcb.panelList.rowCount(), 2)
+            compare(Number(pcb.panelList.roleData(1, "Index")), 1)
+            compare([Number(pcb.panelList.roleData(1, "X")), Number(pcb.panelList.roleData(1, "Y"))], [170, 20])
+        }
+
+        function test_saving_the_board_origin_stores_both_corners_then_the_angle() {
+            editEvent.pcbRightBottomX = 110
+            editEvent.pcbRightBottomY = 11
+            pcb.teachCorner([0, 0], "", "设置左下角坐标", "Set PCB Origin")
+            pcb.positionTeach.valueX = 10
+            pcb.positionTeach.valueY = 10
+            root.writes = []
+            pcb.positionTeach.save()
+            pcb.positionTeach.close()
+            compare(root.writes, ["pcbLeftBottomX", "pcbLeftBottomY", "pcbAngle"])
+            fuzzyCompare(editEvent.pcbAngle, 0.572939, 1e-6)
+            compare(String(one("SELECT [Value] FROM [PCB] WHERE [Name] = 'Orthogonality'").Value), "0.572939")
+        }
+
+        function test_a_failed_angle_keeps_the_stored_one() {
+            editEvent.pcbAngle = 1.5
+            editEvent.pcbRightBottomX = 10
+            editEvent.pcbRightBottomY = 10
+            pcb.teachCorner([10, 10], "", "设置左下角坐标", "Set PCB Origin")
+            pcb.positionTeach.save()
+            pcb.positionTeach.close()
+            compare(editEvent.pcbAngle, 1.5)
+            compare(Number(one("SELECT [Value] FROM [PCB] WHERE [Name] = 'Orthogonality'").Value), 1.5)
+        }
+
+        function test_x_then_y_posts_two_locates() {
+            pcb.teachCorner([1, 2], "左下角 : ", "设置左下角首器件坐标", "Set Left Bottom Panel X/Y Offset")
+            compare(locates.count, 1)
+            compare(securityEvent.cppMsg.head, "Ucam")
+            pcb.positionTeach.valueX = 5
+            pcb.positionTeach.valueY = 6
+            compare(locates.count, 3)
+            compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [5, 6])
+            pcb.positionTeach.teach.arrow("up")
+            compare(locates.count, 4)
+            compare(pcb.positionTeach.valueY, 6.03)
+            pcb.positionTeach.save()
+            pcb.positionTeach.close()
+            compare([editEvent.panelLeftBottomX, editEvent.panelLeftBottomY], [5, 6.03])
+        }
+
+        function test_correction_chooses_each_component_once() {
+            sql("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], [Skip], [Panel]) VALUES "
+                + "('R1', 10, 0, 32, 'x', 'R0402', 'False', '1'), ('R2', 0, 10, 0, 'x', 'R0402', 'False', '1')")
+            correction.open()
+            compare(correction.choices.count, 2)
+            verify(correction.choose(0))
+            verify(!correction.choose(0))
+            compare(lastTips(), "该元件已选择!")
+            correction.remove(0)
+            verify(correction.choose(0))
+            correction.openLaunch(0)
+            compare(correction.launch.comp._rotation, 32)
+            correction.launch.valueX = 11
+            correction.launch.valueY = 1
+            correction.launch.saved()
+            correction.launch.close()
+            compare([correction.chosen.get(0).x, correction.chosen.get(0).originx], ["11.00", "10"])
+            verify(correction.correct())
+            compare(lastTips(), "校正成功!")
+            var moved = one("SELECT [X], [Y] FROM [Component] WHERE [Designator] = 'R2'")
+            compare([Number(moved.X), Number(moved.Y)], [1, 11])
+            correction.close()
+        }
+    }
+}
