@@ -18,7 +18,7 @@ import base
 import viewer
 
 # Evaluated moves, summed over all improvement passes of one path.
-WORK_BOUND = 15000000
+WORK_BOUND = 15_000_000
 PATH_FILE = ".edit/tsp_path.json"
 PLOT_FILE = ".edit/tsp_path.png"
 PLOT_SIZE = 800
