@@ -258,6 +258,7 @@ private slots:
 
     void boardTaughtFromItsTruePose();
     void importedBoardSortedAndPlaced();
+    void fiducialCaptureStoresTheConvertedTemplate();
 
 private:
     template<class T> T* service() const { return editRoot()->core->findChild<T*>(); }
@@ -999,6 +1000,43 @@ void TestEditSrv::importedBoardSortedAndPlaced()
                  qPrintable(QString("%1: (%2, %3)").arg(r.designator).arg(placed.back().x).arg(placed.back().y)));
         QVERIFY2(std::fabs(handlingtest::angleOff(placed.back().part.angle, r.rotation + b.rotation)) <= 0.5, r.designator);
     }
+}
+
+// The capture of the fiducial teach popup, step by step as it runs it: the camera over a simulated
+// mark, the live picture cropped by "image.crop_temp", stored, and converted by "binary".
+void TestEditSrv::fiducialCaptureStoresTheConvertedTemplate()
+{
+    const QPointF mark(150.2, 100.1);
+    rig->setFiducials({{mark.x(), mark.y(), 1.0}});
+    security()->cppMsg({{"srv", "Locate"}, {"head", "Ucam"}, {"offset", QPointF(150, 100)}});
+    QVERIFY(rig->services.idle(20000));
+    {
+        QMutexLocker guard(&ImgEvent::imgEventSolo->store->lock);
+        ImgEvent::imgEventSolo->store->mapImg.remove("UcamPreview");
+    }
+    ImgEvent::imgEventSolo->cppMsg({{"srv", "OpenVideo"}, {"cam", "Ucam"}, {"chl", "UcamPreview"}});
+    QVERIFY(waitUntil([]() { return !ImgEvent::imgEventSolo->dequeue("UcamPreview").isNull(); }, 10000));
+    const QString crop = RunPy::callFunc("image.crop_temp", {RunPy::img2Str(ImgEvent::imgEventSolo->dequeue("UcamPreview"))}).toString();
+    QVERIFY(!crop.isEmpty());
+    const QImage cropped = RunPy::str2Img(crop);
+    QVERIFY(cropped.width() == cropped.height() && cropped.width() > 60 && cropped.width() < 200);
+
+    QVERIFY(EditFileDB::db.execBound({{"INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y], [Type]) VALUES "
+                                       "('PcbFiducial', '1', 1, 150, 100, ?)", QVariantList{crop}}}));
+    post({{"editOpt", "getCropTemp"}, {"name", "PcbFiducial"}, {"value", "1"}, {"index", "1"}});
+    const QVariantList rows = EditFileDB::query("SELECT [Type] FROM [PCB] WHERE [Name] = 'PcbFiducial'");
+    QCOMPARE(rows.size(), 1);
+    const QString stored = rows.first().toMap().value("Type").toString();
+    QVERIFY(stored != crop);
+    const QImage converted = RunPy::str2Img(stored).convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(converted.size(), cropped.size());
+    QSet<int> levels;
+    for (int y = 0; y < converted.height(); ++y)
+        for (int x = 0; x < converted.width(); ++x)
+            levels.insert(qGray(converted.pixel(x, y)));
+    QVERIFY2(levels.size() <= 2, qPrintable(QString::number(levels.size())));
+    QCOMPARE(ImgEvent::imgEventSolo->dequeue("fiducialTemp").convertToFormat(QImage::Format_Grayscale8), converted);
+    ImgEvent::imgEventSolo->cppMsg({{"srv", "CloseVideo"}, {"cam", "Ucam"}});
 }
 
 #include "test_editsrv.moc"

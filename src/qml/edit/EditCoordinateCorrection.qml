@@ -8,6 +8,8 @@ import "../base/teach.js" as Teach
 Popup {
     id: popup
     objectName: "editCoordinateCorrection"
+    // Shown over the whole window, also when opened from inside another popup.
+    parent: Overlay.overlay
     modal: true
     closePolicy: Popup.NoAutoClose
     x: 200
@@ -84,7 +86,7 @@ Popup {
         dialogEvent.qmlMsg = { "dialog": "tips", "content": ok ? qsTr("校正成功!") : qsTr("校正失败!") }
         return ok
     }
-    onOpened: {
+    onAboutToShow: {
         choices.clear()
         chosen.clear()
         chosenIndex = -1

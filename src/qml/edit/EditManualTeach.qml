@@ -24,7 +24,7 @@ EditTeachPopup {
     }
     // The chosen turn added, remainder 360 with the sum's sign.
     function turn(by) { comp._rotation = (comp._rotation + Number(by)) % 360 }
-    onOpened: start()
+    onAboutToShow: start()
     onSaved: {
         manualList.setRoleData(manualRow, "Mid X", valueX.toFixed(2))
         manualList.setRoleData(manualRow, "Mid Y", valueY.toFixed(2))

@@ -7,6 +7,8 @@ import QtQuick.Controls 2.2
 Popup {
     id: popup
     objectName: "editPanelView"
+    // Shown over the whole window, also when opened from inside another popup.
+    parent: Overlay.overlay
     modal: true
     closePolicy: Popup.NoAutoClose
     x: 160
@@ -57,7 +59,7 @@ Popup {
         close()
         return ok
     }
-    onOpened: {
+    onAboutToShow: {
         rebuildUnits()
         entries.clear()
         for (var i = 0; i < panelList.rowCount(); ++i)

@@ -10,6 +10,8 @@ import "board.js" as Board
 // one request, so setting both posts two and the Locate service carries out the newest.
 Popup {
     id: popup
+    // Shown over the whole window, also when opened from inside another popup.
+    parent: Overlay.overlay
     modal: true
     closePolicy: Popup.NoAutoClose
     x: 60
@@ -59,7 +61,7 @@ Popup {
         if (!syncing)
             post()
     }
-    onOpened: {
+    onAboutToShow: {
         previewState = "init"
         if (ownsVideo)
             imgEvent.cppMsg = { "srv": "OpenVideo", "cam": "Ucam", "chl": "UcamPreview" }

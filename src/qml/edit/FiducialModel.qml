@@ -6,6 +6,8 @@ import QtQuick.Controls 2.2
 Popup {
     id: popup
     objectName: "fiducialModel"
+    // Shown over the whole window, also when opened from inside another popup.
+    parent: Overlay.overlay
     modal: true
     closePolicy: Popup.NoAutoClose
     x: 500
@@ -27,7 +29,7 @@ Popup {
         close()
         return true
     }
-    onOpened: {
+    onAboutToShow: {
         names.clear()
         var list = runpy.callFunc("image.temp_img", ["get-list"])
         if (Array.isArray(list) || (list && list.length !== undefined && typeof list !== "string")) {

@@ -11,6 +11,7 @@ Item {
 
     PageNewEditPcb { id: pcb; anchors.fill: parent }
     EditCoordinateCorrection { id: correction }
+    EditManualTeach { id: manual; manualList: editfileDB.model("ManualList") }
 
     property var writes: []
     Connections {
@@ -20,6 +21,8 @@ Item {
         function onPcbAngleChanged() { root.writes.push("pcbAngle") }
     }
     SignalSpy { id: locates; target: securityEvent; signalName: "cppMsgChanged" }
+    SignalSpy { id: editRequests; target: editEvent; signalName: "cppMsgChanged" }
+    SignalSpy { id: videoRequests; target: imgEvent; signalName: "cppMsgChanged" }
 
     TestCase {
         name: "PageNewEditPcb"
@@ -54,6 +57,8 @@ Item {
             dialogEvent.qmlMsg = {}
             root.writes = []
             locates.clear()
+            editRequests.clear()
+            videoRequests.clear()
         }
 
         function test_board_type_and_mark_type_data() {
@@ -238,6 +243,97 @@ Item {
             pcb.positionTeach.save()
             pcb.positionTeach.close()
             compare([editEvent.panelLeftBottomX, editEvent.panelLeftBottomY], [5, 6.03])
+        }
+
+        function test_showing_the_page_closes_the_video_and_names_the_first_component_data() {
+            return [{ tag: "imported list", mode: 0, first: "R7" }, { tag: "hand-made list", mode: 1, first: "U3" },
+                    { tag: "both", mode: 2, first: "R7" }]
+        }
+        function test_showing_the_page_closes_the_video_and_names_the_first_component(data) {
+            sql("INSERT INTO [OriginalList] ([Designator]) VALUES ('R7'), ('R8')")
+            sql("INSERT INTO [ManualList] ([Designator]) VALUES ('U3')")
+            editEvent.cdntMode = data.mode
+            pcb.visible = false
+            videoRequests.clear()
+            pcb.visible = true
+            wait(100)
+            compare(videoRequests.count, 0)
+            tryCompare(pcb, "firstDesignator", data.first, 1000)
+            compare(imgEvent.cppMsg.srv, "CloseVideo")
+            compare(pcb.panelRow, 0)
+        }
+
+        function test_fiducial_popup_follows_the_re_centring_reply() {
+            sql("INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y], [Type]) VALUES ('PcbFiducial', '1', 1, 20, 30, 'old')")
+            pcb.fiducialList.select()
+            pcb.teachFiducial(0)
+            var popup = pcb.fiducialTeach
+            compare(editRequests.signalArguments[0][0], { "editOpt": "getFiducialTemp", "name": "PcbFiducial", "value": "1", "index": "1" })
+            compare([popup.valueX, popup.valueY, popup.currentText], [20, 30, "基准点 1-1 : "])
+            compare(locates.count, 1)
+            popup.recentre()
+            compare(editEvent.cppMsg.calculateFiducial, "start")
+            compare([editEvent.cppMsg.offset.x, editEvent.cppMsg.offset.y], [20, 30])
+            editEvent.qmlMsg = { "calculateFiducial": "end", "offset": Qt.point(20.3141, 29.8762) }
+            compare([popup.valueX, popup.valueY], [20.31, 29.88])
+            compare(locates.count, 3)
+            compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [20.31, 29.88])
+            popup.saved()
+            popup.close()
+            compare([Number(pcb.fiducialList.roleData(0, "X")), Number(pcb.fiducialList.roleData(0, "Y"))], [20.31, 29.88])
+            compare(imgEvent.cppMsg.srv, "CloseVideo")
+        }
+
+        function test_a_library_template_replaces_the_mark_template_at_once() {
+            sql("INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y], [Type]) VALUES ('PanelFiducial', '2', 3, 0, 0, 'old')")
+            pcb.fiducialList.select()
+            pcb.teachFiducial(0)
+            var library = pcb.fiducialTeach.library
+            waitForRendering(pcb.fiducialTeach.contentItem)
+            mouseClick(findChild(pcb.fiducialTeach.contentItem, "libraryButton"))
+            verify(library.visible)
+            compare([library.fdname, library.fdvalue, library.fdindex], ["PanelFiducial", "2", "3"])
+            var names = []
+            for (var i = 0; i < library.names.count; ++i)
+                names.push(library.names.get(i).name)
+            compare(names, ["fiducial_1.0mm.png", "fiducial_1.5mm.png", "fiducial_2.0mm.png"])
+            verify(library.choose("fiducial_1.5mm.png"))
+            compare(String(one("SELECT [Type] FROM [PCB] WHERE [Name] = 'PanelFiducial'").Type),
+                    runpy.callFunc("image.temp_img", ["get-b64", "fiducial_1.5mm.png"]))
+            compare(editEvent.cppMsg, { "editOpt": "getFiducialTemp", "name": "PanelFiducial", "value": "2", "index": "3" })
+            verify(!library.visible)
+            pcb.fiducialTeach.close()
+        }
+
+        function test_a_capture_without_a_mark_stores_nothing() {
+            sql("INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y], [Type]) VALUES ('PcbFiducial', '1', 1, 0, 0, 'old')")
+            var popup = pcb.fiducialTeach
+            popup.fdname = "PcbFiducial"
+            popup.fdvalue = "1"
+            popup.fdindex = "1"
+            verify(!popup.capture())
+            compare(lastTips(), "截图失败!")
+            compare(String(one("SELECT [Type] FROM [PCB] WHERE [Name] = 'PcbFiducial'").Type), "old")
+        }
+
+        function test_manual_teach_turns_and_saves_the_part() {
+            sql("INSERT INTO [ManualList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES ('U1', 'x', 'missing', 5, 6, -90)")
+            manual.manualList.select()
+            manual.manualRow = 0
+            manual.open()
+            compare(lastTips(), "该封装不存在于封装库中!")
+            compare([manual.comp._length, manual.comp._width, manual.comp._rotation], [0, 0, -90])
+            manual.turn("-45")
+            compare(manual.comp._rotation, -135)
+            manual.turn("-90")
+            manual.turn("-90")
+            manual.turn("-90")
+            compare(manual.comp._rotation, -45)
+            manual.place(7.5, 8.25)
+            manual.saved()
+            manual.close()
+            compare([Number(manual.manualList.roleData(0, "Mid X")), Number(manual.manualList.roleData(0, "Mid Y")),
+                     Number(manual.manualList.roleData(0, "Rotation"))], [7.5, 8.25, -45])
         }
 
         function test_correction_chooses_each_component_once() {
