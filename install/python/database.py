@@ -13,9 +13,14 @@ reports them as the "radii" V and H; the nozzle's diameter is their mean. It is 
 whose diameter is nearest within its deviation, the limit included (of equally near types the first
 in the library); no type fitting gives "Error", a tip too thin to be a nozzle gives "Empty".
 """
+import codecs
+import csv
+import difflib
+import io
 import json
 import math
 import os
+import re
 import sqlite3
 
 import base
@@ -620,4 +625,325 @@ def sync_materiel(name, direction):
             steps[direction](db)
     except (LookupError, ValueError, sqlite3.Error) as error:
         return _refused("sync_materiel", error)
+
+
+# ---- Coordinate files -----------------------------------------------------------------------------
+# "import_csv" reads the position files the common PCB tools write, as they write them: the text is
+# decoded by its BOM, else as UTF-8, else as GB18030; the header is the first of the first lines
+# whose cells name a designator and both coordinates, and the delimiter that splits it so is the
+# file's; everything from the header on is one csv stream, so quoted delimiters and line breaks
+# survive. Positions are stored in millimetres, rotations folded into (-180, 180]. A file that
+# cannot be read leaves the list as it was.
+
+HEADER_LINES = 30
+MAX_LIST_ROWS = 999998  # a list keeps rowid 999999 free for its moves
+MAX_CSV_BYTES = 64 << 20
+_DELIMITERS = (",", "\t", ";")
+_LIST_COLUMNS = ("Designator", "Comment", "Footprint", "Mid X", "Mid Y", "Rotation", "Layer")
+_UNUSED = tuple("Unused%d" % i for i in range(1, 7))
+# Header cells, lower case without blanks and quotes, and without a unit in parentheses; earlier
+# names of a column win over later ones (a "Mid X" over a plain "X").
+_SYNONYMS = {
+    "Designator": ("designator", "refdes", "reference", "ref", "位号"),
+    "Comment": ("comment", "value", "val", "注释", "值"),
+    "Footprint": ("footprint", "package", "pattern", "封装"),
+    "Mid X": ("midx", "center-x", "centerx", "centre-x", "posx", "中心x", "x"),
+    "Mid Y": ("midy", "center-y", "centery", "centre-y", "posy", "中心y", "y"),
+    "Rotation": ("rotation", "rot", "angle", "角度", "旋转"),
+    "Layer": ("layer", "side", "层"),
+}
+_UNITS = {"mm": 1.0, "mil": 0.0254, "mils": 0.0254, "in": 25.4, "inch": 25.4}
+_HEADER_UNIT = re.compile(r"^(.*?)\((mm|mils?|in|inch)\)$")
+_VALUE = re.compile(r"^([-+]?(?:\d+(?:\.\d*)?|\.\d+)(?:e[-+]?\d+)?)(mm|mils?|inch|in|deg|°)?$", re.I)
+_PREAMBLE_UNIT = re.compile(r"units?(?:\s+used)?\s*[:=]\s*(mm|mils?|inch|in)\b", re.I)
+_LAYERS = {"top": "T", "toplayer": "T", "t": "T", "f.cu": "T", "front": "T",
+           "bottom": "B", "bottomlayer": "B", "b": "B", "b.cu": "B", "back": "B"}
+_LINE = re.compile(r"[^\r\n]*(?:\r\n|\r|\n|$)")
+
+
+class CsvRefused(ValueError):
+    """A coordinate file that cannot be imported; its text is the answer."""
+
+
+def decode_text(data):
+    """The text of a coordinate file's bytes; CsvRefused for a file that is no text."""
+    try:
+        if data.startswith((codecs.BOM_UTF16_LE, codecs.BOM_UTF16_BE)):
+            return data.decode("utf-16")
+        if b"\0" in data:
+            raise CsvRefused("not a text file (NUL bytes)")
+        if data.startswith(codecs.BOM_UTF8):
+            return data.decode("utf-8-sig")
+        try:
+            return data.decode("utf-8")
+        except UnicodeDecodeError:
+            return data.decode("gb18030")
+    except UnicodeDecodeError:
+        raise CsvRefused("not a text file (neither UTF-8 nor GB18030)") from None
+
+
+def _key(cell):
+    return re.sub(r"[\s\"']", "", cell).lower()
+
+
+def _header_cell(cell):
+    """(column of the list or None, its rank, unit factor or None) of one header cell."""
+    key, unit = _key(cell), None
+    match = _HEADER_UNIT.match(key)
+    if match:
+        key, unit = match.group(1), _UNITS[match.group(2)]
+    for column, names in _SYNONYMS.items():
+        if key in names:
+            return column, names.index(key), unit
+    return None, 0, None
+
+
+def map_header(cells):
+    """{list column: (cell index, unit factor or None)} and the indices of the other cells, or None
+    when the cells do not name a designator and both coordinates."""
+    best = {}
+    for index, cell in enumerate(cells):
+        column, rank, unit = _header_cell(cell)
+        if column and (column not in best or rank < best[column][1]):
+            best[column] = (index, rank, unit)
+    if not all(c in best for c in ("Designator", "Mid X", "Mid Y")):
+        return None
+    used = {index for index, _rank, _unit in best.values()}
+    others = [i for i, cell in enumerate(cells) if i not in used and cell.strip()]
+    return {c: (i, unit) for c, (i, _rank, unit) in best.items()}, others
+
+
+def _lines(text):
+    """(offset, line) of the first physical lines, line ends stripped."""
+    found = []
+    for match in _LINE.finditer(text):
+        if match.start() == len(text) or len(found) == HEADER_LINES:
+            break
+        found.append((match.start(), match.group().rstrip("\r\n")))
+    return found
+
+
+def _split(line, delimiter):
+    try:
+        return next(csv.reader([line], delimiter=delimiter), [])
+    except csv.Error:
+        return []
+
+
+def find_header(text):
+    """(offset of the header line, delimiter, header mapping, preamble text), or for a file without
+    a recognised header (offset of its first non-blank line, delimiter, None, "")."""
+    lines = _lines(text)
+    for offset, line in lines:
+        for delimiter in _DELIMITERS:
+            mapping = map_header(_split(line, delimiter))
+            if mapping:
+                return offset, delimiter, mapping, text[:offset]
+    for offset, line in lines:
+        if line.strip():
+            delimiter = max(_DELIMITERS, key=lambda d: len(_split(line, d)))
+            return offset, delimiter, None, ""
+    raise CsvRefused("empty file")
+
+
+def _number(cell, decimal_comma):
+    """(value, unit suffix or None) of a cell, or None when it holds no finite number."""
+    text = cell.strip().replace(" ", "")
+    if decimal_comma and text.count(",") == 1 and "." not in text:
+        text = text.replace(",", ".")
+    match = _VALUE.match(text)
+    if not match:
+        return None
+    value = float(match.group(1))
+    suffix = (match.group(2) or "").lower()
+    return (value, _UNITS.get(suffix)) if math.isfinite(value) else None
+
+
+def _stored(value):
+    text = "%.4f" % value
+    text = text.rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+class _Units:
+    """Millimetres of a coordinate: the header's unit, else the value's suffix, else the preamble's,
+    else millimetres (logged once)."""
+
+    def __init__(self, preamble):
+        match = _PREAMBLE_UNIT.search(preamble)
+        self.preamble = _UNITS[match.group(1).lower()] if match else None
+        self.assumed = False
+
+    def mm(self, value, header_unit, suffix_unit):
+        factor = header_unit or suffix_unit or self.preamble
+        if factor is None:
+            factor, self.assumed = 1.0, True
+        return value * factor
+
+
+def _layer(cell):
+    return _LAYERS.get(cell.strip().lower(), cell.strip())
+
+
+class _Rows:
+    """Turns csv records into `OriginalList` rows, counting what it skips."""
+
+    def __init__(self, mapping, others, units, decimal_comma):
+        self.mapping, self.units, self.decimal_comma = mapping, units, decimal_comma
+        self.unused = others[:len(_UNUSED)]
+        self.dropped = others[len(_UNUSED):]
+        self.skipped = 0
+
+    def cell(self, record, column):
+        index = self.mapping.get(column, (None, None))[0]
+        return record[index].strip() if index is not None and index < len(record) else ""
+
+    def coordinate(self, record, column):
+        parsed = _number(self.cell(record, column), self.decimal_comma)
+        if parsed is None:
+            return None
+        value = self.units.mm(parsed[0], self.mapping[column][1], parsed[1])
+        return value if math.isfinite(value) else None
+
+    def row(self, record):
+        designator = self.cell(record, "Designator")
+        x, y = self.coordinate(record, "Mid X"), self.coordinate(record, "Mid Y")
+        if not designator or x is None or y is None:
+            self.skipped += 1
+            return None
+        rotation = _number(self.cell(record, "Rotation"), self.decimal_comma)
+        rotation = fold_angle(rotation[0]) if rotation else 0.0
+        unused = [record[i].strip() if i < len(record) else "" for i in self.unused]
+        unused += [None] * (len(_UNUSED) - len(unused))
+        return (designator, self.cell(record, "Comment"), self.cell(record, "Footprint"), "",
+                _stored(x), _stored(y), _stored(rotation), _layer(self.cell(record, "Layer")), *unused)
+
+
+def parse_csv(data):
+    """The `OriginalList` rows of a coordinate file's bytes and the log lines of its reading."""
+    text = decode_text(data)
+    offset, delimiter, header, preamble = find_header(text)
+    records = csv.reader(io.StringIO(text[offset:], newline=""), delimiter=delimiter)
+    if header:
+        next(records)
+        mapping, others = header
+    else:
+        mapping = {c: (i, None) for i, c in enumerate(_LIST_COLUMNS)}
+        others = list(range(len(_LIST_COLUMNS), len(_LIST_COLUMNS) + len(_UNUSED)))
+    reader = _Rows(mapping, others, _Units(preamble), delimiter != ",")
+    rows = []
+    try:
+        for record in records:
+            if not any(cell.strip() for cell in record):
+                continue
+            row = reader.row(record)
+            if row:
+                rows.append(row)
+                if len(rows) > MAX_LIST_ROWS:
+                    raise CsvRefused("more than %d rows" % MAX_LIST_ROWS)
+    except csv.Error as error:
+        raise CsvRefused("line %d: %s" % (records.line_num, error)) from None
+    if not rows:
+        raise CsvRefused("no row to place")
+    notes = []
+    if reader.units.assumed:
+        notes.append("unit mm (assumed)")
+    if reader.skipped:
+        notes.append("%d rows without a designator or coordinates skipped" % reader.skipped)
+    if header and reader.dropped:
+        notes.append("%d columns beyond Unused6 dropped" % len(reader.dropped))
+    return rows, notes
+
+
+def _read_csv(path):
+    import file
+    path = file.local_path(path)
+    with open(path, "rb") as f:
+        data = f.read(MAX_CSV_BYTES + 1)
+    if len(data) > MAX_CSV_BYTES:
+        raise CsvRefused("file larger than %d bytes" % MAX_CSV_BYTES)
+    return data
+
+
+def import_csv(name, path):
+    """Replaces `OriginalList` of the job being edited by the rows of the coordinate file `path`.
+    "ok", or an error text with the list unchanged."""
+    try:
+        rows, notes = parse_csv(_read_csv(path))
+        with _job(name) as db:
+            db.execute("DELETE FROM [OriginalList]")
+            db.executemany("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [FeederType], "
+                           "[Mid X], [Mid Y], [Rotation], [Layer], [Unused1], [Unused2], [Unused3], "
+                           "[Unused4], [Unused5], [Unused6]) VALUES (%s)" % ", ".join("?" * 14), rows)
+    except (CsvRefused, OSError, LookupError, ValueError, sqlite3.Error) as error:
+        return _refused("import_csv", error)
+    for note in notes:
+        base.log("import_csv: %s" % note)
+    return "ok"
+
+
+# ---- Footprint names of an imported list ----------------------------------------------------------
+
+_SIZE_PAIR = re.compile(r"(\d{4})_\d{4}metric")
+_DECORATIONS = re.compile(r"_handsolder|_metric|_pad[\d.x_]*mm|_[\d.]+x[\d.]+mm|_p[\d.]+mm")
+_TYPE_PREFIX = re.compile(r"^(?:r|c|l|d|led|fb)(?=[_\d])")
+MATCH_CUTOFF = 0.6
+
+
+def footprint_key(name):
+    """A footprint name without its usual decorations and separators ("R_0603_1608Metric" ->
+    "r0603"), and the same without the part-type prefix ("0603")."""
+    key = _DECORATIONS.sub("", _SIZE_PAIR.sub(r"\1", name.lower()))
+    key = re.sub(r"[\s_\-]", "", key)
+    return key, _TYPE_PREFIX.sub("", key)
+
+
+def propose_footprint(imported, library):
+    """The library name proposed for an imported footprint name, or None."""
+    lower = imported.lower()
+    for name in library:
+        if name.lower() == lower:
+            return name
+    key, bare = footprint_key(imported)
+    keys = [(name, footprint_key(name)) for name in library]
+    for wanted, part in ((key, 0), (bare, 1)):
+        for name, pair in keys:
+            if wanted and pair[part] == wanted:
+                return name
+    close = difflib.get_close_matches(key, [pair[0] for _name, pair in keys], n=1, cutoff=MATCH_CUTOFF)
+    return next(name for name, pair in keys if pair[0] == close[0]) if close else None
+
+
+def footprint_fuzzy_match(name):
+    """{"0": [imported, proposed], ...} for each distinct footprint of `OriginalList` (in list order)
+    that has a proposal; an error text for a job that is not being edited."""
+    try:
+        with _job(name) as db:
+            imported = [r[0] for r in db.execute(
+                "SELECT [Footprint] FROM [OriginalList] WHERE IFNULL([Footprint], '') != '' "
+                "GROUP BY [Footprint] ORDER BY MIN(rowid)")]
+        with base.app_db("library.db", readonly=True) as lib:
+            library = [r[0] for r in lib.execute("SELECT [Name] FROM [FootprintLib] ORDER BY rowid") if r[0]]
+    except (LookupError, ValueError, sqlite3.Error) as error:
+        return _refused("footprint_fuzzy_match", error)
+    pairs = [[str(f), propose_footprint(str(f), library)] for f in imported]
+    return {str(i): pair for i, pair in enumerate(p for p in pairs if p[1] is not None)}
+
+
+def replace_origin_footprint(name, chosen):
+    """Renames each chosen imported footprint in `OriginalList` to its match, all in one pass (a
+    pair's new name is not renamed again by another pair). "ok" or an error text."""
+    pairs = chosen.values() if isinstance(chosen, dict) else chosen
+    try:
+        renames = {}
+        for pair in pairs:
+            if not (isinstance(pair, (list, tuple)) and len(pair) == 2 and all(isinstance(p, str) for p in pair)):
+                raise ValueError("not a pair of footprint names: %r" % (pair,))
+            renames[pair[0]] = pair[1]
+        with _job(name) as db:
+            rows = db.execute("SELECT rowid, [Footprint] FROM [OriginalList]").fetchall()
+            db.executemany("UPDATE [OriginalList] SET [Footprint] = ? WHERE rowid = ?",
+                           [(renames[r[1]], r[0]) for r in rows if r[1] in renames])
+    except (TypeError, LookupError, ValueError, sqlite3.Error) as error:
+        return _refused("replace_origin_footprint", error)
     return "ok"

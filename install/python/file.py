@@ -833,3 +833,32 @@ def export_library(path):
     """Writes a copy of the library to `path`, consistent even while the program writes it."""
     _copy_database(_library_path(), local_path(path))
     return "ok"
+
+
+# ---- removable media ----
+
+MEDIA_ROOT = "/media/"
+MOUNTS_FILE = "/proc/mounts"
+
+
+def _mount_points():
+    """The mount points of the system in mount order, with the table's octal escapes decoded."""
+    try:
+        with open(MOUNTS_FILE, encoding="utf-8", errors="surrogateescape") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return []
+    unescape = lambda field: re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), field)
+    return [unescape(line.split()[1]) for line in lines if len(line.split()) > 1]
+
+
+def udisk_path():
+    """The first medium mounted under /media, else the work directory, else the home folder: always
+    an existing folder, so a file dialog opened there shows something."""
+    for point in _mount_points():
+        if point.startswith(MEDIA_ROOT) and os.path.isdir(point):
+            return point
+    for folder in (base.work_dir(), os.path.expanduser("~")):
+        if os.path.isdir(folder):
+            return folder.rstrip("/") or "/"
+    return "/"

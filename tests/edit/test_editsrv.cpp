@@ -21,6 +21,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -256,6 +257,7 @@ private slots:
     void leavingDuringATestPlacement();
 
     void boardTaughtFromItsTruePose();
+    void importedBoardSortedAndPlaced();
     void fiducialCaptureStoresTheConvertedTemplate();
 
 private:
@@ -927,6 +929,77 @@ void TestEditSrv::boardTaughtFromItsTruePose()
     QVERIFY2(distance({placed.front().x, placed.front().y}, {truth[0], truth[1]}) <= 0.05,
              qPrintable(QString("(%1, %2)").arg(placed.front().x).arg(placed.front().y)));
     QVERIFY(std::fabs(handlingtest::angleOff(placed.front().part.angle, Cad[1].rotation + b.rotation)) <= 0.5);
+}
+
+// A position file as the layout tool writes it (preamble, quoted cells, both sides) is imported, cut
+// to its top layer, generated on the board taught from its true pose and ordered by path; the
+// single-component placement then puts every imported part where the board really has it.
+void TestEditSrv::importedBoardSortedAndPlaced()
+{
+    sim::Board b;
+    b.x = 160;  // every part lands inside the simulator's board area
+    b.y = 90;
+    b.offsetX = -0.2;
+    b.offsetY = 0.3;
+    b.rotation = -1.5;
+    const QString job = edit()->currentFileGet();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString csv = folder.filePath("板 1.csv");
+    {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray text = "Altium Designer Pick and Place Locations\r\nC:\\Board\\Board.PrjPcb\r\n\r\n=====\r\n"
+                          "Date:       12/12/26\r\nTime:       10:15\r\nRevision:   1\r\nVariant:    No variations\r\n"
+                          "Units used: mm\r\n\r\n\"Designator\",\"Comment\",\"Layer\",\"Footprint\",\"Center-X(mm)\","
+                          "\"Center-Y(mm)\",\"Rotation\",\"Description\"\r\n";
+        for (const CadRow& r : Cad)
+            text += QString("\"%1\",\"%2\",\"TopLayer\",\"%3\",\"%4\",\"%5\",\"%6\",\"\"\r\n")
+                        .arg(r.designator, r.material, r.footprint).arg(r.u, 0, 'f', 4).arg(r.v, 0, 'f', 4).arg(r.rotation).toUtf8();
+        text += "\"Q9\",\"M-S\",\"BottomLayer\",\"FP-S\",\"40.0000\",\"20.0000\",\"0\",\"\"\r\n";
+        QVERIFY(f.write(text) == text.size());
+    }
+    QCOMPARE(RunPy::callFunc("database.import_csv", {job, csv}).toString(), QString("ok"));
+    bool ok = false;
+    EditFileDB::db.query("DELETE FROM [OriginalList] WHERE [Layer] != ?", {"T"}, &ok);
+    QVERIFY(ok);
+    // The two corners and the first component, where the board really has them.
+    const struct { const char* name; const char* value; double u, v; } corners[] = {
+        {"Origin", "", 0, 0}, {"Orthogonality", "", b.width, 0}, {"PanelOffset", "LeftBottom", Cad.front().u, Cad.front().v}};
+    for (const auto& c : corners) {
+        const auto at = b.actual(c.u, c.v);
+        EditFileDB::db.query("UPDATE [PCB] SET [X] = ?, [Y] = ? WHERE [Name] = ? AND (IFNULL(?, '') = '' OR [Value] = ?)",
+                             {taught(at[0]), taught(at[1]), c.name, c.value, c.value}, &ok);
+        QVERIFY2(ok, c.name);
+    }
+    const QVariant angle = RunPy::callFunc("database.update_pcb_theta", {job});
+    QVERIFY2(angle.canConvert<double>() && !RunPy::isFailure(angle), qPrintable(angle.toString()));
+    edit()->pcbAngleSet(angle.toDouble());
+    for (const char* f : {"database.update_panel_unit", "database.update_panel_list"})
+        QCOMPARE(RunPy::callFunc(f, {job}).toString(), QString("ok"));
+    QCOMPARE(RunPy::callFunc("database.generate_comps", {job, "OriginalList"}).toString(), QString("ok"));
+    QCOMPARE(RunPy::callFunc("compsort.run", {job}).toString(), QString("ok"));
+
+    SqlModel* components = EditFileDB::model("UnionComponent");
+    components->select();
+    QCOMPARE(components->rowCount(), int(Components.size() + Cad.size()));
+    size_t placedCount = 0;
+    for (const CadRow& r : Cad) {
+        int row = -1;
+        for (int i = 0; i < components->rowCount(); ++i)
+            if (components->roleData(i, "Designator").toString() == QLatin1String(r.designator))
+                row = i;
+        QVERIFY2(row >= 0, r.designator);
+        load(r.material);
+        post({{"testFeed", "start"}, {"chl", 1}, {"rowid", row}});
+        QVERIFY(idle(service<EditFeed>(), 90000));
+        const auto placed = landed("board");
+        QCOMPARE(placed.size(), ++placedCount);
+        const auto truth = b.actual(r.u, r.v);
+        QVERIFY2(distance({placed.back().x, placed.back().y}, {truth[0], truth[1]}) <= 0.05,
+                 qPrintable(QString("%1: (%2, %3)").arg(r.designator).arg(placed.back().x).arg(placed.back().y)));
+        QVERIFY2(std::fabs(handlingtest::angleOff(placed.back().part.angle, r.rotation + b.rotation)) <= 0.5, r.designator);
+    }
 }
 
 // The capture of the fiducial teach popup, step by step as it runs it: the camera over a simulated

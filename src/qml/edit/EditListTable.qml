@@ -1,0 +1,179 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.2
+
+// A list of the working copy: one line of titles and one line per row of `model`. Each entry of
+// `columns` is { role, title, kind, width } with kind "id" (the row number from 1), "plain", "text"
+// (a field that writes a changed text when editing finishes), "combo" (a drop-down of `options`),
+// "check" (a box for "True"/"False"), "button" (clicked(row, role)) or "color" (an empty cell). A
+// press makes the row current; a right click or press-and-hold asks for the row menu. written(row,
+// role, ok) follows every write tried. The current row stays centred in view.
+ListView {
+    id: table
+
+    property var columns: []
+    property int currentRow: -1
+    property bool locked: false       // no edits, no right-click menu (a press and hold still asks)
+    property string indicatorRole: "" // the header that carries the sort indicator
+    signal menuRequested(int row, bool held)
+    signal written(int row, string role, bool ok)
+    signal headerClicked(string role)
+    signal cellClicked(int row, string role)
+    signal cellDoubleClicked(int row, string role)
+
+    function shown(value) { return value === undefined || value === null ? "" : String(value) }
+    function write(row, role, text) {
+        if (!model || text === shown(model.roleData(row, role)))
+            return false
+        var ok = model.setRoleData(row, role, text)
+        written(row, role, ok)
+        return ok
+    }
+    function rowColor(row) {
+        var text = shown(model && model.roleData ? model.roleData(row, "RoleColor") : "")
+        var match = /(?:^|;)\s*Row=([A-Za-z#0-9]+)/.exec(text)
+        return match ? match[1] : ""
+    }
+    function cellColor(row, role) {
+        var text = shown(model && model.roleData ? model.roleData(row, "RoleColor") : "")
+        var match = new RegExp("(?:^|;)\\s*" + role.replace(/[.*+?^${}()|[\]\\]/g, "\\$&") + "=([A-Za-z#0-9]+)").exec(text)
+        return match ? match[1] : ""
+    }
+
+    clip: true
+    contentWidth: columns.reduce(function (sum, c) { return sum + (c.width || 140) }, 0)
+    flickableDirection: Flickable.HorizontalAndVerticalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    headerPositioning: ListView.OverlayHeader
+    onCurrentRowChanged: if (currentRow >= 0 && currentRow < count) positionViewAtIndex(currentRow, ListView.Center)
+    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.horizontal: ScrollBar {}
+
+    header: Row {
+        z: 2
+        Repeater {
+            model: table.columns
+            delegate: Rectangle {
+                objectName: "head_" + modelData.role
+                width: modelData.width || 140
+                height: 44
+                color: "#c8d4e0"
+                border.width: 1
+                border.color: "#a0a8b0"
+                Text {
+                    anchors.centerIn: parent
+                    text: modelData.title + (table.indicatorRole === modelData.role ? " ▲" : "")
+                    font.pixelSize: 18
+                    font.bold: true
+                }
+                MouseArea { anchors.fill: parent; onClicked: table.headerClicked(modelData.role) }
+            }
+        }
+    }
+
+    delegate: Rectangle {
+        id: line
+        readonly property int row: index
+        readonly property var values: model
+        objectName: "row" + index
+        width: table.contentWidth
+        height: 44
+        color: table.currentRow === index ? "#ffe9a8" : table.rowColor(index) || (index % 2 ? "white" : "#f3f6f9")
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onPressed: table.currentRow = line.row
+            onClicked: if (mouse.button === Qt.RightButton && !table.locked) table.menuRequested(line.row, false)
+            onPressAndHold: table.menuRequested(line.row, true)
+        }
+        Row {
+            Repeater {
+                model: table.columns
+                delegate: Loader {
+                    readonly property var column: modelData
+                    readonly property int row: line.row
+                    readonly property string value: column.kind === "id" ? String(line.row + 1)
+                                                                         : table.shown(line.values[column.role])
+                    objectName: column.role
+                    width: column.width || 140
+                    height: line.height
+                    enabled: !table.locked || column.kind === "plain" || column.kind === "id"
+                    sourceComponent: ({ "text": textCell, "combo": comboCell, "check": checkCell,
+                                        "button": buttonCell })[column.kind] || plainCell
+                    Rectangle {
+                        anchors.fill: parent
+                        z: -1
+                        visible: color !== "#00000000"
+                        color: table.cellColor(parent.row, parent.column.role) || "transparent"
+                    }
+                }
+            }
+        }
+    }
+
+    // A loaded cell reads its column, row and value from its loader (`parent`), which is null
+    // while the cell is made and after it is dropped.
+    Component {
+        id: plainCell
+        Text {
+            text: parent ? parent.value : ""
+            font.pixelSize: 18
+            leftPadding: 6
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+    }
+    Component {
+        id: textCell
+        TextField {
+            text: parent ? parent.value : ""
+            font.pixelSize: 18
+            selectByMouse: true
+            onActiveFocusChanged: if (activeFocus && parent) table.currentRow = parent.row
+            onEditingFinished: {
+                if (!parent)
+                    return
+                table.write(parent.row, parent.column.role, text)
+                text = Qt.binding(function () { return parent ? parent.value : "" })
+            }
+        }
+    }
+    Component {
+        id: comboCell
+        ComboBox {
+            model: parent ? parent.column.options : []
+            currentIndex: parent ? model.indexOf(parent.value) : -1
+            onActivated: {
+                table.currentRow = parent.row
+                table.write(parent.row, parent.column.role, currentText)
+                currentIndex = Qt.binding(function () { return parent ? model.indexOf(parent.value) : -1 })
+            }
+        }
+    }
+    Component {
+        id: checkCell
+        CheckBox {
+            checked: parent ? parent.value === "True" : false
+            onToggled: {
+                table.currentRow = parent.row
+                table.write(parent.row, parent.column.role, checked ? "True" : "False")
+                checked = Qt.binding(function () { return parent ? parent.value === "True" : false })
+            }
+        }
+    }
+    Component {
+        id: buttonCell
+        Button {
+            text: parent ? (parent.column.label || parent.value) : ""
+            font.pixelSize: 16
+            onClicked: {
+                table.currentRow = parent.row
+                table.cellClicked(parent.row, parent.column.role)
+            }
+            onDoubleClicked: {
+                table.currentRow = parent.row
+                table.cellDoubleClicked(parent.row, parent.column.role)
+            }
+        }
+    }
+}

@@ -1,0 +1,248 @@
+import QtQuick 2.4
+import QtTest 1.2
+import "qrc:/edit"
+
+// The components page on the working copy of "page.pcb": the camera follows the current row,
+// clicks and arrows move it, moves clamp, the browse stops by itself, the test placement names
+// the row as shown; the batch operations as a table of statements, and the path optimisation
+// through the real "compsort" module.
+Item {
+    id: root
+    width: 1920
+    height: 1080
+
+    Item {
+        width: 1600
+        height: 900
+        PageEditComponent { id: page }
+    }
+    SignalSpy { id: locates; target: securityEvent; signalName: "cppMsgChanged" }
+    SignalSpy { id: blocks; target: dialogEvent; signalName: "qmlMsgChanged" }
+
+    TestCase {
+        name: "PageEditComponent"
+        when: windowShown
+
+        function lastTips() {
+            var msg = dialogEvent.qmlMsg
+            return msg && msg.dialog === "tips" ? msg.content : ""
+        }
+        function sql(text, values) { verify(editfileDB.execBound(text, values || []), text + ": " + editfileDB.lastError()) }
+        function column(name, where) {
+            return editfileDB.query("SELECT [" + name + "] AS v FROM [Component] " + (where || "") + " ORDER BY rowid")
+                .map(function (r) { return String(r.v) })
+        }
+        // Rows [Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel].
+        function fill(rows) {
+            sql("DELETE FROM [Component]")
+            rows.forEach(function (r) {
+                sql("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], [Skip], [Panel]) "
+                    + "VALUES (?, ?, ?, ?, ?, ?, ?, ?)", r)
+            })
+            page.reread()
+        }
+
+        function initTestCase() {
+            var path = runpy.callFunc("file.edit_backup", ["backup", "page.pcb"])
+            verify(editfileDB.load(path), path)
+            editEvent.currentFile = "page.pcb"
+            tryVerify(function () { return page.model !== null }, 2000)
+        }
+        function init() {
+            sql("DROP TRIGGER IF EXISTS refuse")
+            sql("DELETE FROM [Materiel]")
+            sql("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
+            sql("INSERT INTO [PCB] ([Name], [Value], [Skip]) VALUES ('PanelUnit', '1', 'False'), ('PanelUnit', '2', 'False')")
+            fill([["R1", 10, 5, 100, "10K", "R0603", "False", "1"],
+                  ["R2", 20, 5, 90, "10K", "R0603", "False", "2"],
+                  ["C1", 30, 5, -100, "100nF", "C0805", "False", "2"],
+                  ["", 12.34567, 1, 0, "10K", "R0603", "False", "1"]])
+            findChild(page, "search").text = ""
+            page.browseInterval = 3000
+            page.outlineShown = true
+            page.table.currentRow = -1
+            dbEvent.ucamScale = 1
+            editEvent.currentFile = "page.pcb"
+            dialogEvent.qmlMsg = {}
+            locates.clear()
+        }
+
+        function test_a_current_row_sends_the_camera_and_turns_the_outline() {
+            editEvent.pcbAngle = 5
+            page.table.currentRow = 1
+            compare(securityEvent.cppMsg.srv, "Locate")
+            compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [20, 5])
+            compare(page.outline._rotation, 90, "the board angle is already in the rotation")
+            verify(page.outline._length > page.outline._width)
+            editEvent.pcbAngle = 0
+        }
+
+        function test_clicks_and_arrows_data() {
+            // One view unit is 1400 / 480 / 100 mm at a scale of 1.
+            return [
+                { tag: "click right of the cross", act: function () { return page.clicked(240 + 48, 180) }, x: 11.4, y: 5 },
+                { tag: "click above the cross", act: function () { return page.clicked(240, 180 - 24) }, x: 10, y: 5.7 },
+                { tag: "up", act: function () { return page.arrow("up") }, x: 10, y: 5.03 },
+                { tag: "down", act: function () { return page.arrow("down") }, x: 10, y: 4.98 },
+                { tag: "left", act: function () { return page.arrow("left") }, x: 9.98, y: 5 },
+                { tag: "right", act: function () { return page.arrow("right") }, x: 10.03, y: 5 }
+            ]
+        }
+        function test_clicks_and_arrows(data) {
+            page.table.currentRow = 0
+            locates.clear()
+            verify(data.act())
+            compare([Number(column("X")[0]), Number(column("Y")[0])], [data.x, data.y])
+            compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [data.x, data.y])
+        }
+
+        function test_move_to_row_clamps_data() {
+            return [
+                { tag: "0 goes to the first row", number: 0, order: ["R2", "R1", "C1", ""], row: 0 },
+                { tag: "-5 goes to the first row", number: -5, order: ["R2", "R1", "C1", ""], row: 0 },
+                { tag: "3", number: 3, order: ["R1", "C1", "R2", ""], row: 2 },
+                { tag: "99 goes to the last row", number: 99, order: ["R1", "C1", "", "R2"], row: 3 }
+            ]
+        }
+        function test_move_to_row_clamps(data) {
+            page.table.currentRow = 1
+            page.moveToRow.open()
+            page.moveToRow.move(data.number)
+            compare(column("Designator"), data.order)
+            compare(page.table.currentRow, data.row)
+            verify(!page.moveToRow.opened)
+        }
+
+        function test_the_auto_browse_stops_at_the_last_row() {
+            page.browseInterval = 40
+            page.table.currentRow = 2
+            page.toggleBrowse()
+            verify(page.browsing)
+            verify(page.table.locked)
+            verify(!findChild(page, "addButton").visible)
+            verify(!page.clicked(250, 180), "the view takes no clicks meanwhile")
+            tryCompare(page, "browsing", false, 3000)
+            compare(page.table.currentRow, 3)
+            page.toggleBrowse()
+            tryCompare(page, "browsing", false, 3000)
+            compare(page.table.currentRow, 3, "started on the last row, it stops without moving")
+        }
+
+        function test_the_test_placement_names_the_row_as_shown() {
+            findChild(page, "search").text = "C1"
+            compare(page.count(), 1)
+            page.table.currentRow = 0
+            page.testFeed(2)
+            compare([editEvent.cppMsg.testFeed, editEvent.cppMsg.rowid, editEvent.cppMsg.chl], ["start", 0, 2])
+            verify(!page.outline.visible)
+            editEvent.qmlMsg = { "compVisible": "1" }
+            verify(page.outlineShown)
+        }
+
+        function test_add_and_remove() {
+            page.table.currentRow = 1
+            page.addComponent()
+            compare(column("Designator"), ["R1", "R2", "R2", "C1", ""])
+            compare(column("Panel"), ["1", "2", "2", "2", "1"])
+            compare(page.table.currentRow, 2)
+            page.removeCurrent()
+            compare(column("Designator"), ["R1", "R2", "C1", ""])
+        }
+
+        function test_a_material_name_holding_a_bar_is_assigned_as_it_is() {
+            sql("INSERT INTO [Materiel] ([Name], [Footprint], [Stack]) VALUES ('a|b', 'R0402', ''), ('o''k', 'C0805', '')")
+            var rowid = page.model.roleData(0, "rowid")
+            page.materialChooser.start(rowid, "10K", "R0603")
+            compare(page.materialChooser.title, "10K|R0603")
+            compare(page.materialChooser.materials.count, 2)
+            page.materialChooser.choose(0)
+            compare([column("Materiel")[0], column("Footprint")[0]], ["a|b", "R0402"])
+            page.materialChooser.start(rowid, "a|b", "R0402")
+            page.materialChooser.choose(1)
+            compare([column("Materiel")[0], column("Footprint")[0]], ["o'k", "C0805"])
+            verify(!page.materialChooser.opened)
+        }
+
+        function test_batch_rotation_data() {
+            return [
+                { tag: "designator +90", group: "designator", row: 0, by: 90, rotations: ["-170", "90", "-100", "0"] },
+                { tag: "material +90", group: "material", row: 1, by: 90, rotations: ["-170", "180", "-100", "90"] },
+                { tag: "whole +90", group: "whole", row: 0, by: 90, rotations: ["-170", "180", "-10", "90"] },
+                { tag: "panel 2 -90", group: "panel", row: 1, by: -90, rotations: ["100", "0", "170", "0"] },
+                { tag: "empty designator", group: "designator", row: 3, by: 45, rotations: ["100", "90", "-100", "45"] }
+            ]
+        }
+        function test_batch_rotation(data) {
+            page.table.currentRow = data.row
+            page.openBatch()
+            verify(page.batch.rotate(data.group, data.by))
+            compare(column("Rotation"), data.rotations)
+            compare(lastTips(), "修改成功!")
+            page.batch.close()
+        }
+
+        function test_batch_shift_rounds_every_row() {
+            sql("UPDATE [Component] SET [X] = 7.123456 WHERE [Designator] = 'R2'")
+            page.table.currentRow = 3
+            page.openBatch()
+            verify(page.batch.shift("designator", 0.01, 0))
+            compare(column("X"), ["10", "7.1235", "30", "12.3557"])
+            page.batch.close()
+        }
+
+        function test_panel_skip_changes_components_and_panel_unit() {
+            page.table.currentRow = 1
+            page.openBatch()
+            compare(page.batch.panel, "2")
+            verify(page.batch.skip("panel", true))
+            compare(column("Skip"), ["False", "True", "True", "False"])
+            compare(editfileDB.query("SELECT [Skip] FROM [PCB] WHERE [Name] = 'PanelUnit' ORDER BY [Value]").map(function (r) { return r.Skip }),
+                    ["False", "True"])
+            verify(page.batch.skip("panel", false))
+            compare(column("Skip"), ["False", "False", "False", "False"])
+            // The second statement fails: neither table changes.
+            sql("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.PCB BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            verify(!page.batch.skip("panel", true))
+            compare(lastTips(), "修改失败!")
+            compare(column("Skip"), ["False", "False", "False", "False"])
+            page.batch.close()
+        }
+
+        function test_batch_delete_of_a_designator_with_a_quote() {
+            sql("UPDATE [Component] SET [Designator] = 'R''1' WHERE [Designator] = 'R1'")
+            page.reread()
+            page.table.currentRow = 0
+            page.openBatch()
+            compare(page.batch.designator, "R'1")
+            verify(page.batch.remove("designator"))
+            compare(column("Designator"), ["R2", "C1", ""])
+            page.batch.close()
+        }
+
+        function test_path_optimisation_data() {
+            return [
+                { tag: "ok", file: "page.pcb", tips: "排序完成!" },
+                { tag: "failure", file: "other.pcb", tips: "排序失败!" }
+            ]
+        }
+        function test_path_optimisation(data) {
+            editEvent.currentFile = data.file
+            page.table.currentRow = 0
+            page.openBatch()
+            blocks.clear()
+            page.batch.sort()
+            compare(dialogEvent.qmlMsg.opt, "open")
+            verify(page.batch.sortDelay.running)
+            compare(page.batch.sortDelay.interval, 1000)
+            tryCompare(page.batch.sortDelay, "running", false, 3000)
+            compare(lastTips(), data.tips)
+            var closed = false
+            for (var i = 0; i < blocks.count; ++i)
+                closed = closed || (blocks.signalArguments[i][0].opt === "close")
+            verify(closed, "the block dialog closes")
+            if (data.file === "page.pcb")
+                compare(editfileDB.query("SELECT MIN(rowid) AS a, MAX(rowid) AS b FROM [Component]")[0].b, 4)
+            page.batch.close()
+        }
+    }
+}
