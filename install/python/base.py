@@ -109,3 +109,82 @@ def to_int(value, default=0):
         return int(float(value))
     except (TypeError, ValueError, OverflowError):
         return default
+
+
+# ---- Fiducial transformations -------------------------------------------------------------------
+# A board's marks measured by the top camera give the transformation from where the job says they
+# are (ideal) to where they really are (measured), as the text of a 2 x 3 matrix
+# "[[a, b, c], [d, e, f]]": x' = a x + b y + c, y' = d x + e y + f. The text travels through job files
+# and Event properties, so it is only ever read as data.
+
+_AFFINE_TEXT_MAX = 2000
+
+
+def _point(value):
+    if isinstance(value, (str, bytes)) or len(value) != 2:
+        raise ValueError("a point needs two numbers: %r" % (value,))
+    x, y = (float(v) for v in value)
+    if not (math.isfinite(x) and math.isfinite(y)):
+        raise ValueError("a point needs finite numbers: %r" % (value,))
+    return x, y
+
+
+def affine_matrix(ideal, measured):
+    """The similarity (rotation, uniform scale, translation) that best maps the ideal points onto
+    the measured ones in the least-squares sense, as matrix text. Exact for two points; a rigid board
+    measured anywhere gives its true turn and shift."""
+    src = [_point(p) for p in ideal]
+    dst = [_point(p) for p in measured]
+    if len(src) != len(dst):
+        raise ValueError("%d ideal points but %d measured" % (len(src), len(dst)))
+    if len(src) < 2:
+        raise ValueError("two points or more are needed, got %d" % len(src))
+    n = float(len(src))
+    sx = sum(p[0] for p in src) / n
+    sy = sum(p[1] for p in src) / n
+    dx = sum(p[0] for p in dst) / n
+    dy = sum(p[1] for p in dst) / n
+    spread = cos = sin = 0.0
+    for (x, y), (u, v) in zip(src, dst):
+        x, y, u, v = x - sx, y - sy, u - dx, v - dy
+        spread += x * x + y * y
+        cos += x * u + y * v
+        sin += x * v - y * u
+    if spread <= 1e-18 * max(1.0, sx * sx + sy * sy):
+        raise ValueError("the ideal points coincide")
+    a = cos / spread + 0.0
+    d = sin / spread + 0.0
+    c = dx - (a * sx - d * sy) + 0.0
+    f = dy - (d * sx + a * sy) + 0.0
+    return str([[a, -d, c], [d, a, f]])
+
+
+def parse_affine(text):
+    """The six numbers of a matrix text, read as a literal (never run); raises for anything else."""
+    import ast
+    if not isinstance(text, str) or len(text) > _AFFINE_TEXT_MAX:
+        raise ValueError("not an affine text")
+    try:
+        rows = ast.literal_eval(text.strip())
+    except (ValueError, SyntaxError, MemoryError, RecursionError) as error:
+        raise ValueError("not an affine text: %s" % error) from None
+    if not isinstance(rows, (list, tuple)) or len(rows) != 2:
+        raise ValueError("an affine text holds two rows")
+    numbers = []
+    for row in rows:
+        if not isinstance(row, (list, tuple)) or len(row) != 3:
+            raise ValueError("an affine row holds three numbers")
+        for value in row:
+            if isinstance(value, bool) or not isinstance(value, (int, float)) or not math.isfinite(value):
+                raise ValueError("an affine row holds three numbers")
+            numbers.append(float(value))
+    return numbers
+
+
+def affine_angle(text):
+    """The rotation of a matrix text in degrees, positive from +X toward +Y: the sense in which a
+    component turns, so adding it to a target rotation turns a part with the board."""
+    a, _b, _c, d, _e, _f = parse_affine(text)
+    if a == 0.0 and d == 0.0:
+        raise ValueError("the affine text has no rotation")
+    return math.degrees(math.atan2(d, a))

@@ -6,11 +6,13 @@
 
 namespace CameraMotion {
 
-void VideoHold::open(int delay)
+void VideoHold::open(int delay, const QString& chl)
 {
     QVariantMap msg{{QStringLiteral("srv"), QStringLiteral("OpenVideo")}, {QStringLiteral("cam"), cam}};
     if (delay >= 0)
         msg.insert(QStringLiteral("delay"), delay);
+    if (!chl.isEmpty())
+        msg.insert(QStringLiteral("chl"), chl);
     held = true;
     ImgEvent::imgEventSolo->cppMsg(msg);
 }

@@ -13,8 +13,9 @@ class VideoHold
 {
 public:
     explicit VideoHold(const QString& cam) : cam(cam) {}
-    // {"srv": "OpenVideo", "cam": cam} with "delay" when `delay` is not negative.
-    void open(int delay = -1);
+    // {"srv": "OpenVideo", "cam": cam} with "delay" when `delay` is not negative and "chl" when
+    // `chl` is not empty.
+    void open(int delay = -1, const QString& chl = QString());
     // {"srv": "CloseVideo", "cam": cam} when this motion's request opened it.
     void close();
     bool isOpen() const { return held; }

@@ -177,10 +177,12 @@ QString CcdAlign::verdict(double length, double width, double deviation, double 
 {
     const double bigger = std::max(length, width), smaller = std::min(length, width);
     const double seenBig = std::max(sizeH, sizeV), seenSmall = std::min(sizeH, sizeV);
-    if (std::fabs(bigger - seenBig) < deviation && std::fabs(smaller - seenSmall) < deviation)
-        return QStringLiteral("CompOK");
+    // Emptiness first: with a deviation larger than the part, an empty nozzle would fit the sizes and
+    // a part never held would be reported placed.
     if (sizeH < EmptySize && sizeV < EmptySize)
         return QStringLiteral("NoComp");
+    if (std::fabs(bigger - seenBig) < deviation && std::fabs(smaller - seenSmall) < deviation)
+        return QStringLiteral("CompOK");
     return QStringLiteral("CompErr");
 }
 

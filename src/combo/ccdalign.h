@@ -72,9 +72,9 @@ public:
     static QPointF axialRotate(QPointF p, double rotation, QPointF axis);
     // Scan and turn speed of an accuracy: "Low" 100, "Normal" 80, "High" 40, anything else 80.
     static int speedOf(const QString& accuracy);
-    // The size check of a measured part against its component (mm): "CompOK" when both sizes fit
-    // within `deviation` (either orientation, strictly), else "NoComp" when both sizes are below
-    // EmptySize, else "CompErr".
+    // The size check of a measured part against its component (mm): "NoComp" when both sizes are
+    // below EmptySize, else "CompOK" when both sizes fit within `deviation` (either orientation,
+    // strictly), else "CompErr".
     static QString verdict(double length, double width, double deviation, double sizeH, double sizeV);
     static constexpr double EmptySize = 0.01;
     // The verdict of the last run: "CompErr" when it measured nothing usable (`out.failed`).

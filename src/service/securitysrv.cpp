@@ -1,6 +1,8 @@
 #include "securitysrv.h"
 
 #include "eventobjects.h"
+#include "fiducialsearch.h"
+#include "nozzleservice.h"
 #include "protection.h"
 #include "resource.h"
 #include "securityinit.h"
@@ -112,18 +114,27 @@ SecuritySrv* SecuritySrv::securitySrvSolo = nullptr;
 SecuritySrv::SecuritySrv(QState* parent)
     : Action(QState::ParallelStates, parent, QStringLiteral("SecuritySrv")),
       protection(new SecurityProtection(this)),
+      nozzleScan(new SecurityNozzleScan(this)),
       headInit(new SecurityHeadInit(this)),
       locate(new SecurityLocate(this)),
       coordinateInit(new SecurityCoordinateInit(this)),
-      resource(new SecurityResource(this))
+      resource(new SecurityResource(this)),
+      nozzleReplace(new SecurityNozzleReplace(this)),
+      affine(new SecurityAffine(this))
 {
     if (securitySrvSolo)
         qFatal("SecuritySrv: a second safety service was constructed");
     securitySrvSolo = this;
     route(protection);
+    route(nozzleScan);
     route(headInit);
     route(locate);
     route(coordinateInit);
+    route(nozzleReplace);
+    route(affine);
+    answers(nozzleScan);
+    answers(nozzleReplace);
+    answers(affine);
     // A machine stopped during a body never left it: opened again, no body runs yet.
     enterWith([this]() { busy = false; });
     // The service runs for the program's whole life and moves on every page's request: none of its
@@ -150,4 +161,9 @@ QVariantMap SecuritySrv::answerFor(const QVariantMap& request)
 void SecuritySrv::route(SecurityRequest* service)
 {
     connect(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::cppMsgChanged, service, &SecurityRequest::msgIn);
+}
+
+void SecuritySrv::answers(SecurityAnswer* service)
+{
+    connect(service, &SecurityAnswer::msgOut, SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::srvResultSet);
 }

@@ -82,10 +82,14 @@ private:
 };
 
 class SecurityProtection;
+class SecurityNozzleScan;
 class SecurityHeadInit;
 class SecurityLocate;
 class SecurityCoordinateInit;
 class SecurityResource;
+class SecurityNozzleReplace;
+class SecurityAffine;
+class SecurityAnswer;
 
 class SecuritySrv : public Action
 {
@@ -106,12 +110,17 @@ public:
     // The request services and the watchers; the nozzle scan goes after `protection`, the nozzle
     // replace and affine services after `resource`.
     SecurityProtection* const protection;
+    SecurityNozzleScan* const nozzleScan;
     SecurityHeadInit* const headInit;
     SecurityLocate* const locate;
     SecurityCoordinateInit* const coordinateInit;
     SecurityResource* const resource;
+    SecurityNozzleReplace* const nozzleReplace;
+    SecurityAffine* const affine;
 
 private:
     // Every map of cppMsg reaches each request service, in the order routed, each as its own copy.
     void route(SecurityRequest* service);
+    // An answering service's answers become srvResult.
+    void answers(SecurityAnswer* service);
 };

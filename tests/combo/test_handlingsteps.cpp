@@ -216,6 +216,10 @@ void TestHandlingSteps::verdict_data()
     QTest::newRow("difference equal to deviation") << 0.25 << 1.25 << 0.5 << "CompErr";
     QTest::newRow("nothing seen") << 0.1 << 0.005 << 0.008 << "NoComp";
     QTest::newRow("one side seen") << 0.1 << 0.005 << 0.4 << "CompErr";
+    // A deviation larger than the part must not let an empty nozzle pass for a held part.
+    QTest::newRow("empty nozzle, large deviation") << 2.0 << 0.005 << 0.008 << "NoComp";
+    QTest::newRow("nothing at all, large deviation") << 2.0 << 0.0 << 0.0 << "NoComp";
+    QTest::newRow("one side seen, large deviation") << 2.0 << 0.005 << 0.4 << "CompOK";
 }
 
 void TestHandlingSteps::verdict()

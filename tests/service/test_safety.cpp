@@ -172,7 +172,6 @@ void TestSafety::routing_data()
     QTest::newRow("case counts") << QVariantMap{{"srv", "protection"}} << "";
     QTest::newRow("no srv") << QVariantMap{{"name", "Locate"}} << "";
     QTest::newRow("unknown") << QVariantMap{{"srv", "Elsewhere"}} << "";
-    QTest::newRow("scan, not built here") << QVariantMap{{"srv", "ScanNozzle"}} << "";
     QTest::newRow("affine without tmp") << QVariantMap{{"srv", "Affine"}, {"pts", QVariantList{}}} << "";
 }
 

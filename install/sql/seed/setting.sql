@@ -36,6 +36,8 @@
 --   corners of the part): Tray01 parts from (160, 395) to (268, 359); Tray02 from (290, 395) to
 --   (398, 359). Tray03..90 are unused (zeros, one cell).
 -- Bulk feeders Bulk01..99: points (420 + 12 ((n - 1) mod 9), 320 + 8 ((n - 1) div 9)).
+--   Each looks for the template "R0402" (temp/R0402.bulk) with V1, the least match score, 0.7; V2 and
+--   V3 unset (the procedure's own clearance and size tolerance).
 -- Heights (mm, nozzle home = 0, down is negative): tape surface -15, board surface -16, needle out
 --   -18.5; nozzle bank put-down -10 / -12, pick-up -11 / -12.5.
 -- Nozzles: Head1 holds CN040, Head2 CN065; bank: CN100, CN140, empty, CN220, empty. A nozzle change
@@ -135,8 +137,8 @@ CREATE TABLE BulkBank (
   Max NUMERIC, Material TEXT, Rotation NUMERIC, V1 NUMERIC, V2 NUMERIC, V3 NUMERIC);
 INSERT INTO BulkBank
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 99)
-  SELECT printf('Bulk%02d', i), 420 + 12 * ((i - 1) % 9), 320 + 8 * ((i - 1) / 9), 800, 600, '',
-         10, '', 0, 50, 10, 5 FROM n;
+  SELECT printf('Bulk%02d', i), 420 + 12 * ((i - 1) % 9), 320 + 8 * ((i - 1) / 9), 800, 600, 'R0402',
+         10, '', 0, 0.7, NULL, NULL FROM n;
 
 -- Opened as table models by the system-options page; nothing reads them.
 CREATE TABLE UcamMarkLib (Name TEXT, Value TEXT, Unused1 TEXT, Unused2 TEXT);

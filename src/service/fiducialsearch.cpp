@@ -1,0 +1,277 @@
+#include "fiducialsearch.h"
+
+#include "eventobjects.h"
+#include "locate.h"
+#include "protection.h"
+#include "runpy.h"
+#include "videosrv.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+const QString Ok = QStringLiteral("ok");
+const QString Preview = QStringLiteral("UcamPreview");
+
+bool isNumber(const QVariant& v)
+{
+    const int t = v.userType();
+    return (t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong) && std::isfinite(v.toDouble());
+}
+
+QVariantList asList(const QList<QPointF>& points)
+{
+    QVariantList out;
+    for (const QPointF& p : points)
+        out << p;
+    return out;
+}
+}
+
+FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::function<Action*(QState*)>& protection)
+    : Action(parent, name),
+      chkIn(new Action(this, QString())),
+      safe(protection(this)),
+      chkCnt(new Action(this, QString())),
+      loc(new Locate(this)),
+      get(new VideoFrame(this)),
+      chkMatch(new Action(this, QString()))
+{
+    auto* done = new End(this);
+    *this << *chkIn ^ *safe ^ *chkCnt ^ *loc ^ *get ^ *chkMatch ^ *loc;
+    chkIn->next(done, chkIn, &Action::abort);
+    chkCnt->next(done, chkCnt, &Action::abort);
+    loc->next(done, loc, &Action::abort);
+    get->next(done, get, &Action::abort);
+    chkMatch->next(chkCnt, chkMatch, &Action::abort);
+
+    startWith([this]() {
+        result.clear();
+        dst.clear();
+        listCnt = 0;
+    });
+    chkIn->bind([this]() {
+        if (!prepare()) {
+            emit chkIn->abort();
+            return;
+        }
+        video.open(behavior.openDelay);
+        emit chkIn->end();
+    });
+    chkCnt->bind([this]() {
+        if (listCnt >= src.size()) {
+            finish();
+            emit chkCnt->abort();
+            return;
+        }
+        matchCnt = 0;
+        pos = src.at(listCnt);
+        emit chkCnt->end();
+    });
+    loc->startWith([this]() {
+        loc->in = LocateIn();
+        loc->in.head = QStringLiteral("Ucam");
+        loc->in.accuracy = QStringLiteral("High");
+        loc->in.offset = pos;
+    });
+    // A frame taken short of the target would store a wrong point.
+    loc->summary([this]() {
+        if (loc->out.onTarget())
+            return;
+        fail(QStringLiteral("the camera did not reach point %1 (%2, %3)").arg(listCnt + 1).arg(pos.x()).arg(pos.y()));
+        emit loc->abort();
+    });
+    get->startWith([this]() {
+        get->in.cam = QStringLiteral("Ucam");
+        get->in.chl = Preview;
+        get->in.dump = behavior.dump;
+        if (behavior.frameDelay >= 0)
+            get->in.delay = behavior.frameDelay;
+    });
+    get->summary([this]() { evaluate(); });
+    // Accepted: the next point; otherwise the corrected point is looked at again.
+    chkMatch->bind([this]() {
+        if (!matched) {
+            emit chkMatch->end();
+            return;
+        }
+        dst.append(pos);
+        ++listCnt;
+        emit chkMatch->abort();
+    });
+    exitWith([this]() { video.close(); });
+}
+
+bool FiducialSearch::toPoint(const QVariant& value, QPointF* point)
+{
+    double x = 0, y = 0;
+    bool okX = false, okY = false;
+    switch (value.userType()) {
+    case QMetaType::QPointF:
+    case QMetaType::QPoint:
+        x = value.toPointF().x();
+        y = value.toPointF().y();
+        okX = okY = true;
+        break;
+    case QMetaType::QVariantMap: {
+        const QVariantMap m = value.toMap();
+        x = m.value(QStringLiteral("x")).toDouble(&okX);
+        y = m.value(QStringLiteral("y")).toDouble(&okY);
+        break;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList l = value.toList();
+        if (l.size() == 2) {
+            x = l.at(0).toDouble(&okX);
+            y = l.at(1).toDouble(&okY);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    *point = QPointF(x, y);
+    return true;
+}
+
+void FiducialSearch::load(const QVariant& points, const QVariant& templates)
+{
+    src.clear();
+    dst.clear();
+    tmp.clear();
+    result.clear();
+    listCnt = 0;
+    loaded = true;
+    for (const QVariant& v : points.toList()) {
+        QPointF p;
+        loaded = loaded && toPoint(v, &p);
+        src.append(p);
+    }
+    for (const QVariant& v : templates.toList())
+        tmp.append(v.toString());
+    loaded = loaded && points.canConvert<QVariantList>() && templates.canConvert<QVariantList>() && src.size() == tmp.size();
+}
+
+bool FiducialSearch::prepare()
+{
+    temps.clear();
+    if (!loaded) {
+        fail(QStringLiteral("%1 points and %2 templates do not pair up").arg(src.size()).arg(tmp.size()));
+        return false;
+    }
+    for (int i = 0; i < tmp.size(); ++i) {
+        const QImage picture = RunPy::str2Img(tmp.at(i));
+        if (picture.isNull()) {
+            fail(QStringLiteral("the template of point %1 is no picture").arg(i + 1));
+            return false;
+        }
+        temps.append(RunHal::toHimage(picture));
+    }
+    return true;
+}
+
+bool FiducialSearch::accepts(QPointF d, int count)
+{
+    return count >= MaxMatches || (std::abs(d.x()) < AcceptPx && std::abs(d.y()) < AcceptPx);
+}
+
+void FiducialSearch::fail(const QString& why)
+{
+    qWarning().noquote() << objectName() << ": search stopped:" << why;
+    result = {{Ok, false}};
+}
+
+void FiducialSearch::evaluate()
+{
+    ++matchCnt;
+    QVariantMap params{{QStringLiteral("ImageIn"), QVariant::fromValue<HObject>(RunHal::toHimage(get->out.img))},
+                       {QStringLiteral("Tmp"), QVariant::fromValue<HObject>(temps.value(listCnt))},
+                       {QStringLiteral("ImageOut"), QString(QLatin1String(""))},
+                       {QStringLiteral("CenterX"), QString(QLatin1String(""))},
+                       {QStringLiteral("CenterY"), QString(QLatin1String(""))},
+                       {QStringLiteral("Matched"), QString(QLatin1String(""))}};
+    const bool called = RunHal::callProc(QStringLiteral("match_temp"), params);
+    const QVariant shown = params.value(QStringLiteral("ImageOut"));
+    if (called && shown.userType() == qMetaTypeId<HObject>())
+        ImgEvent::imgEventSolo->enqueue(Preview, RunHal::toQimage(HImage(shown.value<HObject>())));
+    // A call that failed set no output: a mark not found.
+    if (!called || RunHal::tupleInt(params.value(QStringLiteral("Matched"))) == 0) {
+        fail(QStringLiteral("mark %1 not found").arg(listCnt + 1));
+        emit get->abort();
+        return;
+    }
+    const QPointF d(RunHal::tupleReal(params.value(QStringLiteral("CenterX"))),
+                    RunHal::tupleReal(params.value(QStringLiteral("CenterY"))));
+    qDebug() << "---- temp center offset: " << d;
+    const double scale = DatabaseEvent::dbEventSolo->ucamScaleGet() / 100;
+    pos += d * scale;
+    matched = accepts(d, matchCnt);
+}
+
+void FiducialSearch::finish()
+{
+    result = {{Ok, true}, {QStringLiteral("pts"), asList(dst)}};
+    if (dst.size() < 2)
+        return;
+    const QVariant affine = RunPy::callFunc(QStringLiteral("base.affine_matrix"), {asList(src), asList(dst)});
+    if (RunPy::isFailure(affine) || affine.userType() != QMetaType::QString) {
+        qWarning().noquote() << objectName() << ": no transformation for the measured points:" << affine.toString();
+        result.insert(Ok, false);
+        return;
+    }
+    const QVariant angle = RunPy::callFunc(QStringLiteral("base.affine_angle"), {affine});
+    if (!isNumber(angle)) {
+        qWarning().noquote() << objectName() << ": no rotation for" << affine.toString() << ":" << angle.toString();
+        result.insert(Ok, false);
+        return;
+    }
+    result.insert(QStringLiteral("affine"), affine);
+    result.insert(QStringLiteral("affineAngle"), angle.toDouble());
+}
+
+SecurityAffine::SecurityAffine(QState* parent)
+    : SecurityAnswer(parent, QStringLiteral("SecurityAffine"), QStringLiteral("Affine"), SrvMatch::Equals),
+      affine(new FiducialSearch(this, QStringLiteral("srv:Affine"), [](QState* p) { return new HeadProtection(p); }))
+{
+    WorkEvent* work = WorkEvent::workEventSolo;
+    affine->enterWith([this, work]() {
+        pauseHistory = work->pauseGet();
+        pausePressed = false;
+        running = true;
+        work->pauseSet(false);
+    });
+    // Lifted once the setter's other listeners have seen the press.
+    connect(work, &WorkEvent::pauseChanged, this, [this, work](bool paused) {
+        if (!running || !paused)
+            return;
+        pausePressed = true;
+        QTimer::singleShot(0, this, [this, work]() {
+            if (running)
+                work->pauseSet(false);
+        });
+    });
+    affine->endWith([this]() {
+        for (auto it = affine->result.cbegin(); it != affine->result.cend(); ++it)
+            result.insert(it.key(), it.value());
+    });
+    serve(affine);
+    answerAtEnd(affine);
+    affine->exitWith([this, work]() {
+        running = false;
+        work->pauseSet(pauseHistory || pausePressed);
+    });
+}
+
+bool SecurityAffine::accepts(const QVariantMap& msg) const
+{
+    return msg.contains(QStringLiteral("pts")) && msg.contains(QStringLiteral("tmp"));
+}
+
+void SecurityAffine::take(const QVariantMap& msg)
+{
+    affine->load(msg.value(QStringLiteral("pts")), msg.value(QStringLiteral("tmp")));
+}

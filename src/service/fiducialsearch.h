@@ -1,0 +1,105 @@
+#pragma once
+// Where fiducial marks really are. FiducialSearch moves the top camera over each ideal point (a
+// Locate offset from the platform origin), matches the point's template in a fresh frame, corrects
+// the point by the offset found and moves again until the mark is centred: a point is accepted when
+// both offsets are under AcceptPx pixels, or at the MaxMatches-th match whatever its offset (every
+// match corrects the point first, so the accepted point is the corrected one). From the ideal and the
+// measured points it gets the board's transformation and its rotation from the installed Python.
+//
+// The step is the whole run between a request taken and its answer; its hosts differ only in what
+// `behavior` and the protection step express: the safety service's affine request protects the heads
+// itself and drops a frame, the special affine alignment asks the safety service for the protection
+// and opens the video with a delay. Whatever ends the step closes the video it opened.
+//
+// `result`, empty until the search ends: "ok" (false for a request that cannot be searched, a mark not
+// found, a move that did not reach its target, or a transformation that could not be computed);
+// after every point was measured "pts" (the measured points, in request order) and, with two points or
+// more and a transformation, "affine" (the matrix text) and "affineAngle" (degrees).
+
+#include "cameramotion.h"
+#include "runhal.h"
+#include "securityanswer.h"
+
+#include <QList>
+#include <QPointF>
+#include <QStringList>
+
+#include <functional>
+
+class Locate;
+class VideoFrame;
+
+class FiducialSearch : public Action
+{
+    Q_OBJECT
+public:
+    // `protection` builds the step that protects the heads, as a child of the state it is given.
+    FiducialSearch(QState* parent, const QString& name, const std::function<Action*(QState*)>& protection);
+
+    static constexpr int MaxMatches = 4;
+    static constexpr double AcceptPx = 3;
+
+    struct Behavior
+    {
+        int dump = 1;          // fresh frames let pass before the one matched
+        int frameDelay = -1;   // the frame grab's video delay; negative: the grab's own default
+        int openDelay = -1;    // the video's open delay; negative: the video service's default
+    } behavior;
+
+    // Takes a request's points and templates (one base64 PNG per point); what cannot be searched is
+    // answered "ok" false when the step runs, before anything moves.
+    void load(const QVariant& points, const QVariant& templates);
+
+    int listCnt = 0;      // the point being measured
+    int matchCnt = 0;     // matches made at that point
+    QPointF pos;          // the camera's target, mm (offset from the platform origin)
+    bool matched = false; // the last match accepted the point
+    QList<QPointF> src;   // ideal points
+    QList<QPointF> dst;   // measured points
+    QStringList tmp;      // templates
+    QVariantMap result;
+
+    // The acceptance rule for the `count`-th match at a point, `offset` in pixels.
+    static bool accepts(QPointF offset, int count);
+    // A point as a request carries it: a point, [x, y] or {"x", "y"}; false for anything else.
+    static bool toPoint(const QVariant& value, QPointF* point);
+
+    Action* const chkIn;
+    Action* const safe;
+    Action* const chkCnt;
+    Locate* const loc;
+    VideoFrame* const get;
+    Action* const chkMatch;
+
+private:
+    bool prepare();
+    void finish();
+    void evaluate();
+    void fail(const QString& why);
+
+    bool loaded = false;   // points and templates pair up
+    QList<HImage> temps;
+    CameraMotion::VideoHold video{QStringLiteral("Ucam")};
+};
+
+// {"srv": "Affine", "pts": [...], "tmp": [...]}: the search under the safety service's `busy`, with
+// the work page's pause lifted for the run so that its moves are not held. A pause pressed during the
+// run is remembered and lifted again; at the end the run is paused when it was paused at the start
+// or was paused meanwhile.
+class SecurityAffine : public SecurityAnswer
+{
+    Q_OBJECT
+public:
+    explicit SecurityAffine(QState* parent);
+
+    FiducialSearch* const affine;
+    bool pauseHistory = false;   // `pause` when the run began
+    bool pausePressed = false;   // `pause` was set during the run
+
+protected:
+    bool accepts(const QVariantMap& msg) const override;
+    void take(const QVariantMap& msg) override;
+
+private:
+    bool running = false;
+};

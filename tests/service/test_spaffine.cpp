@@ -1,0 +1,295 @@
+// The special affine alignment in the running start-up machine: fiducial marks drawn by the simulated
+// top camera on a board that is shifted and turned, found by the safety service's fiducial search as
+// the special service runs it (protection through the safety service, block dialog, its own video),
+// started, stopped and answered through "specialEvent".
+
+#include "specialrig.h"
+
+#include "fiducialsearch.h"
+#include "locate.h"
+#include "protection.h"
+#include "spaffine.h"
+#include "specialsrv.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+using servicetest::ProtectionCount;
+using servicetest::PublishLog;
+using servicetest::SpecialRig;
+using servicetest::special;
+using servicetest::VideoLog;
+using servicetest::gantryMoves;
+using servicetest::spin;
+using servicetest::waitUntil;
+
+namespace {
+constexpr double Pixel = 0.015;   // mm of one top-camera pixel
+constexpr double Diameter = 1.0;  // mm of a fiducial
+const QPointF Centre(200, 150);
+
+const QList<QPointF> Ideal{{150, 100}, {250, 200}};
+
+// Where a board shifted by `shift` and turned by `degrees` about Centre puts an ideal point.
+QPointF onBoard(QPointF p, double degrees, QPointF shift)
+{
+    const double a = degrees * M_PI / 180;
+    const QPointF d = p - Centre;
+    return Centre + QPointF(d.x() * std::cos(a) - d.y() * std::sin(a), d.x() * std::sin(a) + d.y() * std::cos(a)) + shift;
+}
+
+std::vector<sim::CameraWorld::Mark> marksAt(const QList<QPointF>& points)
+{
+    std::vector<sim::CameraWorld::Mark> out;
+    for (const QPointF& p : points)
+        out.push_back({p.x(), p.y(), Diameter});
+    return out;
+}
+
+// A fiducial's picture as the top camera sees it, as the job file keeps it (base64 PNG).
+QString fiducialTemplate()
+{
+    sim::CameraWorld w;
+    w.cameraX = 150;
+    w.cameraY = 100;
+    w.marks.push_back({150, 100, Diameter});
+    sim::CameraRig rig;
+    rig.noise = 0;
+    sim::CameraControls controls;
+    controls.exposureAbsolute = rig.nominalExposure[0];
+    const cv::Mat frame = sim::renderFrame(sim::Cam::Ucam, w, rig, controls);
+    const int side = int(Diameter * 1.6 / Pixel);
+    const cv::Mat crop = frame(cv::Rect(frame.cols / 2 - side / 2, frame.rows / 2 - side / 2, side, side)).clone();
+    std::vector<uchar> png;
+    cv::imencode(".png", crop, png);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64());
+}
+
+QVariantList copies(int n, const QString& text)
+{
+    QVariantList out;
+    for (int i = 0; i < n; ++i)
+        out << text;
+    return out;
+}
+
+QVariantList asList(const QList<QPointF>& points)
+{
+    QVariantList out;
+    for (const QPointF& p : points)
+        out << p;
+    return out;
+}
+
+// The matrix text "[[a, b, c], [d, e, f]]" applied to a point.
+QPointF apply(const QString& affine, QPointF p)
+{
+    QList<double> v;
+    const QRegularExpression number(QStringLiteral("-?[0-9.]+(e-?[0-9]+)?"));
+    for (auto it = number.globalMatch(affine); it.hasNext();)
+        v << it.next().captured(0).toDouble();
+    if (v.size() != 6)
+        return QPointF(-1e9, -1e9);
+    return QPointF(v[0] * p.x() + v[1] * p.y() + v[2], v[3] * p.x() + v[4] * p.y() + v[5]);
+}
+
+double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+}
+
+class TestSpAffine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        rig = std::make_unique<SpecialRig>();
+        QVERIFY(rig->ok());
+        QVERIFY(rig->services.open());
+        temp = fiducialTemplate();
+        QVERIFY(!temp.isEmpty());
+    }
+    void init() { QVERIFY(rig->reset()); }
+    void cleanupTestCase() { rig.reset(); }
+
+    void turnedBoard();
+    void marksFoundAtOnceTwoMoves();
+    void hiddenMark();
+    void unusableRequestsMoveNothing_data();
+    void unusableRequestsMoveNothing();
+    void startDuringTheRunChangesNothing();
+    void stopDuringTheSecondPoint();
+    void gates_data();
+    void gates();
+
+private:
+    bool run(const QList<QPointF>& points, const QVariantList& templates = {}, int ms = 30000)
+    {
+        special()->affinePtsSet(asList(points));
+        special()->affineTmpSet(templates.isEmpty() ? copies(points.size(), temp) : templates);
+        special()->affineBusySet(true);
+        return waitUntil([]() { return !special()->affineBusyGet(); }, ms);
+    }
+    SpAffine* service() { return rig->services.root()->service->special->affine; }
+    std::unique_ptr<SpecialRig> rig;
+    QString temp;
+};
+
+// The measured points are the true marks; the matrix maps the ideal points onto them; the angle is
+// the board's.
+void TestSpAffine::turnedBoard()
+{
+    const double angle = 0.4;
+    const QPointF shift(0.15, -0.1);
+    const QList<QPointF> truth{onBoard(Ideal[0], angle, shift), onBoard(Ideal[1], angle, shift)};
+    rig->setFiducials(marksAt(truth));
+    PublishLog log(&SpecialEvent::affineOutChanged, &SpecialEvent::affineBusyChanged);
+    VideoLog video;
+    ProtectionCount protections(rig->services.security());
+    QVERIFY(run(Ideal));
+    const QVariantMap out = special()->affineOutGet();
+    QVERIFY2(out.value("ok").toBool(), qPrintable(QVariant(out).toString()));
+    QVERIFY(!out.contains("srv"));
+    const QVariantList pts = out.value("pts").toList();
+    QCOMPARE(pts.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(distance(pts[i].toPointF(), truth[i]) <= Pixel,
+                 qPrintable(QString("point %1 off by %2 mm").arg(i).arg(distance(pts[i].toPointF(), truth[i]))));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(distance(apply(out.value("affine").toString(), Ideal[i]), pts[i].toPointF()) <= 0.005);
+    QVERIFY2(std::fabs(out.value("affineAngle").toDouble() - angle) <= 0.02, qPrintable(out.value("affineAngle").toString()));
+    QCOMPARE(protections.count, 1);
+    QCOMPARE(log.events, QStringList({"block open 锚定...", "busy", "out", "idle", "block close"}));
+    QCOMPARE(video.count("OpenVideo Ucam"), 1);
+    QCOMPARE(video.requests.first().value("delay").toInt(), SpAffine::OpenDelay);
+    QCOMPARE(video.count("CloseVideo Ucam"), 1);
+    QVERIFY(!rig->videoOn("Ucam"));
+}
+
+void TestSpAffine::marksFoundAtOnceTwoMoves()
+{
+    rig->setFiducials(marksAt({Ideal[0] + QPointF(0.02, -0.02), Ideal[1] + QPointF(-0.02, 0.015)}));
+    QVERIFY(run(Ideal));
+    QVERIFY(special()->affineOutGet().value("ok").toBool());
+    QCOMPARE(gantryMoves(rig->services.core()), 2);
+}
+
+void TestSpAffine::hiddenMark()
+{
+    rig->setFiducials(marksAt({Ideal[0]}));
+    QVERIFY(run(Ideal));
+    QCOMPARE(special()->affineOutGet(), QVariantMap({{"ok", false}}));
+    QVERIFY(!rig->videoOn("Ucam"));
+}
+
+void TestSpAffine::unusableRequestsMoveNothing_data()
+{
+    QTest::addColumn<int>("templates");
+    QTest::addColumn<bool>("decodable");
+    QTest::newRow("fewer templates than points") << 1 << true;
+    QTest::newRow("a template that is no picture") << 2 << false;
+}
+
+void TestSpAffine::unusableRequestsMoveNothing()
+{
+    QFETCH(int, templates);
+    QFETCH(bool, decodable);
+    rig->setFiducials(marksAt(Ideal));
+    QVariantList tmp = copies(templates, temp);
+    if (!decodable)
+        tmp[1] = QStringLiteral("bm90IGEgcGljdHVyZQ==");
+    VideoLog video;
+    QVERIFY(run(Ideal, tmp));
+    QCOMPARE(special()->affineOutGet(), QVariantMap({{"ok", false}}));
+    QCOMPARE(gantryMoves(rig->services.core()), 0);
+    QCOMPARE(video.count("OpenVideo Ucam"), 0);
+}
+
+// Points and templates are taken only for a run about to start.
+void TestSpAffine::startDuringTheRunChangesNothing()
+{
+    rig->setFiducials(marksAt(Ideal));
+    rig->services.core().setTimeScale(1.0);
+    special()->affinePtsSet(asList(Ideal));
+    special()->affineTmpSet({temp, temp});
+    special()->affineBusySet(true);
+    QVERIFY(waitUntil([this]() { return service()->affine->loc->active(); }, 5000));
+    special()->affinePtsSet(asList({QPointF(300, 120), Ideal[0], Ideal[1]}));
+    special()->affineTmpSet({temp});
+    special()->affineBusySet(true);
+    QVERIFY(waitUntil([]() { return !special()->affineBusyGet(); }, 30000));
+    const QVariantMap out = special()->affineOutGet();
+    QVERIFY(out.value("ok").toBool());
+    const QVariantList pts = out.value("pts").toList();
+    QCOMPARE(pts.size(), 2);
+    QVERIFY(distance(pts[0].toPointF(), Ideal[0]) <= Pixel);
+    QVERIFY(distance(pts[1].toPointF(), Ideal[1]) <= Pixel);
+}
+
+void TestSpAffine::stopDuringTheSecondPoint()
+{
+    rig->setFiducials(marksAt(Ideal));
+    rig->services.core().setTimeScale(1.0);
+    const auto stop = connect(service()->affine->loc, &QState::entered, this, [this]() {
+        if (service()->affine->listCnt == 1)
+            QTimer::singleShot(10, []() { special()->affineBusySet(false); });
+    });
+    special()->affineOutSet({{"ok", true}});
+    PublishLog log(&SpecialEvent::affineOutChanged, &SpecialEvent::affineBusyChanged);
+    VideoLog video;
+    special()->affinePtsSet(asList(Ideal));
+    special()->affineTmpSet({temp, temp});
+    special()->affineBusySet(true);
+    QVERIFY(waitUntil([this]() { return service()->wait->active(); }, 30000));
+    disconnect(stop);
+    QVERIFY2(special()->affineOutGet().isEmpty(), qPrintable(QVariant(special()->affineOutGet()).toString() + " " + QString::number(special()->affineOutGet().size())));
+    QVERIFY(!special()->affineBusyGet());
+    QCOMPARE(video.count("CloseVideo Ucam"), 1);
+    QVERIFY2(log.events.mid(log.events.indexOf("out"), 3) == QStringList({"out", "idle", "block close"}), qPrintable(log.events.join(", ")));
+    // The service's own clearing of the flag did not end anything later.
+    spin(100);
+    QVERIFY(service()->wait->active());
+}
+
+void TestSpAffine::gates_data()
+{
+    QTest::addColumn<bool>("pausedRun");
+    QTest::addColumn<bool>("coverOpen");
+    QTest::newRow("a paused production run on screen") << true << false;
+    QTest::newRow("an open cover") << false << true;
+}
+
+// The motion gate lets the search through a paused run on screen; an open cover holds it until closed.
+void TestSpAffine::gates()
+{
+    QFETCH(bool, pausedRun);
+    QFETCH(bool, coverOpen);
+    rig->setFiducials(marksAt(Ideal));
+    if (pausedRun) {
+        PageEvent::pageEventSolo->currentPageSet("file");
+        PageEvent::pageEventSolo->filePageSet("work");
+        WorkEvent::workEventSolo->workStateSet("active");
+        WorkEvent::workEventSolo->pauseSet(true);
+    }
+    if (coverOpen) {
+        rig->services.world().setCover(false);
+        QVERIFY(waitUntil([]() { return !SecurityEvent::SecurityEventSolo->safeCoverGet(); }, 2000));
+        QTimer::singleShot(600, [this]() { rig->services.world().setCover(true); });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(run(Ideal));
+    QVERIFY(special()->affineOutGet().value("ok").toBool());
+    if (coverOpen)
+        QVERIFY(clock.elapsed() >= 550);
+    if (pausedRun)
+        QVERIFY(WorkEvent::workEventSolo->pauseGet());
+    WorkEvent::workEventSolo->pauseSet(false);
+}
+
+QTEST_MAIN(TestSpAffine)
+#include "test_spaffine.moc"
