@@ -4,6 +4,7 @@
 #include "edit.h"
 #include "eventobjects.h"
 #include "manual.h"
+#include "work.h"
 
 namespace {
 // The root of a machine whose subsystem supplies no steps yet.
@@ -23,7 +24,8 @@ MachineObjects::MachineObjects()
     , tools_machine(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(), plainRoot(QStringLiteral("Tools")))
     , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(),
                    [](QState* parent) { return new Edit(parent); })
-    , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(), plainRoot(QString()))
+    , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(),
+                   [](QState* parent) { return new Work(parent); })
     , loginfo_machine(QStringLiteral("loginfo_machine"), LogEvent::LogEventSolo.get(), plainRoot(QStringLiteral("Loginfo")))
 {
 }
