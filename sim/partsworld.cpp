@@ -337,15 +337,21 @@ std::optional<HeldPart> PartsWorld::takeFromTape(const std::array<double, 2>& ti
 {
     for (auto& [stack, t] : tapes) {
         const auto at = *pickPoint(stack);
-        if (distance(tip, at[0], at[1]) > Capture)
+        const auto n = named(stack);
+        // Pockets the tape already carried past the pick point lie open further along its way
+        // (+X in the left bank, -X in the right one) for two pitches: a head may take the one a
+        // pitch beyond.
+        const double along = n->kind == "LeftStack" ? 1.0 : -1.0;
+        const double beyond = std::lround(along * (tip[0] - at[0]) / t.pitch) * t.pitch;
+        const double pocketX = at[0] + along * beyond;
+        if (beyond < 0 || beyond > 2 * t.pitch + 0.01 || distance(tip, pocketX, at[1]) > Capture)
             continue;
-        const long k = std::lround(t.advance / t.pitch);
-        const bool pocketHere = std::fabs(t.advance - k * t.pitch) < 0.2;
+        const long k = std::lround((t.advance - beyond) / t.pitch);
+        const bool pocketHere = std::fabs(t.advance - beyond - k * t.pitch) < 0.2;
         if (!pocketHere || k < 0 || k >= t.count || t.taken[size_t(k)] || k * t.pitch > peeled(stack, t) + 0.2)
             return std::nullopt;
         t.taken[size_t(k)] = true;
-        const auto n = named(stack);
-        return hang(t.kind, at[0] + jitter(play.offset), at[1] + jitter(play.offset),
+        return hang(t.kind, pocketX + jitter(play.offset), at[1] + jitter(play.offset),
                     lyingAngle(n->kind) + jitter(play.turn), tip, m, chl);
     }
     return std::nullopt;

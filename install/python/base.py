@@ -188,3 +188,16 @@ def affine_angle(text):
     if a == 0.0 and d == 0.0:
         raise ValueError("the affine text has no rotation")
     return math.degrees(math.atan2(d, a))
+
+
+def affine_points(point, text):
+    """Where an ideal board point (a pair) lies on the measured board: x' = a x + b y + c,
+    y' = d x + e y + f with the matrix text read as data. A text that is no 2 x 3 matrix of numbers
+    raises, so the caller gets the failure instead of an untransformed point."""
+    x, y = _point(point)
+    a, b, c, d, e, f = parse_affine(text)
+    u = a * x + b * y + c
+    v = d * x + e * y + f
+    if not (math.isfinite(u) and math.isfinite(v)):
+        raise ValueError("the transformed point is not finite")
+    return [u + 0.0, v + 0.0]

@@ -87,6 +87,7 @@ void DcamAlign::link()
 void DcamAlign::wireInputs()
 {
     chkCancel->bind([this]() {
+        out.refused = false;
         if (behavior.cancel || !Motion::headChannel(in.chl, "DcamAlign")) {
             emit end();
             return;
@@ -115,6 +116,8 @@ void DcamAlign::wireInputs()
             if (move->out.onTarget())
                 return;
             out.placeDeviation = QPointF(0, 0);
+            // The part is still held: "NoComp" alone would leave it on the nozzle.
+            out.refused = true;
             view = View{QStringLiteral("NoComp"), QPointF(0, 0), 0, 0, 0};
             emit move->abort();
         });

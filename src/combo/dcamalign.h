@@ -47,6 +47,7 @@ public:
     struct Out
     {
         QPointF placeDeviation{0, 0};   // mm, added to the place target
+        bool refused = false;           // the camera point was not reached: nothing was measured
     } out;
     struct View
     {

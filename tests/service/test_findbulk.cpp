@@ -310,9 +310,12 @@ void TestFindBulk::protectionOnlyOutsideACycle()
 {
     QFETCH(bool, cycle);
     QVERIFY(rig->parts->loadBulk("Bulk03", chip(), Three));
+    // A running head 2 check holds the cycle at its first wait, so it is still running at the request.
+    special()->safe2BusySet(cycle);
     AssembleEvent::AssembleEventSolo->busySet(cycle);
     QVERIFY(!request("Bulk03").isEmpty());
     AssembleEvent::AssembleEventSolo->busySet(false);
+    special()->safe2BusySet(false);
     QCOMPARE(gantryMoves(core()), 1);
     const int turns = commands(core(), Head1Cmd, HeadCmd_AGL_SET) + commands(core(), Head2Cmd, HeadCmd_AGL_SET);
     QCOMPARE(turns > 0, !cycle);
