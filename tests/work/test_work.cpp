@@ -491,7 +491,7 @@ private slots:
                 QCOMPARE(assembly()->affineAngleGet(), 0.5);
             return;
         }
-        QCOMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning " + text}));
+        QTRY_COMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning " + text}));
         QVERIFY(journal->lines.contains("state init"));
         QVERIFY(work()->pauseGet());
         QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
