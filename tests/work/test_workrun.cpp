@@ -138,6 +138,8 @@ class TestWorkRun : public QObject
 
     std::unique_ptr<SpecialRig> rig;
     std::unique_ptr<WorkFileDB> workDb;
+    std::unique_ptr<LogDB> logDb;
+    std::unique_ptr<SystemDB> systemDb;
     std::unique_ptr<EditFileDB> editDb;
     std::unique_ptr<Machine> edit;
     std::unique_ptr<Machine> machine;
@@ -148,12 +150,13 @@ class TestWorkRun : public QObject
     QString app() const { return rig->services.motion.install.app; }
     QString workDir() const { return rig->services.motion.install.work; }
 
-    void loadParts()
+    // Every stack the job uses, but `empty`, which is left without parts.
+    void loadParts(const std::string& empty)
     {
         const sim::PartKind kind = handlingtest::partOf();
-        QVERIFY(rig->parts->loadTape("LeftStack05", kind, 10, 4));
+        QVERIFY(rig->parts->loadTape("LeftStack05", kind, empty == "LeftStack05" ? 0 : 10, 4));
         QVERIFY(rig->parts->loadTape("RightStack03", kind, 10, 2));
-        QVERIFY(rig->parts->loadTape("LeftStack07", kind, 10, 4));
+        QVERIFY(rig->parts->loadTape("LeftStack07", kind, empty == "LeftStack07" ? 0 : 10, 4));
         QVERIFY(rig->parts->loadTray("Tray01", kind));
     }
 
@@ -172,6 +175,13 @@ class TestWorkRun : public QObject
         RunPy::callFunc("database.loginput_opt", {DatabaseEvent::dbEventSolo->logWriteGet(), work()->currentFileGet(), "Run", "Key", "", ""});
     }
 
+    // The run button during a paused run: the pause cleared, the "Run" entry.
+    void continueRun()
+    {
+        work()->pauseSet(false);
+        RunPy::callFunc("database.loginput_opt", {DatabaseEvent::dbEventSolo->logWriteGet(), work()->currentFileGet(), "Run", "Key", "", ""});
+    }
+
     bool inStandby(int ms) { return waitUntil([this]() { return root->standby->mainLoop->active(); }, ms); }
 
     int logCount(const QString& type)
@@ -186,6 +196,8 @@ private slots:
         rig = std::make_unique<SpecialRig>();
         QVERIFY(rig->ok());
         QVERIFY(rig->services.open());
+        logDb = std::make_unique<LogDB>();
+        systemDb = std::make_unique<SystemDB>();
         workDb = std::make_unique<WorkFileDB>();
         editDb = std::make_unique<EditFileDB>();
         edit = std::make_unique<Machine>("edit_machine", EditEvent::editEventSolo.get(), [](QState* p) { return new Edit(p); });
@@ -212,37 +224,98 @@ private slots:
         EditEvent::editEventSolo->cppMsg({{"machine", "close"}});
         machine.reset();
         edit.reset();
+        logDb.reset();
+        systemDb.reset();
         rig.reset();
     }
 
-    void wholeJob()
+private:
+    // A fresh machine and job: the parts loaded, the board's marks drawn, the job file made.
+    void prepareJob(const QString& name = "run.pcb", const std::string& empty = std::string())
     {
         QVERIFY(rig->reset());
-        LogDB logDb;
         rig->services.world().setTip(1, 41, 39, 9, -6);
         rig->services.world().setTip(2, 66, 64, -7, 8);
-        loadParts();
+        rig->parts->setSticky(1, false);
+        rig->parts->setSticky(2, false);
+        loadParts(empty);
         std::vector<sim::CameraWorld::Mark> drawn;
         for (const QList<QPointF>& marks : {Marks1, Marks2})
             for (const QPointF& p : marks)
                 drawn.push_back({board(p).x(), board(p).y(), 1.0});
         rig->setFiducials(drawn);
-        const QString job = workDir() + "run.pcb";
+        const QString job = workDir() + name;
         QFile::remove(job);
         QVERIFY(QFile::copy(app() + "workfile.temp", job));
         QFile(job).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(fillJob(job, app() + "library.db"));
+        LogDB::query("DELETE FROM log");
+        dialogs.clear();
+    }
 
-        EditEvent::editEventSolo->cppMsg({{"machine", "open"}});
-        QVERIFY(waitUntil([this]() { return edit->machine->isRunning(); }, 2000));
-        QVERIFY(waitUntil([]() { return EditEvent::editEventSolo->fileSavedGet(); }, 2000));
-        work()->cppMsg({{"machine", "open"}});
-        QVERIFY(waitUntil([this]() { return machine->machine->isRunning() && root->close->active(); }, 2000));
-        work()->currentFileSet("run.pcb");
+    // The work page shown with `name`, through the edit machine's settled save question, to standby.
+    void enterWork(const QString& name = "run.pcb", const QString& resume = QString())
+    {
+        if (!edit->machine->isRunning()) {
+            EditEvent::editEventSolo->cppMsg({{"machine", "open"}});
+            QVERIFY(waitUntil([this]() { return edit->machine->isRunning(); }, 2000));
+            QVERIFY(waitUntil([]() { return EditEvent::editEventSolo->fileSavedGet(); }, 2000));
+        }
+        if (!machine->machine->isRunning()) {
+            work()->cppMsg({{"machine", "open"}});
+            QVERIFY(waitUntil([this]() { return machine->machine->isRunning() && root->close->active(); }, 2000));
+        }
+        work()->currentFileSet(name);
         showWork(true);
+        if (!resume.isEmpty()) {
+            QVERIFY(waitUntil([this]() { return dialogs.contains("work resume "); }, 10000));
+            if (resume == "否") {  // the popup's "否": over, then the counters read again
+                RunPy::callFunc("database.work_strategy", {"set-over", name});
+                RunPy::callFunc("database.work_strategy", {"work-status", name});
+            }
+            work()->cppMsg({{"resume", "close"}});
+        }
         QVERIFY2(inStandby(60000), qPrintable(dialogs.join(" | ")));
         QCOMPARE(work()->workStateGet(), QString("standby"));
+    }
 
+    void leaveWork()
+    {
+        PageEvent::pageEventSolo->currentPageSet("manual");
+        QVERIFY(waitUntil([this]() { return root->close->active(); }, 5000));
+    }
+
+    bool runUntil(const QString& line, int ms = 120000)
+    {
+        return waitUntil([this, line]() { return dialogs.contains(line); }, ms);
+    }
+
+    std::map<std::string, int> placedOnPads()
+    {
+        std::map<std::string, int> placed;
+        for (const auto& l : rig->parts->landed()) {
+            if (l.where != "board")
+                continue;
+            for (const Row& r : Rows) {
+                const QPointF pad = board(QPointF(r.x, r.y));
+                if (std::hypot(l.x - pad.x(), l.y - pad.y()) <= 0.05)
+                    ++placed[r.designator];
+            }
+        }
+        return placed;
+    }
+
+    int logWith(const QString& type, const QString& value)
+    {
+        return LogDB::query("SELECT count(*) AS n FROM log WHERE Type = ? AND Value LIKE ?", {type, value})
+            .value(0).toMap().value("n").toInt();
+    }
+
+private slots:
+    void wholeJob()
+    {
+        prepareJob();
+        enterWork();
         dialogs.clear();
         pressRun();
         const bool done = waitUntil([this]() { return dialogs.contains("info 工作完成"); }, 120000);
@@ -291,6 +364,116 @@ private slots:
             QCOMPARE(LogDB::query("SELECT count(*) AS n FROM log WHERE Type = 'Abort' AND Value = 'Complete'").value(0).toMap().value("n").toInt(), 1);
         }
         QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "run.pcb"}).toString(), QString("true"));
+    }
+
+    // An empty stack of line-sensor parts: NoComp entries, the retries, a red lamp and the pick-failure message; "跳过料栈"
+    // and Run place the rest.
+    void pickFailureAndSkipStack()
+    {
+        prepareJob("run.pcb", "LeftStack05");
+        enterWork();
+        pressRun();
+        QVERIFY2(waitUntil([this]() { return dialogs.filter("取料").size() == 1; }, 120000), qPrintable(dialogs.join(" | ")));
+        QVERIFY(dialogs.contains("lamp Red"));
+        QVERIFY2(dialogs.filter("取料").first().contains("TST-SENSOR(LeftStack05)取料L1失败!"), qPrintable(dialogs.join(" | ")));
+        QVERIFY(work()->pauseGet());
+        QVERIFY(root->active->next->active());
+        if (DatabaseEvent::dbEventSolo->logWriteGet())
+            QCOMPARE(logWith("NoComp", "L1|%"), 2);  // PickRetry 2
+        RunPy::callFunc("database.work_strategy", {"skip-stack", "run.pcb", 0});
+        continueRun();  // the popup's continue
+        QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+        auto placed = placedOnPads();
+        for (const char* d : {"R1", "N1", "T1"})
+            QCOMPARE(placed[d], 1);
+        QCOMPARE(placed["L1"] + placed["L2"], 0);
+        QVERIFY(inStandby(60000));
+    }
+
+    // A part kept on the nozzle after placing: the run pauses, the component stays pending and is
+    // placed once after the nozzle has been cleared and Run pressed.
+    void stuckPart()
+    {
+        prepareJob();
+        rig->parts->setSticky(1, true);
+        enterWork();
+        pressRun();
+        QVERIFY2(runUntil("tips 贴装后吸嘴上仍有元件!"), qPrintable(dialogs.join(" | ")));
+        QVERIFY(work()->pauseGet());
+        QCOMPARE(placedOnPads()["L1"], 0);
+        const QVariantList l1 = WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'L1'");
+        QCOMPARE(l1.value(0).toMap().value("Status").toString(), QString());
+        rig->parts->setSticky(1, false);
+        rig->services.world().removePart(1);  // the operator clears the nozzle
+        continueRun();
+        QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+        auto placed = placedOnPads();
+        for (const Row& r : Rows)
+            QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
+        QVERIFY(inStandby(60000));
+    }
+
+    // A failing service ends the run: Red lamp, the warning, Abort with its reason, standby again.
+    void serviceFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("origin mark") << "origin" << "原点校正失败!" << "OriginFixFail";
+        QTest::newRow("fiducial") << "fiducial" << "锚定拼板失败!" << "MarkFail";
+    }
+
+    void serviceFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        prepareJob();
+        if (fault == "origin") {
+            SystemDB::query("UPDATE Options SET Value = '1' WHERE Name = 'pitch2back'");
+            rig->mark.setHidden(true);
+        } else {
+            rig->setFiducials({});
+        }
+        enterWork();
+        pressRun();
+        QVERIFY2(runUntil("warning " + text), qPrintable(dialogs.join(" | ")));
+        QVERIFY(dialogs.contains("lamp Red"));
+        QVERIFY(inStandby(60000));
+        if (DatabaseEvent::dbEventSolo->logWriteGet())
+            QCOMPARE(logWith("Abort", reason), 1);
+        QVERIFY(placedOnPads().empty());
+        SystemDB::query("UPDATE Options SET Value = '0' WHERE Name = 'pitch2back'");
+        rig->mark.setHidden(false);
+    }
+
+    // Run A, then B, then A: each time the job on screen is the one placed.
+    void runAThenBThenA()
+    {
+        prepareJob("a.pcb");
+        QVERIFY(QFile::copy(workDir() + "a.pcb", workDir() + "b.pcb"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bjob");
+            db.setDatabaseName(workDir() + "b.pcb");
+            QVERIFY(db.open());
+            QSqlQuery(db).exec("UPDATE Component SET Skip = 'True' WHERE Designator <> 'L1'");
+        }
+        QSqlDatabase::removeDatabase("bjob");
+        for (const QString name : {"a.pcb", "b.pcb", "a.pcb"}) {
+            leaveWork();
+            dialogs.clear();
+            enterWork(name);
+            QVERIFY(Work::holds(name));
+            pressRun();
+            QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+            QVERIFY(inStandby(60000));
+        }
+        // A placed twice (all five each time), B once (L1 only)
+        auto placed = placedOnPads();
+        QCOMPARE(placed["L1"], 3);
+        QCOMPARE(placed["R1"], 2);
+        QCOMPARE(placed["L2"], 2);
+        QCOMPARE(placed["S1"], 0);
     }
 };
 
