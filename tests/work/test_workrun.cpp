@@ -475,6 +475,41 @@ private slots:
         QCOMPARE(placed["L2"], 2);
         QCOMPARE(placed["S1"], 0);
     }
+
+    // Abort between the panels, leave the page and return: "是" places only the rest, "否" starts over.
+    void abortLeaveAndReturn_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << "是";
+        QTest::newRow("no") << "否";
+    }
+
+    void abortLeaveAndReturn()
+    {
+        QFETCH(QString, answer);
+        prepareJob();
+        enterWork();
+        pressRun();
+        // the second anchoring: panel 1 is placed and no part is held
+        QVERIFY2(waitUntil([this]() { return dialogs.count("block 锚定...") == 2; }, 120000), qPrintable(dialogs.join(" | ")));
+        RunPy::callFunc("database.loginput_opt", {DatabaseEvent::dbEventSolo->logWriteGet(), "run.pcb", "Abort", "Key", "", ""});
+        work()->workStateSet("init");  // the work page's abort button
+        QVERIFY(inStandby(60000));
+        auto before = placedOnPads();
+        QCOMPARE(before["L1"] + before["R1"], 2);
+        leaveWork();
+        dialogs.clear();
+        enterWork("run.pcb", answer);
+        pressRun();
+        QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+        auto placed = placedOnPads();
+        const int again = answer == "否" ? 2 : 1;
+        QCOMPARE(placed["L1"], again);
+        QCOMPARE(placed["R1"], again);
+        for (const char* d : {"N1", "T1", "L2"})
+            QCOMPARE(placed[d], 1);
+        QVERIFY(inStandby(60000));
+    }
 };
 
 QTEST_MAIN(TestWorkRun)
