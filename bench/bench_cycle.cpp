@@ -8,9 +8,37 @@
 //                 modelled time is what grows with the time scale: the cycle is run at scale 1 and at
 //                 scale 2, the difference is the machine's time at scale 1; the deliberate waits
 //                 (vacuum and blow) count as machine time too. Target: wall / machine <= 1.03.
+//
+// Then the two-head cycle through the assembly service of the running start-up machine (both part
+// checks beside it, the cameras watching): two line-sensor parts from tape stacks, and a variant with
+// a camera-aligned part on head 2.
+//
+//   time scale 0: the program's own time per placement over 100 cycles, apart from the time the cycle
+//                 spends in the fixed waits and poll periods of its steps (every Delay under the cycle:
+//                 vacuum and blow times, settle delays, the 1, 5, 10 and 20 ms polls), per step family.
+//   time scale 1: wall / machine as above. The floor is what the poll periods alone add to the machine
+//                 time: the time the cycle spends in its waits and polls at time scale 0 (where the
+//                 machine takes none) beyond the fixed vacuum and blow times, over the machine time;
+//                 the rest of wall / machine is the program's own. Per step family, the wall time of
+//                 the scale-1 cycle and its part inside waits and polls show where the difference goes.
+//   soak:         1,000 placements at time scale 0: failures and the growth of the resident memory
+//                 between the 100th and the 1,000th placement.
 #include "benchenv.h"
 #include "handlingrig.h"
 #include "headinit.h"
+#include "specialrig.h"
+
+#include "assemble.h"
+#include "boot.h"
+#include "dcamalign.h"
+#include "feed.h"
+#include "partcheck.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <map>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +146,332 @@ void BM_CycleTimeScale1(benchmark::State& state)
     state.counters["ratio"] = median(ratio);
 }
 BENCHMARK(BM_CycleTimeScale1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- the two-head cycle through the assembly service ----------------------------------------------
+
+std::unique_ptr<servicetest::SpecialRig> services;
+constexpr double FixedWaitsMs = 4 * VacuumTime * 1000;   // both heads' vacuum and blow times
+
+AssembleEvent* assembly() { return AssembleEvent::AssembleEventSolo; }
+Assemble* service() { return services->services.root()->service->assemble; }
+
+QString familyOf(Assemble* a, Action* step)
+{
+    if (qobject_cast<Feed_1*>(step) || qobject_cast<Feed_2*>(step))
+        return QStringLiteral("feed");
+    if (qobject_cast<WaitSafe*>(step))
+        return QStringLiteral("wait for the checks");
+    if (qobject_cast<WaitCCD*>(step))
+        return QStringLiteral("wait for the line sensor");
+    if (qobject_cast<Pick*>(step))
+        return QStringLiteral("pick");
+    if (qobject_cast<DcamAlign*>(step))
+        return QStringLiteral("camera alignment");
+    if (qobject_cast<Place*>(step))
+        return QStringLiteral("place");
+    return step == a->dumpStep ? QStringLiteral("dump") : QStringLiteral("start the checks");
+}
+
+// Wall time per step family of the cycle, and the part of it spent inside a Delay under the cycle
+// (a fixed wait or a poll period).
+class StepClock
+{
+public:
+    explicit StepClock(Assemble* a)
+    {
+        for (QObject* o : a->core->children()) {
+            auto* step = qobject_cast<Action*>(o);
+            if (!step)
+                continue;
+            const QString family = familyOf(a, step);
+            connections << QObject::connect(step, &QState::entered, [this, family]() {
+                current = family;
+                stepTimer.start();
+            });
+            connections << QObject::connect(step, &QState::exited, [this, family]() { wall[family] += stepTimer.nsecsElapsed() / 1e6; });
+        }
+        for (Delay* d : a->core->findChildren<Delay*>()) {
+            connections << QObject::connect(d, &QState::entered, [this]() {
+                if (active++ == 0)
+                    waitTimer.start();
+            });
+            connections << QObject::connect(d, &QState::exited, [this]() {
+                if (--active == 0)
+                    waits[current] += waitTimer.nsecsElapsed() / 1e6;
+            });
+        }
+    }
+    ~StepClock()
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+    }
+    static double sum(const std::map<QString, double>& m)
+    {
+        double t = 0;
+        for (const auto& [k, v] : m)
+            t += v;
+        return t;
+    }
+    void clear()
+    {
+        wall.clear();
+        waits.clear();
+    }
+    std::map<QString, double> wall, waits;
+
+private:
+    QList<QMetaObject::Connection> connections;
+    QElapsedTimer stepTimer, waitTimer;
+    QString current;
+    int active = 0;
+};
+
+struct Variant
+{
+    const char* name;
+    bool camera;
+    int placements = 0, failures = 0;
+    std::vector<double> own, waits;            // ms per placement, time scale 0
+    std::map<QString, double> wall, waitsBy;   // ms per placement and family, time scale 0
+    std::vector<double> wall1, machine, ratio;
+    std::map<QString, double> wall1By, waits1By;   // ms per cycle and family, time scale 1
+    // What the poll periods alone add to `machine`: the waits and polls of a time-scale-0 cycle
+    // beyond its fixed waits.
+    double floor() const { return 1 + (2 * median(waits) - FixedWaitsMs) / median(machine); }
+};
+Variant sensorPair{"two line-sensor parts", false};
+Variant cameraPair{"line-sensor part and camera part", true};
+long rssGrowthKb = 0;
+double rssGrowth = 0;
+int soakPlacements = 0, soakFailures = 0;
+
+QSqlRecord assembleRecord(int chl, bool camera, int spot)
+{
+    const double x = 180.0 + 2.0 * (spot % 40), y = (chl == 1 ? 150.0 : 230.0) - 2.0 * (spot / 40 % 40);
+    QVariantMap values = component(chl == 1 ? "LeftStack05" : camera ? "RightStack04" : "RightStack03", x, y, chl == 1 ? 90 : 0);
+    values["PickVacuumTime"] = VacuumTime;
+    values["PlaceVacuumTime"] = VacuumTime;
+    if (camera && chl == 2) {
+        values["AligmentMethod"] = "Camera";
+        values["Camera"] = "@Threshold;P1=0;P2=0;P3=0;";
+    }
+    return record(values);
+}
+
+bool partChecksIdle()
+{
+    SpecialEvent* s = SpecialEvent::SpecialEventSolo;
+    return servicetest::waitUntil([s]() { return !s->ccd1BusyGet() && !s->ccd2BusyGet() && !s->safe1BusyGet() && !s->safe2BusyGet(); },
+                                  60000);
+}
+
+// One cycle of both heads; its wall time in ms, negative when a part did not land on the board.
+double assembleCycle(Variant& v, int spot)
+{
+    const size_t before = services->parts->landed().size();
+    assembly()->comp1Set(assembleRecord(1, v.camera, spot));
+    assembly()->comp2Set(assembleRecord(2, v.camera, spot));
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto over = QObject::connect(assembly(), &AssembleEvent::busyChanged, &loop, [&loop](bool busy) {
+        if (!busy)
+            loop.quit();
+    });
+    limit.start(120000);
+    QElapsedTimer t;
+    t.start();
+    assembly()->busySet(true);
+    if (assembly()->busyGet())
+        loop.exec();
+    const double ms = t.nsecsElapsed() / 1e6;
+    QObject::disconnect(over);
+    v.placements += 2;
+    const bool placed = assembly()->result1Get().value("state") == "CompOK" && assembly()->result2Get().value("state") == "CompOK"
+        && services->parts->landed().size() == before + 2;
+    if (assembly()->busyGet() || !placed) {
+        std::fprintf(stderr, "bench_cycle: cycle at spot %d: busy %d, results %s / %s, %d parts landed\n", spot,
+                     int(assembly()->busyGet()), qPrintable(assembly()->result1Get().value("state").toString()),
+                     qPrintable(assembly()->result2Get().value("state").toString()),
+                     int(services->parts->landed().size() - before));
+        ++v.failures;
+        return -1;
+    }
+    return ms;
+}
+
+bool setUpServices()
+{
+    if (services)
+        return services->ok();
+    rig.reset();   // one simulated machine per process: the one-head rig gives way
+    services = std::make_unique<servicetest::SpecialRig>();
+    if (!services->ok() || !services->services.open() || !services->reset())
+        return false;
+    services->services.core().setTraceLimit(20000);
+    for (const char* stack : {"LeftStack05", "RightStack03", "RightStack04"})
+        services->parts->loadTape(stack, partOf(), 100000, 4);
+    assembly()->globalSpeedSet(100);
+    assembly()->pcbThinknessSet(0);
+    assembly()->affineSet("[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]");
+    assembly()->affineAngleSet(0);
+    MotionRun run;
+    run.add<HeadReset>()->in.chl = 1;
+    run.add<HeadReset>()->in.chl = 2;
+    return run.run(20000) && HeadAxis::known(1) && HeadAxis::known(2);
+}
+
+long residentKb()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+void assembleTimeScale0(benchmark::State& state, Variant& v)
+{
+    if (!setUpServices()) {
+        state.SkipWithError("no simulated machine with services");
+        return;
+    }
+    services->services.core().setTimeScale(0);
+    assembleCycle(v, 0);   // the first cycle moves from wherever the machine stood
+    StepClock clock(service());
+    int cycles = 0;
+    for (auto _ : state) {
+        clock.clear();
+        const double ms = assembleCycle(v, cycles++);
+        if (ms < 0) {
+            state.SkipWithError("a part did not land");
+            break;
+        }
+        const double waited = StepClock::sum(clock.waits);
+        v.own.push_back((ms - waited) / 2);
+        v.waits.push_back(waited / 2);
+        for (const auto& [family, t] : clock.wall)
+            v.wall[family] += t / 2;
+        for (const auto& [family, t] : clock.waits)
+            v.waitsBy[family] += t / 2;
+        state.SetIterationTime(ms / 1000);
+    }
+    for (auto* m : {&v.wall, &v.waitsBy})
+        for (auto& [family, t] : *m)
+            t /= std::max(1, cycles);
+    partChecksIdle();
+    state.counters["own_ms_per_placement"] = median(v.own);
+    state.counters["waits_ms_per_placement"] = median(v.waits);
+}
+
+void assembleTimeScale1(benchmark::State& state, Variant& v)
+{
+    if (!setUpServices()) {
+        state.SkipWithError("no simulated machine with services");
+        return;
+    }
+    constexpr int Spot = 7;
+    services->services.core().setTimeScale(0);
+    assembleCycle(v, Spot);
+    StepClock clock(service());
+    for (auto _ : state) {
+        double w[2] = {0, 0};
+        for (int scale : {1, 2}) {
+            partChecksIdle();   // each measured cycle starts with the part checks idle
+            services->services.core().setTimeScale(scale);
+            clock.clear();
+            w[scale - 1] = assembleCycle(v, Spot);
+            if (scale != 1)
+                continue;
+            for (const auto& [family, t] : clock.wall)
+                v.wall1By[family] += t;
+            for (const auto& [family, t] : clock.waits)
+                v.waits1By[family] += t;
+        }
+        if (w[0] < 0 || w[1] < 0) {
+            state.SkipWithError("a part did not land");
+            break;
+        }
+        const double m = (w[1] - w[0]) + FixedWaitsMs;
+        v.wall1.push_back(w[0]);
+        v.machine.push_back(m);
+        v.ratio.push_back(w[0] / m);
+        state.SetIterationTime(w[0] / 1000);
+    }
+    for (auto* m : {&v.wall1By, &v.waits1By})
+        for (auto& [family, t] : *m)
+            t /= std::max<size_t>(1, v.ratio.size());
+    partChecksIdle();
+    services->services.core().setTimeScale(0);
+    state.counters["ratio"] = median(v.ratio);
+    state.counters["floor"] = v.floor();
+}
+
+void BM_AssembleTwoSensorsTimeScale0(benchmark::State& state) { assembleTimeScale0(state, sensorPair); }
+void BM_AssembleWithCameraTimeScale0(benchmark::State& state) { assembleTimeScale0(state, cameraPair); }
+void BM_AssembleTwoSensorsTimeScale1(benchmark::State& state) { assembleTimeScale1(state, sensorPair); }
+void BM_AssembleWithCameraTimeScale1(benchmark::State& state) { assembleTimeScale1(state, cameraPair); }
+BENCHMARK(BM_AssembleTwoSensorsTimeScale0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_AssembleWithCameraTimeScale0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_AssembleTwoSensorsTimeScale1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AssembleWithCameraTimeScale1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1,000 placements at time scale 0: failures, and the resident memory at the 100th and the last.
+void BM_AssembleSoak(benchmark::State& state)
+{
+    if (!setUpServices()) {
+        state.SkipWithError("no simulated machine with services");
+        return;
+    }
+    services->services.core().setTimeScale(0);
+    Variant soak{"soak", false};
+    for (auto _ : state) {
+        long at100 = 0;
+        for (int cycle = 0; cycle < 500; ++cycle) {
+            assembleCycle(soak, cycle);
+            if (soak.placements == 100)
+                at100 = residentKb();
+        }
+        const long atEnd = residentKb();
+        rssGrowthKb = atEnd - at100;
+        rssGrowth = at100 > 0 ? double(atEnd - at100) / at100 : 0;
+    }
+    partChecksIdle();
+    soakPlacements = soak.placements;
+    soakFailures = soak.failures;
+    state.counters["failures"] = soakFailures;
+    state.counters["rss_growth"] = rssGrowth;
+}
+BENCHMARK(BM_AssembleSoak)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void printFamilies(const std::map<QString, double>& wall, const std::map<QString, double>& waits)
+{
+    for (const auto& [family, t] : wall) {
+        const auto w = waits.find(family);
+        std::printf("                  %-28s                   %8.2f   %8.2f\n", qPrintable(family), t,
+                    w == waits.end() ? 0.0 : w->second);
+    }
+}
+
+void printVariant(const Variant& v)
+{
+    std::printf("\ntwo-head cycle through the assembly service, %s: %d placements, %d failed cycles\n", v.name, v.placements,
+                v.failures);
+    std::printf("  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n", median(v.own));
+    std::printf("                fixed waits and poll periods per placement       %8.2f ms (median; %.0f ms of it vacuum and blow)\n",
+                median(v.waits), FixedWaitsMs / 2);
+    std::printf("                per step family (mean per placement)            wall ms   of it waits/polls\n");
+    printFamilies(v.wall, v.waitsBy);
+    std::printf("  time scale 1: wall time per cycle                               %8.2f ms (median)\n", median(v.wall1));
+    std::printf("                machine time modelled                           %8.2f ms (median)\n", median(v.machine));
+    std::printf("                wall / machine                                  %8.4f    (median; target <= 1.01)\n", median(v.ratio));
+    std::printf("                floor set by the poll periods                   %8.4f    (ratio within 0.3 %% of it: %s)\n",
+                v.floor(), median(v.ratio) <= v.floor() * 1.003 ? "yes" : "no");
+    std::printf("                per step family (mean per cycle)                wall ms   of it waits/polls\n");
+    printFamilies(v.wall1By, v.waits1By);
+}
 }
 
 int main(int argc, char** argv)
@@ -126,6 +480,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The motions log every step; the figures are what this program prints.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // The engine started before main set the install directory: the cycle's board points need the
+    // installed modules.
+    RunPy::loadModules(QStringLiteral(DAVADI_BENCH_APPDIR "python/"), true);
     if (!setUp()) {
         std::fprintf(stderr, "bench_cycle: no simulated machine to run on (install directory %s)\n",
                      qPrintable(qEnvironmentVariable("DAVADI_APP_DIR")));
@@ -141,7 +498,13 @@ int main(int argc, char** argv)
     std::printf("  time scale 1: wall time per placement              %8.2f ms (median)\n", median(wall1));
     std::printf("                machine time modelled                %8.2f ms (median)\n", median(machine));
     std::printf("                wall / machine                       %8.4f    (median; target <= 1.03)\n", median(ratio));
+    printVariant(sensorPair);
+    printVariant(cameraPair);
+    std::printf("\nsoak: %d placements at time scale 0, %d failed cycles; resident memory %+ld kB (%+.2f %%) from the 100th to the last "
+                "(target <= 5 %%)\n",
+                soakPlacements, soakFailures, rssGrowthKb, rssGrowth * 100);
     std::fflush(stdout);
+    services.reset();
     rig.reset();
-    return failed ? 1 : 0;
+    return failed || sensorPair.failures || cameraPair.failures || soakFailures ? 1 : 0;
 }

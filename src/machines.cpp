@@ -6,6 +6,7 @@
 #include "manual.h"
 #include "setting.h"
 #include "tools.h"
+#include "work.h"
 
 namespace {
 // The root of a machine whose subsystem supplies no steps of its own.
@@ -26,7 +27,8 @@ MachineObjects::MachineObjects()
                     [](QState* parent) { return new Tools(parent); })
     , edit_machine(QStringLiteral("edit_machine"), EditEvent::editEventSolo.get(),
                    [](QState* parent) { return new Edit(parent); })
-    , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(), plainRoot(QString()))
+    , work_machine(QStringLiteral("work_machine"), WorkEvent::workEventSolo.get(),
+                   [](QState* parent) { return new Work(parent); })
     , loginfo_machine(QStringLiteral("loginfo_machine"), LogEvent::LogEventSolo.get(), plainRoot(QStringLiteral("Loginfo")))
 {
 }

@@ -45,7 +45,7 @@ _PROCEDURE_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]{0,127}")
 _SIDECARS = ("-journal", "-wal", "-shm")
 # Tables of the template that keep the production run's state; a job file written before they
 # were added lacks them and is still a job file.
-RUN_STATE_TABLES = frozenset()
+RUN_STATE_TABLES = frozenset({"RunComp", "RunJob"})
 
 
 class JobError(Exception):

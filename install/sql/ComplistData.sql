@@ -1,3 +1,5 @@
--- Starts the completion marks afresh for the components of the job file just opened.
-DELETE FROM temp.Complist;
-INSERT INTO temp.Complist (CompRowid, Status) SELECT rowid, '' FROM main.Component;
+-- The named values of the run state that a job file may lack; values present are kept, so opening a
+-- job file never resets its run.
+INSERT OR IGNORE INTO main.RunJob (Name, Value) VALUES
+  ('Pass', '0'), ('Panel', '1'), ('Anchored', ''), ('LastAssemble', '[]'), ('Awaiting', ''),
+  ('OriginFixed', '');

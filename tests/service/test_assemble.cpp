@@ -5,6 +5,8 @@
 
 #include "specialrig.h"
 
+#include "handlingrig.h"
+
 #include "assemble.h"
 #include "boot.h"
 #include "database.h"
@@ -23,6 +25,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <cmath>
 #include <map>
 
@@ -31,8 +35,9 @@ using servicetest::SpecialRig;
 using servicetest::waitUntil;
 using simtest::LogCapture;
 
+using servicetest::special;
+
 namespace {
-SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
 AssembleEvent* assembly() { return AssembleEvent::AssembleEventSolo; }
 
 const QString Identity = QStringLiteral("[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]");
@@ -133,37 +138,42 @@ QSqlRecord with(QSqlRecord r, const QVariantMap& values)
     return r;
 }
 
-sim::PartKind kind(double length = 1.0, double width = 0.5)
-{
-    sim::PartKind k;
-    k.name = "TST";
-    k.length = length;
-    k.width = width;
-    k.thickness = 0.35;
-    return k;
-}
+sim::PartKind kind(double length = 1.0, double width = 0.5) { return handlingtest::partOf(length, width); }
 
-double angleOff(double a, double b)
-{
-    double d = std::fmod(a - b, 360.0);
-    if (d > 180)
-        d -= 360;
-    if (d <= -180)
-        d += 360;
-    return d;
-}
+using handlingtest::angleOff;
 
-// The board's true pose: turned about the origin, then shifted (platform mm).
+// The board's true pose: turned about its centre, then shifted (platform mm).
 struct Pose
 {
     double degrees = 0;
     QPointF shift;
+    QPointF centre{225, 150};
     QPointF operator()(QPointF p) const
     {
         const double r = qDegreesToRadians(degrees);
-        return {std::cos(r) * p.x() - std::sin(r) * p.y() + shift.x(), std::sin(r) * p.x() + std::cos(r) * p.y() + shift.y()};
+        const QPointF d = p - centre;
+        return centre + QPointF(std::cos(r) * d.x() - std::sin(r) * d.y(), std::sin(r) * d.x() + std::cos(r) * d.y()) + shift;
     }
 };
+
+// A fiducial's picture as the top camera sees it, as the job file keeps it (base64 PNG).
+QString fiducialPicture()
+{
+    constexpr double Diameter = 1.0, Pixel = 0.015;   // mm
+    sim::CameraWorld w;
+    w.cameraX = 150;
+    w.cameraY = 100;
+    w.marks.push_back({150, 100, Diameter});
+    sim::CameraRig camera;
+    camera.noise = 0;
+    sim::CameraControls controls;
+    controls.exposureAbsolute = camera.nominalExposure[0];
+    const cv::Mat frame = sim::renderFrame(sim::Cam::Ucam, w, camera, controls);
+    const int side = int(Diameter * 1.6 / Pixel);
+    std::vector<uchar> png;
+    cv::imencode(".png", frame(cv::Rect(frame.cols / 2 - side / 2, frame.rows / 2 - side / 2, side, side)), png);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64());
+}
 
 QPointF pad(const QSqlRecord& r) { return {r.value("X").toDouble(), r.value("Y").toDouble()}; }
 
@@ -355,21 +365,22 @@ void TestAssemble::unalignedResultHasIntegerZeros()
     }
 }
 
-// The main case: a board turned by 2.5 degrees and shifted, its matrix fitted from its two marks as
-// the fiducial search measures them; a line-sensor part on head 1 and a camera part on head 2.
+// The main case: a board turned by 2.5 degrees and shifted, its two marks measured by the affine
+// alignment; a line-sensor part on head 1 and a camera part on head 2.
 void TestAssemble::bothHeadsPlaceOnATurnedBoard()
 {
     const Pose board{2.5, QPointF(0.6, -0.4)};
-    const QPointF mark1(160, 100), mark2(290, 200);
-    const QVariant text = RunPy::callFunc("base.affine_matrix", {QVariantList{QVariantList{mark1.x(), mark1.y()}, QVariantList{mark2.x(), mark2.y()}},
-                                                                 QVariantList{QVariantList{board(mark1).x(), board(mark1).y()},
-                                                                              QVariantList{board(mark2).x(), board(mark2).y()}}});
-    QVERIFY(!RunPy::isFailure(text));
-    const QVariant angle = RunPy::callFunc("base.affine_angle", {text});
-    QVERIFY(!RunPy::isFailure(angle));
-    QVERIFY(std::fabs(angle.toDouble() - 2.5) < 1e-9);
-    assembly()->affineSet(text.toString());
-    assembly()->affineAngleSet(angle.toDouble());
+    const QList<QPointF> ideal{{160, 100}, {290, 200}};
+    rig->setFiducials({{board(ideal[0]).x(), board(ideal[0]).y(), 1.0}, {board(ideal[1]).x(), board(ideal[1]).y(), 1.0}});
+    special()->affinePtsSet({ideal[0], ideal[1]});
+    special()->affineTmpSet({fiducialPicture(), fiducialPicture()});
+    special()->affineBusySet(true);
+    QVERIFY(waitUntil([]() { return !special()->affineBusyGet(); }, 30000));
+    const QVariantMap measured = special()->affineOutGet();
+    QVERIFY2(measured.value("ok").toBool(), qPrintable(QVariant(measured).toString()));
+    QVERIFY(std::fabs(measured.value("affineAngle").toDouble() - 2.5) < 0.05);
+    assembly()->affineSet(measured.value("affine").toString());
+    assembly()->affineAngleSet(measured.value("affineAngle").toDouble());
 
     const QSqlRecord c1 = job["L1"], c2 = job["R1"];
     load(c1);

@@ -93,3 +93,15 @@ CREATE TRIGGER FiducialList_delete INSTEAD OF DELETE ON FiducialList
 BEGIN
   DELETE FROM PCB WHERE rowid = OLD.rowid;
 END;
+
+-- The production run's state, kept in the job file so that a restart continues the pass: one row per
+-- component of the pass in progress (its rowid and designator when the pass began; State '' pending,
+-- 'Done' placed, 'Left' left out for this pass; failed pick attempts), and the pass's named values.
+-- The run's scripts create both in a job file written before they existed.
+CREATE TABLE RunComp (
+  CompRowid INTEGER PRIMARY KEY, Designator TEXT, State TEXT NOT NULL DEFAULT '',
+  Attempts INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE RunJob (Name TEXT NOT NULL PRIMARY KEY, Value TEXT);
+INSERT INTO RunJob (Name, Value) VALUES
+  ('Pass', '0'), ('Panel', '1'), ('Anchored', ''), ('LastAssemble', '[]'), ('Awaiting', ''),
+  ('OriginFixed', '');

@@ -1,0 +1,3 @@
+#include "logcategories.h"
+
+Q_LOGGING_CATEGORY(lcWork, "davadi.work")

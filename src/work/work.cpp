@@ -1,0 +1,186 @@
+#include "work.h"
+
+#include "database.h"
+#include "eventobjects.h"
+#include "gates.h"
+#include "paths.h"
+#include "runpy.h"
+#include "securitysrv.h"
+#include "workactive.h"
+#include "workstandby.h"
+
+#include "logcategories.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+WorkEvent* work() { return WorkEvent::workEventSolo; }
+
+bool workShown()
+{
+    const PageEvent* page = PageEvent::pageEventSolo;
+    return page->currentPageGet() == QLatin1String("file") && page->filePageGet() == QLatin1String("work");
+}
+
+QVariant md5(const QString& opt)
+{
+    return RunPy::callFunc(QStringLiteral("file.work_md5"), {opt, work()->currentFileGet()});
+}
+
+void video(const QString& srv)
+{
+    QVariantMap msg{{QStringLiteral("srv"), srv}, {QStringLiteral("cam"), QStringLiteral("Ucam")}};
+    if (srv == QLatin1String("OpenVideo"))
+        msg.insert(QStringLiteral("chl"), QStringLiteral("UcamPreview"));
+    ImgEvent::imgEventSolo->cppMsg(msg);
+}
+}
+
+Work::Work(QState* parent)
+    : Action(parent, QString()),
+      close(new Action(this, QStringLiteral("srv[work]:Close"))),
+      open(new Action(this, QStringLiteral("srv[work]:Open"))),
+      waitEditSaved(new SyncPoint(open, 100)),
+      load(new Action(open, QString())),
+      sync(new SecuritySync(open)),
+      core(new Action(open, QString())),
+      ending(new Action(core, QString())),
+      waitDb(new Delay(100, ending, QString())),
+      waitSafe(new SyncPoint(ending, 20)),
+      waitHead(new SecuritySync(ending)),
+      standby(new WorkStandby(core)),
+      active(new WorkActive(core))
+{
+    standby->setObjectName(QStringLiteral("srv[work]:Standby"));
+    active->setObjectName(QStringLiteral("srv[work]:Active"));
+    *this << *close ^ *open ^ *close;
+    *open << *waitEditSaved ^ *load ^ *sync ^ *core;
+    *core << *ending ^ *standby ^ *active ^ *ending;
+    *ending << *waitDb ^ *waitSafe ^ *waitHead ^ *new End(ending);
+    sync->debug(0);
+    waitHead->in.msg = {{QStringLiteral("srv"), QStringLiteral("Protection")}};
+    waitHead->debug(0);
+
+    close->enterWith([]() {
+        if (work()->currentFileGet() != QLatin1String(" "))
+            md5(QStringLiteral("save"));
+    });
+    open->enterWith([]() { work()->workStateSet(QStringLiteral("init")); });
+    waitEditSaved->syncRequestWith([this]() {
+        if (EditEvent::editEventSolo->fileSavedGet())
+            waitEditSaved->syncOver();
+    });
+    load->startWith([this]() { loadJob(); });
+    work()->onCppMsgChanged([this](const QVariantMap& msg) {
+        if (msg.contains(QStringLiteral("resume")))
+            emit load->end();
+    });
+
+    ending->startWith([]() {
+        work()->workStateSet(QStringLiteral("init"));
+        SecurityEvent::SecurityEventSolo->airPumSet(false);
+        AssembleEvent::AssembleEventSolo->busySet(false);
+        SpecialEvent::SpecialEventSolo->affineBusySet(false);
+    });
+    waitDb->summary([]() {
+        for (int i = 0; i < 3; ++i)
+            flush();
+    });
+    waitSafe->syncRequestWith([this]() {
+        const SpecialEvent* sp = SpecialEvent::SpecialEventSolo;
+        if (!sp->safe1BusyGet() && !sp->safe2BusyGet() && !sp->rplNzlBusyGet() && !sp->originFixBusyGet())
+            waitSafe->syncOver();
+    });
+    ending->summary([]() { work()->workStateSet(QStringLiteral("Standby")); });
+
+    standby->startWith([]() {
+        video(QStringLiteral("OpenVideo"));
+        work()->workStateSet(QStringLiteral("standby"));
+    });
+    active->startWith([]() {
+        work()->workStateSet(QStringLiteral("active"));
+        SecurityEvent::SecurityEventSolo->airPumSet(true);
+    });
+    connect(work(), &WorkEvent::workStateChanged, this, &Work::onWorkState);
+
+    PageEvent* page = PageEvent::pageEventSolo;
+    connect(page, &PageEvent::currentPageChanged, this, &Work::gate);
+    connect(page, &PageEvent::filePageChanged, this, &Work::gate);
+}
+
+// Every setting counts, also to the same value; ending a step that is not active does nothing.
+void Work::gate()
+{
+    if (workShown())
+        emit close->end();
+    else
+        emit open->end();
+}
+
+void Work::onWorkState(const QString& state)
+{
+    if (state != QLatin1String("standby")) {
+        video(QStringLiteral("CloseVideo"));
+        emit standby->end();
+    }
+    if (state != QLatin1String("active"))
+        emit active->end();
+}
+
+bool Work::holds(const QString& name)
+{
+    return WorkFileDB::db.db.isOpen() && QFileInfo(WorkFileDB::path()) == QFileInfo(Paths::workDir() + name);
+}
+
+bool Work::flush(int msec)
+{
+    QProcess sync;
+    sync.start(QStringLiteral("sync"), QStringList());
+    const bool ok = sync.waitForFinished(msec) && sync.exitStatus() == QProcess::NormalExit && sync.exitCode() == 0;
+    if (sync.state() != QProcess::NotRunning) {
+        sync.kill();
+        sync.waitForFinished(1000);
+    }
+    if (!ok)
+        qCWarning(lcWork).noquote() << QStringLiteral("work: sync did not complete: %1").arg(sync.errorString());
+    return ok;
+}
+
+// A changed file is loaded again, and so is one the work connection does not hold (the first
+// opening after a start, or another job run in between): the strategy works on `currentFile`.
+void Work::loadJob()
+{
+    const QString name = work()->currentFileGet();
+    const bool changed = md5(QStringLiteral("chk-modify")).toString() == QLatin1String("true");
+    if (changed || !holds(name)) {
+        if (!loadFile(name)) {
+            qCWarning(lcWork).noquote() << QStringLiteral("work: the job file %1 did not load").arg(name);
+            emit open->end();
+            return;
+        }
+        const QVariantMap status = RunPy::callFunc(QStringLiteral("database.work_strategy"),
+                                                   {QStringLiteral("work-status"), name})
+                                       .toMap();
+        work()->currentPanelNumSet(status.value(QStringLiteral("currentPanel")).toInt());
+        work()->currentCompNumSet(status.value(QStringLiteral("currentComp")).toInt());
+        work()->sumCompNumSet(status.value(QStringLiteral("compCount")).toInt());
+    }
+    SpecialEvent::SpecialEventSolo->bulkClearSet(QStringLiteral("Bulk0"));
+    if (RunPy::callFunc(QStringLiteral("database.work_strategy"), {QStringLiteral("is-over"), name}).toString()
+        == QLatin1String("false")) {
+        work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("resume")}, {QStringLiteral("opt"), QStringLiteral("open")}});
+        return;
+    }
+    emit load->end();
+}
+
+// A job file without its Thickness row would keep the previous job's board thickness: not loaded.
+bool Work::loadFile(const QString& name)
+{
+    if (WorkFileDB::load(name) && work()->syncFromDatabase())
+        return true;
+    WorkFileDB::db.close();
+    return false;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The production run's root. While the work page is on screen (`currentPage` "file", `filePage`
+// "work" of "pageEvent") it is in `srv[work]:Open`: it waits until job editing has settled its save
+// question, loads the job file when it changed or is not the one the work connection holds, asks
+// whether to resume an unfinished job, and then runs for ever protection (`ending`), standby and the
+// active run. Leaving the page returns it to `srv[work]:Close`, which keeps the job file's digest.
+//
+// Contract of the protection step `ending`:
+// - `workState` "init", the air pump off, the assembly and the affine alignment stopped; the nozzle
+//   change and the origin correction cannot be stopped, so their flags are left to them and
+//   `waitSafe` waits until they, and the post-placement checks of both heads, are idle;
+// - the file systems are flushed (Debian's "sync", three times, each with a time limit);
+// - "Protection" through the safety service; then `workState` "Standby".
+// Every setting of `workState` other than "standby" closes the head camera's video and ends standby;
+// every setting other than "active" ends the active run.
+#include "action.h"
+
+class SecuritySync;
+class SyncPoint;
+class WorkStandby;
+class WorkActive;
+
+class Work : public Action
+{
+    Q_OBJECT
+public:
+    explicit Work(QState* parent);
+
+    Action* const close;
+    Action* const open;
+    SyncPoint* const waitEditSaved;
+    Action* const load;
+    SecuritySync* const sync;
+    Action* const core;
+    Action* const ending;
+    Delay* const waitDb;
+    SyncPoint* const waitSafe;
+    SecuritySync* const waitHead;
+    WorkStandby* const standby;
+    WorkActive* const active;
+
+    // Whether the work connection holds the job file `name` of the work directory.
+    static bool holds(const QString& name);
+    // Debian's "sync", waited for up to `msec`; false when it did not run or failed.
+    static bool flush(int msec = 10000);
+
+private:
+    void gate();
+    void loadJob();
+    bool loadFile(const QString& name);
+    void onWorkState(const QString& state);
+};

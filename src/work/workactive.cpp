@@ -1,0 +1,378 @@
+#include "workactive.h"
+
+#include "eventobjects.h"
+#include "runpy.h"
+#include "securitysrv.h"
+#include "worksupport.h"
+
+#include "logcategories.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QPointF>
+#include <QTimer>
+
+using namespace WorkSupport;
+
+namespace {
+WorkEvent* work() { return WorkEvent::workEventSolo; }
+AssembleEvent* assembly() { return AssembleEvent::AssembleEventSolo; }
+SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
+void lamp(const QString& colour) { SecurityEvent::SecurityEventSolo->lampSet(colour); }
+
+const QString Identity = QStringLiteral("[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]");
+
+SecuritySync* request(QState* parent, const QString& srv)
+{
+    auto* sync = new SecuritySync(parent);
+    sync->in.msg = {{QStringLiteral("srv"), srv}};
+    return sync;
+}
+
+bool isInt(const QVariant& v, int* out = nullptr)
+{
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (ok && out)
+        *out = n;
+    return ok && (v.type() == QVariant::Int || v.type() == QVariant::LongLong || v.type() == QVariant::UInt
+                  || v.type() == QVariant::ULongLong || v.type() == QVariant::String);
+}
+
+bool isRow(const QVariant& v)
+{
+    int row = -1;
+    return isInt(v, &row) && row >= 0 && row < componentCount();
+}
+
+bool isNumber(const QVariant& v)
+{
+    bool ok = false;
+    v.toDouble(&ok);
+    return ok && v.type() != QVariant::Bool && v.type() != QVariant::String;
+}
+
+bool toPoints(const QVariant& v, QVariantList* points)
+{
+    if (v.type() != QVariant::List)
+        return false;
+    for (const QVariant& p : v.toList()) {
+        const QVariantList xy = p.toList();
+        if (p.type() != QVariant::List || xy.size() != 2 || !isNumber(xy.at(0)) || !isNumber(xy.at(1)))
+            return false;
+        if (points)
+            points->append(QPointF(xy.at(0).toDouble(), xy.at(1).toDouble()));
+    }
+    return true;
+}
+
+QString headText(int head) { return head == 1 ? QStringLiteral("Head1") : QStringLiteral("Head2"); }
+
+QString s1Of(const QSqlRecord& r)
+{
+    return QStringList{r.value(QStringLiteral("Designator")).toString(), r.value(QStringLiteral("Footprint")).toString(),
+                       r.value(QStringLiteral("Materiel")).toString()}
+        .join(QLatin1Char('|'));
+}
+}
+
+WorkActive::WorkActive(QState* parent)
+    : Action(parent, QString()),
+      init(new Action(this, QString())),
+      reset(request(init, QStringLiteral("InitHead"))),
+      scanNozzleType(request(init, QStringLiteral("ScanNozzle"))),
+      mainLoop(new Action(this, QString())),
+      next(new Action(mainLoop, QString())),
+      waitAssemble(new Action(mainLoop, QString())),
+      waitOriginFix(new Action(mainLoop, QString())),
+      waitAffine(new Action(mainLoop, QString())),
+      waitRplNzl(new Action(mainLoop, QString())),
+      retry(new QTimer(this))
+{
+    *this << *init ^ *mainLoop ^ *new End(this);
+    *init << *reset ^ *scanNozzleType ^ *new End(init);
+    *mainLoop << *next ^ *waitAssemble ^ *waitOriginFix ^ *waitAffine ^ *waitRplNzl ^ *next;
+
+    retry->setSingleShot(true);
+    retry->setInterval(RetryMs);
+    connect(retry, &QTimer::timeout, this, [this]() {
+        if (next->active())
+            decide();
+    });
+    next->exitWith([this]() { retry->stop(); });
+
+    startWith([this]() { prepare(); });
+    scanNozzleType->summary([]() {
+        const DatabaseEvent* db = DatabaseEvent::dbEventSolo;
+        if (db->nozzleHead1Get() == QLatin1String("Error") || db->nozzleHead2Get() == QLatin1String("Error"))
+            dialog({{QStringLiteral("dialog"), QStringLiteral("scan")}});
+    });
+    next->startWith([this]() { decide(); });
+    connect(work(), &WorkEvent::pauseChanged, this, [this](bool paused) {
+        if (!paused)
+            emit next->end();
+    });
+
+    // The waits pass at once while their service is idle, and when it has become idle.
+    waitAssemble->startWith([this]() { waitFor(waitAssemble, assembly()->busyGet()); });
+    waitOriginFix->startWith([this]() { waitFor(waitOriginFix, special()->originFixBusyGet()); });
+    waitAffine->startWith([this]() { waitFor(waitAffine, special()->affineBusyGet()); });
+    waitRplNzl->startWith([this]() { waitFor(waitRplNzl, special()->rplNzlBusyGet()); });
+    connect(assembly(), &AssembleEvent::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            emit waitAssemble->end();
+    });
+    connect(assembly(), &AssembleEvent::result1Changed, this, [this](const QVariantMap& r) {
+        if (waitAssemble->active())
+            logResult(1, r);
+    });
+    connect(assembly(), &AssembleEvent::result2Changed, this, [this](const QVariantMap& r) {
+        if (waitAssemble->active())
+            logResult(2, r);
+    });
+    connect(special(), &SpecialEvent::originFixBusyChanged, this, [this](bool busy) {
+        if (busy || !waitOriginFix->active())
+            return;
+        if (!special()->originFixOKGet())
+            return fail(tr("原点校正失败!"), QStringLiteral("OriginFixFail"));
+        strategy(QStringLiteral("origin-fix-done"));
+        emit waitOriginFix->end();
+    });
+    connect(special(), &SpecialEvent::affineBusyChanged, this, [this](bool busy) {
+        if (busy || !waitAffine->active())
+            return;
+        const QVariantMap out = special()->affineOutGet();
+        if (!out.value(QStringLiteral("ok")).toBool())
+            return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
+        assembly()->affineSet(out.value(QStringLiteral("affine")).toString());
+        assembly()->affineAngleSet(out.value(QStringLiteral("affineAngle")).toDouble());
+        strategy(QStringLiteral("affine-panel-ok"));
+        emit waitAffine->end();
+    });
+    connect(special(), &SpecialEvent::rplNzlBusyChanged, this, [this](bool busy) {
+        if (busy || !waitRplNzl->active())
+            return;
+        if (!special()->rplNzlOKGet())
+            return fail(tr("更换吸嘴失败!"), QStringLiteral("ReplaceFail"));
+        strategy(QStringLiteral("replace-nozzle-done"));
+        emit waitRplNzl->end();
+    });
+
+    // Which row each head's post-placement check is about: the head's row when the check starts.
+    connect(special(), &SpecialEvent::safe1CompChanged, this, [this](const QSqlRecord& r) {
+        checkRow[0] = r.isEmpty() ? -1 : comp[0];
+    });
+    connect(special(), &SpecialEvent::safe2CompChanged, this, [this](const QSqlRecord& r) {
+        checkRow[1] = r.isEmpty() ? -1 : comp[1];
+    });
+    connect(special(), &SpecialEvent::safe1OutChanged, this, [this](const QVariantMap& out) { onSafeOut(1, out); });
+    connect(special(), &SpecialEvent::safe2OutChanged, this, [this](const QVariantMap& out) { onSafeOut(2, out); });
+}
+
+void WorkActive::waitFor(Action* wait, bool busy)
+{
+    if (!busy)
+        emit wait->end();
+}
+
+void WorkActive::prepare()
+{
+    refused = 0;
+    assembly()->pcbThinknessSet(work()->pcbThinknessGet());
+    assembly()->affineSet(Identity);
+    assembly()->affineAngleSet(0);
+    const QString answer = strategy(QStringLiteral("sync"), {work()->currentFileGet()}).toString();
+    if (answer != QLatin1String("ok")) {
+        info(tr("以下元件无法匹配到合适的吸嘴类型将被跳过:"));
+        info(answer);
+    }
+}
+
+QString WorkActive::refusal(const QVariant& reply)
+{
+    if (RunPy::isFailure(reply) || reply.type() != QVariant::Map)
+        return QStringLiteral("not a map");
+    const QVariantMap m = reply.toMap();
+    const QString action = m.value(QStringLiteral("action")).toString();
+    if (action == QLatin1String("assemble")) {
+        for (const QString key : {QStringLiteral("1"), QStringLiteral("2")})
+            if (m.contains(key) && !isRow(m.value(key)))
+                return QStringLiteral("row %1 outside the component list").arg(m.value(key).toString());
+        return QString();
+    }
+    if (action == QLatin1String("affine-panel")) {
+        if (!isInt(m.value(QStringLiteral("id"))) || !toPoints(m.value(QStringLiteral("pts")), nullptr)
+            || m.value(QStringLiteral("tmp")).type() != QVariant::List)
+            return QStringLiteral("an anchoring without a panel, points or templates");
+        return QString();
+    }
+    if (action == QLatin1String("replace-nozzle")) {
+        int chl = 0;
+        if (!isInt(m.value(QStringLiteral("chl")), &chl) || (chl != 1 && chl != 2)
+            || m.value(QStringLiteral("type")).toString().isEmpty())
+            return QStringLiteral("a nozzle change without a head 1 or 2 and a type");
+        return QString();
+    }
+    if (action == QLatin1String("pause")) {
+        if (m.value(QStringLiteral("tip")).toString() == QLatin1String("pick-fail") && !isRow(m.value(QStringLiteral("row"))))
+            return QStringLiteral("a pick failure without a row");
+        return QString();
+    }
+    if (action == QLatin1String("origin-fix") || action == QLatin1String("abort"))
+        return QString();
+    return QStringLiteral("no known action");
+}
+
+void WorkActive::decide()
+{
+    const QVariant reply = strategy(QStringLiteral("next-action"));
+    const QString why = refusal(reply);
+    if (!why.isEmpty())
+        return junk(reply, why);
+    refused = 0;
+    dispatch(reply.toMap());
+}
+
+void WorkActive::junk(const QVariant& reply, const QString& why)
+{
+    qCWarning(lcWork).noquote() << QStringLiteral("work: strategy reply not acted on (%1):").arg(why) << reply;
+    if (++refused > MaxRetries) {
+        refused = 0;
+        fail(tr("运行策略出错!"), QStringLiteral("StrategyFail"));
+        return;
+    }
+    retry->start();
+}
+
+void WorkActive::dispatch(const QVariantMap& reply)
+{
+    const QString action = reply.value(QStringLiteral("action")).toString();
+    if (action == QLatin1String("assemble"))
+        return assemble(reply);
+    if (action == QLatin1String("pause"))
+        return pause(reply);
+    if (action == QLatin1String("abort"))
+        return complete();
+    if (action == QLatin1String("origin-fix")) {
+        special()->originFixBusySet(true);
+    } else if (action == QLatin1String("affine-panel")) {
+        QVariantList points;
+        toPoints(reply.value(QStringLiteral("pts")), &points);
+        work()->currentPanelNumSet(reply.value(QStringLiteral("id")).toInt());
+        special()->affinePtsSet(points);
+        special()->affineTmpSet(reply.value(QStringLiteral("tmp")).toList());
+        special()->affineBusySet(true);
+    } else if (action == QLatin1String("replace-nozzle")) {
+        special()->rplNzlChlSet(reply.value(QStringLiteral("chl")).toInt());
+        special()->rplNzlTypeSet(reply.value(QStringLiteral("type")).toString());
+        special()->rplNzlBusySet(true);
+    }
+    emit next->end();
+}
+
+void WorkActive::assemble(const QVariantMap& reply)
+{
+    QSqlRecord records[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString key = QString::number(i + 1);
+        if (!reply.contains(key))
+            continue;
+        comp[i] = reply.value(key).toInt();
+        records[i] = component(comp[i]);
+    }
+    assembly()->comp1Set(records[0]);
+    assembly()->comp2Set(records[1]);
+    if (!records[0].isEmpty() && !records[1].isEmpty())
+        work()->currentCompNumSet(qMin(comp[0], comp[1]));
+    else if (!records[0].isEmpty() || !records[1].isEmpty())
+        work()->currentCompNumSet(records[0].isEmpty() ? comp[1] : comp[0]);
+    assembly()->busySet(true);
+    emit next->end();
+}
+
+void WorkActive::pause(const QVariantMap& reply)
+{
+    work()->pauseSet(true);
+    const QString tip = reply.value(QStringLiteral("tip")).toString();
+    if (tip == QLatin1String("pick-fail")) {
+        lamp(QStringLiteral("Red"));
+        const int row = reply.value(QStringLiteral("row")).toInt();
+        const QSqlRecord r = component(row);
+        work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("pickFailed")}, {QStringLiteral("opt"), QStringLiteral("message")},
+                        {QStringLiteral("msg"), tr("%1(%2)取料%3失败!")
+                                                    .arg(r.value(QStringLiteral("Footprint")).toString(),
+                                                         r.value(QStringLiteral("Stack")).toString(),
+                                                         r.value(QStringLiteral("Designator")).toString())}});
+        work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("pickFailed")}, {QStringLiteral("opt"), QStringLiteral("info")},
+                        {QStringLiteral("row"), row}});
+        return;
+    }
+    if (tip == QLatin1String("nozzle-not-find")) {
+        lamp(QStringLiteral("Red"));
+        tips(tr("吸嘴没有找到!"));
+        runLog(QStringLiteral("Abort"), QStringLiteral("Key"));
+        work()->workStateSet(QStringLiteral("init"));
+        return;
+    }
+    emit next->end();
+}
+
+void WorkActive::complete()
+{
+    lamp(QStringLiteral("Yellow"));
+    info(tr("工作完成"));
+    runLog(QStringLiteral("Abort"), QStringLiteral("Complete"));
+    RunPy::callFunc(QStringLiteral("database.loginput_attch"),
+                    {DatabaseEvent::dbEventSolo->logWriteGet(), QDate::currentDate().toString(QStringLiteral("yyyy-M-d"))});
+    work()->pauseSet(true);
+    work()->stepModeSet(false);
+    work()->workStateSet(QStringLiteral("init"));
+}
+
+void WorkActive::fail(const QString& text, const QString& reason)
+{
+    lamp(QStringLiteral("Red"));
+    work()->pauseSet(true);
+    warning(text);
+    runLog(QStringLiteral("Abort"), reason);
+    work()->workStateSet(QStringLiteral("init"));
+}
+
+void WorkActive::logResult(int head, const QVariantMap& result)
+{
+    const QSqlRecord r = head == 1 ? assembly()->comp1Get() : assembly()->comp2Get();
+    const int row = comp[head - 1];
+    const QString s1 = s1Of(r);
+    const QString s2 = QStringLiteral("|%1|%2|%3")
+                           .arg(num(result.value(QStringLiteral("sizeH")).toDouble()),
+                                num(result.value(QStringLiteral("sizeV")).toDouble()),
+                                num(r.value(QStringLiteral("Deviation")).toDouble()));
+    const QString method = r.value(QStringLiteral("AligmentMethod")).toString();
+    const QString state = result.value(QStringLiteral("state")).toString();
+    if (state == QLatin1String("CompOK")) {
+        runLog(state, s1 + s2, headText(head), method);
+        strategy(QStringLiteral("set-comp-done"), {QString(), row});
+        setStatus(row, QStringLiteral("Done"));
+        runLog(QStringLiteral("CompDone"), s1);
+    } else if (state == QLatin1String("CompErr")) {
+        runLog(state, s1 + s2, headText(head), method);
+        runLog(QStringLiteral("Dump"), s1, QString(), headText(head));
+    } else if (state == QLatin1String("NoComp")) {
+        runLog(state, s1 + s2, headText(head), method);
+    }
+}
+
+// A part still on the nozzle after placing is not placed: the run pauses until the operator has
+// cleared the nozzle, and the component is placed again.
+void WorkActive::onSafeOut(int head, const QVariantMap& out)
+{
+    if (!active() || out.value(QStringLiteral("state")).toString() != QLatin1String("Retention"))
+        return;
+    const int row = checkRow[head - 1];
+    lamp(QStringLiteral("Red"));
+    work()->pauseSet(true);
+    tips(tr("贴装后吸嘴上仍有元件!"));
+    runLog(QStringLiteral("Retention"), s1Of(component(row)), headText(head));
+    if (row >= 0 && !setStatus(row, QString()))
+        qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 could not be set pending again").arg(row);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The active run: a preparation (affine reset, "sync" with the strategy, head initialisation, nozzle
+// scan), then for ever one decision and four waits. The decide step `next` asks the strategy for the
+// next action and hands it to a service by setting its busy flag; each wait passes at once unless its
+// service is busy, and reports the outcome when the service is done.
+//
+// Contract of the decide step:
+// - a reply is acted on only when it is whole: a map with a known "action" whose fields convert
+//   (rows inside the component list, "chl" 1 or 2, "pts" pairs of numbers); anything else (also a
+//   Python failure text) is logged and asked again after RetryMs, at most MaxRetries times in a row;
+//   then the run fails with "运行策略出错!" and the reason "StrategyFail";
+// - the failure path, in this order: lamp "Red", `pause`, the warning, run-log "Abort" with the
+//   reason, `workState` "init" (which ends the run).
+// While active the run also watches both heads' post-placement checks: a part still on the nozzle
+// ("Retention") pauses the run (lamp "Red", tips), is logged, and its row is pending again.
+#include "action.h"
+
+#include <QSqlRecord>
+#include <QVariantMap>
+
+class QTimer;
+class SecuritySync;
+
+class WorkActive : public Action
+{
+    Q_OBJECT
+public:
+    explicit WorkActive(QState* parent);
+
+    // The rows last given to head 1 and head 2 (the third is not used).
+    int comp[3] = {-1, -1, -1};
+
+    Action* const init;
+    SecuritySync* const reset;
+    SecuritySync* const scanNozzleType;
+    Action* const mainLoop;
+    Action* const next;
+    Action* const waitAssemble;
+    Action* const waitOriginFix;
+    Action* const waitAffine;
+    Action* const waitRplNzl;
+
+    static constexpr int RetryMs = 100;
+    static constexpr int MaxRetries = 3;
+
+    // Why a reply cannot be acted on ("" when it can).
+    static QString refusal(const QVariant& reply);
+
+private:
+    void prepare();
+    void decide();
+    void junk(const QVariant& reply, const QString& why);
+    void dispatch(const QVariantMap& reply);
+    void assemble(const QVariantMap& reply);
+    void pause(const QVariantMap& reply);
+    void complete();
+    void fail(const QString& text, const QString& reason);
+    void logResult(int head, const QVariantMap& result);
+    void onSafeOut(int head, const QVariantMap& out);
+    void waitFor(Action* wait, bool busy);
+
+    QTimer* retry;
+    int refused = 0;
+    int checkRow[2] = {-1, -1};
+};

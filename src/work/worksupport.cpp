@@ -1,0 +1,71 @@
+#include "worksupport.h"
+
+#include "database.h"
+#include "eventobjects.h"
+#include "runpy.h"
+#include "sqlmodel.h"
+
+namespace WorkSupport {
+
+QVariant strategy(const QString& verb, const QVariantList& args)
+{
+    return RunPy::callFunc(QStringLiteral("database.work_strategy"), QVariantList{verb} + args);
+}
+
+void runLog(const QString& type, const QString& value, const QString& extend, const QString& extra)
+{
+    RunPy::callFunc(QStringLiteral("database.loginput_opt"),
+                    {DatabaseEvent::dbEventSolo->logWriteGet(), WorkEvent::workEventSolo->currentFileGet(), type, value,
+                     extend, extra});
+}
+
+void dialog(const QVariantMap& msg) { DialogEvent::DialogEventSolo->qmlMsg(msg); }
+
+void tips(const QString& text)
+{
+    dialog({{QStringLiteral("dialog"), QStringLiteral("tips")}, {QStringLiteral("content"), text}});
+}
+
+void info(const QString& text)
+{
+    dialog({{QStringLiteral("dialog"), QStringLiteral("info")}, {QStringLiteral("opt"), QStringLiteral("open")},
+            {QStringLiteral("content"), text}});
+}
+
+void warning(const QString& text)
+{
+    dialog({{QStringLiteral("dialog"), QStringLiteral("warning")}, {QStringLiteral("opt"), QStringLiteral("open")},
+            {QStringLiteral("content"), text}});
+}
+
+namespace {
+SqlModel* components() { return WorkFileDB::model(QStringLiteral("UnionComponent")); }
+}
+
+int componentCount()
+{
+    SqlModel* m = components();
+    return m ? m->rowCount() : 0;
+}
+
+QSqlRecord component(int row)
+{
+    SqlModel* m = components();
+    return m && row >= 0 && row < m->rowCount() ? m->record(row) : QSqlRecord();
+}
+
+bool setStatus(int row, const QString& status)
+{
+    SqlModel* m = WorkFileDB::model(QStringLiteral("UnionComplist"));
+    if (!m)
+        return false;
+    m->select();  // the strategy writes the same rows from its own connection
+    return m->setRoleData(row, QStringLiteral("Status"), status);
+}
+
+QString num(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+}

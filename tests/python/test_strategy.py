@@ -1,0 +1,329 @@
+"""The run strategy and the run log on a small job: five components on two panels with panel marks,
+one of them skipped; head 1 carries CN040, head 2 CN065, the bank holds CN100."""
+import json
+import pathlib
+import sqlite3
+
+import pytest
+
+from conftest import make_db, reimport
+
+SQL = pathlib.Path(__file__).resolve().parents[2] / "install" / "sql"
+PRE_SCRIPTS = ["TempComplist.sql", "ComplistData.sql", "UnionComplist.sql", "UnionComplistTrigger.sql"]
+
+SETTINGS = """
+CREATE TABLE SystemOptions (Name TEXT, Value TEXT, Unused1 TEXT, Unused2 TEXT, Unused3 TEXT, Unused4 TEXT);
+INSERT INTO SystemOptions VALUES ('Head1Nozzle', 'CN040', '1', '', '', ''), ('Head2Nozzle', 'CN065', '1', '', '', ''),
+  ('NozzleBank1', 'CN100', '', '', '', ''), ('NozzleBank2', 'Empty', '', '', '', ''),
+  ('NozzleBank3', 'Empty', '', '', '', ''), ('NozzleBank4', 'Empty', '', '', '', ''),
+  ('NozzleBank5', 'Empty', '', '', '', '');
+"""
+LIBRARY = """
+CREATE TABLE FootprintLib (Name TEXT, NozzleTypes TEXT);
+INSERT INTO FootprintLib VALUES ('R0402', 'CN040;'), ('C0603', 'CN040;CN065;'), ('SOT23', 'CN065;'),
+  ('QFN', 'CN100;'), ('BGA', 'CN220;');
+"""
+JOB = """
+INSERT INTO Materiel (Name, Footprint, Stack, PickRetry, Skip) VALUES
+  ('10K', 'R0402', 'LeftStack1', 2, 'False'), ('1u', 'C0603', 'LeftStack2', 3, 'False'),
+  ('Q', 'SOT23', 'RightStack1', 3, 'False');
+INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES
+  ('R1', '10K', 'R0402', 'False', '1'), ('C1', '1u', 'C0603', 'False', '1'), ('Q1', 'Q', 'SOT23', 'True', '1'),
+  ('R2', '10K', 'R0402', 'False', '2'), ('C2', '1u', 'C0603', 'False', '2');
+UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType';
+INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES
+  ('PanelUnit', 1, 0, 0, 0, '0', 'False'), ('PanelUnit', 2, 0, 50, 0, '0', 'False'),
+  ('PanelFiducial', 1, 1, 1.5, 2, 'TPL1', ''), ('PanelFiducial', 1, 2, 30, 20, '', ''),
+  ('PanelFiducial', 2, 1, 51.5, 2, 'TPL3', ''), ('PanelFiducial', 2, 2, 80, 20, 'TPL4', '');
+"""
+
+
+@pytest.fixture
+def job(appdir, workdir, mods):
+    make_db(appdir / "setting.db", SETTINGS)
+    make_db(appdir / "library.db", LIBRARY)
+    make_db(appdir / "system.db", "CREATE TABLE Options (Name TEXT PRIMARY KEY, Value TEXT);"
+                                  "INSERT INTO Options VALUES ('pitch2back', '0');")
+    make_db(appdir / "log.db", (SQL / "seed" / "log.sql").read_text())
+    path = workdir / "demo.pcb"
+    make_db(path, (SQL / "seed" / "workfile.sql").read_text() + JOB)
+    return path
+
+
+def call(mods, *args):
+    return mods.database.work_strategy(*args)
+
+
+def sql(path, statement, values=()):
+    db = sqlite3.connect(str(path))
+    try:
+        with db:
+            return db.execute(statement, values).fetchall()
+    finally:
+        db.close()
+
+
+def set_option(appdir, db, table, name, value, column="Value"):
+    sql(appdir / db, "UPDATE %s SET %s = ? WHERE Name = ?" % (table, column), (value, name))
+
+
+def run_pass(mods, limit=40, replace=None):
+    """Answers every action as a successful service would and records the answers."""
+    answers = []
+    for _ in range(limit):
+        answer = call(mods, "next-action")
+        answers.append(answer)
+        kind = answer["action"]
+        if kind == "abort":
+            return answers
+        if kind == "assemble":
+            for key in ("1", "2"):
+                if key in answer:
+                    call(mods, "set-comp-done", "", answer[key])
+        elif kind == "affine-panel":
+            call(mods, "affine-panel-ok")
+        elif kind == "origin-fix":
+            call(mods, "origin-fix-done")
+        elif kind == "replace-nozzle":
+            replace(answer)
+            call(mods, "replace-nozzle-done")
+        else:
+            raise AssertionError("unexpected %r" % answer)
+    raise AssertionError("no abort")
+
+
+def placed(answers):
+    return [a[k] for a in answers if a["action"] == "assemble" for k in ("1", "2") if k in a]
+
+
+def test_a_whole_pass_places_every_component_once(mods, job):
+    assert call(mods, "is-over", "demo.pcb") == "true"
+    assert call(mods, "sync", "demo.pcb") == "ok"
+    assert call(mods, "is-over", "demo.pcb") == "false"
+    answers = run_pass(mods)
+    assert sorted(placed(answers)) == [0, 1, 3, 4]
+    # panel by panel, each anchored first with its own marks and templates (the default for none)
+    kinds = [a["action"] for a in answers]
+    assert kinds == ["affine-panel", "assemble", "affine-panel", "assemble", "abort"]
+    first, second = answers[0], answers[2]
+    assert (first["id"], first["pts"], first["tmp"][0]) == (1, [[1.5, 2.0], [30.0, 20.0]], "TPL1")
+    assert first["tmp"][1] == sql(job, "SELECT Value FROM PCB WHERE Name = 'FiducialTemp'")[0][0]
+    assert (second["id"], second["tmp"]) == (2, ["TPL3", "TPL4"])
+    # text keys; head 1 takes R (CN040), head 2 the capacitor of the same panel
+    assert answers[1] == {"action": "assemble", "1": 0, "2": 1}
+    assert call(mods, "is-over", "demo.pcb") == "true"
+    assert call(mods, "next-action") == {"action": "abort"}
+
+
+def test_work_status_counts_and_current_row(mods, job):
+    call(mods, "sync", "demo.pcb")
+    assert call(mods, "work-status", "demo.pcb") == {"currentPanel": 1, "currentComp": 0, "compCount": 5}
+    call(mods, "set-comp-done", "", 0)
+    assert call(mods, "work-status", "demo.pcb")["currentComp"] == 1
+
+
+@pytest.mark.parametrize("how", ["reimport", "restart"])
+def test_a_pass_continues_from_the_job_file(mods, job, workdir, how):
+    call(mods, "sync", "demo.pcb")
+    run = [call(mods, "next-action"), call(mods, "affine-panel-ok"), call(mods, "next-action")]
+    call(mods, "set-comp-done", "", run[2]["1"])
+    call(mods, "set-comp-done", "", run[2]["2"])
+    database = reimport("database")
+    if how == "restart":  # the job name is kept beside the job files, not in memory
+        assert (workdir / ".work_job").read_text() == "demo.pcb"
+        reimport("base")
+        database = reimport("database")
+    assert database.work_strategy("is-over", "demo.pcb") == "false"
+    database.work_strategy("sync", "demo.pcb")
+    rest = []
+    for _ in range(10):
+        answer = database.work_strategy("next-action")
+        if answer["action"] == "abort":
+            break
+        if answer["action"] == "affine-panel":
+            database.work_strategy("affine-panel-ok")
+        for key in ("1", "2"):
+            if key in answer:
+                rest.append(answer[key])
+                database.work_strategy("set-comp-done", "", answer[key])
+    assert sorted(rest) == [3, 4]
+
+
+def test_sync_anchors_the_current_panel_again(mods, job):
+    call(mods, "sync", "demo.pcb")
+    assert call(mods, "next-action")["action"] == "affine-panel"
+    call(mods, "affine-panel-ok")
+    assert call(mods, "next-action")["action"] == "assemble"
+    call(mods, "sync", "demo.pcb")
+    assert call(mods, "next-action")["id"] == 1  # re-anchored, and the unconfirmed rows did not count
+
+
+def test_unconfirmed_rows_are_failed_attempts_up_to_pick_retry(mods, job):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    call(mods, "set-comp-done", "", 1)
+    # R1 (PickRetry 2) failed once, is given again (panel 1 has nothing left for head 2), fails
+    # again: the run pauses on its row
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0}
+    answer = call(mods, "next-action")
+    assert answer == {"action": "pause", "tip": "pick-fail", "row": 0}
+    # the next request tries it afresh
+    again = call(mods, "next-action")
+    assert again["action"] == "assemble" and again["1"] == 0
+
+
+def test_skip_comp_and_skip_stack_leave_rows_out(mods, job):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "skip-stack", "demo.pcb", 0)  # R1 and R2 share LeftStack1
+    call(mods, "skip-comp", "demo.pcb", 4)
+    assert sorted(placed(run_pass(mods))) == [1]
+
+
+def test_start_from_comp_and_set_over(mods, job):
+    call(mods, "start-from-comp", "demo.pcb", 3)
+    assert call(mods, "work-status", "demo.pcb")["currentComp"] == 3
+    call(mods, "sync", "demo.pcb")
+    assert sorted(placed(run_pass(mods))) == [3, 4]
+    call(mods, "sync", "demo.pcb")
+    call(mods, "set-over", "demo.pcb")
+    assert call(mods, "is-over", "demo.pcb") == "true"
+    assert call(mods, "next-action") == {"action": "abort"}
+
+
+def test_a_changed_component_list_ends_the_pass(mods, job):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "set-comp-done", "", 0)
+    sql(job, "UPDATE Component SET rowid = 99 WHERE Designator = 'R1'")  # a move renumbers
+    assert call(mods, "is-over", "demo.pcb") == "true"
+    call(mods, "sync", "demo.pcb")  # a new pass, every row pending; R1 is now the last row
+    assert sorted(placed(run_pass(mods))) == [0, 2, 3, 4]
+
+
+def test_a_file_without_the_run_state_tables(mods, job):
+    sql(job, "DROP TABLE RunComp")
+    sql(job, "DROP TABLE RunJob")
+    assert call(mods, "is-over", "demo.pcb") == "true"
+    assert call(mods, "sync", "demo.pcb") == "ok"
+    assert len(placed(run_pass(mods))) == 4
+
+
+def test_nozzles_left_out_replaced_and_missing(mods, job, appdir):
+    sql(job, "INSERT INTO Materiel (Name, Footprint, Stack) VALUES ('U', 'QFN', 'Tray1'), ('B', 'BGA', 'Tray2')")
+    sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES"
+             " ('U1', 'U', 'QFN', 'False', '2'), ('B1', 'B', 'BGA', 'False', '2')")
+    assert call(mods, "sync", "demo.pcb") == "B1"
+    def change(answer):  # what the nozzle change leaves in the settings
+        set_option(appdir, "setting.db", "SystemOptions", "Head%dNozzle" % answer["chl"], answer["type"])
+    answers = run_pass(mods, replace=change)
+    # the head whose nozzle the rest of the panel does not need gets the bank's nozzle
+    assert {"action": "replace-nozzle", "chl": 1, "type": "CN100"} in answers
+    assert sorted(placed(answers)) == [0, 1, 3, 4, 5]
+    set_option(appdir, "setting.db", "SystemOptions", "Head1Nozzle", "0", "Unused1")
+    set_option(appdir, "setting.db", "SystemOptions", "Head2Nozzle", "Error")
+    call(mods, "set-over", "demo.pcb")
+    call(mods, "sync", "demo.pcb")
+    assert call(mods, "next-action") == {"action": "pause", "tip": "nozzle-not-find"}
+
+
+def test_only_head_two_fits(mods, job, appdir):
+    set_option(appdir, "setting.db", "SystemOptions", "Head1Nozzle", "0", "Unused1")
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    assert call(mods, "next-action") == {"action": "assemble", "2": 1}
+
+
+@pytest.mark.parametrize("mode,expected", [
+    (0, ["affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
+    (1, ["origin-fix", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
+    (2, ["origin-fix", "affine-panel", "assemble", "origin-fix", "affine-panel", "assemble", "abort"]),
+])
+def test_origin_correction_by_option(mods, job, appdir, mode, expected):
+    set_option(appdir, "system.db", "Options", "pitch2back", str(mode))
+    call(mods, "sync", "demo.pcb")
+    assert [a["action"] for a in run_pass(mods)] == expected
+
+
+def test_fiducial_kinds(mods, job):
+    sql(job, "UPDATE PCB SET Value = 'NoMark' WHERE Name = 'FiducialType'")
+    call(mods, "sync", "demo.pcb")
+    assert "affine-panel" not in [a["action"] for a in run_pass(mods)]
+    sql(job, "UPDATE PCB SET Value = 'Pcb' WHERE Name = 'FiducialType'")
+    sql(job, "INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PcbFiducial', 1, 1, 3, 4, ''),"
+             " ('PcbFiducial', 1, 2, 90, 40, 'B')")
+    call(mods, "sync", "demo.pcb")
+    answers = run_pass(mods)
+    anchors = [a for a in answers if a["action"] == "affine-panel"]
+    assert len(anchors) == 1 and anchors[0]["pts"] == [[3.0, 4.0], [90.0, 40.0]]
+    assert answers[0]["action"] == "affine-panel"
+
+
+def test_junk_calls_fail(mods, job):
+    call(mods, "sync", "demo.pcb")
+    for args in [("nope",), ("next-action", "x"), ("set-comp-done", "", 17), ("skip-comp", "../x.pcb", 0)]:
+        with pytest.raises(Exception):
+            call(mods, *args)
+
+
+def open_like_the_program(path, appdir):
+    db = sqlite3.connect(str(path))
+    db.execute("ATTACH DATABASE ? AS library", (str(appdir / "library.db"),))
+    for script in PRE_SCRIPTS:
+        db.executescript((SQL / script).read_text())
+    return db
+
+
+def test_the_completion_list_is_the_run_state(mods, job, appdir):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "set-comp-done", "", 1)
+    view = open_like_the_program(job, appdir)
+    try:
+        rows = view.execute("SELECT Designator, Status, RoleColor FROM UnionComplist").fetchall()
+        assert rows[1] == ("C1", "Done", "Row=green") and rows[2][2] == "Row=gray"
+        view.execute("UPDATE UnionComplist SET Status = 'Done' WHERE rowid = 1")
+        view.commit()
+        # scripts run again on the next opening keep the state
+        for script in PRE_SCRIPTS:
+            view.executescript((SQL / script).read_text())
+    finally:
+        view.close()
+    assert call(mods, "work-status", "demo.pcb")["currentComp"] == 3
+    answers = run_pass(mods)
+    assert sorted(placed(answers)) == [3, 4]
+
+
+def test_update_script_ends_a_pass_of_a_changed_list(mods, job, appdir):
+    call(mods, "sync", "demo.pcb")
+    view = open_like_the_program(job, appdir)
+    try:
+        view.executescript((SQL / "UpdateComplistData.sql").read_text())
+        assert view.execute("SELECT Value FROM RunJob WHERE Name = 'Pass'").fetchone() == ("1",)
+        view.execute("DELETE FROM Component WHERE Designator = 'C2'")
+        view.executescript((SQL / "UpdateComplistData.sql").read_text())
+        assert view.execute("SELECT Value FROM RunJob WHERE Name = 'Pass'").fetchone() == ("0",)
+    finally:
+        view.close()
+
+
+@pytest.mark.parametrize("args,row", [
+    ((True, "demo.pcb", "CompOK", "R1|R0402|10K|0.5|0.25|0.05", "Head1", "3DSensor"),
+     ("demo.pcb", "CompOK", "R1|R0402|10K|0.5|0.25|0.05", "Head1", "")),
+    ((True, "demo.pcb", "Dump", "R1|R0402|10K", "", "Head2"), ("demo.pcb", "Dump", "R1|R0402|10K", "Head2", "")),
+    ((True, "demo.pcb", "Abort", "Complete", "", ""), ("demo.pcb", "Abort", "Complete", "", "")),
+])
+def test_the_run_log_writer(mods, job, appdir, args, row):
+    assert mods.database.loginput_opt(*args) == "ok"
+    rows = sql(appdir / "log.db", "SELECT Name, Type, Value, Extend, Image FROM log")
+    assert rows == [row]
+    assert sql(appdir / "log.db", "SELECT count(*) FROM log WHERE Time LIKE '____-__-__ __:__:__'") == [(1,)]
+    today = sql(appdir / "log.db", "SELECT Time FROM log")[0][0][:10]
+    assert sql(appdir / "log.db", "SELECT count(*) FROM log WHERE Time LIKE ?", (today + "%",)) == [(1,)]
+
+
+def test_the_log_switch_and_the_attachment(mods, job, appdir):
+    assert mods.database.loginput_opt(False, "demo.pcb", "Run", "Key", "", "") == "off"
+    assert sql(appdir / "log.db", "SELECT count(*) FROM log") == [(0,)]
+    sql(appdir / "log.db", "UPDATE attch SET Value = 'kept' WHERE Name IN ('Date', 'File')")
+    assert mods.database.loginput_attch(True, "2026-1-5") == "ok"
+    assert sql(appdir / "log.db", "SELECT Name, Value FROM attch ORDER BY Name") == \
+        [("Completed", "2026-01-05"), ("Date", "kept"), ("File", "kept")]

@@ -1,0 +1,652 @@
+// The production run's machine with a scripted strategy and the services' Event properties set by
+// the test: the load step, the protection step, page gating, the decide step and the waits, the run
+// log, the post-placement checks and standby's requests. The real safety service is not running, so
+// a safety request passes at once; the gantry moves of standby find no bridge and stay under way.
+#include "changepoint.h"
+#include "database.h"
+#include "gates.h"
+#include "machine.h"
+#include "nozzleactions.h"
+#include "paths.h"
+#include "work.h"
+#include "workactive.h"
+#include "workrig.h"
+#include "workstandby.h"
+#include "simfixture.h"
+#include "world.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+namespace {
+WorkEvent* work() { return WorkEvent::workEventSolo; }
+SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
+AssembleEvent* assembly() { return AssembleEvent::AssembleEventSolo; }
+
+bool exec(const QString& file, const QStringList& statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            ok = ok && q.exec(s);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return ok;
+}
+
+const QStringList jobRows = {
+    "INSERT INTO Materiel (Name, Footprint, Stack) VALUES ('10K', 'R0603', 'LeftStack1')",
+    "INSERT INTO Component (Designator, Materiel, Footprint, Panel) VALUES ('R1', '10K', 'R0603', '1'),"
+    " ('R2', '10K', 'R0603', '1'), ('R3', '10K', 'R0603', '2')",
+    "UPDATE PCB SET Value = 1.2 WHERE Name = 'Thickness'"};
+}
+
+class TestWork : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir appCopy;
+    std::unique_ptr<DatabaseWrappers> databases;
+    std::unique_ptr<Machine> machine;
+    Work* root = nullptr;
+    std::unique_ptr<Journal> journal;
+    QString dir;
+
+    QString newJob(const QString& name, const QStringList& extra = {})
+    {
+        const QString path = dir + name;
+        QFile::remove(path);
+        QFile::copy(Paths::appDir() + QStringLiteral("workfile.temp"), path);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        exec(path, jobRows + extra);
+        return path;
+    }
+
+    void showWork(bool shown)
+    {
+        PageEvent::pageEventSolo->currentPageSet(QStringLiteral("file"));
+        PageEvent::pageEventSolo->filePageSet(shown ? QStringLiteral("work") : QStringLiteral("files"));
+    }
+
+    void openMachine()
+    {
+        work()->cppMsg({{QStringLiteral("machine"), QStringLiteral("open")}});
+        QTRY_VERIFY_WITH_TIMEOUT(machine->machine->isRunning() && root->close->active(), 2000);
+    }
+
+    // From close to standby with the file `name` and the scripted answers already queued.
+    bool toStandby(const QString& name)
+    {
+        work()->currentFileSet(name);
+        showWork(true);
+        return QTest::qWaitFor([this]() { return root->standby->prepare->active() || root->close->active(); }, 5000)
+               && root->standby->active();
+    }
+
+    bool toActive()
+    {
+        journal->lines.clear();
+        work()->workStateSet(QStringLiteral("active"));
+        return QTest::qWaitFor([]() { return StrategyDouble::lines().contains("work_strategy next-action"); }, 3000);
+    }
+
+    // The run with one scripted next-action reply, then the default (an origin correction, which
+    // holds the cycle at its wait while the flag stays set).
+    bool runWith(const QString& reply)
+    {
+        StrategyDouble::queue("next-action", reply);
+        return toActive();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // A private install directory: the settings that the test changes are written back there.
+        QVERIFY(appCopy.isValid());
+        const QString source = Paths::appDir();
+        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = appCopy.path() + QLatin1Char('/') + QDir(source).relativeFilePath(file);
+            QVERIFY(QDir().mkpath(QFileInfo(target).path()) && QFile::copy(file, target));
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        qputenv("DAVADI_APP_DIR", appCopy.path().toUtf8() + '/');
+        dir = Paths::workDir();
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir));
+        EventObjects::createAll();
+        databases = std::make_unique<DatabaseWrappers>();
+        QVERIFY(DatabaseEvent::dbEventSolo->syncFromDatabase());
+        QVERIFY(StrategyDouble::install());
+        machine = std::make_unique<Machine>(QStringLiteral("work_machine"), work(),
+                                            [](QState* parent) { return new Work(parent); });
+        root = qobject_cast<Work*>(machine->root);
+        QVERIFY(root);
+        newJob(QStringLiteral("a.pcb"));
+        journal = std::make_unique<Journal>();
+    }
+
+    void init()
+    {
+        showWork(false);
+        WorkFileDB::db.close();
+        exec(dir + "a.pcb", {"DELETE FROM RunComp"});
+        StrategyDouble::reset();
+        EditEvent::editEventSolo->fileSavedSet(true);
+        special()->safe1BusySet(false);
+        special()->safe2BusySet(false);
+        special()->rplNzlBusySet(false);
+        special()->originFixBusySet(false);
+        assembly()->busySet(false);
+        work()->pauseSet(false);
+        openMachine();
+        StrategyDouble::reset();  // entering close kept the previous case's digest
+        journal->lines.clear();
+    }
+
+    void cleanup()
+    {
+        work()->cppMsg({{QStringLiteral("machine"), QStringLiteral("close")}});
+        QTRY_VERIFY_WITH_TIMEOUT(!machine->machine->isRunning(), 2000);
+        WorkFileDB::db.close();
+    }
+
+    void loadStep_data()
+    {
+        QTest::addColumn<QString>("md5");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("isOver");
+        QTest::addColumn<QStringList>("calls");
+        const QString chk = "work_md5 chk-modify %1";
+        for (const QString md5 : {"true", "false", "error: no job"}) {
+            for (const bool present : {true, false}) {
+                for (const QString over : {"false", "true"}) {
+                    const QString file = present ? "a.pcb" : "gone.pcb";
+                    QStringList calls{chk.arg(file)};
+                    // not held by the connection: loaded whatever the digest says
+                    if (present)
+                        calls << "work_strategy work-status " + file << "work_strategy is-over " + file;
+                    QTest::addRow("%s/%s/%s", qPrintable(md5), present ? "present" : "missing", qPrintable(over))
+                        << md5 << present << over << calls;
+                }
+            }
+        }
+    }
+
+    // The calls in order, the counters, "Bulk0", the hold released by any "resume" map; a missing file
+    // goes back to close.
+    void loadStep()
+    {
+        QFETCH(QString, md5);
+        QFETCH(bool, present);
+        QFETCH(QString, isOver);
+        QFETCH(QStringList, calls);
+        StrategyDouble::queue("work_md5", StrategyDouble::quoted(md5));
+        StrategyDouble::queue("is-over", StrategyDouble::quoted(isOver));
+        special()->bulkClearSet(QString());
+        work()->currentFileSet(present ? "a.pcb" : "gone.pcb");
+        showWork(true);
+        if (!present) {
+            QTRY_VERIFY_WITH_TIMEOUT(root->close->active() && journal->count("state init") == 1, 3000);
+            QCOMPARE(StrategyDouble::lines(), calls + QStringList{"work_md5 save gone.pcb"});
+            QVERIFY(!WorkFileDB::db.db.isOpen());
+            return;
+        }
+        if (isOver == "false") {
+            QTRY_VERIFY_WITH_TIMEOUT(journal->count("work resume open") == 1, 3000);
+            QTest::qWait(150);
+            QVERIFY(root->load->active());
+            work()->cppMsg({{"resume", "close"}});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
+        QCOMPARE(StrategyDouble::lines(), calls);
+        QCOMPARE(special()->bulkClearGet(), QString("Bulk0"));
+        QCOMPARE(work()->currentCompNumGet(), 3);
+        QCOMPARE(work()->sumCompNumGet(), 5);
+        QCOMPARE(work()->pcbThinknessGet(), 1.2);
+        QVERIFY(Work::holds("a.pcb"));
+    }
+
+    // Once held, an unchanged file is not loaded again; a changed one is; another job in between is.
+    void loadsWhatTheConnectionDoesNotHold()
+    {
+        newJob("b.pcb", {"UPDATE PCB SET Value = 0.8 WHERE Name = 'Thickness'"});
+        for (const QString name : {"a.pcb", "b.pcb", "a.pcb"}) {
+            StrategyDouble::reset();
+            work()->currentFileSet(name);
+            showWork(true);
+            QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
+            QVERIFY(Work::holds(name));
+            QCOMPARE(work()->pcbThinknessGet(), name == "a.pcb" ? 1.2 : 0.8);
+            QVERIFY(StrategyDouble::lines().contains("work_strategy work-status " + name));
+            showWork(false);
+            QTRY_VERIFY(root->close->active());
+        }
+        StrategyDouble::reset();
+        showWork(true);
+        QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
+        QVERIFY(!StrategyDouble::lines().join(',').contains("work-status"));
+        // a file without its Thickness row is a failed load
+        newJob("thin.pcb", {"DELETE FROM PCB WHERE Name = 'Thickness'"});
+        showWork(false);
+        work()->currentFileSet("thin.pcb");
+        showWork(true);
+        QTRY_VERIFY_WITH_TIMEOUT(root->close->active() && !WorkFileDB::db.db.isOpen(), 3000);
+        QCOMPARE(work()->pcbThinknessGet(), 1.2);
+    }
+
+    void waitsForTheEditorAndKeepsTheDigest()
+    {
+        EditEvent::editEventSolo->fileSavedSet(false);
+        work()->currentFileSet("a.pcb");
+        showWork(true);
+        QTest::qWait(300);
+        QVERIFY(root->waitEditSaved->active());
+        QVERIFY(StrategyDouble::lines().isEmpty());
+        EditEvent::editEventSolo->fileSavedSet(true);
+        QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
+        showWork(false);
+        QTRY_VERIFY(root->close->active());
+        QCOMPARE(StrategyDouble::lines().last(), QString("work_md5 save a.pcb"));
+        // the blank name of a program start calls nothing
+        StrategyDouble::reset();
+        work()->currentFileSet(" ");
+        showWork(true);
+        QTRY_VERIFY(root->close->active() && !root->open->active());
+        QVERIFY(!StrategyDouble::lines().contains("work_md5 save  "));
+    }
+
+    // The flags, the waits on the checks and on the services that cannot be stopped, "Protection",
+    // and one close-video per setting of workState other than "standby".
+    void protection()
+    {
+        special()->safe1BusySet(true);
+        special()->rplNzlBusySet(true);
+        special()->originFixBusySet(true);
+        SecurityEvent::SecurityEventSolo->airPumSet(true);
+        assembly()->busySet(true);
+        special()->affineBusySet(true);
+        work()->currentFileSet("a.pcb");
+        showWork(true);
+        QTRY_VERIFY_WITH_TIMEOUT(root->waitSafe->active(), 3000);
+        QVERIFY(!SecurityEvent::SecurityEventSolo->airPumGet());
+        QVERIFY(!assembly()->busyGet() && !special()->affineBusyGet());
+        QVERIFY(special()->rplNzlBusyGet() && special()->originFixBusyGet());  // left to their services
+        for (auto clear : {&SpecialEvent::safe1BusySet, &SpecialEvent::rplNzlBusySet}) {
+            QTest::qWait(100);
+            QVERIFY(root->waitSafe->active());
+            (special()->*clear)(false);
+        }
+        QTest::qWait(100);
+        QCOMPARE(journal->count("srv Protection"), 0);
+        special()->originFixBusySet(false);
+        QTRY_VERIFY_WITH_TIMEOUT(root->standby->active(), 3000);
+        QCOMPARE(journal->starting("state "), (QStringList{"state init", "state init", "state Standby", "state standby"}));
+        QCOMPARE(journal->count("video CloseVideo"), 3);
+        QCOMPARE(journal->count("video OpenVideo"), 1);
+        QCOMPARE(journal->count("srv Protection"), 1);
+        QVERIFY(journal->lines.indexOf("srv Protection") < journal->lines.indexOf("state Standby"));
+    }
+
+    void gating_data()
+    {
+        QTest::addColumn<QString>("where");
+        for (const char* w : {"waitEditSaved", "load", "ending", "standby", "active"})
+            QTest::newRow(w) << QString(w);
+    }
+
+    void gating()
+    {
+        QFETCH(QString, where);
+        work()->currentFileSet("a.pcb");
+        if (where == "waitEditSaved")
+            EditEvent::editEventSolo->fileSavedSet(false);
+        if (where == "load")
+            StrategyDouble::queue("is-over", "'false'");
+        if (where == "ending")
+            special()->safe1BusySet(true);
+        showWork(true);
+        Action* step = where == "waitEditSaved" ? static_cast<Action*>(root->waitEditSaved)
+                       : where == "load"        ? root->load
+                       : where == "ending"       ? root->ending
+                                                : static_cast<Action*>(root->standby);
+        QTRY_VERIFY_WITH_TIMEOUT(step->active(), 3000);
+        if (where == "active") {
+            QVERIFY(toActive());
+        }
+        const QString state = work()->workStateGet();
+        StrategyDouble::reset();
+        PageEvent::pageEventSolo->currentPageSet("manual");
+        QTRY_VERIFY(root->close->active());
+        QCOMPARE(StrategyDouble::lines(), QStringList{"work_md5 save a.pcb"});
+        QCOMPARE(work()->workStateGet(), state);
+        // a page change that keeps the work page hidden does nothing; showing it opens again
+        PageEvent::pageEventSolo->filePageSet("work");
+        QVERIFY(root->close->active());
+        PageEvent::pageEventSolo->currentPageSet("file");
+        QTRY_VERIFY(root->open->active());
+    }
+
+    void dispatch_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("both") << "{'action': 'assemble', '1': 2, '2': 1}" << QStringList{"R3", "R2", "cur 1", "busy"};
+        QTest::newRow("head 2") << "{'action': 'assemble', '2': 1}" << QStringList{"", "R2", "cur 1", "busy"};
+        QTest::newRow("none") << "{'action': 'assemble'}" << QStringList{"", "", "cur 9", "busy"};
+        QTest::newRow("7 and 5") << "{'action': 'assemble', '1': 2, '2': 0}" << QStringList{"R3", "R1", "cur 0", "busy"};
+        QTest::newRow("origin") << "{'action': 'origin-fix'}" << QStringList{"originFix"};
+        QTest::newRow("affine") << "{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2.5], [3, 4]], 'tmp': ['a', 'b']}"
+                                << QStringList{"panel 2", "pts 1,2.5;3,4", "tmp a,b", "affine"};
+        QTest::newRow("nozzle") << "{'action': 'replace-nozzle', 'chl': 2, 'type': 'CN065'}"
+                                << QStringList{"chl 2 CN065", "replace"};
+        QTest::newRow("pause other") << "{'action': 'pause', 'tip': 'hmm'}" << QStringList{"pause", "next ended"};
+        QTest::newRow("pick-fail") << "{'action': 'pause', 'tip': 'pick-fail', 'row': 1}"
+                                   << QStringList{"pause", "lamp Red", "work pickFailed message", "work pickFailed info",
+                                                  "msg R0603(LeftStack1)取料R2失败!", "held"};
+        QTest::newRow("nozzle-not-find") << "{'action': 'pause', 'tip': 'nozzle-not-find'}"
+                                         << QStringList{"pause", "lamp Red", "dialog tips 吸嘴没有找到!", "log Abort Key", "ended"};
+        QTest::newRow("abort") << "{'action': 'abort'}"
+                               << QStringList{"pause", "lamp Yellow", "dialog info 工作完成", "log Abort Complete", "attch",
+                                              "ended"};
+    }
+
+    void dispatch()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, expected);
+        QVERIFY(toStandby("a.pcb"));
+        work()->currentCompNumSet(9);
+        QString pickMessage;
+        auto pick = connect(work(), &WorkEvent::qmlMsgChanged, this, [&](const QVariantMap& m) {
+            if (m.value("opt") == "message")
+                pickMessage = m.value("msg").toString();
+        });
+        assembly()->comp1Set(QSqlRecord());
+        assembly()->comp2Set(QSqlRecord());
+        work()->stepModeSet(true);
+        // each action's service is left busy, so the cycle stops at its wait
+        QVERIFY(runWith(reply));
+        QTest::qWait(100);
+        disconnect(pick);
+        for (const QString& e : expected) {
+            if (e == "busy") QVERIFY(assembly()->busyGet() && root->active->waitAssemble->active());
+            else if (e.startsWith("R") || e.isEmpty()) {
+                const int i = expected.indexOf(e);
+                const QSqlRecord r = i == 0 ? assembly()->comp1Get() : assembly()->comp2Get();
+                QCOMPARE(r.value("Designator").toString(), e);
+            } else if (e.startsWith("cur ")) QCOMPARE(work()->currentCompNumGet(), e.mid(4).toInt());
+            else if (e == "originFix") QVERIFY(special()->originFixBusyGet() && root->active->waitOriginFix->active());
+            else if (e.startsWith("panel ")) QCOMPARE(work()->currentPanelNumGet(), 2);
+            else if (e.startsWith("pts ")) {
+                QStringList pts;
+                for (const QVariant& p : special()->affinePtsGet())
+                    pts << QString("%1,%2").arg(p.toPointF().x()).arg(p.toPointF().y());
+                QCOMPARE("pts " + pts.join(';'), e);
+            } else if (e.startsWith("tmp ")) QCOMPARE("tmp " + special()->affineTmpGet().first().toString() + "," + special()->affineTmpGet().last().toString(), e);
+            else if (e == "affine") QVERIFY(special()->affineBusyGet() && root->active->waitAffine->active());
+            else if (e.startsWith("chl ")) QCOMPARE(QString("chl %1 %2").arg(special()->rplNzlChlGet()).arg(special()->rplNzlTypeGet()), e);
+            else if (e == "replace") QVERIFY(special()->rplNzlBusyGet() && root->active->waitRplNzl->active());
+            else if (e == "pause") QVERIFY(work()->pauseGet());
+            else if (e == "next ended") QVERIFY(StrategyDouble::lines("work_strategy").count("work_strategy next-action") >= 2);
+            else if (e == "held") {
+                QVERIFY(root->active->next->active());
+                QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
+                work()->pauseSet(false);
+                QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
+            } else if (e.startsWith("msg ")) QCOMPARE(pickMessage, e.mid(4));
+            else if (e.startsWith("log ")) QVERIFY2(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb " + e.mid(4) + "  "), qPrintable(StrategyDouble::lines("loginput_opt").join('\n')));
+            else if (e == "attch") QCOMPARE(StrategyDouble::lines("loginput_attch").value(0), "loginput_attch true " + QDate::currentDate().toString("yyyy-M-d"));
+            else if (e == "ended") {
+                QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 2000);
+                if (reply.contains("abort")) QVERIFY(!work()->stepModeGet());
+            } else QVERIFY2(journal->lines.contains(e), qPrintable(e + " not in " + journal->lines.join(" | ")));
+        }
+    }
+
+    // Replies that cannot be acted on are asked again, at most three times in a row.
+    void junkReplies_data()
+    {
+        QTest::addColumn<QString>("junk");
+        QTest::newRow("failure") << "'raise'";
+        QTest::newRow("text") << "'nonsense'";
+        QTest::newRow("no action") << "{'tip': 'x'}";
+        QTest::newRow("unknown action") << "{'action': 'dance'}";
+        QTest::newRow("row outside") << "{'action': 'assemble', '1': 3}";
+        QTest::newRow("negative row") << "{'action': 'assemble', '2': -1}";
+        QTest::newRow("chl 3") << "{'action': 'replace-nozzle', 'chl': 3, 'type': 'CN040'}";
+        QTest::newRow("pts not pairs") << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2, 3]], 'tmp': []}";
+        QTest::newRow("pts text") << "{'action': 'affine-panel', 'id': 1, 'pts': [['a', 2]], 'tmp': []}";
+        QTest::newRow("pick-fail no row") << "{'action': 'pause', 'tip': 'pick-fail'}";
+    }
+
+    void junkReplies()
+    {
+        QFETCH(QString, junk);
+        QVERIFY(toStandby("a.pcb"));
+        StrategyDouble::queue("next-action", junk + ", " + junk + ", " + junk + ", {'action': 'origin-fix'}");
+        QVERIFY(toActive());
+        QTRY_VERIFY_WITH_TIMEOUT(special()->originFixBusyGet(), 3000);  // three refused, the fourth acted on
+        QVERIFY(!assembly()->busyGet() && !special()->rplNzlBusyGet() && !special()->affineBusyGet());
+        special()->originFixBusySet(false);
+        cleanup();
+        init();
+        QVERIFY(toStandby("a.pcb"));
+        StrategyDouble::queue("next-action", QStringList{junk, junk, junk, junk}.join(", "));
+        QVERIFY(toActive());
+        QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("dialog warning 运行策略出错!"), 3000);
+        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort StrategyFail  "));
+        QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 4);
+        QTRY_VERIFY(root->ending->active() || root->standby->active());
+    }
+
+    // A failing service: Red lamp, pause, the warning, Abort with its reason, workState "init", in
+    // this order; a succeeding one reports to the strategy and the cycle goes on.
+    void services_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("done");
+        for (bool ok : {true, false}) {
+            QTest::addRow("origin %d", ok) << "{'action': 'origin-fix'}" << ok << "原点校正失败!" << "OriginFixFail" << "origin-fix-done";
+            QTest::addRow("affine %d", ok) << "{'action': 'affine-panel', 'id': 1, 'pts': [], 'tmp': []}" << ok << "锚定拼板失败!"
+                                           << "MarkFail" << "affine-panel-ok";
+            QTest::addRow("nozzle %d", ok) << "{'action': 'replace-nozzle', 'chl': 1, 'type': 'CN040'}" << ok << "更换吸嘴失败!"
+                                           << "ReplaceFail" << "replace-nozzle-done";
+        }
+    }
+
+    void services()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, ok);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QFETCH(QString, done);
+        QVERIFY(toStandby("a.pcb"));
+        special()->originFixOKSet(ok);
+        special()->rplNzlOKSet(ok);
+        special()->affineOutSet({{"ok", ok}, {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"}, {"affineAngle", 0.5}});
+        QVERIFY(runWith(reply));
+        QTest::qWait(50);
+        journal->lines.clear();
+        special()->originFixBusySet(false);
+        special()->affineBusySet(false);
+        special()->rplNzlBusySet(false);
+        if (ok) {
+            QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
+            QVERIFY(StrategyDouble::lines().contains("work_strategy " + done));
+            if (reason == "MarkFail")
+                QCOMPARE(assembly()->affineAngleGet(), 0.5);
+            return;
+        }
+        QCOMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning " + text}));
+        QVERIFY(journal->lines.contains("state init"));
+        QVERIFY(work()->pauseGet());
+        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy " + done));
+        QTRY_VERIFY(root->ending->active() || root->standby->active());
+    }
+
+    void resultLogging_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("logs");
+        const QString s = "R2|R0603|10K|0.123457|2|%1";
+        QTest::newRow("CompOK") << "CompOK" << QStringList{"CompOK " + s + " Head2 ", "CompDone R2|R0603|10K  "};
+        QTest::newRow("CompErr") << "CompErr" << QStringList{"CompErr " + s + " Head2 ", "Dump R2|R0603|10K  Head2"};
+        QTest::newRow("NoComp") << "NoComp" << QStringList{"NoComp " + s + " Head2 "};
+    }
+
+    void resultLogging()
+    {
+        QFETCH(QString, state);
+        QFETCH(QStringList, logs);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '2': 1}"));
+        const QSqlRecord r = assembly()->comp2Get();
+        const QString tail = QString::number(r.value("Deviation").toDouble(), 'g', 6) + " Head2 " + r.value("AligmentMethod").toString();
+        assembly()->result2Set({{"state", state}, {"sizeH", 0.1234567}, {"sizeV", 2.0}});
+        QStringList expected;
+        for (QString l : logs)
+            expected << "loginput_opt true a.pcb " + (l.endsWith(" Head2 ") ? l.arg(tail.section(' ', 0, 0)) + r.value("AligmentMethod").toString() : l);
+        QCOMPARE(StrategyDouble::lines("loginput_opt"), expected);
+        const bool placed = state == "CompOK";
+        QCOMPARE(StrategyDouble::lines().contains("work_strategy set-comp-done  1"), placed);
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R2'").value(0).toMap().value("Status").toString(),
+                 placed ? QString("Done") : QString());
+        // outside the assembly wait nothing is logged
+        assembly()->busySet(false);
+        QTRY_VERIFY(!root->active->waitAssemble->active());
+        assembly()->result2Set({{"state", "CompOK"}});
+        QCOMPARE(StrategyDouble::lines("loginput_opt").size(), expected.size());
+    }
+
+    // A part still on a nozzle after placing: paused, logged, and its row pending again.
+    void retention()
+    {
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '1': 0, '2': 2}"));
+        special()->safe1CompSet(assembly()->comp1Get());
+        special()->safe2CompSet(assembly()->comp2Get());
+        assembly()->result2Set({{"state", "CompOK"}, {"sizeH", 1}, {"sizeV", 1}});
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'").value(0).toMap().value("Status").toString(), QString("Done"));
+        journal->lines.clear();
+        special()->safe1OutSet({{"state", "Safe"}});
+        QVERIFY(journal->lines.isEmpty());
+        special()->safe2OutSet({{"state", "Retention"}});
+        QCOMPARE(journal->lines, (QStringList{"lamp Red", "pause true", "dialog tips 贴装后吸嘴上仍有元件!"}));
+        QVERIFY(work()->pauseGet());
+        QCOMPARE(StrategyDouble::lines("loginput_opt").last(), QString("loginput_opt true a.pcb Retention R3|R0603|10K Head2 "));
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'").value(0).toMap().value("Status").toString(), QString());
+    }
+
+    // Standby: a request while its branch is not waiting is dropped; standbyBusy while it moves.
+    void standbyRequests()
+    {
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(work()->standbyBusyGet());  // the preparation's gantry move finds no bridge
+        QTRY_VERIFY(journal->lines.contains("srv InitHead"));
+        work()->cppMsg({{"nozzle", "replace"}});
+        work()->cppMsg({{"nozzle", "scan"}});
+        QTest::qWait(200);
+        QCOMPARE(journal->count("srv InitHead"), 1);
+        QCOMPARE(journal->count("srv ScanNozzle"), 0);
+        work()->workStateSet("active");
+        QTRY_VERIFY(root->active->active());
+        QVERIFY(!work()->standbyBusyGet());
+    }
+
+    void nozzleChange_data()
+    {
+        QTest::addColumn<bool>("head1");
+        QTest::addColumn<bool>("head2");
+        for (bool one : {true, false})
+            for (bool two : {true, false})
+                QTest::addRow("%d%d", one, two) << one << two;
+    }
+
+    // Head initialisation, the change point, then the enabled heads lowered to -17 mm at speed 50;
+    // standbyBusy from the first move to the end; against the simulator.
+    void nozzleChange()
+    {
+        QFETCH(bool, head1);
+        QFETCH(bool, head2);
+        simtest::SimFixture fixture;
+        QVERIFY(fixture.ok());
+        sim::World world(fixture.core());
+        DatabaseEvent* db = DatabaseEvent::dbEventSolo;
+        db->head1EnableSet(head1);
+        db->head2EnableSet(head2);
+        QVERIFY(toStandby("a.pcb"));
+        WorkNzlOpt* opt = root->standby->nzlOpt;
+        QTRY_VERIFY_WITH_TIMEOUT(opt->replaceWait->active() && opt->scanWait->active(), 5000);
+        QVERIFY(!work()->standbyBusyGet());
+        const auto max = world.gantryCounts();  // the preparation's corner
+        QVERIFY(root->standby->prepare->standby->out.onTarget());
+        QCOMPARE(max[0], root->standby->prepare->standby->out.position.x());
+        QStringList seen;
+        QSignalSpy busy(work(), &WorkEvent::standbyBusyChanged);
+        for (int i = 0; i < 2; ++i)
+            connect(opt->heads[i].setHgh, &QState::entered, this, [&seen, i]() { seen << QString::number(i + 1); });
+        connect(opt->placePos, &QState::entered, this, [&seen]() { seen << "placePos"; });
+        journal->lines.clear();
+        work()->cppMsg({{"nozzle", "replace"}});
+        work()->cppMsg({{"nozzle", "replace"}});  // the branch is moving: dropped
+        QTRY_VERIFY_WITH_TIMEOUT(busy.count() >= 2 && opt->replaceWait->active(), 5000);
+        QCOMPARE(journal->count("srv InitHead"), 1);
+        QStringList expected{"placePos"};
+        if (head1) expected << "1";
+        if (head2) expected << "2";
+        seen.removeDuplicates();
+        std::sort(seen.begin() + 1, seen.end());
+        QCOMPARE(seen, expected);
+        QCOMPARE(busy.first().first().toBool(), true);
+        QCOMPARE(busy.last().first().toBool(), false);
+        QCOMPARE(opt->heads[0].setHgh->in.hgh, -17.0);
+        QCOMPARE(opt->heads[1].setHgh->in.spd, 50);
+        QCOMPARE(opt->heads[1].setHgh->in.chl, 2);
+        // the change point takes each axis's own scale (seeded: 100 and 1000 counts per mm)
+        QVERIFY(opt->placePos->out.point.ok());
+        const QVariantMap origin = SettingDB::query("SELECT X, Y FROM LinerEncoder WHERE Name = 'Origin'").value(0).toMap();
+        const QVariantMap min = SettingDB::query("SELECT X, Y FROM LinerEncoder WHERE Name = 'Min'").value(0).toMap();
+        const double y = (min.value("Y").toDouble() - origin.value("Y").toDouble() + 100) / DatabaseEvent::dbEventSolo->linScaleYGet();
+        QCOMPARE(opt->placePos->out.point.offset.y(), y);
+        const auto counts = world.gantryCounts();
+        QVERIFY(opt->placePos->locate->out.onTarget());
+        QCOMPARE(counts[0], opt->placePos->locate->out.position.x());
+        QCOMPARE(counts[1], opt->placePos->locate->out.position.y());
+        for (int chl : {1, 2})
+            QCOMPARE(world.head(chl).height == -1700, chl == 1 ? head1 : head2);
+        db->head1EnableSet(true);
+        db->head2EnableSet(true);
+    }
+
+    void scanRequests()
+    {
+        QVERIFY(toStandby("a.pcb"));
+        WorkNzlOpt* opt = root->standby->nzlOpt;
+        emit root->standby->prepare->end();
+        QTRY_VERIFY(opt->scanWait->active());
+        journal->lines.clear();
+        work()->cppMsg({{"nozzle", "scan"}});
+        work()->cppMsg({{"nozzle", "scan"}});  // the page sends it twice
+        QTRY_VERIFY(journal->lines.contains("dialog scan"));
+        QTest::qWait(100);
+        QCOMPARE(journal->count("srv ScanNozzle"), 1);
+    }
+};
+
+QTEST_MAIN(TestWork)
+#include "test_work.moc"
