@@ -317,7 +317,7 @@ bool setUpServices()
     assembly()->pcbThinknessSet(0);
     assembly()->affineSet("[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]");
     assembly()->affineAngleSet(0);
-    MotionRun run;
+    StepRun run;
     run.add<HeadReset>()->in.chl = 1;
     run.add<HeadReset>()->in.chl = 2;
     return run.run(20000) && HeadAxis::known(1) && HeadAxis::known(2);
