@@ -7,8 +7,9 @@ Rectangle {
     property var widths: []
     property bool chosen: false
     property bool stripe: false
+    property bool heading: false
     height: 40
-    color: chosen ? "#b8d4f0" : (stripe ? "#eef3f8" : "white")
+    color: heading ? "#dbe5f0" : chosen ? "#b8d4f0" : (stripe ? "#eef3f8" : "white")
     Row {
         Repeater {
             model: line.cells
@@ -19,6 +20,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
                 font.pixelSize: 20
+                font.bold: line.heading
                 text: modelData
             }
         }

@@ -165,7 +165,7 @@ Item {
         y: dayBar.height + 20
         width: 560
         spacing: 4
-        Text { font.pixelSize: 22; font.bold: true; text: qsTr("时间") + "                      " + qsTr("名称") }
+        LogRow { width: parent.width; heading: true; cells: [qsTr("时间"), qsTr("名称")]; widths: [260, 300] }
         ListView {
             id: jobList
             objectName: "jobList"
@@ -223,10 +223,11 @@ Item {
                 onClicked: editEvent.cppMsg = { "editOpt": "runpytest" }
             }
         }
-        Text {
-            font.pixelSize: 22
-            font.bold: true
-            text: qsTr("位号") + "          " + qsTr("名称") + "                         " + qsTr("贴装结果") + "      " + qsTr("所用贴头")
+        LogRow {
+            width: parent.width
+            heading: true
+            cells: [qsTr("位号"), qsTr("名称"), qsTr("贴装结果"), qsTr("所用贴头")]
+            widths: [160, 420, 180, 160]
         }
         ListView {
             id: entryList

@@ -4,7 +4,8 @@ import "qrc:/loginfo"
 
 // The log screen on a small log of two days and two jobs (one named with an apostrophe): the tabs
 // and the machine, the day and job choice with their totals, the search, a refused selection, and
-// entries written by the program's own run log writer.
+// entries written by the program's own run log writer. With DAVADI_SCREENSHOTS naming a folder, the
+// page with a day and a job chosen is saved there, for a look by eye.
 Item {
     id: root
     width: 1920
@@ -151,6 +152,11 @@ Item {
             compare(findChild(form, "entryList").count, data.entries.length)
             mouseClick(findChild(form, "analyseButton"))
             compare(root.editMsgs, [{ "editOpt": "runpytest" }])
+            var shots = String(runpy.callScript("__import__('os').environ.get('DAVADI_SCREENSHOTS', '')"))
+            if (shots !== "" && data.index === 1) {
+                wait(300)
+                grabImage(root).save(shots + "/log-day-job.png")
+            }
         }
 
         function test_search_data() {
