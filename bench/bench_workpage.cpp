@@ -37,40 +37,36 @@ bool makeRunningJob(const QString& name)
     return ok;
 }
 
-void BM_SwitchToCompletionList(benchmark::State& state)
+// Rounds of `step` on `model`, each checked to leave every component in it; the longest round is
+// reported beside the mean.
+template<class Step> void timeRounds(benchmark::State& state, SqlModel* model, Step step)
 {
-    SqlModel* list = WorkFileDB::model(QStringLiteral("UnionComplist"));
     double longest = 0;
-    bool ok = list != nullptr;
+    bool ok = model != nullptr;
     for (auto _ : state) {
         QElapsedTimer round;
         round.start();
-        ok = ok && WorkFileDB::execScriptFile(QStringLiteral("UpdateComplistData.sql")) && list->select();
+        ok = ok && step(model);
         longest = std::max(longest, round.nsecsElapsed() / 1e6);
-        ok = ok && list->rowCount() == components;
+        ok = ok && model->rowCount() == components;
     }
     state.counters["longest_ms"] = longest;
     if (!ok)
-        state.SkipWithError("the completion list did not hold every component");
+        state.SkipWithError("the list did not hold every component");
+}
+
+void BM_SwitchToCompletionList(benchmark::State& state)
+{
+    timeRounds(state, WorkFileDB::model(QStringLiteral("UnionComplist")), [](SqlModel* list) {
+        return WorkFileDB::execScriptFile(QStringLiteral("UpdateComplistData.sql")) && list->select();
+    });
 }
 BENCHMARK(BM_SwitchToCompletionList)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The way back when the run ends: the component view re-read.
 void BM_BackToComponentList(benchmark::State& state)
 {
-    SqlModel* view = WorkFileDB::model(QStringLiteral("UnionComponent"));
-    double longest = 0;
-    bool ok = view != nullptr;
-    for (auto _ : state) {
-        QElapsedTimer round;
-        round.start();
-        ok = ok && view->select();
-        longest = std::max(longest, round.nsecsElapsed() / 1e6);
-        ok = ok && view->rowCount() == components;
-    }
-    state.counters["longest_ms"] = longest;
-    if (!ok)
-        state.SkipWithError("the component view did not hold every component");
+    timeRounds(state, WorkFileDB::model(QStringLiteral("UnionComponent")), [](SqlModel* view) { return view->select(); });
 }
 BENCHMARK(BM_BackToComponentList)->Unit(benchmark::kMillisecond)->Iterations(30);
 
