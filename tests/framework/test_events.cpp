@@ -153,7 +153,7 @@ const QList<ClassTable>& classTables()
             manualAdd bool false
             cameraCross QString "original"
             fixList QList<QString> empty)"},
-        {"WorkEvent", WorkEvent::workEventSolo, 20, R"(
+        {"WorkEvent", WorkEvent::workEventSolo, 21, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty
             dbSync bool false
@@ -173,7 +173,8 @@ const QList<ClassTable>& classTables()
             sumCompNum int 1
             affineAngle double 0
             head1Num int 0
-            head2Num int 0)"},
+            head2Num int 0
+            standbyBusy bool false)"},
         {"AssembleEvent", AssembleEvent::AssembleEventSolo, 9, R"(
             busy bool false
             comp1 QSqlRecord empty

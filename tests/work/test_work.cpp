@@ -491,7 +491,7 @@ private slots:
                 QCOMPARE(assembly()->affineAngleGet(), 0.5);
             return;
         }
-        QCOMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning " + text}));
+        QTRY_COMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning " + text}));
         QVERIFY(journal->lines.contains("state init"));
         QVERIFY(work()->pauseGet());
         QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
@@ -645,6 +645,29 @@ private slots:
         QTRY_VERIFY(journal->lines.contains("dialog scan"));
         QTest::qWait(100);
         QCOMPARE(journal->count("srv ScanNozzle"), 1);
+    }
+
+    // The preparation: the strategy's "sync" answer shown when not "ok"; the scan popup when a nozzle
+    // is of no known type; clearing the pause while the decide step is not active ends nothing.
+    void preparation()
+    {
+        QVERIFY(toStandby("a.pcb"));
+        StrategyDouble::queue("sync", "'R1\\nR2'");
+        DatabaseEvent* db = DatabaseEvent::dbEventSolo;
+        const QString head1 = db->nozzleHead1Get();
+        db->nozzleHead1Set("Error");
+        QVERIFY(toActive());
+        db->nozzleHead1Set(head1);
+        QCOMPARE(journal->starting("dialog "), (QStringList{"dialog info 以下元件无法匹配到合适的吸嘴类型将被跳过:", "dialog info R1\nR2",
+                                                            "dialog scan"}));
+        QCOMPARE(assembly()->affineGet(), QString("[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]"));
+        QCOMPARE(assembly()->pcbThinknessGet(), 1.2);
+        QTRY_VERIFY(root->active->waitOriginFix->active());  // the default reply holds the cycle there
+        work()->pauseSet(true);
+        work()->pauseSet(false);
+        QTest::qWait(100);
+        QVERIFY(root->active->waitOriginFix->active());
+        QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
     }
 };
 
