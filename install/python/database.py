@@ -160,6 +160,9 @@ def stack_fix(side, affine):
             updates.append(tuple(base.number(v) for v in (x, y, nx, ny)) + (row["Name"],))
         db.executemany("UPDATE [%s] SET [X] = ?, [Y] = ?, [NeedleX] = ?, [NeedleY] = ? WHERE [Name] = ?" % table,
                        updates)
+    return "ok"
+
+
 # ---- The production run's strategy ------------------------------------------------------------------
 # The run asks "work_strategy" what to do next. Everything it decides from is kept in the job file
 # itself, in RunComp (one row per component of the pass: its rowid and designator when the pass
