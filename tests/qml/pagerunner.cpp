@@ -15,6 +15,10 @@
 // takes every tst_*.qml below it, never runs them without their program. Arguments are handed to
 // every child (a function name selects test functions, -v2 shows signals); a .qml argument runs
 // only that file.
+//
+// A file whose text holds the marker "runner: recorded python" gets, as "runpy", the recording
+// stand-in of stubrunpy.h instead of the engine: its test checks the page's calls and answers them
+// from a queue, while the machines keep the real engine.
 #include "database.h"
 #include "eventobjects.h"
 #include "imgqueue.h"
@@ -26,6 +30,7 @@
 #include "simrig.h"
 #include "sqlmodel.h"
 #include "startup.h"
+#include "stubrunpy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +57,8 @@ public slots:
         context->setContextProperty(QStringLiteral("runpy"), RunPy::runPySolo);
         context->setContextProperty(QStringLiteral("runhal"), const_cast<RunHal*>(RunHal::runHalSolo));
         context->setContextProperty(QStringLiteral("simulator"), &simulator);
+        if (recordsPython())
+            context->setContextProperty(QStringLiteral("runpy"), &recorder);
         ImgEvent* img = ImgEvent::imgEventSolo;
         ImgQueue* provider = img->imageProvider ? img->imageProvider : new ImgQueue(img->store);
         img->imageProvider = nullptr;
@@ -61,8 +68,17 @@ public slots:
     void cleanupTestCase() { simulator.stop(); }
 
 private:
+    static bool recordsPython()
+    {
+        const QStringList args = QCoreApplication::arguments();
+        const int input = args.indexOf(QStringLiteral("-input"));
+        QFile file(args.value(input + 1));
+        return input > 0 && file.open(QIODevice::ReadOnly) && file.readAll().contains("runner: recorded python");
+    }
+
     DatabaseWrappers databases;
     SimRig simulator;
+    StubRunPy recorder;
 };
 
 namespace {

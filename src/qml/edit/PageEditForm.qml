@@ -1,5 +1,6 @@
 import QtQuick 2.4
 import QtQuick.Controls 2.2
+import "qrc:/work"
 
 // The frame of the job-file pages: a column of tabs, one page area and a bar with the current file
 // and the frame's buttons. Its mode is `filePage` of "pageEvent" ("files", "edit", "work") and the

@@ -1,4 +1,0 @@
-import QtQuick 2.4
-
-// Placeholder until the page itself is built.
-PagePlaceholder { objectName: "PageWorkProcess"; title: "PageWorkProcess" }

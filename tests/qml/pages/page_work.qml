@@ -1,0 +1,398 @@
+import QtQuick 2.4
+import QtTest 1.2
+import "qrc:/work"
+
+// The work page on a small job file, with the program's Event objects and databases and its
+// Python calls recorded and answered by the test (runner: recorded python). No machine is open:
+// the tests play the run's states themselves.
+Item {
+    id: root
+    width: 1920
+    height: 1080
+
+    property var workMsgs: []
+    property var securityMsgs: []
+    property var imgMsgs: []
+    property var dialogMsgs: []
+
+    // A message as text with its keys in order, the way it comes back through an Event object.
+    function json(v) {
+        if (Array.isArray(v))
+            return "[" + v.map(json).join(",") + "]"
+        if (v !== null && typeof v === "object")
+            return "{" + Object.keys(v).sort().map(function (k) { return JSON.stringify(k) + ":" + json(v[k]) }).join(",") + "}"
+        return JSON.stringify(v)
+    }
+
+    Connections {
+        target: workEvent
+        function onCppMsgChanged(msg) { root.workMsgs.push(root.json(msg)) }
+    }
+    Connections {
+        target: securityEvent
+        function onCppMsgChanged(msg) { root.securityMsgs.push(root.json(msg)) }
+    }
+    Connections {
+        target: imgEvent
+        function onCppMsgChanged(msg) { root.imgMsgs.push(root.json(msg)) }
+    }
+    Connections {
+        target: dialogEvent
+        function onQmlMsgChanged(msg) { root.dialogMsgs.push(root.json(msg)) }
+    }
+
+    PageWorkProcess { id: page; visible: false }
+
+    TestCase {
+        name: "PageWork"
+        when: windowShown
+
+        readonly property var states: ({
+            "init": { ws: "init", pause: true, step: false },
+            "standby": { ws: "standby", pause: true, step: false },
+            "paused": { ws: "active", pause: true, step: false },
+            "running": { ws: "active", pause: false, step: false },
+            "stepping": { ws: "active", pause: false, step: true }
+        })
+        readonly property var buttons: ["runButton", "pauseButton", "stepButton", "abortButton"]
+
+        function logCall(type) { return ["database.loginput_opt", dbEvent.logWrite, "page.pcb", type, "Key", "", ""] }
+        function strategyCall(args) { return ["database.work_strategy"].concat(args) }
+        function calls() {
+            return runpy.calls.map(function (c) { return [c.name].concat(c.args) })
+        }
+        function enter(name) {
+            var s = states[name]
+            workEvent.workState = s.ws
+            workEvent.pause = s.pause
+            workEvent.stepMode = s.step
+            securityEvent.lamp = "Red"
+            runpy.reset()
+        }
+        function cell(row, name) {
+            page.table.positionViewAtIndex(row, 0)
+            var item = page.table.itemAtIndex(row)
+            verify(item !== null)
+            return findChild(item, name)
+        }
+
+        function initTestCase() {
+            verify(workfileDB.load("page.pcb"))
+            verify(workfileDB.execBoundList([
+                ["INSERT INTO Materiel (Name, Footprint, Stack) VALUES (?, ?, ?)", ["10k", "R0402", "LeftStack01"]],
+                ["INSERT INTO Materiel (Name, Footprint, Stack) VALUES (?, ?, ?)", ["1uF", "R0603", "RightStack02"]],
+                ["INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                 ["R1", 10, 20, 90, "10k", "R0402", "False", "1"]],
+                ["INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                 ["C2", 30, 40, 0, "1uF", "R0603", "True", "1"]],
+                ["INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                 ["U3", 50, 60, 0, "none", "R0603", "False", "1"]]
+            ]))
+            workEvent.currentFile = "page.pcb"
+            workEvent.workState = "standby"
+            page.visible = true
+            tryVerify(function () { return page.componentLib !== null && page.table.count === 3 })
+            wait(200)
+        }
+        function init() {
+            page.visible = true
+            page.table.currentIndex = -1
+            workEvent.standbyBusy = false
+            root.workMsgs = []
+            root.securityMsgs = []
+            root.imgMsgs = []
+            root.dialogMsgs = []
+            runpy.reset()
+        }
+        function cleanup() {
+            verify(workfileDB.execScript("DROP TRIGGER IF EXISTS refuse_skip"))
+            page.pickFailed.close()
+            page.resume.close()
+            page.nozzleConfirm.close()
+            page.locateQuestion.close()
+        }
+
+        function test_bar_data() {
+            return [
+                { tag: "standby", state: "standby", enabled: [true, false, true, true], down: [false, false, false, true] },
+                { tag: "paused", state: "paused", enabled: [true, true, true, true], down: [false, true, false, false] },
+                { tag: "running", state: "running", enabled: [true, true, true, true], down: [true, false, false, false] },
+                { tag: "stepping", state: "stepping", enabled: [true, true, true, true], down: [false, false, true, false] }
+            ]
+        }
+        function test_bar(data) {
+            enter(data.state)
+            verify(findChild(page, "controlBar").visible)
+            compare(buttons.map(function (b) { return findChild(page, b).enabled }), data.enabled)
+            compare(buttons.map(function (b) { return findChild(page, b).down }), data.down)
+            compare(findChild(page, "nozzleBar").visible, data.state === "standby")
+        }
+        function test_bar_hidden_in_init() {
+            enter("init")
+            verify(!findChild(page, "controlBar").visible)
+            verify(!findChild(page, "nozzleBar").visible)
+        }
+
+        function test_click_data() {
+            return [
+                { tag: "run from standby", state: "standby", button: "runButton",
+                  after: { ws: "active", pause: false, step: false, lamp: "Green" },
+                  calls: [strategyCall(["sync", "page.pcb"]), logCall("Run")] },
+                { tag: "run while paused", state: "paused", button: "runButton",
+                  after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
+                { tag: "run while stepping", state: "stepping", button: "runButton",
+                  after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
+                { tag: "run in init", state: "init", button: "runButton",
+                  after: { ws: "init", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
+                { tag: "step from standby", state: "standby", button: "stepButton",
+                  after: { ws: "active", pause: false, step: true, lamp: "Yellow" },
+                  calls: [strategyCall(["sync", "page.pcb"]), logCall("Step")] },
+                { tag: "step while running", state: "running", button: "stepButton",
+                  after: { ws: "active", pause: false, step: true, lamp: "Yellow" }, calls: [logCall("Step")] },
+                { tag: "pause while running", state: "running", button: "pauseButton",
+                  after: { ws: "active", pause: true, step: false, lamp: "Yellow" }, calls: [logCall("Pause")] },
+                { tag: "pause in standby", state: "standby", button: "pauseButton",
+                  after: { ws: "standby", pause: true, step: false, lamp: "Red" }, calls: [] },
+                { tag: "pause in init", state: "init", button: "pauseButton",
+                  after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [] },
+                { tag: "abort while stepping", state: "stepping", button: "abortButton",
+                  after: { ws: "init", pause: true, step: false, lamp: "Yellow" }, calls: [logCall("Abort")] },
+                { tag: "abort in standby", state: "standby", button: "abortButton",
+                  after: { ws: "standby", pause: true, step: false, lamp: "Red" }, calls: [] },
+                { tag: "abort in init", state: "init", button: "abortButton",
+                  after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [] }
+            ]
+        }
+        function test_click(data) {
+            enter(data.state)
+            findChild(page, data.button).clicked()
+            compare({ ws: workEvent.workState, pause: workEvent.pause, step: workEvent.stepMode, lamp: securityEvent.lamp },
+                    data.after)
+            compare(calls(), data.calls)
+            compare(page.table.model, data.after.ws === "active" ? page.complistLib : page.componentLib)
+        }
+
+        function test_pick_failed_data() {
+            return [
+                { tag: "skip component", button: "skipCompButton", step: false,
+                  after: { ws: "active", pause: true, step: false, lamp: "Yellow" },
+                  calls: [strategyCall(["skip-comp", "page.pcb", 2])] },
+                { tag: "skip stack", button: "skipStackButton", step: true,
+                  after: { ws: "active", pause: true, step: true, lamp: "Yellow" },
+                  calls: [strategyCall(["skip-stack", "page.pcb", 2])] },
+                { tag: "continue", button: "continueButton", step: false,
+                  after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
+                { tag: "continue stepping", button: "continueButton", step: true,
+                  after: { ws: "active", pause: false, step: true, lamp: "Green" }, calls: [logCall("Step")] },
+                { tag: "abort", button: "abortButton", step: true,
+                  after: { ws: "init", pause: true, step: false, lamp: "Yellow" }, calls: [] },
+                { tag: "close mark", button: "closeMark", step: false,
+                  after: { ws: "active", pause: true, step: false, lamp: "Red", beep: false }, calls: [] }
+            ]
+        }
+        function test_pick_failed(data) {
+            enter(data.step ? "stepping" : "paused")
+            workEvent.pause = true
+            securityEvent.beep = true
+            var popup = page.pickFailed
+            workEvent.qmlMsg = { "dialog": "pickFailed", "opt": "message", "msg": "吸取失败" }
+            workEvent.qmlMsg = { "dialog": "pickFailed", "opt": "info", "row": 2 }
+            tryCompare(popup, "opened", true)
+            compare(findChild(popup.contentItem, "message").text, "吸取失败")
+            compare(popup.row, 2)
+            mouseClick(findChild(popup.contentItem, data.button))
+            var after = { ws: workEvent.workState, pause: workEvent.pause, step: workEvent.stepMode, lamp: securityEvent.lamp }
+            if (data.after.beep !== undefined)
+                after.beep = securityEvent.beep
+            compare(root.json(after), root.json(data.after))
+            compare(calls(), data.calls)
+            tryCompare(popup, "visible", false)
+        }
+
+        function test_pick_failed_closed_by_message_and_start_key() {
+            enter("paused")
+            workEvent.qmlMsg = { "dialog": "pickFailed", "opt": "message", "msg": "x" }
+            tryCompare(page.pickFailed, "opened", true)
+            workEvent.qmlMsg = { "dialog": "pickFailed", "opt": "close" }
+            tryCompare(page.pickFailed, "visible", false)
+            workEvent.qmlMsg = { "dialog": "pickFailed", "opt": "message", "msg": "x" }
+            tryCompare(page.pickFailed, "opened", true)
+            workEvent.qmlMsg = { "workOpt": "run" }
+            tryCompare(page.pickFailed, "visible", false)
+            compare(workEvent.pause, false)
+            compare(calls(), [logCall("Run")])
+        }
+
+        function test_start_key_ignored_while_hidden() {
+            enter("paused")
+            page.visible = false
+            workEvent.qmlMsg = { "workOpt": "run" }
+            workEvent.qmlMsg = { "workOpt": "pause" }
+            compare(workEvent.pause, true)
+            compare(securityEvent.lamp, "Red")
+            compare(calls(), [])
+            page.visible = true
+            wait(200)
+            enter("running")
+            workEvent.qmlMsg = { "workOpt": "pause" }
+            compare(workEvent.pause, true)
+            compare(calls(), [logCall("Pause")])
+        }
+
+        function test_resume_data() {
+            return [
+                { tag: "yes", button: "yesButton", calls: [], panel: 1, comp: 0 },
+                { tag: "no", button: "noButton", panel: 2, comp: 1,
+                  calls: [strategyCall(["set-over", "page.pcb"]), strategyCall(["work-status", "page.pcb"])] }
+            ]
+        }
+        function test_resume(data) {
+            workEvent.currentPanelNum = 1
+            workEvent.currentCompNum = 0
+            runpy.queue("database.work_strategy", "ok")
+            runpy.queue("database.work_strategy", { "currentPanel": 2, "currentComp": "1", "compCount": 3 })
+            workEvent.qmlMsg = { "dialog": "resume", "opt": "open" }
+            tryCompare(page.resume, "opened", true)
+            mouseClick(findChild(page.resume.contentItem, data.button))
+            tryCompare(page.resume, "visible", false)
+            compare(calls(), data.calls)
+            compare(workEvent.currentPanelNum, data.panel)
+            compare(workEvent.currentCompNum, data.comp)
+            compare(root.workMsgs, [root.json({ "resume": "close" })])
+        }
+
+        function test_row_locate_data() {
+            return [
+                { tag: "standby", ws: "standby", busy: false, msgs: [{ "srv": "Locate", "head": "Ucam", "offset": [30, 40] }] },
+                { tag: "standby busy", ws: "standby", busy: true, msgs: [] },
+                { tag: "active", ws: "active", busy: false, msgs: [] },
+                { tag: "init", ws: "init", busy: false, msgs: [] }
+            ]
+        }
+        function test_row_locate(data) {
+            workEvent.workState = data.ws
+            workEvent.standbyBusy = data.busy
+            root.securityMsgs = []
+            page.chooseRow(1)
+            compare(root.securityMsgs, data.msgs.map(root.json))
+            compare(findChild(page, "outline").visible, data.ws === "standby")
+            workEvent.standbyBusy = false
+            compare(root.securityMsgs.length, data.msgs.length)   // a row chosen while busy moves nothing later
+        }
+
+        function test_locate_question() {
+            workEvent.workState = "standby"
+            page.table.currentIndex = 1
+            root.dialogMsgs = []
+            mouseDoubleClickSequence(cell(1, "launchButton"))
+            tryCompare(page.locateQuestion, "opened", true)
+            mouseClick(findChild(page.locateQuestion.contentItem, "button1"))
+            tryCompare(page.locateQuestion, "visible", false)
+            compare(calls(), [strategyCall(["start-from-comp", "page.pcb", 1])])
+            compare(page.table.currentIndex, 1)
+            compare(root.dialogMsgs, [root.json({ "dialog": "block", "opt": "open", "content": "定位中..." }),
+                                      root.json({ "dialog": "block", "opt": "close" })])
+        }
+
+        function test_current_component_selected() {
+            workEvent.workState = "active"
+            workEvent.currentCompNum = 2
+            compare(page.table.currentIndex, 2)
+            compare(findChild(page, "compNum").text, "当前元件号 : 3")
+            workEvent.workState = "standby"
+            tryCompare(page.table, "currentIndex", -1)
+        }
+
+        function test_cells() {
+            workEvent.workState = "standby"
+            compare(cell(0, "cell_ID").value, 1)
+            compare(cell(2, "cell_ID").value, 3)
+            compare(cell(0, "cell_Designator").value, "R1")
+            compare(String(cell(1, "cell_Skip").value), "True")
+            verify(cell(1, "skipBox").checked && !cell(0, "skipBox").checked)
+            verify(Qt.colorEqual(cell(1, "cell_Designator").color, "gray"))   // a skipped row
+            verify(Qt.colorEqual(cell(2, "cell_Materiel").color, "red"))      // no such material
+            verify(Qt.colorEqual(cell(2, "cell_Designator").color, "transparent"))
+            workEvent.workState = "active"
+            verify(!cell(0, "skipBox").enabled && !cell(0, "launchButton").enabled)
+        }
+
+        function test_skip_write() {
+            workEvent.workState = "standby"
+            var box = cell(0, "skipBox")
+            verify(box.visible && box.enabled && !box.checked)
+            mouseClick(box)
+            verify(box.checked)
+            compare(page.componentLib.roleData(0, "Skip"), "True")
+            verify(cell(0, "skipBox").checked)
+            mouseClick(cell(0, "skipBox"))
+            compare(page.componentLib.roleData(0, "Skip"), "False")
+            compare(root.dialogMsgs, [])
+        }
+
+        function test_refused_skip_write_shows_the_stored_value() {
+            workEvent.workState = "standby"
+            verify(workfileDB.execScript("CREATE TEMP TRIGGER refuse_skip BEFORE UPDATE OF Skip ON main.Component " +
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"))
+            mouseClick(cell(0, "skipBox"))
+            compare(page.componentLib.roleData(0, "Skip"), "False")
+            verify(!cell(0, "skipBox").checked)
+            compare(root.dialogMsgs, [root.json({ "dialog": "tips", "content": "修改失败!" })])
+        }
+
+        function test_nozzle_change_scans_twice() {
+            workEvent.workState = "standby"
+            mouseClick(findChild(page, "replaceNozzleButton"))
+            tryCompare(page.nozzleConfirm, "opened", true)
+            mouseClick(findChild(page.nozzleConfirm.contentItem, "button"))
+            tryCompare(page.nozzleConfirm, "visible", false)
+            compare(root.workMsgs, ['{"nozzle":"replace"}', '{"nozzle":"scan"}', '{"nozzle":"scan"}'])
+            root.workMsgs = []
+            mouseClick(findChild(page, "scanNozzleButton"))
+            compare(root.workMsgs, ['{"nozzle":"scan"}'])
+        }
+
+        function test_show_and_hide() {
+            securityEvent.refresh = 1000
+            workEvent.pause = false
+            page.cameraFull = true
+            page.visible = false
+            compare(securityEvent.refresh, 0)
+            compare(root.imgMsgs, [root.json({ "srv": "CloseVideo", "cam": "Ucam" })])
+            page.visible = true
+            tryCompare(securityEvent, "refresh", 5000)
+            compare(workEvent.pause, true)
+            compare(page.cameraFull, false)
+        }
+
+        function test_speed_and_readouts() {
+            compare(page.speed.from, 15)
+            compare(page.speed.to, 120)
+            compare(page.speed.value, 100)
+            page.speed.value = 42
+            compare(assembleEvent.globalSpeed, 42)
+            compare(findChild(page, "speedText").text, "42%")
+            page.speed.value = 100
+            securityEvent.p1 = -61
+            compare(findChild(page, "pressure1").text, "贴头1 : -61")
+            specialEvent.comp2Out = { "state": "CompOK", "sizeH": 1.02, "sizeV": 0.5, "centerDeviationX": 0.03,
+                                      "centerDeviationY": -0.02, "rotation": 2 }
+            var ccd = findChild(page, "ccd2")
+            compare([ccd.state, ccd.compLength, ccd.compWidth, ccd.compX, ccd.compY, ccd.compRotation],
+                    ["CompOK", 102, 50, 3, -2, 2])
+        }
+
+        function test_summary_change_reinitialises_heads() {
+            page.summary.open()
+            tryCompare(page.summary, "opened", true)
+            mouseClick(findChild(page.summary.contentItem, "replaceButton"))
+            var confirm = findChild(page.summary.contentItem, "summaryConfirm")
+            tryCompare(confirm, "opened", true)
+            mouseClick(findChild(confirm.contentItem, "button"))
+            tryCompare(confirm, "visible", false)
+            compare(root.workMsgs, ['{"nozzle":"replace"}'])
+            compare(root.securityMsgs, ['{"srv":"InitHead"}', '{"srv":"InitHead"}'])
+            page.summary.close()
+        }
+    }
+}
