@@ -625,6 +625,7 @@ def sync_materiel(name, direction):
             steps[direction](db)
     except (LookupError, ValueError, sqlite3.Error) as error:
         return _refused("sync_materiel", error)
+    return "ok"
 
 
 # ---- Coordinate files -----------------------------------------------------------------------------

@@ -235,6 +235,18 @@ Item {
                         font.pixelSize: 18
                         text: modelData.title
                     }
+                    // The rows come in the job's order, ascending by the first column, and the
+                    // header says so as a table with a shown sort indicator does.
+                    Text {
+                        objectName: "sortIndicator"
+                        visible: index === 0
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        font.pixelSize: 12
+                        color: "#4a5a6a"
+                        text: "\u25B2"
+                    }
                 }
             }
         }

@@ -112,6 +112,12 @@ Item {
             page.locateQuestion.close()
         }
 
+        function test_sort_indicator_on_the_first_column() {
+            var indicator = findChild(page, "sortIndicator")
+            verify(indicator !== null)
+            verify(indicator.visible)
+        }
+
         function test_bar_data() {
             return [
                 { tag: "standby", state: "standby", enabled: [true, false, true, true], down: [false, false, false, true] },
