@@ -48,7 +48,7 @@ QString shown(const QVariant& value)
     return size == 0 ? QStringLiteral("empty") : QStringLiteral("%1 items").arg(size);
 }
 
-// The properties of each class as its specification lists them: name, type, value after construction.
+// The properties of each class as the pages and machines rely on them: name, type, value after construction.
 struct ClassTable
 {
     const char* name;
