@@ -14,6 +14,7 @@
 #include "videosrv.h"
 
 #include <QImage>
+#include <QtMath>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -118,8 +119,8 @@ private:
 };
 
 // A fiducial mark of `diameter` mm as the top camera sees it (no noise), cropped to 1.6 diameters
-// about its centre: the template a fiducial teach page captures.
-inline QImage fiducialPicture(double diameter = 1.0, double pixel = 0.015)
+// about its centre and encoded as PNG: the template a fiducial teach page captures.
+inline std::vector<uchar> fiducialPng(double diameter = 1.0, double pixel = 0.015)
 {
     sim::CameraWorld w;
     w.cameraX = 150;
@@ -134,8 +135,36 @@ inline QImage fiducialPicture(double diameter = 1.0, double pixel = 0.015)
     const cv::Mat crop = frame(cv::Rect(frame.cols / 2 - side / 2, frame.rows / 2 - side / 2, side, side)).clone();
     std::vector<uchar> png;
     cv::imencode(".png", crop, png);
+    return png;
+}
+
+inline QImage fiducialPicture(double diameter = 1.0, double pixel = 0.015)
+{
+    const std::vector<uchar> png = fiducialPng(diameter, pixel);
     return QImage::fromData(png.data(), int(png.size()), "PNG");
 }
+
+// The same template as the job file and the affine requests keep it: base64 PNG text.
+inline QString fiducialText(double diameter = 1.0, double pixel = 0.015)
+{
+    const std::vector<uchar> png = fiducialPng(diameter, pixel);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64());
+}
+
+// A board's true pose on the platform: turned about its centre, then shifted (mm).
+struct BoardPose
+{
+    double degrees = 0;
+    QPointF shift;
+    QPointF centre{225, 150};
+    QPointF operator()(QPointF p) const
+    {
+        const double r = qDegreesToRadians(degrees);
+        const QPointF d = p - centre;
+        return centre + QPointF(std::cos(r) * d.x() - std::sin(r) * d.y(), std::sin(r) * d.x() + std::cos(r) * d.y())
+               + shift;
+    }
+};
 
 class SpecialRig
 {

@@ -142,38 +142,7 @@ sim::PartKind kind(double length = 1.0, double width = 0.5) { return handlingtes
 
 using handlingtest::angleOff;
 
-// The board's true pose: turned about its centre, then shifted (platform mm).
-struct Pose
-{
-    double degrees = 0;
-    QPointF shift;
-    QPointF centre{225, 150};
-    QPointF operator()(QPointF p) const
-    {
-        const double r = qDegreesToRadians(degrees);
-        const QPointF d = p - centre;
-        return centre + QPointF(std::cos(r) * d.x() - std::sin(r) * d.y(), std::sin(r) * d.x() + std::cos(r) * d.y()) + shift;
-    }
-};
-
-// A fiducial's picture as the top camera sees it, as the job file keeps it (base64 PNG).
-QString fiducialPicture()
-{
-    constexpr double Diameter = 1.0, Pixel = 0.015;   // mm
-    sim::CameraWorld w;
-    w.cameraX = 150;
-    w.cameraY = 100;
-    w.marks.push_back({150, 100, Diameter});
-    sim::CameraRig camera;
-    camera.noise = 0;
-    sim::CameraControls controls;
-    controls.exposureAbsolute = camera.nominalExposure[0];
-    const cv::Mat frame = sim::renderFrame(sim::Cam::Ucam, w, camera, controls);
-    const int side = int(Diameter * 1.6 / Pixel);
-    std::vector<uchar> png;
-    cv::imencode(".png", frame(cv::Rect(frame.cols / 2 - side / 2, frame.rows / 2 - side / 2, side, side)), png);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64());
-}
+using Pose = servicetest::BoardPose;
 
 QPointF pad(const QSqlRecord& r) { return {r.value("X").toDouble(), r.value("Y").toDouble()}; }
 
@@ -373,7 +342,7 @@ void TestAssemble::bothHeadsPlaceOnATurnedBoard()
     const QList<QPointF> ideal{{160, 100}, {290, 200}};
     rig->setFiducials({{board(ideal[0]).x(), board(ideal[0]).y(), 1.0}, {board(ideal[1]).x(), board(ideal[1]).y(), 1.0}});
     special()->affinePtsSet({ideal[0], ideal[1]});
-    special()->affineTmpSet({fiducialPicture(), fiducialPicture()});
+    special()->affineTmpSet({servicetest::fiducialText(), servicetest::fiducialText()});
     special()->affineBusySet(true);
     QVERIFY(waitUntil([]() { return !special()->affineBusyGet(); }, 30000));
     const QVariantMap measured = special()->affineOutGet();

@@ -49,24 +49,7 @@ std::vector<sim::CameraWorld::Mark> marksAt(const QList<QPointF>& points)
     return out;
 }
 
-// A fiducial's picture as the top camera sees it, as the job file keeps it (base64 PNG).
-QString fiducialTemplate()
-{
-    sim::CameraWorld w;
-    w.cameraX = 150;
-    w.cameraY = 100;
-    w.marks.push_back({150, 100, Diameter});
-    sim::CameraRig rig;
-    rig.noise = 0;
-    sim::CameraControls controls;
-    controls.exposureAbsolute = rig.nominalExposure[0];
-    const cv::Mat frame = sim::renderFrame(sim::Cam::Ucam, w, rig, controls);
-    const int side = int(Diameter * 1.6 / Pixel);
-    const cv::Mat crop = frame(cv::Rect(frame.cols / 2 - side / 2, frame.rows / 2 - side / 2, side, side)).clone();
-    std::vector<uchar> png;
-    cv::imencode(".png", crop, png);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64());
-}
+QString fiducialTemplate() { return servicetest::fiducialText(Diameter, Pixel); }
 
 QVariantList copies(int n, const QString& text)
 {

@@ -27,36 +27,11 @@ using servicetest::waitUntil;
 namespace {
 WorkEvent* work() { return WorkEvent::workEventSolo; }
 
-struct Pose
+// The board of these runs: turned and shifted against its taught pose.
+struct Pose : servicetest::BoardPose
 {
-    double degrees = 2.5;
-    QPointF shift{0.6, -0.4};
-    QPointF centre{225, 150};
-    QPointF operator()(QPointF p) const
-    {
-        const double r = qDegreesToRadians(degrees);
-        const QPointF d = p - centre;
-        return centre + QPointF(std::cos(r) * d.x() - std::sin(r) * d.y(), std::sin(r) * d.x() + std::cos(r) * d.y()) + shift;
-    }
+    Pose() : BoardPose{2.5, {0.6, -0.4}} {}
 };
-
-QString fiducialPicture()
-{
-    constexpr double Diameter = 1.0, Pixel = 0.015;
-    sim::CameraWorld w;
-    w.cameraX = 150;
-    w.cameraY = 100;
-    w.marks.push_back({150, 100, Diameter});
-    sim::CameraRig camera;
-    camera.noise = 0;
-    sim::CameraControls controls;
-    controls.exposureAbsolute = camera.nominalExposure[0];
-    const cv::Mat frame = sim::renderFrame(sim::Cam::Ucam, w, camera, controls);
-    const int side = int(Diameter * 1.6 / Pixel);
-    std::vector<uchar> png;
-    cv::imencode(".png", frame(cv::Rect(frame.cols / 2 - side / 2, frame.rows / 2 - side / 2, side, side)), png);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64());
-}
 
 struct Row
 {
@@ -117,7 +92,7 @@ bool fillJob(const QString& file, const QString& library)
         }
         run("UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType'");
         run("UPDATE PCB SET Value = 1.0 WHERE Name = 'Thickness'");
-        const QString picture = fiducialPicture();
+        const QString picture = servicetest::fiducialText();
         int panel = 1;
         for (const QList<QPointF>& marks : {Marks1, Marks2}) {
             run("INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('PanelUnit', ?, 0, 0, 0, '0', 'False')", {panel});
