@@ -7,6 +7,7 @@
 #include "eventobjects.h"
 #include "exchange.h"
 #include "runhal.h"
+#include "simvideodevice.h"
 #include "videosrv.h"
 
 #include "camerascene.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <sys/resource.h>
 #include <vector>
 
@@ -111,6 +113,20 @@ struct Figures
     int frames = 0;
 };
 std::map<std::string, Figures> streamFigures;
+
+// Frames are stamped when the simulator took them; the program's share starts when they arrive,
+// which the simulated device reports per capture time. Set once, kept for the whole program, as
+// the devices' receiving threads may outlive one measurement.
+std::mutex arrivalLock;
+std::map<std::pair<QString, qint64>, qint64> arrivals;
+
+void watchArrivals()
+{
+    SimVideoDevice::arrivalHook = [](const QString& camera, int64_t captureUs, int64_t arrivalUs) {
+        std::lock_guard<std::mutex> guard(arrivalLock);
+        arrivals[{camera, captureUs}] = arrivalUs;
+    };
+}
 std::map<std::string, std::vector<double>> frameCostMs;  // median, p95, max
 
 // Both cameras streaming through the live-video service for a few seconds; `preview` chooses the
@@ -139,9 +155,18 @@ void BM_BothCamerasStreaming(benchmark::State& state)
         std::vector<double> latency;
         int counts[2] = {0, 0};
         bool measuring = false;
-        QObject::connect(srv, &VideoSrv::published, [&](const QString& cam, const QString&, qint64 arrivalUs) {
+        watchArrivals();
+        QObject::connect(srv, &VideoSrv::published, [&](const QString& cam, const QString&, qint64 captureUs) {
             if (!measuring)
                 return;
+            qint64 arrivalUs;
+            {
+                std::lock_guard<std::mutex> guard(arrivalLock);
+                const auto it = arrivals.find({cam.toLower(), captureUs});
+                if (it == arrivals.end())
+                    return;
+                arrivalUs = it->second;
+            }
             ++counts[cam == QLatin1String("Dcam")];
             latency.push_back((monotonicUs() - arrivalUs) / 1000.0);
         });

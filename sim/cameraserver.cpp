@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -39,12 +40,24 @@ void putLe32(unsigned char* p, uint32_t v)
         p[i] = (unsigned char)(v >> (8 * i));
 }
 
-void header(unsigned char* out, const char* magic, uint32_t sequence, uint32_t length)
+// magic, sequence, length, 0, then the capture time as a 64-bit word (low half first).
+void header(unsigned char* out, const char* magic, uint32_t sequence, uint32_t length, int64_t captureUs = 0)
 {
     std::memcpy(out, magic, 4);
     putLe32(out + 4, sequence);
     putLe32(out + 8, length);
     putLe32(out + 12, 0);
+    putLe32(out + 16, uint32_t(uint64_t(captureUs)));
+    putLe32(out + 20, uint32_t(uint64_t(captureUs) >> 32));
+}
+
+// CLOCK_MONOTONIC in microseconds: the clock a capture driver stamps its buffers with, shared by
+// every process on the machine.
+int64_t monotonicUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 bool parseInt(const std::string& text, int* out)
@@ -246,7 +259,7 @@ std::string CameraServer::handleLine(Client& client, const std::string& line)
         // The end packet follows the last frame: the reader knows the stream is over.
         std::lock_guard<std::mutex> guard(client.writeLock);
         client.streaming = false;
-        unsigned char end[16];
+        unsigned char end[kFrameHeaderSize];
         header(end, "DVFE", 0, 0);
         sendAll(client.fd, end, sizeof end);
         return std::string();
@@ -344,6 +357,8 @@ int CameraServer::produce(Cam cam)
     }
     if (targets.empty())
         return 0;
+    // The exposure: the machine as it stands now, whatever the encoding and sending take after.
+    const int64_t captureUs = monotonicUs();
     const cv::Mat frame = renderFrame(cam, source(), rig, ctl);
     std::vector<uchar> jpeg;
     if (corrupt) {
@@ -360,8 +375,8 @@ int CameraServer::produce(Cam cam)
         sequence = ++cams[c].sequence;
         cams[c].last = frame;
     }
-    unsigned char head[16];
-    header(head, "DVF1", sequence, uint32_t(jpeg.size()));
+    unsigned char head[kFrameHeaderSize];
+    header(head, "DVF1", sequence, uint32_t(jpeg.size()), captureUs);
     int sent = 0;
     for (auto& client : targets) {
         std::lock_guard<std::mutex> guard(client->writeLock);

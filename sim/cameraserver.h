@@ -4,7 +4,9 @@
 // that streams it. The link protocol is the one the program's simulated capture device speaks:
 //   "HELLO <ucam|dcam>"  ->  "OK <cam> <width> <height>" | "ERR <reason>"
 //   "CTL <v4l2-ctl option>"  ->  "OK" | "ERR <reason>"
-//   "STREAMON"   frames follow: 16-byte header "DVF1", sequence, length, 0 (little-endian), JPEG bytes
+//   "STREAMON"   frames follow: 24-byte header "DVF1", sequence, length, 0 (little-endian 32-bit
+//                words), the capture time (CLOCK_MONOTONIC microseconds, little-endian 64-bit), then
+//                the JPEG bytes
 //   "STREAMOFF"  frames stop; the end packet "DVFE" with length 0 follows the last frame
 
 #include "camerascene.h"
@@ -20,6 +22,8 @@
 #include <vector>
 
 namespace sim {
+
+constexpr int kFrameHeaderSize = 24;
 
 class CameraServer
 {

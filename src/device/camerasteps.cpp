@@ -140,7 +140,7 @@ template<CamId C> CamGetImg<C>::CamGetImg(QState* parent, const QString& name) :
     wait->bind([this, wait]() {
         V4l2Camera& camera = family<C>().camera;
         if (camera.read(out.img)) {
-            out.arrivalUs = camera.frameArrivalUs;
+            out.captureUs = camera.frameCaptureUs;
             emit wait->abort();
         }
         if (++cnt > readsBeforeTimeout) {

@@ -53,7 +53,7 @@ public:
     struct Out
     {
         QImage img;
-        qint64 arrivalUs = 0;  // when the frame reached the camera (monotonic clock), for timing
+        qint64 captureUs = 0;  // when the frame was captured (monotonic clock, microseconds; 0: unknown)
     } out;
     int cnt = 0;
 

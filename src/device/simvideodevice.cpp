@@ -78,6 +78,11 @@ uint32_t le32(const char* p)
     return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
 }
 
+int64_t le64(const char* p)
+{
+    return int64_t(uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32);
+}
+
 bool captureType(const void* arg)
 {
     return static_cast<const v4l2_buffer*>(arg)->type == V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -363,7 +368,7 @@ void SimVideoDevice::receive()
     QByteArray frame;
     bool gone = false;
     for (;;) {
-        char head[16];
+        char head[24];
         if (!readExactly(sock, head, sizeof head, &gone))
             break;
         const uint32_t length = le32(head + 8);
@@ -376,7 +381,7 @@ void SimVideoDevice::receive()
         frame.resize(int(length));
         if (!readExactly(sock, frame.data(), length, &gone))
             break;
-        deliver(frame, le32(head + 4));
+        deliver(frame, le32(head + 4), le64(head + 16));
     }
     if (!ended) {
         std::lock_guard<std::mutex> guard(lock);
@@ -384,10 +389,15 @@ void SimVideoDevice::receive()
     }
 }
 
-void SimVideoDevice::deliver(const QByteArray& jpeg, uint32_t sequence)
+std::function<void(const QString&, int64_t, int64_t)> SimVideoDevice::arrivalHook;
+
+void SimVideoDevice::deliver(const QByteArray& jpeg, uint32_t sequence, int64_t captureUs)
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (arrivalHook) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        arrivalHook(camera, captureUs, int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    }
     std::lock_guard<std::mutex> guard(lock);
     ++receivedFrames;
     if (incoming.empty()) {
@@ -402,8 +412,9 @@ void SimVideoDevice::deliver(const QByteArray& jpeg, uint32_t sequence)
     s.used = n;
     s.flags = n < uint32_t(jpeg.size()) ? V4L2_BUF_FLAG_ERROR : 0u;
     s.sequence = sequence;
-    s.stamp.tv_sec = now.tv_sec;
-    s.stamp.tv_usec = now.tv_nsec / 1000;
+    // Stamped, as a driver does, with when the frame was taken, not when it got here.
+    s.stamp.tv_sec = time_t(captureUs / 1000000);
+    s.stamp.tv_usec = suseconds_t(captureUs % 1000000);
     s.owner = Owner::Done;
     outgoing.push_back(index);
 }

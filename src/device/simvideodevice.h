@@ -7,8 +7,10 @@
 //   "CTL <option>"       one v4l2-ctl option ("--set-ctrl=exposure_absolute=500"); "OK" or "ERR ..."
 //   "STREAMON"           the simulator starts sending frames; no text answer follows
 //   "STREAMOFF"          the simulator stops and sends the end packet
-// Frames: a 16-byte header ("DVF1", sequence, length, reserved; little-endian 32-bit words) and
-// `length` bytes of JPEG. The end packet is the header "DVFE" with length 0.
+// Frames: a 24-byte header ("DVF1", sequence, length, reserved as little-endian 32-bit words, then
+// the capture time in CLOCK_MONOTONIC microseconds as a little-endian 64-bit word) and `length`
+// bytes of JPEG. The end packet is the header "DVFE" with length 0. Buffers carry the capture time
+// as their monotonic time stamp.
 // As a driver does, a frame arriving while no buffer is queued is dropped.
 
 #include "videodevice.h"
@@ -19,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <sys/time.h>
 #include <thread>
@@ -44,6 +47,9 @@ public:
     int dropped() const { return droppedFrames.load(); }
     int received() const { return receivedFrames.load(); }
     bool streaming() const { return streamOn; }
+    // For measuring: when set (before any device opens), called on the receiving thread with each
+    // frame's camera, capture time and arrival time (CLOCK_MONOTONIC, microseconds).
+    static std::function<void(const QString& camera, int64_t captureUs, int64_t arrivalUs)> arrivalHook;
 
 private:
     enum class Owner { App, Driver, Done };
@@ -66,7 +72,7 @@ private:
     int streamoff();
     void receive();
     bool readExactly(int s, char* out, size_t n, bool* ended);
-    void deliver(const QByteArray& jpeg, uint32_t sequence);
+    void deliver(const QByteArray& jpeg, uint32_t sequence, int64_t captureUs);
     void stopReceiver();
     void fill(int index, void* arg) const;
 

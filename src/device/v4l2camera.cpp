@@ -262,7 +262,9 @@ bool V4l2Camera::read(QImage& img)
         if (dev->ioctl(VIDIOC_DQBUF, &buf) < 0 || buf.index >= uint(buffers))
             break;
         pool[buf.index].bytesUsed = buf.bytesused;
-        stamp = qint64(buf.timestamp.tv_sec) * 1000000 + buf.timestamp.tv_usec;
+        // Only a monotonic stamp can be compared with this program's clock; any other is unknown.
+        const bool monotonic = (buf.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+        stamp = monotonic ? qint64(buf.timestamp.tv_sec) * 1000000 + buf.timestamp.tv_usec : 0;
         sequence = buf.sequence;
         taken[n++] = int(buf.index);
     }
@@ -273,7 +275,7 @@ bool V4l2Camera::read(QImage& img)
         QImage decoded;
         if (decoded.loadFromData(static_cast<const uchar*>(newest.start), int(newest.bytesUsed))) {
             img = decoded.convertToFormat(QImage::Format_RGB32);
-            frameArrivalUs = stamp;
+            frameCaptureUs = stamp;
             frameSequence = sequence;
             result = true;
         } else {

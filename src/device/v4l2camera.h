@@ -52,9 +52,9 @@ public:
     // entry it replaces; a null text for a key that is not supported or whose value is no number.
     static QString optionFor(const QString& key, QString ConfigList::** field = nullptr);
 
-    // When the frame decoded last arrived (CLOCK_MONOTONIC, microseconds) and the driver's sequence
-    // number of it; for timing and tests only.
-    qint64 frameArrivalUs = 0;
+    // When the frame decoded last was captured, as the driver stamped it (CLOCK_MONOTONIC,
+    // microseconds; 0 when the driver gives no monotonic stamp), and the driver's sequence number.
+    qint64 frameCaptureUs = 0;
     quint32 frameSequence = 0;
     // The device behind `device`, for tests; nullptr while none is set.
     VideoDevice* videoDevice() const { return dev.get(); }

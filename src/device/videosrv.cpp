@@ -7,6 +7,7 @@
 
 #include <QTransform>
 
+#include <ctime>
 #include <memory>
 
 VideoSrv* VideoSrv::videoSrvSolo = nullptr;
@@ -21,6 +22,14 @@ DatabaseEvent* db()
 ImgEvent* imgEvent()
 {
     return ImgEvent::imgEventSolo.get();
+}
+
+// The clock capture drivers stamp their buffers with.
+qint64 monotonicUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 QString number(double v)
@@ -185,8 +194,9 @@ template<class Side> Action* VideoSrv::cameraBranch(const QString& cam, Camera& 
             }
             *failing = false;
             imgEvent()->enqueue(rec.chl, pic);
-            emit published(cam, rec.chl, get->out.arrivalUs);
+            emit published(cam, rec.chl, get->out.captureUs);
         }
+        rec.captureUs = get->out.captureUs;
         rec.update = true;
     });
     get->timeoutWith([get, &rec]() {
@@ -292,6 +302,7 @@ VideoFrame::VideoFrame(QState* parent, const QString& name)
         const VideoSrv::Camera* rec = VideoSrv::record(in.cam);
         bak = rec ? *rec : VideoSrv::Camera();
         cnt = 0;
+        since = monotonicUs();
         VideoSrv::open(in.cam, channel, in.delay);
     });
     auto* dumpLoop = new Action(this, QString());
@@ -330,11 +341,15 @@ VideoFrame::VideoFrame(QState* parent, const QString& name)
     wait->summary([this, wait]() {
         // A close request or a time-out may have switched the camera off meanwhile.
         VideoSrv::open(in.cam, channel, in.delay);
-        const VideoSrv::Camera* rec = VideoSrv::record(in.cam);
-        if (rec && rec->update) {
-            ++cnt;
-            emit wait->abort();
+        VideoSrv::Camera* rec = VideoSrv::record(in.cam);
+        if (!rec || !rec->update)
+            return;
+        if (rec->captureUs && rec->captureUs < since) {
+            rec->update = false;
+            return;
         }
+        ++cnt;
+        emit wait->abort();
     });
 }
 

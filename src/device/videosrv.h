@@ -26,6 +26,7 @@ public:
         int delay = 100;    // milliseconds between one frame and the next read
         bool update = false;  // set after each frame handled (published, when there is a channel)
         bool enable = false;  // the video is on
+        qint64 captureUs = 0;  // when the frame handled last was captured (monotonic µs; 0: unknown)
     };
     Camera ucam;
     Camera dcam;
@@ -44,9 +45,9 @@ public:
 
 signals:
     void init(QString cam);
-    // A frame was published: its camera, channel and when it reached the camera (monotonic clock,
-    // microseconds). For measuring only.
-    void published(QString cam, QString chl, qint64 arrivalUs);
+    // A frame was published: its camera, channel and when it was captured (monotonic clock,
+    // microseconds; 0 when the camera does not say).
+    void published(QString cam, QString chl, qint64 captureUs);
 
 private:
     void onRequest(const QVariantMap& msg);
@@ -56,7 +57,10 @@ private:
 
 // Takes one fresh picture from a camera: points the camera's video at its own channel, lets `dump`
 // fresh frames pass, takes the next and gives the camera back as it found it (a camera that was
-// off stays on without a channel). "Default" (or an empty channel) stands for the camera's own
+// off stays on without a channel). A frame is fresh when it was captured after the grab began: one
+// taken earlier but handled later (it waited in the driver's buffers or on the way) shows the
+// machine as it was before the caller's last move, and is passed over. A frame whose camera gives
+// no capture time counts as fresh when handled. "Default" (or an empty channel) stands for the camera's own
 // default channel, "UcamDefault" or "DcamDefault", so two grabs at once never mix up cameras.
 class VideoFrame : public Action
 {
@@ -76,6 +80,7 @@ public:
     } out;
     int cnt = 0;
     VideoSrv::Camera bak;
+    qint64 since = 0;  // when the grab began (monotonic µs)
 
     static QString defaultChannel(const QString& cam);
 

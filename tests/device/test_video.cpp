@@ -416,6 +416,38 @@ private slots:
         QVERIFY(same(service.srv->ucam, rec(QStringLiteral("UcamPreview"), 150, true)));
     }
 
+    // A frame taken before the grab began but handled after it shows the machine from before the
+    // caller's move: the grab passes it over and takes the next one taken after it began.
+    void grabPassesOverAFrameTakenBeforeIt()
+    {
+        Machine m;
+        QVERIFY(m.ok);
+        Service service;
+        service.start(m);
+        // A long pause between reads: the next frame waits in the driver's buffers.
+        img()->cppMsg({{"srv", "OpenVideo"}, {"cam", "Ucam"}, {"chl", "UcamPreview"}, {"delay", 2000}});
+        QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam), 1, 3000);
+        QVERIFY(m.frameTo(Cam::Ucam, service.srv));
+        QSignalSpy published(service.srv, &VideoSrv::published);
+        QCOMPARE(m.cams.trigger(Cam::Ucam, 1), 1);  // taken now, read after the pause
+
+        Grab grab(QStringLiteral("Ucam"));
+        QTRY_COMPARE_WITH_TIMEOUT(published.count(), 1, 5000);
+        QCOMPARE(published.at(0).at(1).toString(), QStringLiteral("UcamDefault"));
+        QVERIFY(published.at(0).at(2).toLongLong() < grab.step->since);
+        const QImage before = img()->dequeue(QStringLiteral("UcamDefault"));
+        QTest::qWait(100);
+        QVERIFY(!grab.finished());
+        QCOMPARE(grab.step->cnt, 0);
+
+        m.world.with([](sim::MachineState& s) { s.gantry.toX = s.gantry.fromX = 5400; return 0; });
+        QVERIFY(m.frameTo(Cam::Ucam, service.srv));
+        QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 3000);
+        QVERIFY(published.last().at(2).toLongLong() >= grab.step->since);
+        QVERIFY(!(grab.step->out.img == before));
+        QVERIFY(grab.step->out.img == img()->dequeue(QStringLiteral("UcamDefault")));
+    }
+
     // A camera found off stays on after the grab, publishing nothing, its light on.
     void grabLeavesAnOffCameraStreaming()
     {
