@@ -13,6 +13,8 @@
 #include "workstandby.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <cmath>
 
 using servicetest::SpecialRig;
+using servicetest::spin;
 using servicetest::waitUntil;
 
 namespace {
@@ -286,6 +289,62 @@ private:
             .value(0).toMap().value("n").toInt();
     }
 
+    bool libraryExec(const QString& sql, const QVariantList& values)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "runlibrary");
+            db.setDatabaseName(app() + "library.db");
+            QSqlQuery q(db);
+            ok = db.open() && q.prepare(sql);
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            ok = ok && q.exec();
+        }
+        QSqlDatabase::removeDatabase("runlibrary");
+        return ok;
+    }
+
+    // Everything in the machine that moves: the gantry, the nozzles, the peelers, the parts set down.
+    QString motionState()
+    {
+        sim::World& w = rig->services.world();
+        const auto g = w.gantryCounts();
+        return QString("%1 %2 %3 %4 %5 %6 %7 %8 %9").arg(g[0]).arg(g[1]).arg(w.head(1).height).arg(w.head(2).height)
+            .arg(w.head(1).angle).arg(w.head(2).angle).arg(w.peelLog().size()).arg(rig->parts->landed().size())
+            .arg(w.needle());
+    }
+
+    // True once the machine has stood still for `window` ms, within `limit` ms.
+    bool standsStill(int window, int limit = 30000)
+    {
+        QElapsedTimer clock, still;
+        clock.start();
+        still.start();
+        QString last = motionState();
+        while (clock.elapsed() < limit) {
+            spin(50);
+            const QString now = motionState();
+            if (now != last) {
+                last = now;
+                still.restart();
+            } else if (still.elapsed() >= window) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Still now, and still a second later.
+    void heldStill()
+    {
+        QVERIFY(standsStill(500));
+        const QString held = motionState();
+        spin(1000);
+        QCOMPARE(motionState(), held);
+        QVERIFY(!dialogs.contains("info 工作完成"));
+    }
+
 private slots:
     void wholeJob()
     {
@@ -321,6 +380,8 @@ private slots:
                 }
             }
             QVERIFY2(matched, qPrintable(QString("a part at (%1, %2)").arg(l.x).arg(l.y)));
+            // the pick height base, the part's thickness and the board's
+            QVERIFY2(std::fabs(l.part.heightMm - (-16 + 0.35 + 1.0)) < 1e-6, qPrintable(QString::number(l.part.heightMm)));
         }
         QCOMPARE(onBoard, 5);
         for (const Row& r : Rows)
@@ -339,6 +400,64 @@ private slots:
             QCOMPARE(LogDB::query("SELECT count(*) AS n FROM log WHERE Type = 'Abort' AND Value = 'Complete'").value(0).toMap().value("n").toInt(), 1);
         }
         QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "run.pcb"}).toString(), QString("true"));
+    }
+
+    // Pause holds the machine after the motion under way; each step lets the run through the next gate
+    // and pauses it again; the cover opened holds it too, closed it lets the run go on to the end.
+    void pauseStepAndCover()
+    {
+        prepareJob();
+        enterWork();
+        pressRun();
+        QVERIFY2(waitUntil([this]() { return !placedOnPads().empty(); }, 120000), qPrintable(dialogs.join(" | ")));
+        work()->pauseSet(true);
+        heldStill();
+        if (QTest::currentTestFailed())
+            return;
+
+        work()->stepModeSet(true);
+        const QString paused = motionState();
+        bool moved = false;
+        for (int i = 0; i < 20 && !moved; ++i) {
+            work()->pauseSet(false);
+            QVERIFY(waitUntil([]() { return work()->pauseGet(); }, 20000));
+            heldStill();
+            if (QTest::currentTestFailed())
+                return;
+            moved = motionState() != paused;
+        }
+        QVERIFY(moved);
+        work()->stepModeSet(false);
+
+        rig->services.world().setCover(false);
+        QVERIFY(waitUntil([]() { return !SecurityEvent::SecurityEventSolo->safeCoverGet(); }, 5000));
+        continueRun();
+        heldStill();
+        if (QTest::currentTestFailed())
+            return;
+        rig->services.world().setCover(true);
+        QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+        auto placed = placedOnPads();
+        for (const Row& r : Rows)
+            QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
+        QVERIFY(inStandby(60000));
+    }
+
+    // The nozzle-change point in standby, with the seeded scales: the gantry there in counts, the
+    // nozzles lowered for the operator.
+    void replaceInStandby()
+    {
+        prepareJob();
+        enterWork();
+        QVERIFY(waitUntil([this]() { return root->standby->nzlOpt->replaceWait->active(); }, 20000));
+        QSignalSpy busy(work(), &WorkEvent::standbyBusyChanged);
+        work()->cppMsg({{"nozzle", "replace"}});
+        QVERIFY(waitUntil([&busy]() { return busy.count() >= 2 && !work()->standbyBusyGet(); }, 60000));
+        const auto counts = rig->services.world().gantryCounts();
+        QCOMPARE(counts[0], 59900.0);
+        QCOMPARE(counts[1], 100.0);
+        for (int chl : {1, 2})
+            QCOMPARE(rig->services.world().head(chl).height, -1700);
     }
 
     // An empty stack of line-sensor parts: NoComp entries, the retries, a red lamp and the pick-failure message; "跳过料栈"
@@ -396,6 +515,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("origin mark") << "origin" << "原点校正失败!" << "OriginFixFail";
         QTest::newRow("fiducial") << "fiducial" << "锚定拼板失败!" << "MarkFail";
+        // the bank holds CN100 where the head's tip is another type: the change finds the wrong tip
+        QTest::newRow("nozzle type") << "nozzle" << "更换吸嘴失败!" << "ReplaceFail";
     }
 
     void serviceFailures()
@@ -407,17 +528,28 @@ private slots:
         if (fault == "origin") {
             SystemDB::query("UPDATE Options SET Value = '1' WHERE Name = 'pitch2back'");
             rig->mark.setHidden(true);
-        } else {
+        } else if (fault == "fiducial") {
             rig->setFiducials({});
+        } else {
+            QVERIFY(libraryExec("UPDATE FootprintLib SET NozzleTypes = 'CN100;' WHERE Name = 'TST-CAMERA'", {}));
         }
         enterWork();
         pressRun();
         QVERIFY2(runUntil("warning " + text), qPrintable(dialogs.join(" | ")));
+        const auto landed = rig->parts->landed().size();
+        const auto peeled = rig->services.world().peelLog().size();
+        const int results = dialogs.filter("result").size();
         QVERIFY(dialogs.contains("lamp Red"));
         QVERIFY(inStandby(60000));
         if (DatabaseEvent::dbEventSolo->logWriteGet())
             QCOMPARE(logWith("Abort", reason), 1);
-        QVERIFY(placedOnPads().empty());
+        // after the failure nothing but the heads' protection moves: no pick, no peel, no placement
+        spin(500);
+        QCOMPARE(rig->parts->landed().size(), landed);
+        QCOMPARE(rig->services.world().peelLog().size(), peeled);
+        QCOMPARE(dialogs.filter("result").size(), results);
+        if (fault != "nozzle")
+            QVERIFY(placedOnPads().empty());
         SystemDB::query("UPDATE Options SET Value = '0' WHERE Name = 'pitch2back'");
         rig->mark.setHidden(false);
     }
