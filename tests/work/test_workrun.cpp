@@ -1,50 +1,25 @@
-// Whole production runs against the simulator at time scale 0, with the start-up machine's services,
-// the real run strategy and run log, and the assembly cycle: a job of two panels anchored by their own
-// marks on a board that lies shifted and turned by 2.5 degrees. The harness does what the work page
-// does: the edit machine first (its closing check settles fileSaved), then the work machine; the page
-// shown; the resume question answered; Run pressed ("sync", workState "active", the "Run" entry).
-#include "specialrig.h"
+// Whole production runs on a job of two panels anchored by their own marks on a board that lies
+// shifted and turned by 2.5 degrees, driven as the work page drives them (runrig.h).
+#include "runrig.h"
 
-#include "handlingrig.h"
-
-#include "edit.h"
-#include "work.h"
-#include "workactive.h"
-#include "workstandby.h"
-
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 
 using servicetest::SpecialRig;
 using servicetest::spin;
 using servicetest::waitUntil;
+using worktest::Row;
+using worktest::work;
 
 namespace {
-WorkEvent* work() { return WorkEvent::workEventSolo; }
-
 // The board of these runs: turned and shifted against its taught pose.
 struct Pose : servicetest::BoardPose
 {
     Pose() : BoardPose{2.5, {0.6, -0.4}} {}
-};
-
-struct Row
-{
-    const char* designator;
-    const char* footprint;
-    const char* stack;
-    int pitch;
-    double x, y, rotation;
-    const char* panel;
-    const char* skip;
 };
 
 // Odd count (five placed), so head 2 idles in one cycle; S1 is skipped.
@@ -56,77 +31,17 @@ const std::vector<Row> Rows = {
     {"T1", "TST-SENSOR", "Tray01", 0, 250, 165, 0, "2", "False"},
     {"L2", "TST-SENSOR", "LeftStack05", 4, 205, 140, 0, "2", "False"},
 };
-const QList<QPointF> Marks1{{160, 100}, {290, 200}};
-const QList<QPointF> Marks2{{170, 190}, {280, 110}};
-
-bool fillJob(const QString& file, const QString& library)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "runjob");
-        db.setDatabaseName(file);
-        ok = db.open();
-        QSqlQuery q(db);
-        auto run = [&q, &ok](const QString& sql, const QVariantList& values = {}) {
-            ok = ok && q.prepare(sql);
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            ok = ok && q.exec();
-        };
-        run("ATTACH DATABASE ? AS library", {library});
-        run("DELETE FROM library.FootprintLib WHERE Name LIKE 'TST-%'");
-        for (const char* method : {"SENSOR", "CAMERA", "NONE"}) {
-            const QString m = method == QLatin1String("SENSOR") ? "3DSensor" : method == QLatin1String("CAMERA") ? "Camera" : "None";
-            run("INSERT INTO library.FootprintLib (Name, Length, Width, Thickness, Deviation, NozzleTypes, FeederType, "
-                "AligmentMethod, [3DSensor], Camera, ShootingHeight, PeelSpeed, PeelForce, NeedleFix, NeedleBack) "
-                "VALUES (?, 1.0, 0.5, 0.35, 0.1, 'CN040;CN065;', '8mm', ?, '@Top=0.1;Range=45;', "
-                "'@Threshold;P1=0;P2=0;P3=0;', 0, 80, 10, 0.5, 0.3)",
-                {QString("TST-") + method, m});
-        }
-        for (const Row& r : Rows) {
-            run("INSERT OR IGNORE INTO Materiel (Name, Footprint, Stack, Pitch, PickOffsetX, PickOffsetY, PickHeight, "
-                "PlaceHeightOffset, HoldingHeight, PickVacuumTime, PlaceVacuumTime, PickSpeed, PlaceSpeed, MovingSpeed, "
-                "Accuracy, PickRetry, Comment, Skip) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0.05, 0.05, 100, 120, 100, "
-                "'Normal', 2, '', 'False')",
-                {QString("M-") + r.stack, r.footprint, r.stack, r.pitch});
-            run("INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', '')",
-                {r.designator, r.x, r.y, r.rotation, QString("M-") + r.stack, r.footprint, r.skip, r.panel});
-        }
-        run("UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType'");
-        run("UPDATE PCB SET Value = 1.0 WHERE Name = 'Thickness'");
-        const QString picture = servicetest::fiducialText();
-        int panel = 1;
-        for (const QList<QPointF>& marks : {Marks1, Marks2}) {
-            run("INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('PanelUnit', ?, 0, 0, 0, '0', 'False')", {panel});
-            for (int i = 0; i < marks.size(); ++i)
-                run("INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PanelFiducial', ?, ?, ?, ?, ?)",
-                    {panel, i + 1, marks[i].x(), marks[i].y(), picture});
-            ++panel;
-        }
-    }
-    QSqlDatabase::removeDatabase("runjob");
-    return ok;
-}
+const worktest::PanelMarks Marks{{{160, 100}, {290, 200}}, {{170, 190}, {280, 110}}};
 }
 
 class TestWorkRun : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SpecialRig> rig;
-    std::unique_ptr<WorkFileDB> workDb;
-    std::unique_ptr<LogDB> logDb;
-    std::unique_ptr<SystemDB> systemDb;
-    std::unique_ptr<EditFileDB> editDb;
-    std::unique_ptr<Machine> edit;
-    std::unique_ptr<Machine> machine;
+    std::unique_ptr<worktest::RunRig> run;
+    SpecialRig* rig = nullptr;
     Work* root = nullptr;
-    QStringList dialogs;
     Pose board;
-
-    QString app() const { return rig->services.motion.install.app; }
-    QString workDir() const { return rig->services.motion.install.work; }
 
     // Every stack the job uses, but `empty`, which is left without parts.
     void loadParts(const std::string& empty)
@@ -138,136 +53,31 @@ class TestWorkRun : public QObject
         QVERIFY(rig->parts->loadTray("Tray01", kind));
     }
 
-    void showWork(bool shown)
+    // A fresh machine and job: the parts loaded, the board's marks drawn, the job file made.
+    void prepareJob(const QString& name = "run.pcb", const std::string& empty = std::string())
     {
-        PageEvent::pageEventSolo->currentPageSet("file");
-        PageEvent::pageEventSolo->filePageSet(shown ? "work" : "files");
+        QVERIFY(run->reset());
+        loadParts(empty);
+        QVERIFY(run->makeJob(name, Rows, Marks, board));
     }
 
-    // What the work page's run button does from standby.
-    void pressRun()
+    void enterWork(const QString& name = "run.pcb", const QString& resume = QString())
     {
-        RunPy::callFunc("database.work_strategy", {"sync", work()->currentFileGet()});
-        work()->pauseSet(false);
-        work()->workStateSet("active");
-        RunPy::callFunc("database.loginput_opt", {DatabaseEvent::dbEventSolo->logWriteGet(), work()->currentFileGet(), "Run", "Key", "", ""});
-    }
-
-    // The run button during a paused run: the pause cleared, the "Run" entry.
-    void continueRun()
-    {
-        work()->pauseSet(false);
-        RunPy::callFunc("database.loginput_opt", {DatabaseEvent::dbEventSolo->logWriteGet(), work()->currentFileGet(), "Run", "Key", "", ""});
-    }
-
-    bool inStandby(int ms) { return waitUntil([this]() { return root->standby->mainLoop->active(); }, ms); }
-
-    int logCount(const QString& type)
-    {
-        QVariantList rows = LogDB::query("SELECT count(*) AS n FROM log WHERE Type = ?", {type});
-        return rows.value(0).toMap().value("n").toInt();
+        QVERIFY2(run->enterWork(name, resume), qPrintable(run->shown()));
     }
 
 private slots:
     void initTestCase()
     {
-        rig = std::make_unique<SpecialRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(rig->services.open());
-        logDb = std::make_unique<LogDB>();
-        systemDb = std::make_unique<SystemDB>();
-        workDb = std::make_unique<WorkFileDB>();
-        editDb = std::make_unique<EditFileDB>();
-        edit = std::make_unique<Machine>("edit_machine", EditEvent::editEventSolo.get(), [](QState* p) { return new Edit(p); });
-        machine = std::make_unique<Machine>("work_machine", work(), [](QState* p) { return new Work(p); });
-        root = qobject_cast<Work*>(machine->root);
-        connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this, [this](const QVariantMap& m) {
-            dialogs << (m.value("dialog").toString() + " " + m.value("content").toString()).trimmed();
-        });
-        connect(work(), &WorkEvent::qmlMsgChanged, this, [this](const QVariantMap& m) {
-            dialogs << "work " + m.value("dialog").toString() + " " + m.value("msg").toString();
-        });
-        connect(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::lampChanged, this,
-                [this](const QString& c) { dialogs << "lamp " + c; });
-        connect(AssembleEvent::AssembleEventSolo.get(), &AssembleEvent::result1Changed, this,
-                [this](const QVariantMap& m) { dialogs << "result1 " + m.value("state").toString(); });
-        connect(AssembleEvent::AssembleEventSolo.get(), &AssembleEvent::result2Changed, this,
-                [this](const QVariantMap& m) { dialogs << "result2 " + m.value("state").toString(); });
-        connect(work(), &WorkEvent::workStateChanged, this, [this](const QString& s) { dialogs << "state " + s; });
+        run = std::make_unique<worktest::RunRig>();
+        QVERIFY(run->ok());
+        rig = &run->special;
+        root = run->root;
     }
 
-    void cleanupTestCase()
-    {
-        work()->cppMsg({{"machine", "close"}});
-        EditEvent::editEventSolo->cppMsg({{"machine", "close"}});
-        machine.reset();
-        edit.reset();
-        logDb.reset();
-        systemDb.reset();
-        rig.reset();
-    }
+    void cleanupTestCase() { run.reset(); }
 
 private:
-    // A fresh machine and job: the parts loaded, the board's marks drawn, the job file made.
-    void prepareJob(const QString& name = "run.pcb", const std::string& empty = std::string())
-    {
-        QVERIFY(rig->reset());
-        rig->services.world().setTip(1, 41, 39, 9, -6);
-        rig->services.world().setTip(2, 66, 64, -7, 8);
-        rig->parts->setSticky(1, false);
-        rig->parts->setSticky(2, false);
-        loadParts(empty);
-        std::vector<sim::CameraWorld::Mark> drawn;
-        for (const QList<QPointF>& marks : {Marks1, Marks2})
-            for (const QPointF& p : marks)
-                drawn.push_back({board(p).x(), board(p).y(), 1.0});
-        rig->setFiducials(drawn);
-        const QString job = workDir() + name;
-        QFile::remove(job);
-        QVERIFY(QFile::copy(app() + "workfile.temp", job));
-        QFile(job).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QVERIFY(fillJob(job, app() + "library.db"));
-        LogDB::query("DELETE FROM log");
-        dialogs.clear();
-    }
-
-    // The work page shown with `name`, through the edit machine's settled save question, to standby.
-    void enterWork(const QString& name = "run.pcb", const QString& resume = QString())
-    {
-        if (!edit->machine->isRunning()) {
-            EditEvent::editEventSolo->cppMsg({{"machine", "open"}});
-            QVERIFY(waitUntil([this]() { return edit->machine->isRunning(); }, 2000));
-            QVERIFY(waitUntil([]() { return EditEvent::editEventSolo->fileSavedGet(); }, 2000));
-        }
-        if (!machine->machine->isRunning()) {
-            work()->cppMsg({{"machine", "open"}});
-            QVERIFY(waitUntil([this]() { return machine->machine->isRunning() && root->close->active(); }, 2000));
-        }
-        work()->currentFileSet(name);
-        showWork(true);
-        if (!resume.isEmpty()) {
-            QVERIFY(waitUntil([this]() { return dialogs.contains("work resume "); }, 10000));
-            if (resume == "否") {  // the popup's "否": over, then the counters read again
-                RunPy::callFunc("database.work_strategy", {"set-over", name});
-                RunPy::callFunc("database.work_strategy", {"work-status", name});
-            }
-            work()->cppMsg({{"resume", "close"}});
-        }
-        QVERIFY2(inStandby(60000), qPrintable(dialogs.join(" | ")));
-        QCOMPARE(work()->workStateGet(), QString("standby"));
-    }
-
-    void leaveWork()
-    {
-        PageEvent::pageEventSolo->currentPageSet("manual");
-        QVERIFY(waitUntil([this]() { return root->close->active(); }, 5000));
-    }
-
-    bool runUntil(const QString& line, int ms = 120000)
-    {
-        return waitUntil([this, line]() { return dialogs.contains(line); }, ms);
-    }
-
     std::map<std::string, int> placedOnPads()
     {
         std::map<std::string, int> placed;
@@ -283,18 +93,12 @@ private:
         return placed;
     }
 
-    int logWith(const QString& type, const QString& value)
-    {
-        return LogDB::query("SELECT count(*) AS n FROM log WHERE Type = ? AND Value LIKE ?", {type, value})
-            .value(0).toMap().value("n").toInt();
-    }
-
     bool libraryExec(const QString& sql, const QVariantList& values)
     {
         bool ok = false;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "runlibrary");
-            db.setDatabaseName(app() + "library.db");
+            db.setDatabaseName(run->app() + "library.db");
             QSqlQuery q(db);
             ok = db.open() && q.prepare(sql);
             for (const QVariant& v : values)
@@ -342,7 +146,7 @@ private:
         const QString held = motionState();
         spin(1000);
         QCOMPARE(motionState(), held);
-        QVERIFY(!dialogs.contains("info 工作完成"));
+        QVERIFY(!run->dialogs.contains("info 工作完成"));
     }
 
 private slots:
@@ -350,16 +154,16 @@ private slots:
     {
         prepareJob();
         enterWork();
-        dialogs.clear();
-        pressRun();
-        const bool done = waitUntil([this]() { return dialogs.contains("info 工作完成"); }, 120000);
+        run->dialogs.clear();
+        run->pressRun();
+        const bool done = waitUntil([this]() { return run->dialogs.contains("info 工作完成"); }, 120000);
         if (!done)
             qDebug() << "active:" << root->active->next->active() << root->active->waitAssemble->active()
                      << root->active->waitOriginFix->active() << root->active->waitAffine->active()
                      << root->active->waitRplNzl->active() << AssembleEvent::AssembleEventSolo->busyGet()
                      << work()->pauseGet() << RunPy::callFunc("database.work_strategy", {"work-status", "run.pcb"});
-        QVERIFY2(done, qPrintable(dialogs.join(" | ")));
-        QVERIFY(inStandby(60000));
+        QVERIFY2(done, qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
 
         // each non-skipped component placed once, on its pad of the turned board
         std::map<std::string, int> placed;
@@ -394,10 +198,10 @@ private slots:
         }
         QCOMPARE(SecurityEvent::SecurityEventSolo->lampGet(), QString("Yellow"));
         if (DatabaseEvent::dbEventSolo->logWriteGet()) {
-            QCOMPARE(logCount("Run"), 1);
-            QCOMPARE(logCount("CompOK"), 5);
-            QCOMPARE(logCount("CompDone"), 5);
-            QCOMPARE(LogDB::query("SELECT count(*) AS n FROM log WHERE Type = 'Abort' AND Value = 'Complete'").value(0).toMap().value("n").toInt(), 1);
+            QCOMPARE(run->logWith("Run"), 1);
+            QCOMPARE(run->logWith("CompOK"), 5);
+            QCOMPARE(run->logWith("CompDone"), 5);
+            QCOMPARE(run->logWith("Abort", "Complete"), 1);
         }
         QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "run.pcb"}).toString(), QString("true"));
     }
@@ -408,8 +212,8 @@ private slots:
     {
         prepareJob();
         enterWork();
-        pressRun();
-        QVERIFY2(waitUntil([this]() { return !placedOnPads().empty(); }, 120000), qPrintable(dialogs.join(" | ")));
+        run->pressRun();
+        QVERIFY2(waitUntil([this]() { return !placedOnPads().empty(); }, 120000), qPrintable(run->shown()));
         work()->pauseSet(true);
         heldStill();
         if (QTest::currentTestFailed())
@@ -431,16 +235,16 @@ private slots:
 
         rig->services.world().setCover(false);
         QVERIFY(waitUntil([]() { return !SecurityEvent::SecurityEventSolo->safeCoverGet(); }, 5000));
-        continueRun();
+        run->continueRun();
         heldStill();
         if (QTest::currentTestFailed())
             return;
         rig->services.world().setCover(true);
-        QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
         auto placed = placedOnPads();
         for (const Row& r : Rows)
             QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
-        QVERIFY(inStandby(60000));
+        QVERIFY(run->inStandby(60000));
     }
 
     // The nozzle-change point in standby, with the seeded scales: the gantry there in counts, the
@@ -466,22 +270,22 @@ private slots:
     {
         prepareJob("run.pcb", "LeftStack05");
         enterWork();
-        pressRun();
-        QVERIFY2(waitUntil([this]() { return dialogs.filter("取料").size() == 1; }, 120000), qPrintable(dialogs.join(" | ")));
-        QVERIFY(dialogs.contains("lamp Red"));
-        QVERIFY2(dialogs.filter("取料").first().contains("TST-SENSOR(LeftStack05)取料L1失败!"), qPrintable(dialogs.join(" | ")));
+        run->pressRun();
+        QVERIFY2(waitUntil([this]() { return run->dialogs.filter("取料").size() == 1; }, 120000), qPrintable(run->shown()));
+        QVERIFY(run->dialogs.contains("lamp Red"));
+        QVERIFY2(run->dialogs.filter("取料").first().contains("TST-SENSOR(LeftStack05)取料L1失败!"), qPrintable(run->shown()));
         QVERIFY(work()->pauseGet());
         QVERIFY(root->active->next->active());
         if (DatabaseEvent::dbEventSolo->logWriteGet())
-            QCOMPARE(logWith("NoComp", "L1|%"), 2);  // PickRetry 2
+            QCOMPARE(run->logWith("NoComp", "L1|%"), 2);  // PickRetry 2
         RunPy::callFunc("database.work_strategy", {"skip-stack", "run.pcb", 0});
-        continueRun();  // the popup's continue
-        QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+        run->continueRun();  // the popup's continue
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
         auto placed = placedOnPads();
         for (const char* d : {"R1", "N1", "T1"})
             QCOMPARE(placed[d], 1);
         QCOMPARE(placed["L1"] + placed["L2"], 0);
-        QVERIFY(inStandby(60000));
+        QVERIFY(run->inStandby(60000));
     }
 
     // A part kept on the nozzle after placing: the run pauses, the component stays pending and is
@@ -491,20 +295,20 @@ private slots:
         prepareJob();
         rig->parts->setSticky(1, true);
         enterWork();
-        pressRun();
-        QVERIFY2(runUntil("tips 贴装后吸嘴上仍有元件!"), qPrintable(dialogs.join(" | ")));
+        run->pressRun();
+        QVERIFY2(run->runUntil("tips 贴装后吸嘴上仍有元件!"), qPrintable(run->shown()));
         QVERIFY(work()->pauseGet());
         QCOMPARE(placedOnPads()["L1"], 0);
         const QVariantList l1 = WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'L1'");
         QCOMPARE(l1.value(0).toMap().value("Status").toString(), QString());
         rig->parts->setSticky(1, false);
         rig->services.world().removePart(1);  // the operator clears the nozzle
-        continueRun();
-        QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+        run->continueRun();
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
         auto placed = placedOnPads();
         for (const Row& r : Rows)
             QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
-        QVERIFY(inStandby(60000));
+        QVERIFY(run->inStandby(60000));
     }
 
     // A failing service ends the run: Red lamp, the warning, Abort with its reason, standby again.
@@ -534,20 +338,20 @@ private slots:
             QVERIFY(libraryExec("UPDATE FootprintLib SET NozzleTypes = 'CN100;' WHERE Name = 'TST-CAMERA'", {}));
         }
         enterWork();
-        pressRun();
-        QVERIFY2(runUntil("warning " + text), qPrintable(dialogs.join(" | ")));
+        run->pressRun();
+        QVERIFY2(run->runUntil("warning " + text), qPrintable(run->shown()));
         const auto landed = rig->parts->landed().size();
         const auto peeled = rig->services.world().peelLog().size();
-        const int results = dialogs.filter("result").size();
-        QVERIFY(dialogs.contains("lamp Red"));
-        QVERIFY(inStandby(60000));
+        const int results = run->dialogs.filter("result").size();
+        QVERIFY(run->dialogs.contains("lamp Red"));
+        QVERIFY(run->inStandby(60000));
         if (DatabaseEvent::dbEventSolo->logWriteGet())
-            QCOMPARE(logWith("Abort", reason), 1);
+            QCOMPARE(run->logWith("Abort", reason), 1);
         // after the failure nothing but the heads' protection moves: no pick, no peel, no placement
         spin(500);
         QCOMPARE(rig->parts->landed().size(), landed);
         QCOMPARE(rig->services.world().peelLog().size(), peeled);
-        QCOMPARE(dialogs.filter("result").size(), results);
+        QCOMPARE(run->dialogs.filter("result").size(), results);
         if (fault != "nozzle")
             QVERIFY(placedOnPads().empty());
         SystemDB::query("UPDATE Options SET Value = '0' WHERE Name = 'pitch2back'");
@@ -558,22 +362,22 @@ private slots:
     void runAThenBThenA()
     {
         prepareJob("a.pcb");
-        QVERIFY(QFile::copy(workDir() + "a.pcb", workDir() + "b.pcb"));
+        QVERIFY(QFile::copy(run->workDir() + "a.pcb", run->workDir() + "b.pcb"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bjob");
-            db.setDatabaseName(workDir() + "b.pcb");
+            db.setDatabaseName(run->workDir() + "b.pcb");
             QVERIFY(db.open());
             QSqlQuery(db).exec("UPDATE Component SET Skip = 'True' WHERE Designator <> 'L1'");
         }
         QSqlDatabase::removeDatabase("bjob");
         for (const QString name : {"a.pcb", "b.pcb", "a.pcb"}) {
-            leaveWork();
-            dialogs.clear();
+            QVERIFY(run->leaveWork());
+            run->dialogs.clear();
             enterWork(name);
             QVERIFY(Work::holds(name));
-            pressRun();
-            QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
-            QVERIFY(inStandby(60000));
+            run->pressRun();
+            QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+            QVERIFY(run->inStandby(60000));
         }
         // A placed twice (all five each time), B once (L1 only)
         auto placed = placedOnPads();
@@ -596,26 +400,26 @@ private slots:
         QFETCH(QString, answer);
         prepareJob();
         enterWork();
-        pressRun();
+        run->pressRun();
         // the second anchoring: panel 1 is placed and no part is held
-        QVERIFY2(waitUntil([this]() { return dialogs.count("block 锚定...") == 2; }, 120000), qPrintable(dialogs.join(" | ")));
-        RunPy::callFunc("database.loginput_opt", {DatabaseEvent::dbEventSolo->logWriteGet(), "run.pcb", "Abort", "Key", "", ""});
+        QVERIFY2(waitUntil([this]() { return run->dialogs.count("block 锚定...") == 2; }, 120000), qPrintable(run->shown()));
+        run->logKey("Abort");
         work()->workStateSet("init");  // the work page's abort button
-        QVERIFY(inStandby(60000));
+        QVERIFY(run->inStandby(60000));
         auto before = placedOnPads();
         QCOMPARE(before["L1"] + before["R1"], 2);
-        leaveWork();
-        dialogs.clear();
+        QVERIFY(run->leaveWork());
+        run->dialogs.clear();
         enterWork("run.pcb", answer);
-        pressRun();
-        QVERIFY2(runUntil("info 工作完成"), qPrintable(dialogs.join(" | ")));
+        run->pressRun();
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
         auto placed = placedOnPads();
         const int again = answer == "否" ? 2 : 1;
         QCOMPARE(placed["L1"], again);
         QCOMPARE(placed["R1"], again);
         for (const char* d : {"N1", "T1", "L2"})
             QCOMPARE(placed[d], 1);
-        QVERIFY(inStandby(60000));
+        QVERIFY(run->inStandby(60000));
     }
 };
 
