@@ -5,6 +5,7 @@
 // They write the databases, so the benchmark starts itself again with DAVADI_APP_DIR on a private
 // copy of the assembled install directory's modules and databases (the Python engine reads it when
 // the program starts); the second run removes the copy when it is done.
+#include "benchenv.h"
 #include "runpy.h"
 
 #include <QCoreApplication>
@@ -17,28 +18,11 @@
 
 namespace {
 
-const char childFlag[] = "DAVADI_BENCH_BANKS_CHILD";
-
-bool copyInstall(const QString& from, const QString& to)
-{
-    QDir().mkpath(to + QStringLiteral("python"));
-    QDirIterator it(from + QStringLiteral("python"), {QStringLiteral("*.py")}, QDir::Files);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (!QFile::copy(file, to + QStringLiteral("python/") + it.fileName()))
-            return false;
-    }
-    for (const QString db : {QStringLiteral("setting.db"), QStringLiteral("library.db")}) {
-        if (!QFile::copy(from + db, to + db) || !QFile(to + db).setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-            return false;
-    }
-    return true;
-}
-
 // 100 templates and 100 other pictures.
 bool fillTemp(const QString& app)
 {
     const QString temp = app + QStringLiteral("temp/");
+    QDir(temp).removeRecursively();  // the install's own templates would be listed too
     QDir().mkpath(temp);
     for (int i = 0; i < 200; ++i) {
         QFile f(temp + QStringLiteral("T%1%2").arg(i, 3, 10, QLatin1Char('0')).arg(i % 2 ? ".bulk" : ".png"));
@@ -81,38 +65,16 @@ void BM_TempImgList200(benchmark::State& state)
 }
 BENCHMARK(BM_TempImgList200)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-int restartWithCopy(char** argv)
-{
-    char folder[] = "/tmp/davadi-bench-banks-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("bench_banks: mkdtemp");
-        return 1;
-    }
-    const QString root = QString::fromLocal8Bit(folder) + QLatin1Char('/');
-    const QString app = root + QStringLiteral("app/");
-    if (!QDir().mkpath(root + QStringLiteral("work")) || !copyInstall(QStringLiteral(DAVADI_BUILD_APPDIR), app) || !fillTemp(app)) {
-        fprintf(stderr, "bench_banks: cannot prepare a private install directory in %s\n", folder);
-        QDir(root).removeRecursively();
-        return 1;
-    }
-    setenv("DAVADI_APP_DIR", app.toLocal8Bit().constData(), 1);
-    setenv("DAVADI_WORK_DIR", (root + QStringLiteral("work/")).toLocal8Bit().constData(), 1);
-    setenv(childFlag, folder, 1);
-    execv("/proc/self/exe", argv);
-    perror("bench_banks: exec");
-    return 1;
-}
-
 }
 
 int main(int argc, char** argv)
 {
-    if (!getenv(childFlag))
-        return restartWithCopy(argv);
+    if (privateRoot().isEmpty())
+        return restartOnPrivateDirectories(DAVADI_BUILD_APPDIR, true, argv, fillTemp);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    QDir(QString::fromLocal8Bit(getenv(childFlag))).removeRecursively();
+    QDir(privateRoot()).removeRecursively();
     return 0;
 }

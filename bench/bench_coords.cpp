@@ -5,6 +5,7 @@
 //
 // The modules come from the assembled install directory; the job and its working copy live in a
 // private work directory that is removed at the end.
+#include "benchenv.h"
 #include "runpy.h"
 
 #include <QCoreApplication>
@@ -86,41 +87,22 @@ void BM_CompSort2000(benchmark::State& state)
 }
 BENCHMARK(BM_CompSort2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-const char childFlag[] = "DAVADI_BENCH_COORDS_CHILD";
-
-// The engine reads its directories when the program starts, so the benchmark starts itself again
-// with them set.
-int restartWithDirectories(char** argv)
-{
-    char folder[] = "/tmp/davadi-bench-coords-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("bench_coords: mkdtemp");
-        return 1;
-    }
-    setenv("DAVADI_APP_DIR", DAVADI_BUILD_APPDIR, 1);
-    setenv("DAVADI_WORK_DIR", (std::string(folder) + "/").c_str(), 1);
-    setenv(childFlag, folder, 1);
-    execv("/proc/self/exe", argv);
-    perror("bench_coords: exec");
-    return 1;
-}
-
 }
 
 int main(int argc, char** argv)
 {
-    if (!getenv(childFlag))
-        return restartWithDirectories(argv);
-    workDir = QString::fromLocal8Bit(getenv(childFlag)) + QLatin1Char('/');
+    if (privateRoot().isEmpty())
+        return restartOnPrivateDirectories(DAVADI_BUILD_APPDIR, false, argv);
+    workDir = privateRoot() + QStringLiteral("work/");
     QCoreApplication app(argc, argv);
     if (!prepareJob()) {
         fprintf(stderr, "bench_coords: cannot prepare the job in %s\n", qPrintable(workDir));
-        QDir(workDir).removeRecursively();
+        QDir(privateRoot()).removeRecursively();
         return 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    QDir(workDir).removeRecursively();
+    QDir(privateRoot()).removeRecursively();
     return 0;
 }

@@ -6,6 +6,7 @@
 // The Python engine reads the directories when the program starts, so the benchmark starts itself
 // again with DAVADI_APP_DIR on the assembled install directory and DAVADI_WORK_DIR on a new empty
 // folder, which the second run removes when it is done.
+#include "benchenv.h"
 #include "database.h"
 #include "eventobjects.h"
 #include "paths.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const char childFlag[] = "DAVADI_BENCH_EDIT_CHILD";
 const QStringList jobs = {QStringLiteral("big-a.pcb"), QStringLiteral("big-b.pcb")};
 
 // A job file of the template with `components` components over ten materials.
@@ -79,27 +79,12 @@ void BM_SaveJob(benchmark::State& state)
 }
 BENCHMARK(BM_SaveJob)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-int restartWithDirectories(char** argv)
-{
-    char folder[] = "/tmp/davadi-bench-edit-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("bench_edit: mkdtemp");
-        return 1;
-    }
-    setenv("DAVADI_APP_DIR", DAVADI_BUILD_APPDIR, 1);
-    setenv("DAVADI_WORK_DIR", (QByteArray(folder) + '/').constData(), 1);
-    setenv(childFlag, "1", 1);
-    execv("/proc/self/exe", argv);
-    perror("bench_edit: exec");
-    return 1;
-}
-
 }
 
 int main(int argc, char** argv)
 {
-    if (!getenv(childFlag))
-        return restartWithDirectories(argv);
+    if (privateRoot().isEmpty())
+        return restartOnPrivateDirectories(DAVADI_BUILD_APPDIR, false, argv);
     QCoreApplication app(argc, argv);
     // The engines' and connections' log is not what is measured.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
@@ -118,6 +103,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "bench_edit: cannot make the job files in %s\n", qPrintable(Paths::workDir()));
     }
     EditFileDB::db.close();
-    QDir(Paths::workDir()).removeRecursively();
+    QDir(privateRoot()).removeRecursively();
     return status;
 }

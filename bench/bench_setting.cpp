@@ -5,6 +5,7 @@
 // The update writes into the install directory, so the benchmark starts itself again with
 // DAVADI_APP_DIR on a private copy of the assembled one (its Python modules and settings) and
 // DAVADI_WORK_DIR on a new folder; the second run removes both when it is done.
+#include "benchenv.h"
 #include "paths.h"
 #include "runpy.h"
 
@@ -17,21 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char childFlag[] = "DAVADI_BENCH_SETTING_CHILD";
-
-bool copyInstall(const QString& from, const QString& to)
-{
-    QDirIterator it(from + QStringLiteral("python"), {QStringLiteral("*.py")}, QDir::Files);
-    QDir().mkpath(to + QStringLiteral("python"));
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (!QFile::copy(file, to + QStringLiteral("python/") + it.fileName()))
-            return false;
-    }
-    return QFile::copy(from + QStringLiteral("setting.db"), to + QStringLiteral("setting.db"))
-        && QFile(to + QStringLiteral("setting.db")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-}
 
 // An archive of `files` small files in folders of 50, beside the install directory.
 QString makeArchive(int files)
@@ -75,35 +61,13 @@ void BM_SystemUpdate1000(benchmark::State& state)
 }
 BENCHMARK(BM_SystemUpdate1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int restartWithDirectories(char** argv)
-{
-    char folder[] = "/tmp/davadi-bench-setting-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("bench_setting: mkdtemp");
-        return 1;
-    }
-    const QString root = QString::fromLocal8Bit(folder) + QLatin1Char('/');
-    const QString app = root + QStringLiteral("app/"), work = root + QStringLiteral("work/");
-    if (!QDir().mkpath(work) || !copyInstall(QStringLiteral(DAVADI_BUILD_APPDIR), app)) {
-        fprintf(stderr, "bench_setting: cannot copy the install directory to %s\n", folder);
-        QDir(root).removeRecursively();
-        return 1;
-    }
-    setenv("DAVADI_APP_DIR", app.toLocal8Bit().constData(), 1);
-    setenv("DAVADI_WORK_DIR", work.toLocal8Bit().constData(), 1);
-    setenv(childFlag, root.toLocal8Bit().constData(), 1);
-    execv("/proc/self/exe", argv);
-    perror("bench_setting: exec");
-    return 1;
-}
-
 }
 
 int main(int argc, char** argv)
 {
-    if (!getenv(childFlag))
-        return restartWithDirectories(argv);
-    const QString root = QString::fromLocal8Bit(getenv(childFlag));
+    if (privateRoot().isEmpty())
+        return restartOnPrivateDirectories(DAVADI_BUILD_APPDIR, true, argv);
+    const QString root = privateRoot();
     QCoreApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
         if (type >= QtCriticalMsg)

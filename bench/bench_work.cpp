@@ -6,6 +6,7 @@
 // The Python engine reads the directories when the program starts, so the benchmark starts itself
 // again on a private copy of the assembled install directory (the log entries go to its log.db) and
 // a new work directory; the second run removes both when it is done.
+#include "benchenv.h"
 #include "paths.h"
 #include "runpy.h"
 
@@ -21,7 +22,6 @@
 
 namespace {
 
-const char childFlag[] = "DAVADI_BENCH_WORK_CHILD";
 const QString job = QStringLiteral("big.pcb");
 
 bool makeJob(int components)
@@ -100,46 +100,12 @@ void BM_RunLogEntry(benchmark::State& state)
 }
 BENCHMARK(BM_RunLogEntry)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
-
-int restartWithDirectories(char** argv)
-{
-    char folder[] = "/tmp/davadi-bench-work-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("bench_work: mkdtemp");
-        return 1;
-    }
-    const QString root = QString::fromLocal8Bit(folder) + QLatin1Char('/');
-    if (!copyTree(QStringLiteral(DAVADI_BUILD_APPDIR), root + QStringLiteral("app/"))
-        || !QDir().mkpath(root + QStringLiteral("work"))) {
-        fprintf(stderr, "bench_work: cannot copy the install directory\n");
-        return 1;
-    }
-    setenv("DAVADI_APP_DIR", qPrintable(root + QStringLiteral("app/")), 1);
-    setenv("DAVADI_WORK_DIR", qPrintable(root + QStringLiteral("work/")), 1);
-    setenv(childFlag, qPrintable(root), 1);
-    execv("/proc/self/exe", argv);
-    perror("bench_work: exec");
-    return 1;
-}
-
 }
 
 int main(int argc, char** argv)
 {
-    if (!getenv(childFlag))
-        return restartWithDirectories(argv);
+    if (privateRoot().isEmpty())
+        return restartOnPrivateDirectories(DAVADI_BUILD_APPDIR, true, argv);
     QCoreApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
         if (type >= QtCriticalMsg)
@@ -154,6 +120,6 @@ int main(int argc, char** argv)
     } else {
         fprintf(stderr, "bench_work: cannot make the job file in %s\n", qPrintable(Paths::workDir()));
     }
-    QDir(QString::fromLocal8Bit(getenv(childFlag))).removeRecursively();
+    QDir(privateRoot()).removeRecursively();
     return status;
 }

@@ -7,6 +7,7 @@
 #include "machine.h"
 #include "paths.h"
 #include "runpy.h"
+#include "sqlfile.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -28,21 +29,7 @@ void captureMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 EditEvent* edit() { return EditEvent::editEventSolo; }
 PageEvent* page() { return PageEvent::pageEventSolo; }
 
-// Runs statements on a file through a connection of its own.
-bool exec(const QString& file, const QStringList& statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            ok = ok && q.exec(s);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    return ok;
-}
+using testkit::execOn;
 
 QVariant cell(const QString& file, const QString& sql)
 {
@@ -107,7 +94,7 @@ class TestEdit : public QObject
         QFile::copy(Paths::appDir() + QStringLiteral("workfile.temp"), job(name));
         QFile(job(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         if (!statements.isEmpty())
-            exec(job(name), statements);
+            execOn(job(name), statements);
         return job(name);
     }
 

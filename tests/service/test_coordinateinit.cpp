@@ -2,14 +2,11 @@
 // watching the machine and its origin mark: the live-video service it needs is the start-up
 // machine's own.
 
-#include "servicerig.h"
+#include "camerarig.h"
 
-#include "cameraserver.h"
 #include "database.h"
 #include "origin.h"
-#include "originmark.h"
 #include "protection.h"
-#include "runhal.h"
 #include "securityinit.h"
 #include "videosrv.h"
 
@@ -39,27 +36,9 @@ class TestCoordinateInit : public QObject
 private slots:
     void initTestCase()
     {
-        rig = std::make_unique<ServiceRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(cams.start(0));
-        qputenv("DAVADI_CAMERA_PORT", QByteArray::number(cams.port()));
-        sim::watchWorld(cams, rig->world(), mark);
-        RunHal::loadExtLib(rig->motion.install.app);
-        QVERIFY(rig->reset());
-        rig->world().with([](sim::MachineState& m) {
-            m.gantry.fromX = m.gantry.toX = 5000;
-            m.gantry.fromY = m.gantry.toY = 40000;
-        });
-        QVERIFY(rig->open());
+        QVERIFY(cameras.setUp());
     }
-    // The cameras draw the simulated world: they stop before it goes.
-    void cleanupTestCase()
-    {
-        VideoSrv::close();
-        rig->close();
-        cams.stop();
-        rig.reset();
-    }
+    void cleanupTestCase() { cameras.tearDown(); }
 
     // With the cover open the request waits in the motion gate, holding the service; once the
     // cover closes the gantry is homed and the origin row rewritten to where the mark really is.
@@ -97,9 +76,9 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ServiceRig> rig;
-    sim::CameraServer cams;
-    sim::OriginMark mark;
+    servicetest::CameraRig cameras;
+    std::unique_ptr<ServiceRig>& rig = cameras.rig;
+    sim::OriginMark& mark = cameras.mark;
 };
 
 QTEST_GUILESS_MAIN(TestCoordinateInit)

@@ -1,14 +1,10 @@
 // The nozzle-bank test end to end: the tools machine's change request served by the safety
 // service's nozzle change on the simulated machine with its nozzle bank and cameras.
 
-#include "servicerig.h"
+#include "camerarig.h"
 
-#include "cameraserver.h"
 #include "nozzlebank.h"
-#include "originmark.h"
-#include "runhal.h"
 #include "tools.h"
-#include "videosrv.h"
 
 using servicetest::ServiceRig;
 using servicetest::waitUntil;
@@ -17,26 +13,14 @@ class TestToolsBank : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ServiceRig> rig;
+    servicetest::CameraRig cameras;
+    std::unique_ptr<ServiceRig>& rig = cameras.rig;
     std::unique_ptr<Machine> machine;
-    sim::CameraServer cams;
-    sim::OriginMark mark;
 
 private slots:
     void initTestCase()
     {
-        rig = std::make_unique<ServiceRig>();
-        QVERIFY(rig->ok());
-        QVERIFY(cams.start(0));
-        qputenv("DAVADI_CAMERA_PORT", QByteArray::number(cams.port()));
-        sim::watchWorld(cams, rig->world(), mark);
-        RunHal::loadExtLib(rig->motion.install.app);
-        QVERIFY(rig->reset());
-        rig->world().with([](sim::MachineState& m) {
-            m.gantry.fromX = m.gantry.toX = 5000;
-            m.gantry.fromY = m.gantry.toY = 40000;
-        });
-        QVERIFY(rig->open());
+        QVERIFY(cameras.setUp());
         machine = std::make_unique<Machine>(QStringLiteral("tools_machine"), ToolsEvent::ToolsEventSolo.get(),
                                             [](QState* parent) { return new Tools(parent); });
         ToolsEvent::ToolsEventSolo->cppMsg({{"machine", "open"}});
@@ -45,10 +29,7 @@ private slots:
     void cleanupTestCase()
     {
         machine.reset();
-        VideoSrv::close();
-        rig->close();
-        cams.stop();
-        rig.reset();
+        cameras.tearDown();
     }
 
     // A change asked on the page fits the asked type in the machine, through the bank.

@@ -13,6 +13,7 @@
 #include "workrig.h"
 #include "workstandby.h"
 #include "simfixture.h"
+#include "sqlfile.h"
 #include "world.h"
 
 #include <QDir>
@@ -27,20 +28,7 @@ WorkEvent* work() { return WorkEvent::workEventSolo; }
 SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
 AssembleEvent* assembly() { return AssembleEvent::AssembleEventSolo; }
 
-bool exec(const QString& file, const QStringList& statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            ok = ok && q.exec(s);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    return ok;
-}
+using testkit::execOn;
 
 const QStringList jobRows = {
     "INSERT INTO Materiel (Name, Footprint, Stack) VALUES ('10K', 'R0603', 'LeftStack1')",
@@ -66,7 +54,7 @@ class TestWork : public QObject
         QFile::remove(path);
         QFile::copy(Paths::appDir() + QStringLiteral("workfile.temp"), path);
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        exec(path, jobRows + extra);
+        execOn(path, jobRows + extra);
         return path;
     }
 
@@ -139,7 +127,7 @@ private slots:
     {
         showWork(false);
         WorkFileDB::db.close();
-        exec(dir + "a.pcb", {"DELETE FROM RunComp"});
+        execOn(dir + "a.pcb", {"DELETE FROM RunComp"});
         StrategyDouble::reset();
         EditEvent::editEventSolo->fileSavedSet(true);
         special()->safe1BusySet(false);

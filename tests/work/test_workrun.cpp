@@ -1,11 +1,10 @@
 // Whole production runs on a job of two panels anchored by their own marks on a board that lies
 // shifted and turned by 2.5 degrees, driven as the work page drives them (runrig.h).
 #include "runrig.h"
+#include "sqlfile.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <cmath>
 
@@ -91,22 +90,6 @@ private:
             }
         }
         return placed;
-    }
-
-    bool libraryExec(const QString& sql, const QVariantList& values)
-    {
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "runlibrary");
-            db.setDatabaseName(run->app() + "library.db");
-            QSqlQuery q(db);
-            ok = db.open() && q.prepare(sql);
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            ok = ok && q.exec();
-        }
-        QSqlDatabase::removeDatabase("runlibrary");
-        return ok;
     }
 
     // Everything in the machine that moves: the gantry, the nozzles, the peelers, the parts set down.
@@ -335,7 +318,7 @@ private slots:
         } else if (fault == "fiducial") {
             rig->setFiducials({});
         } else {
-            QVERIFY(libraryExec("UPDATE FootprintLib SET NozzleTypes = 'CN100;' WHERE Name = 'TST-CAMERA'", {}));
+            QVERIFY(testkit::execOn(run->app() + "library.db", {"UPDATE FootprintLib SET NozzleTypes = 'CN100;' WHERE Name = 'TST-CAMERA'"}));
         }
         enterWork();
         run->pressRun();
@@ -363,13 +346,7 @@ private slots:
     {
         prepareJob("a.pcb");
         QVERIFY(QFile::copy(run->workDir() + "a.pcb", run->workDir() + "b.pcb"));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bjob");
-            db.setDatabaseName(run->workDir() + "b.pcb");
-            QVERIFY(db.open());
-            QSqlQuery(db).exec("UPDATE Component SET Skip = 'True' WHERE Designator <> 'L1'");
-        }
-        QSqlDatabase::removeDatabase("bjob");
+        QVERIFY(testkit::execOn(run->workDir() + "b.pcb", {"UPDATE Component SET Skip = 'True' WHERE Designator <> 'L1'"}));
         for (const QString name : {"a.pcb", "b.pcb", "a.pcb"}) {
             QVERIFY(run->leaveWork());
             run->dialogs.clear();
