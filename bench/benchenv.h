@@ -1,11 +1,9 @@
 #pragma once
 // The environment of a benchmark that runs the program's steps in-process: the install directory the
 // build assembled and a work directory beside it, unless the caller named others, and no display.
+#include "copytree.h"
+
 #include <QByteArray>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -32,19 +30,6 @@ inline QString privateRoot()
     return qEnvironmentVariable("DAVADI_BENCH_ROOT");
 }
 
-inline bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
-
 inline int restartOnPrivateDirectories(const char* appDir, bool copy, char** argv,
                                        const std::function<bool(const QString& app)>& prepare = {})
 {
@@ -55,7 +40,7 @@ inline int restartOnPrivateDirectories(const char* appDir, bool copy, char** arg
     }
     const QString root = QString::fromLocal8Bit(folder) + QLatin1Char('/');
     const QString app = copy ? root + QStringLiteral("app/") : QString::fromLocal8Bit(appDir);
-    if (!QDir().mkpath(root + QStringLiteral("work")) || (copy && !copyTree(QString::fromLocal8Bit(appDir), app))
+    if (!QDir().mkpath(root + QStringLiteral("work")) || (copy && !testkit::copyTree(QString::fromLocal8Bit(appDir), app))
         || (prepare && !prepare(app))) {
         fprintf(stderr, "benchmark: cannot prepare the directories in %s\n", folder);
         QDir(root).removeRecursively();

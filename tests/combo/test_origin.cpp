@@ -24,15 +24,6 @@ Q_DECLARE_METATYPE(GetCoorOrigin::Verdict)
 
 namespace {
 
-QPointF storedOrigin()
-{
-    const QVariantList rows = SettingDB::query(QStringLiteral("SELECT [X], [Y] FROM [LinerEncoder] WHERE [Name] = 'Origin'"));
-    if (rows.isEmpty())
-        return QPointF(-1, -1);
-    const QVariantMap r = rows.first().toMap();
-    return QPointF(r.value(QStringLiteral("X")).toDouble(), r.value(QStringLiteral("Y")).toDouble());
-}
-
 int driveCommands(sim::BridgeCore& core, int id) { return int(motiontest::commandsTo(core, DriverxyCmd, id).size()); }
 
 } // namespace
@@ -106,7 +97,7 @@ void TestOrigin::findsTheTrueOrigin()
 
     QVERIFY(!init->out.failed);
     QCOMPARE(failures.count(), 0);
-    const QPointF origin = storedOrigin();
+    const QPointF origin = motiontest::storedOrigin();
     QVERIFY2(std::abs(origin.x() - truth[0]) <= 1 && std::abs(origin.y() - truth[1]) <= 1,
              qPrintable(QStringLiteral("stored (%1, %2), true (%3, %4)").arg(origin.x()).arg(origin.y()).arg(truth[0]).arg(truth[1])));
     // Homed before the search moved.
@@ -128,7 +119,7 @@ void TestOrigin::hiddenMarkKeepsTheOriginAndFails()
 {
     rig->mark.setOffset(0.3, 0.2);
     rig->mark.setHidden(true);
-    const QPointF before = storedOrigin();
+    const QPointF before = motiontest::storedOrigin();
     LogCapture log;
 
     StepRun run;
@@ -138,7 +129,7 @@ void TestOrigin::hiddenMarkKeepsTheOriginAndFails()
 
     QVERIFY(init->out.failed);
     QCOMPARE(failures.count(), 1);
-    QCOMPARE(storedOrigin(), before);
+    QCOMPARE(motiontest::storedOrigin(), before);
     // Eleven frames taken and evaluated, the last one not used; every move to the same place.
     QCOMPARE(log.count(QStringLiteral("match_temp: ")), 11);
     QCOMPARE(driveCommands(rig->motion.core(), DriverxyCmd_HIGH_MODE), 11);
@@ -155,7 +146,7 @@ void TestOrigin::missingTemplateMovesNothing()
         QString file;
         ~Restore() { QFile::rename(file + QStringLiteral(".off"), file); }
     } restore{file};
-    const QPointF before = storedOrigin();
+    const QPointF before = motiontest::storedOrigin();
     StepRun run;
     auto* search = run.add<GetCoorOrigin>();
     bool summed = false;
@@ -165,7 +156,7 @@ void TestOrigin::missingTemplateMovesNothing()
     QVERIFY(search->out.failed);
     QCOMPARE(search->cnt, 0);
     QCOMPARE(driveCommands(rig->motion.core(), -1), 0);
-    QCOMPARE(storedOrigin(), before);
+    QCOMPARE(motiontest::storedOrigin(), before);
     QVERIFY(!rig->videoOn(QStringLiteral("Ucam")));
 }
 
@@ -188,7 +179,7 @@ void TestOrigin::homingWaitsForTheCover()
 void TestOrigin::leavingTheSearchClosesTheVideo()
 {
     rig->mark.setHidden(true);
-    const QPointF before = storedOrigin();
+    const QPointF before = motiontest::storedOrigin();
     Interruptible<GetCoorOrigin> caller;
     caller.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig->videoOn(QStringLiteral("Ucam")), 5000);
@@ -196,7 +187,7 @@ void TestOrigin::leavingTheSearchClosesTheVideo()
     caller.stop();
     QVERIFY(caller.waitLeft(2000));
     QVERIFY(!rig->videoOn(QStringLiteral("Ucam")));
-    QCOMPARE(storedOrigin(), before);
+    QCOMPARE(motiontest::storedOrigin(), before);
 }
 
 QTEST_MAIN(TestOrigin)

@@ -13,6 +13,7 @@
 // The simulator runs at time scale 0 (moves take no time) unless asked otherwise. Every wait here is
 // bounded; the simulator and the copy of the install directory go with the rig.
 
+#include "copytree.h"
 #include "headgeometry.h"
 #include "simfixture.h"
 #include "steprun.h"
@@ -24,12 +25,13 @@
 #include "locatetarget.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 #include <QVariantMap>
+
+#include <canmsg.h>
 
 #include <memory>
 
@@ -47,7 +49,7 @@ public:
             return false;
         app = root.filePath(QStringLiteral("app")) + QLatin1Char('/');
         work = root.filePath(QStringLiteral("work")) + QLatin1Char('/');
-        if (!copyTree(source, app) || !QDir().mkpath(work))
+        if (!testkit::copyTree(source, app) || !QDir().mkpath(work))
             return false;
         qputenv("DAVADI_APP_DIR", app.toUtf8());
         qputenv("DAVADI_WORK_DIR", work.toUtf8());
@@ -94,20 +96,6 @@ public:
 
     QTemporaryDir root;
     QString source, app, work;
-
-private:
-    static bool copyTree(const QString& from, const QString& to)
-    {
-        QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString target = to + QDir(from).relativeFilePath(file);
-            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-                return false;
-            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        }
-        return true;
-    }
 };
 
 // Dialog requests written to qmlMsg of "dialogEvent" while it lives.
@@ -154,6 +142,27 @@ inline std::vector<BusCommand> commandsTo(sim::BridgeCore& core, uint32_t fid, i
         if (e.kind == sim::TraceEntry::BusOut && e.fid == fid && (id < 0 || e.data[0] == id))
             out.push_back({e.tUs, e.data});
     return out;
+}
+
+// The gantry moves the bridge put on the bus (in any accuracy mode).
+inline int gantryMoves(sim::BridgeCore& core)
+{
+    int n = 0;
+    for (const BusCommand& c : commandsTo(core, DriverxyCmd)) {
+        const int id = c.data[0];
+        n += id == DriverxyCmd_HIGH_MODE || id == DriverxyCmd_MID_MODE || id == DriverxyCmd_LOW_MODE;
+    }
+    return n;
+}
+
+// The origin row of the encoder settings, (-1, -1) when there is none.
+inline QPointF storedOrigin()
+{
+    const QVariantList rows = SettingDB::query(QStringLiteral("SELECT [X], [Y] FROM [LinerEncoder] WHERE [Name] = 'Origin'"));
+    if (rows.isEmpty())
+        return QPointF(-1, -1);
+    const QVariantMap r = rows.first().toMap();
+    return QPointF(r.value(QStringLiteral("X")).toDouble(), r.value(QStringLiteral("Y")).toDouble());
 }
 
 // The Event objects as a quiet machine has them: cover closed, nothing paused on screen, no special

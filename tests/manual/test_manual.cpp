@@ -17,19 +17,11 @@ using manualtest::values;
 using manualtest::waitUntil;
 
 namespace {
+using motiontest::gantryMoves;
+
 QVariantMap height(int chl, double h) { return {{"head", "setHeight"}, {"chl", chl}, {"height", h}}; }
 QVariantMap rotation(int chl, double a) { return {{"head", "setRotation"}, {"chl", chl}, {"rotation", a}}; }
 QVariantMap valve(int chl, const QString& opt) { return {{"valve", opt}, {"chl", chl}}; }
-
-int gantryMoves(sim::BridgeCore& core)
-{
-    int n = 0;
-    for (const motiontest::BusCommand& c : motiontest::commandsTo(core, DriverxyCmd)) {
-        const int id = c.data[0];
-        n += id == DriverxyCmd_HIGH_MODE || id == DriverxyCmd_MID_MODE || id == DriverxyCmd_LOW_MODE;
-    }
-    return n;
-}
 
 // The nozzle lowered for a change (the head initialisation before it moves the nozzles too).
 QList<manualtest::Command> lowered(sim::BridgeCore& core, uint32_t fid)

@@ -20,15 +20,6 @@ using manualtest::spin;
 using manualtest::waitUntil;
 
 namespace {
-QPointF storedOrigin()
-{
-    const QVariantList rows = SettingDB::query(QStringLiteral("SELECT [X], [Y] FROM [LinerEncoder] WHERE [Name] = ?"), {"Origin"});
-    if (rows.isEmpty())
-        return QPointF(-1, -1);
-    const QVariantMap r = rows.first().toMap();
-    return QPointF(r.value(QStringLiteral("X")).toDouble(), r.value(QStringLiteral("Y")).toDouble());
-}
-
 int blockRequests(const motiontest::DialogLog& log, const QString& opt)
 {
     int n = 0;
@@ -90,7 +81,7 @@ private slots:
         QCOMPARE(blockRequests(dialogs, "open"), 1);
         QCOMPARE(blockRequests(dialogs, "close"), 1);
         QCOMPARE(dialogs.requests.last().value("opt").toString(), QString("close"));
-        const QPointF origin = storedOrigin();
+        const QPointF origin = motiontest::storedOrigin();
         QVERIFY2(std::abs(origin.x() - truth[0]) <= 1 && std::abs(origin.y() - truth[1]) <= 1,
                  qPrintable(QStringLiteral("stored (%1, %2), true (%3, %4)").arg(origin.x()).arg(origin.y()).arg(truth[0]).arg(truth[1])));
     }

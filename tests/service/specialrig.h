@@ -8,6 +8,7 @@
 
 #include "cameraserver.h"
 #include "originmark.h"
+#include "records.h"
 #include "partsworld.h"
 #include "runhal.h"
 #include "protection.h"
@@ -30,16 +31,8 @@ namespace servicetest {
 inline SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
 
 // A component record from named values, as the job file's views give them.
-inline QSqlRecord record(const QVariantMap& values)
-{
-    QSqlRecord r;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        QSqlField f(it.key(), it.value().type());
-        f.setValue(it.value());
-        r.append(f);
-    }
-    return r;
-}
+using testkit::record;
+using motiontest::gantryMoves;
 
 // What a special service publishes, in order, while it lives: "busy" / "idle" for each setting of its
 // flag, "out" for its result, and its block dialog ("block open <content>", "block close").
@@ -84,17 +77,6 @@ public:
 private:
     QMetaObject::Connection connection;
 };
-
-// The gantry moves the bridge put on the bus (in any accuracy mode).
-inline int gantryMoves(sim::BridgeCore& core)
-{
-    int n = 0;
-    for (const motiontest::BusCommand& c : motiontest::commandsTo(core, DriverxyCmd)) {
-        const int id = c.data[0];
-        n += id == DriverxyCmd_HIGH_MODE || id == DriverxyCmd_MID_MODE || id == DriverxyCmd_LOW_MODE;
-    }
-    return n;
-}
 
 // The video requests posted to "imgEvent" while it lives, as "OpenVideo Ucam" / "CloseVideo Ucam".
 class VideoLog

@@ -66,16 +66,6 @@ QVariantMap request(const sim::Board& b, int n, const QString& temp = templateTe
     return {{"srv", "Affine"}, {"pts", pts}, {"tmp", tmp}};
 }
 
-int moves(sim::BridgeCore& core)
-{
-    int n = 0;
-    for (const motiontest::BusCommand& c : motiontest::commandsTo(core, DriverxyCmd)) {
-        const int id = c.data[0];
-        n += id == DriverxyCmd_HIGH_MODE || id == DriverxyCmd_MID_MODE || id == DriverxyCmd_LOW_MODE;
-    }
-    return n;
-}
-
 // The six numbers of a matrix text.
 QList<double> matrix(const QString& text)
 {
@@ -240,7 +230,7 @@ void TestAffine::convergence()
     fx.rig->world().setBoard(b);
     const QVariantMap answer = fx.serve(request(b, 1, templateText(false, cameraMmPerPx)));
     QCOMPARE(answer.value("ok"), QVariant(true));
-    QCOMPARE(moves(fx.rig->core()), matches);
+    QCOMPARE(motiontest::gantryMoves(fx.rig->core()), matches);
     QCOMPARE(search()->matchCnt, matches);
     const QPointF p = answer.value("pts").toList().value(0).toPointF();
     const auto truth = fx.rig->world().fiducialsActual().front();
@@ -314,7 +304,7 @@ void TestAffine::hiddenMark()
     QCOMPARE(answer.value("ok"), QVariant(false));
     const auto second = b.nominal(75, 55);
     QCOMPARE(fx.rig->world().gantryCounts(), (std::array<double, 2>{5000 + 100 * second[0], 40000 + 1000 * second[1]}));
-    QCOMPARE(moves(fx.rig->core()), 2);
+    QCOMPARE(motiontest::gantryMoves(fx.rig->core()), 2);
     QVERIFY(log.has("mark 2 not found"));
     QVERIFY(!servicetest::CameraRig::videoOn("Ucam"));
     QVERIFY(!fx.rig->security()->busy);
@@ -329,7 +319,7 @@ void TestAffine::pointBeyondATravelLimit()
     const QVariantMap answer = fx.serve(request(b, 2));
     QCOMPARE(keysOf(answer), (QStringList{"ok", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
-    QCOMPARE(moves(fx.rig->core()), 1);
+    QCOMPARE(motiontest::gantryMoves(fx.rig->core()), 1);
     QVERIFY(search()->dst.isEmpty());
 }
 
@@ -395,7 +385,7 @@ void TestAffine::pause()
     disconnect(press);
     QCOMPARE(answer.value("ok"), QVariant(true));
     QVERIFY(!pausedDuring || pressed);
-    QCOMPARE(moves(fx.rig->core()), 4);
+    QCOMPARE(motiontest::gantryMoves(fx.rig->core()), 4);
     QCOMPARE(work()->pauseGet(), pausedBefore || pressed);
 }
 

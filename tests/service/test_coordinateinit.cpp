@@ -18,17 +18,6 @@ using servicetest::ServiceRig;
 using servicetest::spin;
 using servicetest::waitUntil;
 
-namespace {
-QPointF storedOrigin()
-{
-    const QVariantList rows = SettingDB::query(QStringLiteral("SELECT [X], [Y] FROM [LinerEncoder] WHERE [Name] = 'Origin'"));
-    if (rows.isEmpty())
-        return QPointF(-1, -1);
-    const QVariantMap r = rows.first().toMap();
-    return QPointF(r.value(QStringLiteral("X")).toDouble(), r.value(QStringLiteral("Y")).toDouble());
-}
-}
-
 class TestCoordinateInit : public QObject
 {
     Q_OBJECT
@@ -67,7 +56,7 @@ private slots:
         const auto drive = motiontest::commandsTo(rig->core(), DriverxyCmd);
         QVERIFY(!drive.empty());
         QCOMPARE(int(drive.front().data[0]), int(DriverxyCmd_RST));
-        const QPointF origin = storedOrigin();
+        const QPointF origin = motiontest::storedOrigin();
         QVERIFY2(std::abs(origin.x() - truth[0]) <= 1 && std::abs(origin.y() - truth[1]) <= 1,
                  qPrintable(QStringLiteral("stored (%1, %2), true (%3, %4)").arg(origin.x()).arg(origin.y()).arg(truth[0]).arg(truth[1])));
         disconnect(ended);

@@ -24,17 +24,6 @@ using servicetest::waitUntil;
 namespace {
 SecurityEvent* security() { return SecurityEvent::SecurityEventSolo; }
 
-// The gantry moves the bridge put on the bus (in any accuracy mode).
-int moves(sim::BridgeCore& core)
-{
-    int n = 0;
-    for (const motiontest::BusCommand& c : motiontest::commandsTo(core, DriverxyCmd)) {
-        const int id = c.data[0];
-        n += id == DriverxyCmd_HIGH_MODE || id == DriverxyCmd_MID_MODE || id == DriverxyCmd_LOW_MODE;
-    }
-    return n;
-}
-
 // The command ids on one frame id, in order.
 QList<int> ids(sim::BridgeCore& core, uint32_t fid)
 {
@@ -557,7 +546,7 @@ void TestSafety::locateRefused()
     ServiceRig::post(request);
     spin(10);
     QVERIFY(rig->idle());
-    QCOMPARE(moves(rig->core()), 0);
+    QCOMPARE(motiontest::gantryMoves(rig->core()), 0);
     QVERIFY(!rig->security()->busy);
     bool told = false;
     for (const QVariantMap& m : rig->motion.dialogs.requests)
@@ -567,7 +556,7 @@ void TestSafety::locateRefused()
     ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
     spin(10);
     QVERIFY(rig->idle());
-    QCOMPARE(moves(rig->core()), 1);
+    QCOMPARE(motiontest::gantryMoves(rig->core()), 1);
 }
 
 // Requests during a move are kept, the newest replacing the others: one more move, to the last.
@@ -576,13 +565,13 @@ void TestSafety::requestsDuringAMoveRunOnce()
     rig->core().addFault(slowDrive(300));
     BodyLog log(rig->security());
     ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
-    QVERIFY(waitUntil([&]() { return moves(rig->core()) == 1; }, 1000));
+    QVERIFY(waitUntil([&]() { return motiontest::gantryMoves(rig->core()) == 1; }, 1000));
     ServiceRig::post({{"srv", "Locate"}, {"name", "Dump"}});
     ServiceRig::post({{"srv", "Locate"}, {"name", "NozzleBank1"}});
     ServiceRig::post({{"srv", "Locate"}, {"offset", QPointF(2, 3)}});
     spin(10);
     QVERIFY(rig->idle());
-    QCOMPARE(moves(rig->core()), 2);
+    QCOMPARE(motiontest::gantryMoves(rig->core()), 2);
     QCOMPARE(gantryTarget(rig->world()), QPointF(5200, 43000));
     QCOMPARE(log.entered(), QStringList{"+Locate"});
     // One protection for both moves.
@@ -598,7 +587,7 @@ void TestSafety::requestDuringTheProtectionIsTheFirstMove()
     ServiceRig::post({{"srv", "Locate"}, {"name", "Dump"}});
     spin(10);
     QVERIFY(rig->idle());
-    QCOMPARE(moves(rig->core()), 1);
+    QCOMPARE(motiontest::gantryMoves(rig->core()), 1);
     QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
 }
 
@@ -633,7 +622,7 @@ void TestSafety::locateProtection()
     ServiceRig::post(request);
     spin(10);
     QVERIFY(rig->idle());
-    QCOMPARE(moves(rig->core()), 1);
+    QCOMPARE(motiontest::gantryMoves(rig->core()), 1);
     QCOMPARE(ids(rig->core(), Head1Cmd).contains(HeadCmd_AGL_SET), guarded);
     QCOMPARE(motiontest::commandsTo(rig->core(), Valve1Cmd).size(), valvesClosed ? size_t(2) : size_t(0));
 }
@@ -655,7 +644,7 @@ void TestSafety::reopenedDuringABodyServesAgain()
 {
     rig->core().addFault(slowDrive(1000));
     ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
-    QVERIFY(waitUntil([&]() { return moves(rig->core()) == 1; }, 1000));
+    QVERIFY(waitUntil([&]() { return motiontest::gantryMoves(rig->core()) == 1; }, 1000));
     QVERIFY(rig->security()->busy);
     QVERIFY(rig->close());
     QVERIFY(rig->open());

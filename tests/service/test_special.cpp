@@ -41,14 +41,6 @@ void setSlotType(int n, const QString& type)
     }
 }
 
-QPointF storedOrigin()
-{
-    const QVariantList rows = SettingDB::query(QStringLiteral("SELECT [X], [Y] FROM [LinerEncoder] WHERE [Name] = 'Origin'"));
-    const QVariantMap r = rows.value(0).toMap();
-    return QPointF(r.value(QStringLiteral("X")).toDouble(), r.value(QStringLiteral("Y")).toDouble());
-}
-
-
 // A 1.0 x 0.5 x 0.35 mm component aligned on the line sensor, placed turned by `rotation`.
 QVariantMap component(double rotation = 0, const QString& method = "3DSensor", const QString& scan = "@Top=0.1;Range=45;")
 {
@@ -472,7 +464,7 @@ void TestSpecial::originFix()
     QVERIFY(special()->originFixOKGet());
     QCOMPARE(log.events, QStringList({"block open 原点校正...", "busy", "out", "idle", "block close"}));
     QCOMPARE(protections.count, 1);
-    const QPointF origin = storedOrigin();
+    const QPointF origin = motiontest::storedOrigin();
     QVERIFY2(std::abs(origin.x() - truth[0]) <= 1 && std::abs(origin.y() - truth[1]) <= 1,
              qPrintable(QStringLiteral("stored (%1, %2), true (%3, %4)").arg(origin.x()).arg(origin.y()).arg(truth[0]).arg(truth[1])));
     QVERIFY(!rig->videoOn("Ucam"));
@@ -482,12 +474,12 @@ void TestSpecial::hiddenOriginMarkKeepsTheRow()
 {
     rig->mark.setOffset(0.3, -0.2);
     rig->mark.setHidden(true);
-    const QPointF before = storedOrigin();
+    const QPointF before = motiontest::storedOrigin();
     special()->originFixOKSet(true);
     special()->originFixBusySet(true);
     QVERIFY(waitUntil([]() { return !special()->originFixBusyGet(); }, 60000));
     QVERIFY(!special()->originFixOKGet());
-    QCOMPARE(storedOrigin(), before);
+    QCOMPARE(motiontest::storedOrigin(), before);
 }
 
 QTEST_MAIN(TestSpecial)
