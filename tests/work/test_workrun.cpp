@@ -122,6 +122,15 @@ private:
         return false;
     }
 
+    // Nothing held, no nozzle left lowered.
+    void headsUpAndEmpty()
+    {
+        for (int chl : {1, 2}) {
+            QVERIFY2(!rig->services.world().holdsPart(chl), qPrintable(QString("head %1 holds a part").arg(chl)));
+            QVERIFY2(rig->services.world().head(chl).height >= 0, qPrintable(QString("head %1 at %2").arg(chl).arg(rig->services.world().head(chl).height)));
+        }
+    }
+
     // Still now, and still a second later.
     void heldStill()
     {
@@ -259,6 +268,8 @@ private slots:
         QVERIFY2(run->dialogs.filter("取料").first().contains("TST-SENSOR(LeftStack05)取料L1失败!"), qPrintable(run->shown()));
         QVERIFY(work()->pauseGet());
         QVERIFY(root->active->next->active());
+        QVERIFY(standsStill(300));
+        headsUpAndEmpty();  // the failed picks left nothing lowered or held
         if (DatabaseEvent::dbEventSolo->logWriteGet())
             QCOMPARE(run->logWith("NoComp", "L1|%"), 2);  // PickRetry 2
         RunPy::callFunc("database.work_strategy", {"skip-stack", "run.pcb", 0});
@@ -328,8 +339,12 @@ private slots:
         const int results = run->dialogs.filter("result").size();
         QVERIFY(run->dialogs.contains("lamp Red"));
         QVERIFY(run->inStandby(60000));
-        if (DatabaseEvent::dbEventSolo->logWriteGet())
+        if (DatabaseEvent::dbEventSolo->logWriteGet()) {
             QCOMPARE(run->logWith("Abort", reason), 1);
+            QCOMPARE(run->logWith("Abort", "Complete"), 0);
+        }
+        QVERIFY(!run->dialogs.contains("info 工作完成"));
+        headsUpAndEmpty();
         // after the failure nothing but the heads' protection moves: no pick, no peel, no placement
         spin(500);
         QCOMPARE(rig->parts->landed().size(), landed);
