@@ -32,8 +32,9 @@ Popup {
     function clearPanels() { panels.clear() }
     function addPanel(p) { panels.append(p) }
 
+    // A job without units (a new single board) gets them here too, so "整板确认" can place them.
     function rebuildUnits() {
-        if (!editEvent.modifyPcbColRow)
+        if (!editEvent.modifyPcbColRow && panelList.rowCount() > 0)
             return
         runpy.callFunc("database.update_panel_unit", [editEvent.currentFile])
         editEvent.modifyPcbColRow = false
