@@ -336,6 +336,32 @@ Item {
             compare([editEvent.panelLeftBottomX, editEvent.panelLeftBottomY], [5, 6.03])
         }
 
+        // Typing moves the gantry once, when the field is left, to the final value.
+        function test_typing_a_coordinate_locates_once_data() {
+            return [{ tag: "Enter, then focus loss", key: Qt.Key_Return }, { tag: "focus loss", key: Qt.Key_Tab }]
+        }
+        function test_typing_a_coordinate_locates_once(data) {
+            pcb.teachCorner([15.03, 39.8], "左下角 : ", "设置左下角首器件坐标", "Set Left Bottom Panel X/Y Offset")
+            var popup = pcb.positionTeach
+            waitForRendering(popup.contentItem)
+            var y = findChild(popup.teach, "fieldY")
+            y.forceActiveFocus()
+            y.selectAll()
+            locates.clear()
+            ;[Qt.Key_1, Qt.Key_3, Qt.Key_9, Qt.Key_Period, Qt.Key_8].forEach(function (k) { keyClick(k) })
+            compare(locates.count, 0)
+            keyClick(data.key)
+            compare(locates.count, 1)
+            compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [15.03, 139.8])
+            compare(popup.valueY, 139.8)
+            // Leaving the field after Enter, or a field left untouched, moves nothing more.
+            findChild(popup.teach, "fieldX").forceActiveFocus()
+            findChild(popup.teach, "fieldY").forceActiveFocus()
+            findChild(popup.teach, "fieldX").forceActiveFocus()
+            compare(locates.count, 1)
+            popup.close()
+        }
+
         function test_showing_the_page_closes_the_video_and_names_the_first_component_data() {
             return [{ tag: "imported list", mode: 0, first: "R7" }, { tag: "hand-made list", mode: 1, first: "U3" },
                     { tag: "both", mode: 2, first: "R7" }]
