@@ -166,6 +166,26 @@ Item {
             fuzzyCompare(slider("head1", "heightControl").value, -base, 1e-9)
         }
 
+        // "贴头复位" resets the heads; the controls then show what it left, without sending.
+        function test_head_reset_shows_the_heads_at_rest() {
+            show("headInit")
+            var base = dbEvent.pickHeightBase
+            for (var i = 1; i <= 2; ++i) {
+                slider("head" + i, "heightControl").value = 10
+                slider("head" + i, "rotationControl").value = 30
+                item("head" + i).valveControl.value = -1
+            }
+            clearSpies()
+            mouseClick(item("buttonInitHead"))
+            compare(messages(securitySpy), [canon({ srv: "InitHead" })])
+            compare(manualSpy.count, 0)
+            for (i = 1; i <= 2; ++i) {
+                fuzzyCompare(slider("head" + i, "heightControl").value, -base, 1e-9)
+                compare(slider("head" + i, "rotationControl").value, 0)
+                compare(item("head" + i).valveControl.value, 0)
+            }
+        }
+
         function test_controls_send_their_messages_data() {
             var base = -15
             return [
