@@ -184,6 +184,19 @@ Item {
             }
         }
 
+        // "整板确认" on a job without units makes its one unit, at the left-bottom panel's first component.
+        function test_confirming_a_single_board_makes_its_unit() {
+            sql("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
+            sql("UPDATE [PCB] SET [X] = 12.5, [Y] = 34 WHERE [Name] = 'PanelOffset' AND [Value] = 'LeftBottom'")
+            pcb.panelList.select()
+            compare(pcb.panelList.rowCount(), 0)
+            pcb.openPreview()
+            compare(pcb.panelList.rowCount(), 1)
+            verify(pcb.panelView.confirm())
+            compare([Number(pcb.panelList.roleData(0, "X")), Number(pcb.panelList.roleData(0, "Y"))], [12.5, 34])
+            sql("UPDATE [PCB] SET [X] = 0, [Y] = 0 WHERE [Name] = 'PanelOffset' AND [Value] = 'LeftBottom'")
+        }
+
         function test_a_failed_generation_shows_the_reason() {
             sql("UPDATE [PCB] SET [Value] = 'x' WHERE [Name] = 'Orthogonality'")
             sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES ('R1', 'a', 'b', 0, 0, 0)")
