@@ -15,6 +15,9 @@ Popup {
     y: 40
     width: 1400
     height: 860
+    // In a window smaller than the design the whole popup is shrunk to fit, controls included.
+    transformOrigin: Popup.TopLeft
+    scale: parent ? Math.min(1, (parent.width - x) / width, (parent.height - y) / height) : 1
     property var panelList: null
     property var fiducialList: null
     property bool multiple: editEvent.panelDomain === "Multiple"

@@ -7,8 +7,8 @@ import "qrc:/base"
 // Every page form (each of its tabs) and every popup of the shell in a window of the main window's
 // layout: at 1920 x 1080 each visible, enabled button and field lies inside the window, scrolled
 // into reach where the page scrolls; at 1280 x 720 a page may need scrolling, but every button and
-// field can still be reached (it lies inside the content of the views that hold it). The popups keep
-// their design size and are checked in the design window.
+// field can still be reached (it lies inside the content of the views that hold it); the popups
+// shrink to fit.
 Item {
     id: root
     width: 1920
@@ -191,9 +191,7 @@ Item {
         function test_popups_data() {
             var rows = []
             sizes().forEach(function (s) {
-                // The popups keep their design size: checked in the design's window only.
-                if (s.width === 1920)
-                    popups.forEach(function (p) { rows.push({ tag: s.tag + " " + p, size: s, url: "qrc:/" + p + ".qml" }) })
+                popups.forEach(function (p) { rows.push({ tag: s.tag + " " + p, size: s, url: "qrc:/" + p + ".qml" }) })
             })
             return rows
         }
