@@ -1,6 +1,7 @@
 import QtQuick 2.4
 import QtQuick.Controls 2.2
 import QtQuick.Window 2.0
+import "base"
 import "dialogs"
 import "edit"
 import "work"
@@ -204,9 +205,12 @@ ApplicationWindow {
         width: window.width
         height: window.height - y
         visible: pageEvent.currentPage === "manual"
-        PageManualForm {
+        PageArea {
             anchors.fill: parent
-            visible: pageEvent.currentPage === "manual"
+            PageManualForm {
+                anchors.fill: parent
+                visible: pageEvent.currentPage === "manual"
+            }
         }
     }
 
@@ -217,9 +221,12 @@ ApplicationWindow {
         width: window.width
         height: window.height - y
         visible: pageEvent.currentPage === "setting"
-        PageSettingForm {
+        PageArea {
             anchors.fill: parent
-            visible: pageEvent.currentPage === "setting"
+            PageSettingForm {
+                anchors.fill: parent
+                visible: pageEvent.currentPage === "setting"
+            }
         }
     }
 
@@ -230,9 +237,12 @@ ApplicationWindow {
         width: window.width
         height: window.height - y
         visible: pageEvent.currentPage === "tools"
-        PageToolsForm {
+        PageArea {
             anchors.fill: parent
-            visible: pageEvent.currentPage === "tools"
+            PageToolsForm {
+                anchors.fill: parent
+                visible: pageEvent.currentPage === "tools"
+            }
         }
     }
 }

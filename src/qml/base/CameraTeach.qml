@@ -116,14 +116,20 @@ Item {
         var p = pairValue()
         change(Teach.stepped(p[0], p[1], direction, step, reversed))
     }
-    // Every edit of a field: stored only when it is a whole number.
+    // Every edit of a field: stored only when it is a whole number. The gantry moves once, when the
+    // field is left (Enter or focus loss), and only after a stored edit: not through every prefix
+    // of the number, nor again when focus merely passes through a field.
+    property bool typedSinceMove: false
     function typed(tag, text) {
-        if (acting && Teach.acceptable(text))
+        if (acting && Teach.acceptable(text)) {
             storeOne(tag, text)
+            typedSinceMove = true
+        }
     }
     function typingDone() {
-        if (acting)
+        if (acting && typedSinceMove)
             post()
+        typedSinceMove = false
     }
     function mapClick(mouseX, mouseY) {
         if (acting && pairKind === "offset")

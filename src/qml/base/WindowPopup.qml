@@ -3,7 +3,8 @@ import QtQuick.Controls 2.3
 
 // The common form of every popup of the shell: modal, covering the whole window wherever it is
 // declared, with one box centred across the window. Sizes are given in pixels of the 1920 x 1080
-// design and scaled with the window (sx, sy), so a maximised window keeps the layout.
+// design and scaled with the window (sx, sy), so a maximised window keeps the layout and a smaller
+// one shrinks the box as a whole.
 Popup {
     id: popup
 
@@ -43,10 +44,13 @@ Popup {
             }
             onWheel: wheel.accepted = true
         }
+        // Above the design size the box grows with the window; below it the box keeps its design
+        // size and is shrunk as a whole, so the controls laid out in it stay inside it.
         Rectangle {
             id: box
-            width: popup.boxWidth * popup.sx
-            height: popup.boxHeight * popup.sy
+            width: popup.boxWidth * Math.max(1, popup.sx)
+            height: popup.boxHeight * Math.max(1, popup.sy)
+            scale: Math.min(1, popup.sx, popup.sy)
             anchors.horizontalCenter: parent.horizontalCenter
             y: popup.boxTop < 0 ? (page.height - height) / 2 : popup.boxTop * popup.sy
             color: popup.boxColor

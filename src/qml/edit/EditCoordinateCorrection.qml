@@ -16,6 +16,9 @@ Popup {
     y: 60
     width: 1100
     height: 760
+    // In a window smaller than the design the whole popup is shrunk to fit, controls included.
+    transformOrigin: Popup.TopLeft
+    scale: parent ? Math.min(1, (parent.width - x) / width, (parent.height - y) / height) : 1
     // The component page's model, reloaded on closing.
     property var componentLib: null
     property var compModel: []

@@ -15,6 +15,9 @@ Popup {
     y: 40
     width: 1400
     height: 860
+    // In a window smaller than the design the whole popup is shrunk to fit, controls included.
+    transformOrigin: Popup.TopLeft
+    scale: parent ? Math.min(1, (parent.width - x) / width, (parent.height - y) / height) : 1
     property var panelList: null
     property var fiducialList: null
     property bool multiple: editEvent.panelDomain === "Multiple"
@@ -32,8 +35,9 @@ Popup {
     function clearPanels() { panels.clear() }
     function addPanel(p) { panels.append(p) }
 
+    // A job without units (a new single board) gets them here too, so "整板确认" can place them.
     function rebuildUnits() {
-        if (!editEvent.modifyPcbColRow)
+        if (!editEvent.modifyPcbColRow && panelList.rowCount() > 0)
             return
         runpy.callFunc("database.update_panel_unit", [editEvent.currentFile])
         editEvent.modifyPcbColRow = false

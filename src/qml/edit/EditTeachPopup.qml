@@ -18,6 +18,9 @@ Popup {
     y: 20
     width: 1300
     height: 820
+    // In a window smaller than the design the whole popup is shrunk to fit, controls included.
+    transformOrigin: Popup.TopLeft
+    scale: parent ? Math.min(1, (parent.width - x) / width, (parent.height - y) / height) : 1
 
     property real valueX: 0.0
     property real valueY: 0.0

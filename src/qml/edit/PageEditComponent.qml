@@ -217,7 +217,7 @@ Item {
             model: page.model
             locked: page.browsing
             columns: [
-                { role: "RoleColor", title: "RoleColor", kind: "color", width: 30 },
+                { role: "RoleColor", title: "", kind: "color", width: 30 },
                 { role: "ID", title: "ID", kind: "id", width: 60 },
                 { role: "Designator", title: qsTr("位号"), kind: "text", width: 120 },
                 { role: "X", title: "X", kind: "text", width: 110 },

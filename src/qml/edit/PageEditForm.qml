@@ -145,10 +145,11 @@ Item {
             anchors.fill: parent
             visible: frame.mode === "files"
         }
-        PageCoordinateList { visible: frame.mode === "edit" && frame.subPage === "coordinateList" }
-        PageNewEditPcb { visible: frame.mode === "edit" && frame.subPage === "pcb" }
-        PageNewEditMaterial { visible: frame.mode === "edit" && frame.subPage === "materiel" }
-        PageEditComponent { visible: frame.mode === "edit" && frame.subPage === "component" }
-        PageWorkProcess { visible: frame.mode === "work" }
+        // Each page takes the area's size: the board page scrolls within it.
+        PageCoordinateList { anchors.fill: parent; visible: frame.mode === "edit" && frame.subPage === "coordinateList" }
+        PageNewEditPcb { anchors.fill: parent; visible: frame.mode === "edit" && frame.subPage === "pcb" }
+        PageNewEditMaterial { anchors.fill: parent; visible: frame.mode === "edit" && frame.subPage === "materiel" }
+        PageEditComponent { anchors.fill: parent; visible: frame.mode === "edit" && frame.subPage === "component" }
+        PageWorkProcess { anchors.fill: parent; visible: frame.mode === "work" }
     }
 }

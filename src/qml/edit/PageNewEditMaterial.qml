@@ -297,94 +297,118 @@ Item {
             }
         }
 
-        Column {
-            spacing: 6
+        // The parameters and the teaching panel scroll where a stack kind shows more than the
+        // page's height holds.
+        Flickable {
+            objectName: "paramsScroll"
             width: 360
-            Row {
-                spacing: 6
-                Text { width: 120; text: qsTr("精度模式"); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
-                ComboBox {
-                    objectName: "accuracyBox"
-                    width: 160
-                    model: page.accuracies
-                    displayText: page.shown("Accuracy")
-                    onActivated: page.write("Accuracy", page.accuracies[index])
-                }
-            }
-            Row {
-                objectName: "pitchRow"
-                visible: !page.otherStack
-                spacing: 6
-                Text { width: 120; text: qsTr("进給量"); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
-                ComboBox {
-                    objectName: "pitchBox"
-                    width: 160
-                    model: page.pitches
-                    displayText: page.shown("Pitch")
-                    onActivated: page.write("Pitch", page.pitches[index])
-                }
-            }
-            CheckBox {
-                objectName: "skipBox"
-                text: qsTr("跳过")
-                checked: page.shown("Skip") === "True"
-                onClicked: page.write("Skip", checked ? "True" : "False")
-            }
-            Repeater {
-                model: [{ t: qsTr("取料速度"), c: "PickSpeed", b: 1, e: 150 }, { t: qsTr("贴料速度"), c: "PlaceSpeed", b: 1, e: 150 },
-                        { t: qsTr("移动速度"), c: "MovingSpeed", b: 1, e: 100 }]
-                ParamField { owner: page; label: modelData.t; column: modelData.c; low: modelData.b; high: modelData.e; whole: true }
-            }
+            height: parent.height
+            contentHeight: params.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
             Column {
-                objectName: "needleBox"
-                visible: page.tapeStack
+                id: params
                 spacing: 6
-                Text { text: qsTr("拉针设置"); font.pixelSize: 20; font.bold: true }
-                Repeater {
-                    model: [{ t: qsTr("进料速度"), c: "PeelSpeed", b: 1, e: 120, w: true }, { t: qsTr("剥料力矩"), c: "PeelForce", b: 1, e: 50, w: true },
-                            { t: qsTr("前进补偿"), c: "NeedleFix", b: -1, e: 1, w: false }, { t: qsTr("回退补偿"), c: "NeedleBack", b: -1, e: 1, w: false }]
-                    ParamField { owner: page; label: modelData.t; column: modelData.c; low: modelData.b; high: modelData.e; whole: modelData.w }
-                }
-            }
-            Column {
-                objectName: "pickTestPanel"
-                spacing: 6
+                width: 360
                 Row {
-                    spacing: 8
-                    Text { text: qsTr("取料测试"); font.pixelSize: 20; font.bold: true }
-                    Button {
-                        text: qsTr("跳转吸嘴界面")
-                        onClicked: { toolsEvent.currentPage = "nozzleInit"; pageEvent.currentPage = "tools" }
+                    spacing: 6
+                    Text { width: 120; text: qsTr("精度模式"); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                    ComboBox {
+                        objectName: "accuracyBox"
+                        width: 160
+                        model: page.accuracies
+                        displayText: page.shown("Accuracy")
+                        onActivated: page.write("Accuracy", page.accuracies[index])
                     }
                 }
+                Row {
+                    objectName: "pitchRow"
+                    visible: !page.otherStack
+                    spacing: 6
+                    Text { width: 120; text: qsTr("进給量"); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                    ComboBox {
+                        objectName: "pitchBox"
+                        width: 160
+                        model: page.pitches
+                        displayText: page.shown("Pitch")
+                        onActivated: page.write("Pitch", page.pitches[index])
+                    }
+                }
+                CheckBox {
+                    objectName: "skipBox"
+                    text: qsTr("跳过")
+                    checked: page.shown("Skip") === "True"
+                    onClicked: page.write("Skip", checked ? "True" : "False")
+                }
                 Repeater {
-                    model: [1, 2]
+                    model: [{ t: qsTr("取料速度"), c: "PickSpeed", b: 1, e: 150 }, { t: qsTr("贴料速度"), c: "PlaceSpeed", b: 1, e: 150 },
+                            { t: qsTr("移动速度"), c: "MovingSpeed", b: 1, e: 100 }]
+                    ParamField { owner: page; label: modelData.t; column: modelData.c; low: modelData.b; high: modelData.e; whole: true }
+                }
+                Column {
+                    objectName: "needleBox"
+                    visible: page.tapeStack
+                    spacing: 6
+                    Text { text: qsTr("拉针设置"); font.pixelSize: 20; font.bold: true }
+                    Repeater {
+                        model: [{ t: qsTr("进料速度"), c: "PeelSpeed", b: 1, e: 120, w: true }, { t: qsTr("剥料力矩"), c: "PeelForce", b: 1, e: 50, w: true },
+                                { t: qsTr("前进补偿"), c: "NeedleFix", b: -1, e: 1, w: false }, { t: qsTr("回退补偿"), c: "NeedleBack", b: -1, e: 1, w: false }]
+                        ParamField { owner: page; label: modelData.t; column: modelData.c; low: modelData.b; high: modelData.e; whole: modelData.w }
+                    }
+                }
+                Column {
+                    objectName: "pickTestPanel"
+                    spacing: 6
                     Row {
                         spacing: 8
-                        enabled: modelData === 1 ? dbEvent.head1Enable : dbEvent.head2Enable
-                        Text { text: qsTr("吸嘴") + modelData; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
-                        Button { objectName: "pick" + modelData; text: qsTr("取料"); onClicked: page.pickTest(modelData) }
+                        Text { text: qsTr("取料测试"); font.pixelSize: 20; font.bold: true }
+                        Button {
+                            text: qsTr("跳转吸嘴界面")
+                            onClicked: { toolsEvent.currentPage = "nozzleInit"; pageEvent.currentPage = "tools" }
+                        }
                     }
-                }
-                Row {
-                    spacing: 8
-                    Column {
-                        Text { text: qsTr("贴头1: ") + dbEvent.nozzleHead1; font.pixelSize: 16 }
-                        CcdImage { id: ccd1; objectName: "ccd1"; width: 170; height: 170 }
+                    Repeater {
+                        model: [1, 2]
+                        Row {
+                            spacing: 8
+                            enabled: modelData === 1 ? dbEvent.head1Enable : dbEvent.head2Enable
+                            Text { text: qsTr("吸嘴") + modelData; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                            Button { objectName: "pick" + modelData; text: qsTr("取料"); onClicked: page.pickTest(modelData) }
+                        }
                     }
-                    Column {
-                        Text { text: qsTr("贴头2: ") + dbEvent.nozzleHead2; font.pixelSize: 16 }
-                        CcdImage { id: ccd2; objectName: "ccd2"; width: 170; height: 170 }
+                    Row {
+                        spacing: 8
+                        Column {
+                            Text { text: qsTr("贴头1: ") + dbEvent.nozzleHead1; font.pixelSize: 16 }
+                            CcdImage { id: ccd1; objectName: "ccd1"; width: 170; height: 170 }
+                        }
+                        Column {
+                            Text { text: qsTr("贴头2: ") + dbEvent.nozzleHead2; font.pixelSize: 16 }
+                            CcdImage { id: ccd2; objectName: "ccd2"; width: 170; height: 170 }
+                        }
                     }
                 }
             }
         }
 
-        StackTeach {
-            id: teach
-            model: page.model
-            width: 980
-            height: 900
+        // The rest of the page's width; the panel is wider and scrolls sideways.
+        Flickable {
+            objectName: "teachScroll"
+            width: parent.width - x
+            height: parent.height
+            contentWidth: teach.width
+            contentHeight: teach.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.horizontal: ScrollBar {}
+            StackTeach {
+                id: teach
+                model: page.model
+                width: 980
+                height: 900
+            }
         }
     }
 

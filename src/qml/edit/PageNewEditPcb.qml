@@ -167,12 +167,30 @@ Item {
         dialogEvent.qmlMsg = { "dialog": "block", "opt": "open", "content": qsTr("生成中...") }
         generateTimer.restart()
     }
+    // A job without panel units (a new single board) gets them for its grid, placed from the
+    // left-bottom panel's first component, as "整板确认" would; "" or the reason it failed.
+    function ensurePanelUnits() {
+        if (panelList.rowCount() > 0)
+            return ""
+        var answer = runpy.callFunc("database.update_panel_unit", [editEvent.currentFile])
+        if (answer === "ok")
+            answer = runpy.callFunc("database.update_panel_list", [editEvent.currentFile])
+        panelList.select()
+        if (answer !== "ok")
+            return String(answer)
+        editEvent.modifyPcbColRow = false
+        return ""
+    }
     // Success only when every step succeeded: the scripts, the statements and the Python answers.
+    // A failure shows the answer's reason when there is one.
     function generate() {
-        var ok = Board.runSteps(Board.generationSteps(editEvent.cdntMode, editfileDB, runpy, editEvent.currentFile))
+        var reason = ensurePanelUnits()
+        var result = reason !== "" ? { ok: false, reason: reason }
+                                   : Board.runSteps(Board.generationSteps(editEvent.cdntMode, editfileDB, runpy, editEvent.currentFile))
+        var ok = result.ok
         if (ok)
             editEvent.compListExist = 1
-        tips(ok ? qsTr("生成完成!") : qsTr("生成失败!"))
+        tips(ok ? qsTr("生成完成!") : qsTr("生成失败!") + (result.reason !== "" ? "\n" + result.reason : ""))
         materielLib.select()
         componentLib.select()
         dialogEvent.qmlMsg = { "dialog": "block", "opt": "close" }
@@ -187,7 +205,7 @@ Item {
     function openPreview() {
         columnsField.focus = false
         rowsField.focus = false
-        if (editEvent.modifyPcbColRow) {
+        if (editEvent.modifyPcbColRow || panelList.rowCount() === 0) {
             runpy.callFunc("database.update_panel_unit", [editEvent.currentFile])
             panelList.select()
             editEvent.modifyPcbColRow = false
@@ -361,14 +379,20 @@ Item {
                     }
                 }
                 delegate: Row {
+                    id: panelEntry
+                    objectName: "panelRow" + index
                     height: 40
+                    // The table's row: inside the Repeater below, `index` is the column's.
+                    readonly property int row: index
+                    readonly property var values: ({ X: model.X, Y: model.Y, Rotation: model.Rotation })
                     Text { width: 140; text: Value; color: index === page.panelRow ? "blue" : "black"
                            MouseArea { anchors.fill: parent; onClicked: page.selectPanel(index) } }
                     Repeater {
                         model: ["X", "Y", "Rotation"]
-                        TextField { width: 140; text: String(page.panelList.roleData(index, modelData))
+                        TextField { width: 140; objectName: "panel" + modelData; text: String(panelEntry.values[modelData])
                                     validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
-                                    onEditingFinished: page.panelList.setRoleData(index, modelData, text) }
+                                    onEditingFinished: if (text !== String(panelEntry.values[modelData]))
+                                                           page.panelList.setRoleData(panelEntry.row, modelData, text) }
                     }
                     CheckBox { width: 140; checked: Skip === "True"; onToggled: page.panelList.setRoleData(index, "Skip", checked ? "True" : "False") }
                     Button { text: qsTr("锁定")

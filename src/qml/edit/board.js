@@ -46,13 +46,13 @@ function updateAngle(runpy, editEvent) {
     return true
 }
 
-// The steps of "生成坐标" for a coordinate mode, each a function answering true on success; the
-// generation succeeds only when every step does.
+// The steps of "生成坐标" for a coordinate mode, each a function answering true or "ok" on success
+// (a Python step answers its error text otherwise); the generation succeeds only when every step does.
 function generationSteps(mode, db, runpy, file) {
     function script(name) { return function () { return db.sqlite3(name) } }
     function statement(sql) { return function () { return db.execBound(sql) } }
     function generate(list) {
-        return function () { return runpy.callFunc("database.generate_comps", [file, list]) === "ok" }
+        return function () { return runpy.callFunc("database.generate_comps", [file, list]) }
     }
     var original = "GenerateMaterialsFromOriginalList.sql", manual = "GenerateMaterialsFromManualList.sql"
     if (mode === 2)
@@ -63,12 +63,14 @@ function generationSteps(mode, db, runpy, file) {
     return [script(original), generate("OriginalList")]
 }
 
+// { ok, reason }: the first failing step's error text as the reason, "" when it gave none.
 function runSteps(steps) {
     for (var i = 0; i < steps.length; ++i) {
-        if (!steps[i]())
-            return false
+        var answer = steps[i]()
+        if (answer !== true && answer !== "ok")
+            return { ok: false, reason: typeof answer === "string" ? answer : "" }
     }
-    return true
+    return { ok: true, reason: "" }
 }
 
 // The cross colour of `cameraCross`.

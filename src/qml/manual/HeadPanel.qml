@@ -20,13 +20,24 @@ Rectangle {
     border.color: "#9fb3c8"
     opacity: enabled ? 1 : 0.6
 
-    function send(msg) { manualEvent.cppMsg = msg }
+    // While `quiet`, the controls only show: nothing goes to the manual machine.
+    property bool quiet: false
+    function send(msg) {
+        if (!quiet)
+            manualEvent.cppMsg = msg
+    }
 
     // The controls back to their rest positions, in the order the page resets them.
     function reset() {
         heightSlider.value = -dbEvent.pickHeightBase
         rotationSlider.value = 0
         valveSwitch.value = 0
+    }
+    // What a head reset leaves (height 0, not turned, valve closed), shown without sending.
+    function showRest() {
+        quiet = true
+        reset()
+        quiet = false
     }
 
     Text {

@@ -54,6 +54,14 @@ Item {
         securityEvent.cppMsg = { "srv": "Locate", "offset": Qt.point(Math.trunc(xSlider.value), Math.trunc(ySlider.value)) }
     }
 
+    // "XY复位" leaves the gantry at the origin: the sliders show it without a move of their own.
+    function showOrigin() {
+        computing = true
+        xSlider.value = 0
+        ySlider.value = 0
+        computing = false
+    }
+
     // Where a click on the machine's picture puts the top camera.
     function clickAt(px, py) {
         xSlider.value = (xTo - xFrom) / pictureWidth * (px - 25) + xFrom
@@ -132,7 +140,10 @@ Item {
             text: qsTr("XY复位")
             font.pixelSize: 24
             width: 200; height: 60
-            onClicked: manualEvent.cppMsg = { "InitCoordinate": "start" }
+            onClicked: {
+                manualEvent.cppMsg = { "InitCoordinate": "start" }
+                page.showOrigin()
+            }
         }
     }
 }

@@ -114,7 +114,11 @@ Item {
             text: qsTr("贴头复位")
             font.pixelSize: 24
             width: 220; height: 70
-            onClicked: securityEvent.cppMsg = { "srv": "InitHead" }
+            onClicked: {
+                securityEvent.cppMsg = { "srv": "InitHead" }
+                head1.showRest()
+                head2.showRest()
+            }
         }
         Button {
             objectName: "buttonReplace"

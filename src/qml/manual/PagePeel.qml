@@ -2,9 +2,9 @@ import QtQuick 2.4
 import QtQuick.Controls 2.3
 import "../base"
 
-// The peeler page: a stack is chosen on the picture of its bank (an invisible slider lies over
-// each bank, 1 .. 29 from the left on the left bank, from the right on the right bank); releasing
-// the slider peels that stack once, the button peels the shown stack again.
+// The peeler page: a click on a drawn slot of a bank's picture chooses that stack (1 .. 29 from the
+// left on the left bank, from the right on the right bank), which is marked and named below;
+// "剥料" peels the chosen stack once.
 Item {
     id: page
     property string stack: "L-08"
@@ -21,24 +21,27 @@ Item {
     }
 
     component Bank: Image {
+        id: bank
         property string side: "L"
-        property alias slider: bankSlider
         width: 870
         height: 160
         source: "stackBank.png"
-        ESlider {
-            id: bankSlider
-            objectName: "slider"
-            anchors.fill: parent
-            opacity: 0
-            from: side === "L" ? 1 : 29
-            to: side === "L" ? 29 : 1
-            stepSize: 1
-            snapMode: Slider.SnapAlways
-            value: 14
-            onPressedChanged: {
-                if (!pressed)
-                    page.peel(page.nameOf(side, value))
+        // One click area over each slot of the drawing: 29 slots 24 px wide, 29.7 px apart from x 8.
+        Repeater {
+            model: 29
+            Rectangle {
+                readonly property int number: bank.side === "L" ? index + 1 : 29 - index
+                readonly property string stackName: page.nameOf(bank.side, number)
+                objectName: "slot" + number
+                x: 6 + index * 29.7
+                y: 16
+                width: 28
+                height: 118
+                radius: 5
+                color: "transparent"
+                border.width: 3
+                border.color: page.stack === stackName ? "#c30d23" : "transparent"
+                MouseArea { anchors.fill: parent; onClicked: page.stack = parent.stackName }
             }
         }
     }

@@ -7,7 +7,7 @@ import Qt.labs.platform 1.1 as Platform
 // before the delay never opens them), closes the camera when hidden, and never closes the machine.
 //
 // The lock: the SN field unlocks (`setModify` of "pageEvent") while it holds the stored code. On a
-// machine without code (the shipped "27491658") the first finished entry becomes the code: it is
+// machine without code (the shipped "27491658") the first finished entry of another text becomes the code: it is
 // stored in the `SystemOptions` row "SNCode" with a bound statement, and only a stored code is taken
 // and unlocks; a failed write leaves the code and the lock as they were. It guards against
 // accidental edits, nothing more: the code is kept and shown in clear.
@@ -54,7 +54,8 @@ Item {
         if (snField.text === "")
             snField.text = noCode
         var code = snField.text
-        if (dbEvent.sncode === noCode) {
+        // Only a changed text is stored and announced: leaving the pre-filled field changes nothing.
+        if (dbEvent.sncode === noCode && code !== noCode) {
             if (!storeCode(code)) {
                 tips(qsTr("修改失败!"))
                 return

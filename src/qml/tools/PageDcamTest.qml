@@ -179,7 +179,7 @@ Rectangle {
                     { name: "angleLabel", text: "angle:" + toolsEvent.angle.toFixed(2) },
                     { name: "lengthLabel", text: "length:" + toolsEvent.length.toFixed(2) },
                     { name: "widthLabel", text: "width:" + toolsEvent.width.toFixed(2) },
-                    { name: "centerLabel", text: "center:" + String(toolsEvent.center) }
+                    { name: "centerLabel", text: "center:" + toolsEvent.center.x.toFixed(2) + ", " + toolsEvent.center.y.toFixed(2) }
                 ]
                 Text { objectName: modelData.name; text: modelData.text; color: "yellow"; font.pixelSize: 18 }
             }

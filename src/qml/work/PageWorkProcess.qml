@@ -29,7 +29,6 @@ Item {
     readonly property real pixelsPerMm: dbEvent.ucamScale > 0 ? (480 / 1400) / (dbEvent.ucamScale / 100) : 0
 
     readonly property var columns: [
-        { role: "RoleColor", title: "RoleColor", width: 90 },
         { role: "ID", title: "ID", width: 60 },
         { role: "Designator", title: qsTr("位号"), width: 110 },
         { role: "Materiel", title: qsTr("物料名"), width: 150 },

@@ -10,6 +10,7 @@ Item {
     height: 1000
 
     PageNewEditPcb { id: pcb; anchors.fill: parent }
+    PageCoordinateList { id: coords; visible: false }
     EditCoordinateCorrection { id: correction }
     EditManualTeach { id: manual; manualList: editfileDB.model("ManualList") }
 
@@ -19,6 +20,11 @@ Item {
         function onPcbLeftBottomXChanged() { root.writes.push("pcbLeftBottomX") }
         function onPcbLeftBottomYChanged() { root.writes.push("pcbLeftBottomY") }
         function onPcbAngleChanged() { root.writes.push("pcbAngle") }
+    }
+    property var shownTips: []
+    Connections {
+        target: dialogEvent
+        function onQmlMsgChanged() { if (dialogEvent.qmlMsg.dialog === "tips") root.shownTips.push(dialogEvent.qmlMsg.content) }
     }
     SignalSpy { id: locates; target: securityEvent; signalName: "cppMsgChanged" }
     SignalSpy { id: editRequests; target: editEvent; signalName: "cppMsgChanged" }
@@ -56,6 +62,7 @@ Item {
             pcb.refresh()
             dialogEvent.qmlMsg = {}
             root.writes = []
+            root.shownTips = []
             locates.clear()
             editRequests.clear()
             videoRequests.clear()
@@ -102,6 +109,103 @@ Item {
             wait(50)
             compare(one("SELECT COUNT(*) AS n FROM [Component]").n, data.comps)
             compare(editEvent.compListExist, data.exist)
+        }
+
+        // Each row of a 2 x 2 panel table shows and stores its own panel's X, Y and angle.
+        function test_panel_table_rows_are_their_own_panels() {
+            editEvent.panelDomain = "Multiple"
+            sql("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
+            for (var n = 1; n <= 4; ++n)
+                sql("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) VALUES ('PanelUnit', ?, ?, ?, '0', ?, 'False')",
+                    [String(n), String(10 * n + 1), String(10 * n + 2), String(10 * n + 3)])
+            pcb.refresh()
+            var roles = ["X", "Y", "Rotation"]
+            function field(row, role) {
+                var entry = findChild(pcb, "panelRow" + row)
+                verify(entry, "row " + row)
+                return findChild(entry, "panel" + role)
+            }
+            for (var row = 0; row < 4; ++row) {
+                for (var c = 0; c < 3; ++c)
+                    compare(field(row, roles[c]).text, String(10 * (row + 1) + c + 1), roles[c] + " of row " + row)
+            }
+            for (row = 0; row < 4; ++row) {
+                for (c = 0; c < 3; ++c) {
+                    var f = field(row, roles[c])
+                    f.forceActiveFocus()
+                    f.selectAll()
+                    keyClick(Qt.Key_Minus)
+                    keyClick(Qt.Key_5)
+                    keyClick(String(row))
+                    keyClick(String(c))
+                    keyClick(Qt.Key_Return)
+                }
+            }
+            var stored = editfileDB.query("SELECT [X], [Y], [Type] FROM [PCB] WHERE [Name] = 'PanelUnit' ORDER BY CAST([Value] AS INTEGER)")
+            compare(stored.length, 4)
+            for (row = 0; row < 4; ++row) {
+                compare([String(stored[row].X), String(stored[row].Y), String(stored[row].Type)],
+                        ["-5" + row + "0", "-5" + row + "1", "-5" + row + "2"], "panel " + (row + 1))
+                compare(field(row, "X").text, "-5" + row + "0")
+            }
+        }
+
+        // A new job of one board: import a position file, keep "整板", generate.
+        function test_a_new_single_board_job_generates_its_components() {
+            verify(runpy.callFunc("file.file_opt", ["new", "single.pcb"]) === "ok")
+            try {
+                var path = runpy.callFunc("file.edit_backup", ["backup", "single.pcb"])
+                verify(editfileDB.load(path), path)
+                editEvent.currentFile = "single.pcb"
+                editEvent.panelDomain = "Single"
+                editEvent.fiducialType = "Pcb"
+                editEvent.modifyPcbColRow = false
+                compare(editfileDB.query("SELECT COUNT(*) AS n FROM [PCB] WHERE [Name] = 'PanelUnit'")[0].n, 0)
+                var file = workDir + "single.csv"
+                verify(runpy.evalScript("open(" + JSON.stringify(file) + ", 'w', encoding='utf-8').write("
+                                        + JSON.stringify("Ref,Val,Package,PosX,PosY,Rot,Side\nR1,10K,R0402,1.5,2.5,0,top\nC1,1u,C0603,4.5,2.5,90,top\n") + ")"))
+                coords.importCsv("file://" + encodeURI(file))
+                compare(lastTips(), "")
+                pcb.refresh()
+                var single = findChild(pcb, "singleRadio")
+                mouseClick(single)
+                verify(single.checked)
+                var generate = findChild(pcb, "generateButton")
+                verify(generate.visible)
+                mouseClick(generate)
+                tryVerify(function () { return dialogEvent.qmlMsg.opt === "close" }, 5000)
+                compare(root.shownTips, ["生成完成!"])
+                compare(editEvent.compListExist, 1)
+                compare(editfileDB.query("SELECT [Designator] AS d FROM [Component] ORDER BY rowid").map(function (r) { return r.d }), ["R1", "C1"])
+                compare(pcb.panelList.rowCount(), 1)
+            } finally {
+                verify(editfileDB.load(runpy.callFunc("file.edit_backup", ["backup", "page.pcb"])))
+                editEvent.currentFile = "page.pcb"
+            }
+        }
+
+        // "整板确认" on a job without units makes its one unit, at the left-bottom panel's first component.
+        function test_confirming_a_single_board_makes_its_unit() {
+            sql("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
+            sql("UPDATE [PCB] SET [X] = 12.5, [Y] = 34 WHERE [Name] = 'PanelOffset' AND [Value] = 'LeftBottom'")
+            pcb.panelList.select()
+            compare(pcb.panelList.rowCount(), 0)
+            pcb.openPreview()
+            compare(pcb.panelList.rowCount(), 1)
+            verify(pcb.panelView.confirm())
+            compare([Number(pcb.panelList.roleData(0, "X")), Number(pcb.panelList.roleData(0, "Y"))], [12.5, 34])
+            sql("UPDATE [PCB] SET [X] = 0, [Y] = 0 WHERE [Name] = 'PanelOffset' AND [Value] = 'LeftBottom'")
+        }
+
+        function test_a_failed_generation_shows_the_reason() {
+            sql("UPDATE [PCB] SET [Value] = 'x' WHERE [Name] = 'Orthogonality'")
+            sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES ('R1', 'a', 'b', 0, 0, 0)")
+            var tipsShown = root.shownTips
+            verify(!pcb.generate())
+            sql("UPDATE [PCB] SET [Value] = '0' WHERE [Name] = 'Orthogonality'")
+            compare(tipsShown.length, 1)
+            verify(tipsShown[0].indexOf("生成失败!\n") === 0, tipsShown[0])
+            verify(tipsShown[0].indexOf("board angle") > 0, tipsShown[0])
         }
 
         function test_generation_reports_its_tips() {
@@ -243,6 +347,32 @@ Item {
             pcb.positionTeach.save()
             pcb.positionTeach.close()
             compare([editEvent.panelLeftBottomX, editEvent.panelLeftBottomY], [5, 6.03])
+        }
+
+        // Typing moves the gantry once, when the field is left, to the final value.
+        function test_typing_a_coordinate_locates_once_data() {
+            return [{ tag: "Enter, then focus loss", key: Qt.Key_Return }, { tag: "focus loss", key: Qt.Key_Tab }]
+        }
+        function test_typing_a_coordinate_locates_once(data) {
+            pcb.teachCorner([15.03, 39.8], "左下角 : ", "设置左下角首器件坐标", "Set Left Bottom Panel X/Y Offset")
+            var popup = pcb.positionTeach
+            waitForRendering(popup.contentItem)
+            var y = findChild(popup.teach, "fieldY")
+            y.forceActiveFocus()
+            y.selectAll()
+            locates.clear()
+            ;[Qt.Key_1, Qt.Key_3, Qt.Key_9, Qt.Key_Period, Qt.Key_8].forEach(function (k) { keyClick(k) })
+            compare(locates.count, 0)
+            keyClick(data.key)
+            compare(locates.count, 1)
+            compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [15.03, 139.8])
+            compare(popup.valueY, 139.8)
+            // Leaving the field after Enter, or a field left untouched, moves nothing more.
+            findChild(popup.teach, "fieldX").forceActiveFocus()
+            findChild(popup.teach, "fieldY").forceActiveFocus()
+            findChild(popup.teach, "fieldX").forceActiveFocus()
+            compare(locates.count, 1)
+            popup.close()
         }
 
         function test_showing_the_page_closes_the_video_and_names_the_first_component_data() {

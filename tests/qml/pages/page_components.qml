@@ -67,6 +67,23 @@ Item {
             locates.clear()
         }
 
+        // The visible texts under an item, its own included.
+        function shownTexts(item) {
+            var out = []
+            if (!item || !item.visible)
+                return out
+            if (item.text !== undefined && typeof item.text === "string" && item.hasOwnProperty("font"))
+                out.push(item.text)
+            for (var i = 0; i < item.children.length; ++i)
+                out = out.concat(shownTexts(item.children[i]))
+            return out
+        }
+        function test_headers_show_no_internal_names() {
+            var texts = shownTexts(page)
+            verify(texts.indexOf("位号") >= 0, texts)
+            compare(texts.filter(function (t) { return t.indexOf("RoleColor") >= 0 }), [])
+        }
+
         function test_a_current_row_sends_the_camera_and_turns_the_outline() {
             editEvent.pcbAngle = 5
             page.table.currentRow = 1

@@ -166,6 +166,26 @@ Item {
             fuzzyCompare(slider("head1", "heightControl").value, -base, 1e-9)
         }
 
+        // "贴头复位" resets the heads; the controls then show what it left, without sending.
+        function test_head_reset_shows_the_heads_at_rest() {
+            show("headInit")
+            var base = dbEvent.pickHeightBase
+            for (var i = 1; i <= 2; ++i) {
+                slider("head" + i, "heightControl").value = 10
+                slider("head" + i, "rotationControl").value = 30
+                item("head" + i).valveControl.value = -1
+            }
+            clearSpies()
+            mouseClick(item("buttonInitHead"))
+            compare(messages(securitySpy), [canon({ srv: "InitHead" })])
+            compare(manualSpy.count, 0)
+            for (i = 1; i <= 2; ++i) {
+                fuzzyCompare(slider("head" + i, "heightControl").value, -base, 1e-9)
+                compare(slider("head" + i, "rotationControl").value, 0)
+                compare(item("head" + i).valveControl.value, 0)
+            }
+        }
+
         function test_controls_send_their_messages_data() {
             var base = -15
             return [
@@ -254,36 +274,24 @@ Item {
 
         // ---- the peeler page ----
 
-        function release(s, value) {
-            s.value = value
-            var x = s.leftPadding + s.handle.width / 2 + s.visualPosition * (s.availableWidth - s.handle.width)
-            mousePress(s, x, s.height / 2)
-            mouseRelease(s, x, s.height / 2)
+        // A click on each drawn slot (at its place in the picture: 29 slots 29.7 px apart from x 8,
+        // 24 px wide) chooses and shows its own stack without peeling; "剥料" peels the shown one.
+        function test_peel_slots_data() {
+            return [{ tag: "left", bank: "leftBank", name: function (k) { return "L-" + (k < 10 ? "0" : "") + k } },
+                    { tag: "right", bank: "rightBank", name: function (k) { var n = 30 - k; return "R-" + (n < 10 ? "0" : "") + n } }]
         }
-
-        function test_peel_names_data() {
-            return [
-                { tag: "L-09", bank: "leftBank", value: 9 },
-                { tag: "L-12", bank: "leftBank", value: 12 },
-                { tag: "R-14", bank: "rightBank", value: 14 },
-                { tag: "R-01", bank: "rightBank", value: 1 },
-                { tag: "L-29", bank: "leftBank", value: 29 }
-            ]
-        }
-        function test_peel_names(data) {
+        function test_peel_slots(data) {
             show("peelInit")
-            var s = item(data.bank).slider
-            release(s, data.value)
-            compare(messages(manualSpy), [canon({ peel: "start", name: data.tag })])
-            compare(item("shownStack").text, data.tag)
+            var bank = item(data.bank)
+            for (var k = 1; k <= 29; ++k) {
+                mouseClick(bank, 8 + (k - 1) * 29.7 + 12, 75)
+                compare(item("shownStack").text, data.name(k), "drawn slot " + k)
+                compare(findChild(bank, "slot" + data.name(k).slice(2).replace(/^0/, "")).border.color.toString(), "#c30d23")
+            }
+            compare(manualSpy.count, 0)
+            mouseClick(bank, 8 + 2 * 29.7 + 12, 75)
             mouseClick(item("peelButton"))
-            compare(messages(manualSpy)[1], canon({ peel: "start", name: data.tag }))
-        }
-
-        function test_peel_sliders_ranges() {
-            var left = item("leftBank").slider, right = item("rightBank").slider
-            compare([left.from, left.to, left.stepSize], [1, 29, 1])
-            compare([right.from, right.to, right.stepSize], [29, 1, 1])
+            compare(messages(manualSpy), [canon({ peel: "start", name: data.name(3) })])
         }
     }
 }

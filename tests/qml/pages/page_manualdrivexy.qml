@@ -85,10 +85,16 @@ Item {
             compare(offsets(), [[Math.trunc(x), 0], [Math.trunc(x), Math.trunc(y)]])
         }
 
+        // The sliders then show the origin, without a move of their own.
         function test_xy_reset_asks_the_manual_machine() {
+            item("xSlider").value = 120
+            item("ySlider").value = 45
+            securitySpy.clear()
             mouseClick(item("buttonInitCoordinate"))
             compare(manualSpy.count, 1)
             compare(manualSpy.signalArguments[0][0].InitCoordinate, "start")
+            compare([item("xSlider").value, item("ySlider").value], [0, 0])
+            compare(securitySpy.count, 0)
         }
 
         function test_without_a_row_or_a_scale_the_sliders_stay_disabled_data() {

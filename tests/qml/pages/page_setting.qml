@@ -127,8 +127,8 @@ Item {
             return [
                 { tag: "first code", stored: noCode, typed: "12345678", modify: true, code: "12345678",
                   tips: ["tips  SN码设置完成!"] },
-                { tag: "no code, empty field", stored: noCode, typed: "", modify: true, code: noCode,
-                  tips: ["tips  SN码设置完成!"] },
+                { tag: "no code, empty field", stored: noCode, typed: "", modify: true, code: noCode, tips: [] },
+                { tag: "no code, the pre-filled text", stored: noCode, typed: noCode, modify: true, code: noCode, tips: [] },
                 { tag: "the code", stored: "12345678", typed: "12345678", modify: true, code: "12345678", tips: [] },
                 { tag: "another text locks", stored: "12345678", typed: "87654321", modify: false, code: "12345678",
                   tips: [] },
@@ -152,6 +152,25 @@ Item {
             compare(otherRows(), others)
             if (data.typed === "")
                 compare(form.snField.text, noCode)
+            setCode(noCode)
+        }
+
+        // Leaving the field again with the same text neither writes nor says anything.
+        function test_an_unchanged_text_is_stored_and_said_once_data() {
+            return [{ tag: "the pre-filled text", typed: noCode, tips: [] },
+                    { tag: "a new code", typed: "12345678", tips: ["tips  SN码设置完成!"] }]
+        }
+        function test_an_unchanged_text_is_stored_and_said_once(data) {
+            setCode(noCode)
+            enter(data.typed)
+            verify(settingDB.execBound("CREATE TRIGGER refuse BEFORE UPDATE ON SystemOptions BEGIN SELECT RAISE(ABORT, 'read-only'); END"))
+            form.snField.focus = false
+            enter(data.typed)
+            form.snField.focus = false
+            verify(settingDB.execBound("DROP TRIGGER refuse"))
+            compare(tipsShown(), data.tips)
+            verify(pageEvent.setModify)
+            compare(dbEvent.sncode, data.typed)
             setCode(noCode)
         }
 

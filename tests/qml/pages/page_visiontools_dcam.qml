@@ -56,6 +56,18 @@ Item {
             toolsEvent.dcamScale = 0
         }
 
+        // The found centre as the operator reads it: two numbers, not the type's own text.
+        function test_the_centre_shows_as_numbers_data() {
+            return [{ tag: "origin", point: Qt.point(0, 0), text: "center:0.00, 0.00" },
+                    { tag: "signed", point: Qt.point(12.5, -6.75), text: "center:12.50, -6.75" }]
+        }
+        function test_the_centre_shows_as_numbers(data) {
+            var page = show()
+            toolsEvent.center = data.point
+            compare(child(page, "centerLabel").text, data.text)
+            toolsEvent.center = Qt.point(0, 0)
+        }
+
         function test_opening_fills_and_copies() {
             dbEvent.dcamScale = 0.8
             dbEvent.shootingHeightBase = -31

@@ -309,6 +309,25 @@ Item {
             tryCompare(page.table, "currentIndex", -1)
         }
 
+        // The visible texts under an item, its own included.
+        function shownTexts(item) {
+            var out = []
+            if (!item || !item.visible)
+                return out
+            if (item.text !== undefined && typeof item.text === "string" && item.hasOwnProperty("font"))
+                out.push(item.text)
+            for (var i = 0; i < item.children.length; ++i)
+                out = out.concat(shownTexts(item.children[i]))
+            return out
+        }
+        // The table's titles are the operator's words; the colour marks need no column of their own.
+        function test_headers_show_no_internal_names() {
+            workEvent.workState = "standby"
+            var texts = shownTexts(page)
+            verify(texts.indexOf("位号") >= 0, texts)
+            compare(texts.filter(function (t) { return t.indexOf("RoleColor") >= 0 }), [])
+        }
+
         function test_cells() {
             workEvent.workState = "standby"
             compare(cell(0, "cell_ID").value, 1)

@@ -1,0 +1,115 @@
+"""scripts/run and scripts/test on a copy of the scripts folder, with cmake, ctest, the setup and the program
+stood in by scripts that record their arguments: what gets built, with how many jobs, and the usage text;
+and the README's statements about this configuration against the sources they describe."""
+import os
+import re
+import shutil
+import stat
+import subprocess
+from pathlib import Path
+
+import pytest
+
+TOP = Path(__file__).resolve().parents[2]
+
+
+def stub(path, body="exit 0"):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(f"#!/bin/sh\n{body}\n")
+    path.chmod(path.stat().st_mode | stat.S_IXUSR)
+
+
+@pytest.fixture
+def tree(tmp_path):
+    (tmp_path / "scripts").mkdir()
+    for name in ("run", "test"):
+        shutil.copy(TOP / "scripts" / name, tmp_path / "scripts" / name)
+    stub(tmp_path / "scripts" / "setup")
+    (tmp_path / "src" / "qml").mkdir(parents=True)
+    shutil.copy(TOP / "src" / "qml" / "main.qml", tmp_path / "src" / "qml")
+    log = tmp_path / "calls.log"
+    for tool in ("cmake", "ctest"):
+        stub(tmp_path / "bin" / tool, f'echo "{tool} $*" >> "{log}"')
+    stub(tmp_path / "build" / "src" / "davadi")
+    stub(tmp_path / "build" / "tests" / "startup" / "davadi_screenshot")
+    env = dict(os.environ, PATH=f"{tmp_path / 'bin'}:{os.environ['PATH']}", DISPLAY=":0",
+               DAVADI_BUILD_DIR=str(tmp_path / "build"), DAVADI_WORK_DIR=str(tmp_path / "work"))
+    env.pop("DAVADI_JOBS", None)
+    return tmp_path, env, log
+
+
+def run(tree, *args, jobs=None):
+    top, env, log = tree
+    if jobs:
+        env = dict(env, DAVADI_JOBS=jobs)
+    done = subprocess.run([str(top / "scripts" / args[0]), *args[1:]], env=env, capture_output=True, text=True,
+                          timeout=60)
+    calls = log.read_text().splitlines() if log.exists() else []
+    return done, calls
+
+
+@pytest.mark.parametrize("args, jobs, expected, targets", [
+    (["--no-sim"], None, str(os.cpu_count()), "davadi davadi-sim appdir"),
+    (["--no-sim"], "2", "2", "davadi davadi-sim appdir"),
+    (["--no-sim", "--screenshot", "shot.png"], "1", "1", "davadi davadi-sim appdir davadi_screenshot"),
+])
+def test_run_builds_only_what_a_run_needs(tree, args, jobs, expected, targets):
+    done, calls = run(tree, "run", *args, jobs=jobs)
+    assert done.returncode == 0, done.stderr
+    build = [c for c in calls if c.startswith("cmake --build")]
+    assert build == [f"cmake --build {tree[0] / 'build'} -j {expected} --target {targets}"]
+
+
+@pytest.mark.parametrize("jobs, expected", [(None, str(os.cpu_count())), ("3", "3")])
+def test_test_script_caps_jobs(tree, jobs, expected):
+    done, calls = run(tree, "test", jobs=jobs)
+    assert done.returncode == 0, done.stderr
+    assert f"cmake --build {tree[0] / 'build'} -j {expected}" in calls
+    assert any(c.startswith("ctest") and f"-j {expected}" in c for c in calls)
+
+
+@pytest.mark.parametrize("flag", ["--help", "-h"])
+def test_run_help_prints_usage_and_builds_nothing(tree, flag):
+    done, calls = run(tree, "run", flag)
+    assert done.returncode == 0
+    assert done.stdout.startswith("usage: scripts/run")
+    for word in ("--no-sim", "--screenshot", "DAVADI_JOBS", "DAVADI_BUILD_DIR"):
+        assert word in done.stdout
+    assert "set -euo" not in done.stdout
+    assert calls == []
+
+
+def read(*parts):
+    return (TOP.joinpath(*parts)).read_text(encoding="utf-8")
+
+
+def test_readme_names_the_main_window_pages():
+    main = read("src", "qml", "main.qml")
+    pages = re.findall(r'page: "([a-z]+)"', main)
+    assert pages == ["manual", "setting", "tools"]
+    readme = read("README.md")
+    assert "The main window offers the manual, settings and tools pages only." in readme
+    for left_out in ("job-file pages", "library pages", "log page"):
+        assert left_out in readme
+
+
+def test_readme_tells_what_the_simulator_holds():
+    readme = read("README.md")
+    sim = read("sim", "main.cpp")
+    slots = re.search(r"seededSlots\(\{([^}]*)\}\)", sim).group(1)
+    types = [t for t in re.findall(r'"([A-Z0-9]+)"', slots) if t != "Empty"]
+    seed = read("install", "sql", "seed", "setting.sql")
+    heads = re.findall(r"\('Head([12])Nozzle', '([A-Z0-9]+)'", seed)
+    assert types and len(heads) == 2
+    section = readme[readme.index("### What the simulator holds"):readme.index("### Removable media")]
+    for name in types + [t for _, t in heads] + ["LeftStack01..05", "RightStack01..05", "No board on the platform",
+                                                   "setting.db", "NozzleBank1..5"]:
+        assert name in section, name
+
+
+def test_readme_names_the_removable_media_folder():
+    folders = {re.search(r'mediaFolder: "file://([^"]+)"', read("src", "qml", *f)).group(1)
+               for f in (("setting", "PageSettingForm.qml"), ("edit", "PageEditFiles.qml"),
+                         ("librarys", "PageLibrarysForm.qml"))}
+    assert folders == {"/media/pi"}
+    assert "`/media/pi` is the removable-media folder" in read("README.md")
