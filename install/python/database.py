@@ -629,34 +629,48 @@ def sync_materiel(name, direction):
 
 
 # ---- Coordinate files -----------------------------------------------------------------------------
-# "import_csv" reads the position files the common PCB tools write, as they write them: the text is
-# decoded by its BOM, else as UTF-8, else as GB18030; the header is the first of the first lines
-# whose cells name a designator and both coordinates, and the delimiter that splits it so is the
-# file's; everything from the header on is one csv stream, so quoted delimiters and line breaks
-# survive. Positions are stored in millimetres, rotations folded into (-180, 180]. A file that
-# cannot be read leaves the list as it was.
+# "import_csv" reads the position files the common PCB tools and spreadsheets write, as they write
+# them: the text is decoded by its BOM, else as UTF-8, else as GB18030. The header is the first of
+# the first lines, before any line that reads as data, whose cells name at least two columns of the
+# list (_HEADER_NAMES); the delimiter that splits it so is the file's, and a header split by blanks
+# (a "#" comment in the text form of some tools) makes a blank-separated file whose "#" lines are
+# comments. A header must name the designator, both coordinates and the rotation: a file whose
+# header lacks one is refused rather than read by position. A file without a header is read by
+# position, in the list's column order. Everything from the header on is one csv stream, so quoted
+# delimiters and line breaks survive. Positions are stored in millimetres, rotations folded into
+# (-180, 180]; a row whose designator, coordinates or rotation cannot be read is skipped, and the
+# answer counts the skipped rows. A file that cannot be read leaves the list as it was.
 
-HEADER_LINES = 30
+HEADER_LINES = 1000
 MAX_LIST_ROWS = 999998  # a list keeps rowid 999999 free for its moves
 MAX_CSV_BYTES = 64 << 20
 _DELIMITERS = (",", "\t", ";")
+BLANKS = None  # the delimiter of a blank-separated file
 _LIST_COLUMNS = ("Designator", "Comment", "Footprint", "Mid X", "Mid Y", "Rotation", "Layer")
 _UNUSED = tuple("Unused%d" % i for i in range(1, 7))
-# Header cells, lower case without blanks and quotes, and without a unit in parentheses; earlier
-# names of a column win over later ones (a "Mid X" over a plain "X").
-_SYNONYMS = {
-    "Designator": ("designator", "refdes", "reference", "ref", "位号"),
-    "Comment": ("comment", "value", "val", "注释", "值"),
-    "Footprint": ("footprint", "package", "pattern", "封装"),
-    "Mid X": ("midx", "center-x", "centerx", "centre-x", "posx", "中心x", "x"),
-    "Mid Y": ("midy", "center-y", "centery", "centre-y", "posy", "中心y", "y"),
-    "Rotation": ("rotation", "rot", "angle", "角度", "旋转"),
-    "Layer": ("layer", "side", "层"),
+# The header names of each list column, as keys: lower case, without blanks, quotes and a unit in
+# parentheses. Within a column the earlier name wins when a header holds several (a "Mid X" over a
+# plain "X", whose cell then stays in an unused column).
+_HEADER_NAMES = {
+    "Designator": ("designator", "refdes", "reference", "referencedesignator", "ref", "位号", "元件位号",
+                   "器件位号", "元件标号", "标号", "编号"),
+    "Comment": ("comment", "value", "val", "注释", "值", "数值", "元件值", "参数", "型号", "规格"),
+    "Footprint": ("footprint", "package", "pattern", "封装", "封装名", "元件封装"),
+    "Mid X": ("midx", "center-x", "centerx", "centre-x", "centrex", "posx", "locationx", "sym_x", "中心x",
+              "x坐标", "坐标x", "x"),
+    "Mid Y": ("midy", "center-y", "centery", "centre-y", "centrey", "posy", "locationy", "sym_y", "中心y",
+              "y坐标", "坐标y", "y"),
+    "Rotation": ("rotation", "rot", "angle", "orientation", "orient.", "sym_rotate", "角度", "旋转角度", "旋转",
+                 "方向"),
+    "Layer": ("layer", "side", "tb", "层", "层面", "板层", "贴片层", "贴装面", "面"),
 }
-_UNITS = {"mm": 1.0, "mil": 0.0254, "mils": 0.0254, "in": 25.4, "inch": 25.4}
-_HEADER_UNIT = re.compile(r"^(.*?)\((mm|mils?|in|inch)\)$")
+# The columns a header must name, with the word the refusal uses.
+_REQUIRED = {"Designator": "designator", "Mid X": "X", "Mid Y": "Y", "Rotation": "rotation"}
+_STRONG = ("Designator", "Mid X", "Mid Y")
+_UNITS = {"mm": 1.0, "mil": 0.0254, "mils": 0.0254, "in": 25.4, "inch": 25.4, "inches": 25.4}
+_HEADER_UNIT = re.compile(r"^(.*?)[(（](mm|mils?|inches|inch|in|deg|°|度)[)）]$")
 _VALUE = re.compile(r"^([-+]?(?:\d+(?:\.\d*)?|\.\d+)(?:e[-+]?\d+)?)(mm|mils?|inch|in|deg|°)?$", re.I)
-_PREAMBLE_UNIT = re.compile(r"units?(?:\s+used)?\s*[:=]\s*(mm|mils?|inch|in)\b", re.I)
+_PREAMBLE_UNIT = re.compile(r"units?(?:\s+used)?\s*[:=]\s*(mm|mils?|inches|inch|in)\b", re.I)
 _LAYERS = {"top": "T", "toplayer": "T", "t": "T", "f.cu": "T", "front": "T",
            "bottom": "B", "bottomlayer": "B", "b": "B", "b.cu": "B", "back": "B"}
 _LINE = re.compile(r"[^\r\n]*(?:\r\n|\r|\n|$)")
@@ -692,8 +706,8 @@ def _header_cell(cell):
     key, unit = _key(cell), None
     match = _HEADER_UNIT.match(key)
     if match:
-        key, unit = match.group(1), _UNITS[match.group(2)]
-    for column, names in _SYNONYMS.items():
+        key, unit = match.group(1), _UNITS.get(match.group(2))
+    for column, names in _HEADER_NAMES.items():
         if key in names:
             return column, names.index(key), unit
     return None, 0, None
@@ -701,13 +715,13 @@ def _header_cell(cell):
 
 def map_header(cells):
     """{list column: (cell index, unit factor or None)} and the indices of the other cells, or None
-    when the cells do not name a designator and both coordinates."""
+    when fewer than two cells name columns of the list."""
     best = {}
     for index, cell in enumerate(cells):
         column, rank, unit = _header_cell(cell)
         if column and (column not in best or rank < best[column][1]):
             best[column] = (index, rank, unit)
-    if not all(c in best for c in ("Designator", "Mid X", "Mid Y")):
+    if len(best) < 2:
         return None
     used = {index for index, _rank, _unit in best.values()}
     others = [i for i, cell in enumerate(cells) if i not in used and cell.strip()]
@@ -725,21 +739,36 @@ def _lines(text):
 
 
 def _split(line, delimiter):
+    if delimiter is BLANKS:
+        return line.lstrip("#").split()
     try:
         return next(csv.reader([line], delimiter=delimiter), [])
     except csv.Error:
         return []
 
 
+def _reads_as_data(line):
+    """Whether a line holds a row by the position rule: a designator and two numbers."""
+    for delimiter in _DELIMITERS:
+        cells = _split(line, delimiter)
+        if len(cells) > 4 and cells[0].strip() and all(_number(cells[i], True) for i in (3, 4)):
+            return True
+    return False
+
+
 def find_header(text):
     """(offset of the header line, delimiter, header mapping, preamble text), or for a file without
-    a recognised header (offset of its first non-blank line, delimiter, None, "")."""
+    a header (offset of its first non-blank line, delimiter, None, "")."""
     lines = _lines(text)
     for offset, line in lines:
-        for delimiter in _DELIMITERS:
+        for delimiter in _DELIMITERS + (BLANKS,):
             mapping = map_header(_split(line, delimiter))
-            if mapping:
+            # Words of a sentence split at blanks name columns easily: a blank-separated header
+            # must name the designator and both coordinates.
+            if mapping and (delimiter is not BLANKS or all(c in mapping[0] for c in _STRONG)):
                 return offset, delimiter, mapping, text[:offset]
+        if _reads_as_data(line):
+            break
     for offset, line in lines:
         if line.strip():
             delimiter = max(_DELIMITERS, key=lambda d: len(_split(line, d)))
@@ -786,8 +815,17 @@ def _layer(cell):
     return _LAYERS.get(cell.strip().lower(), cell.strip())
 
 
+def _records(text, delimiter):
+    """The records of the text from its header or first line on: csv records, or for a
+    blank-separated file its non-comment lines split at blanks."""
+    if delimiter is not BLANKS:
+        return csv.reader(io.StringIO(text, newline=""), delimiter=delimiter)
+    lines = (line.strip() for line in _LINE.findall(text))
+    return (line.split() for number, line in enumerate(lines) if number == 0 or not line.startswith("#") and line)
+
+
 class _Rows:
-    """Turns csv records into `OriginalList` rows, counting what it skips."""
+    """Turns records into `OriginalList` rows, counting what it skips."""
 
     def __init__(self, mapping, others, units, decimal_comma):
         self.mapping, self.units, self.decimal_comma = mapping, units, decimal_comma
@@ -809,39 +847,49 @@ class _Rows:
     def row(self, record):
         designator = self.cell(record, "Designator")
         x, y = self.coordinate(record, "Mid X"), self.coordinate(record, "Mid Y")
-        if not designator or x is None or y is None:
+        rotation = _number(self.cell(record, "Rotation"), self.decimal_comma)
+        if not designator or x is None or y is None or rotation is None:
             self.skipped += 1
             return None
-        rotation = _number(self.cell(record, "Rotation"), self.decimal_comma)
-        rotation = fold_angle(rotation[0]) if rotation else 0.0
         unused = [record[i].strip() if i < len(record) else "" for i in self.unused]
         unused += [None] * (len(_UNUSED) - len(unused))
         return (designator, self.cell(record, "Comment"), self.cell(record, "Footprint"), "",
-                _stored(x), _stored(y), _stored(rotation), _layer(self.cell(record, "Layer")), *unused)
+                _stored(x), _stored(y), _stored(fold_angle(rotation[0])), _layer(self.cell(record, "Layer")),
+                *unused)
+
+
+def _read_rows(records, reader, header):
+    rows = []
+    if header:
+        next(records, None)
+    for record in records:
+        if not any(cell.strip() for cell in record):
+            continue
+        row = reader.row(record)
+        if row:
+            rows.append(row)
+            if len(rows) > MAX_LIST_ROWS:
+                raise CsvRefused("more than %d rows" % MAX_LIST_ROWS)
+    return rows
 
 
 def parse_csv(data):
-    """The `OriginalList` rows of a coordinate file's bytes and the log lines of its reading."""
+    """The `OriginalList` rows of a coordinate file's bytes, the number of rows skipped and the log
+    lines of its reading."""
     text = decode_text(data)
     offset, delimiter, header, preamble = find_header(text)
-    records = csv.reader(io.StringIO(text[offset:], newline=""), delimiter=delimiter)
     if header:
-        next(records)
         mapping, others = header
+        missing = [word for column, word in _REQUIRED.items() if column not in mapping]
+        if missing:
+            raise CsvRefused("the header has no %s column" % " and no ".join(missing))
     else:
         mapping = {c: (i, None) for i, c in enumerate(_LIST_COLUMNS)}
         others = list(range(len(_LIST_COLUMNS), len(_LIST_COLUMNS) + len(_UNUSED)))
     reader = _Rows(mapping, others, _Units(preamble), delimiter != ",")
-    rows = []
+    records = _records(text[offset:], delimiter)
     try:
-        for record in records:
-            if not any(cell.strip() for cell in record):
-                continue
-            row = reader.row(record)
-            if row:
-                rows.append(row)
-                if len(rows) > MAX_LIST_ROWS:
-                    raise CsvRefused("more than %d rows" % MAX_LIST_ROWS)
+        rows = _read_rows(records, reader, header)
     except csv.Error as error:
         raise CsvRefused("line %d: %s" % (records.line_num, error)) from None
     if not rows:
@@ -850,10 +898,10 @@ def parse_csv(data):
     if reader.units.assumed:
         notes.append("unit mm (assumed)")
     if reader.skipped:
-        notes.append("%d rows without a designator or coordinates skipped" % reader.skipped)
+        notes.append("%d rows without a readable designator, coordinates or rotation skipped" % reader.skipped)
     if header and reader.dropped:
         notes.append("%d columns beyond Unused6 dropped" % len(reader.dropped))
-    return rows, notes
+    return rows, reader.skipped, notes
 
 
 def _read_csv(path):
@@ -868,19 +916,20 @@ def _read_csv(path):
 
 def import_csv(name, path):
     """Replaces `OriginalList` of the job being edited by the rows of the coordinate file `path`.
-    "ok", or an error text with the list unchanged."""
+    "ok", or "ok; N rows skipped" when rows could not be read, or an error text with the list
+    unchanged."""
     try:
-        rows, notes = parse_csv(_read_csv(path))
+        rows, skipped, notes = parse_csv(_read_csv(path))
         with _job(name) as db:
             db.execute("DELETE FROM [OriginalList]")
             db.executemany("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [FeederType], "
                            "[Mid X], [Mid Y], [Rotation], [Layer], [Unused1], [Unused2], [Unused3], "
                            "[Unused4], [Unused5], [Unused6]) VALUES (%s)" % ", ".join("?" * 14), rows)
-    except (CsvRefused, OSError, LookupError, ValueError, sqlite3.Error) as error:
+    except (CsvRefused, csv.Error, OSError, LookupError, ValueError, sqlite3.Error) as error:
         return _refused("import_csv", error)
     for note in notes:
         base.log("import_csv: %s" % note)
-    return "ok"
+    return "ok; %d rows skipped" % skipped if skipped else "ok"
 
 
 # ---- Footprint names of an imported list ----------------------------------------------------------
