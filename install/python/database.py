@@ -297,7 +297,8 @@ def delete_bank(name):
 # ---- Board geometry of the job being edited -----------------------------------------------------
 # Every function below acts on the working copy of the named job (file.edit_db), in one transaction,
 # and answers an error text, writing nothing, for a job that is not being edited or data it cannot
-# use. Numbers are written as the program writes them (base.number).
+# use. Positions and angles are written as the program writes them (base.number), after rounding
+# to 1e-6 (see _kept).
 #
 # Conventions (millimetres and degrees, counter-clockwise positive, machine axes):
 # - Board angle: the direction of the line from the board's left-bottom corner ("Origin") to its
@@ -349,6 +350,18 @@ def _pcb_row(db, name, value=None):
 def _pcb_point(db, name, value=None):
     row = _pcb_row(db, name, value)
     return _finite(row["X"], "%s X" % name), _finite(row["Y"], "%s Y" % name)
+
+
+def _kept(value):
+    """A computed position (mm) or angle (degrees) as the job keeps it: rounded to 1e-6 so that the
+    residues of the trigonometry (1.7763568394002505e-15 for 0) are not stored, then written with
+    six significant digits."""
+    return base.number(round(value, 6))
+
+
+def _kept_angle(degrees):
+    """An angle folded into (-180, 180] as the job keeps it, also when rounding reaches -180."""
+    return _kept(fold_angle(round(degrees, 6)))
 
 
 def fold_angle(degrees):
@@ -444,7 +457,7 @@ def update_panel_list(name):
         corners = [_pcb_point(db, "PanelOffset", v) for v in ("LeftBottom", "RightBottom", "LeftTop")]
         for n, (x, y) in enumerate(panel_origins(columns, rows, *corners, mirrored), start=1):
             db.execute("UPDATE [PCB] SET [X] = ?, [Y] = ?, [Type] = '0' WHERE rowid = ?",
-                       (base.number(x), base.number(y), numbers[n]["rowid"]))
+                       (_kept(x), _kept(y), numbers[n]["rowid"]))
         return "ok"
     return _geometry("update_panel_list", name, work)
 
@@ -489,7 +502,7 @@ def update_fiducial_list(name, panel=1):
                 x, y = _carry(point, source, target)
                 db.execute("INSERT INTO [PCB] ([Name], [Value], [Index], [X], [Y], [Type]) "
                            "VALUES ('PanelFiducial', ?, ?, ?, ?, ?)",
-                           (target["value"], mark["Index"], base.number(x), base.number(y), mark["Type"]))
+                           (target["value"], mark["Index"], _kept(x), _kept(y), mark["Type"]))
         return "ok"
     return _geometry("update_fiducial_list", name, work)
 
@@ -532,7 +545,7 @@ def generate_comps(name, table):
         for panel in panels:
             placed = _from_original(rows, panel, angle) if table == "OriginalList" else _from_manual(rows, panel, panels[0])
             for row, x, y, rotation in placed:
-                out.append((row["Designator"], base.number(x), base.number(y), base.number(fold_angle(rotation)),
+                out.append((row["Designator"], _kept(x), _kept(y), _kept_angle(rotation),
                             row["Comment"], row["Footprint"], panel["skip"], panel["value"], table, ""))
         db.executemany("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], "
                        "[Skip], [Panel], [Area], [Status]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", out)
@@ -579,7 +592,7 @@ def correction(name, origins, targets, panels):
                 x, y = _turn(_finite(row["X"], "X"), _finite(row["Y"], "Y"), angle)
                 rotation = _finite(row["Rotation"] if row["Rotation"] not in (None, "") else 0, "Rotation")
                 db.execute("UPDATE [Component] SET [X] = ?, [Y] = ?, [Rotation] = ? WHERE rowid = ?",
-                           (base.number(x + dx), base.number(y + dy), base.number(fold_angle(rotation + angle)),
+                           (_kept(x + dx), _kept(y + dy), _kept_angle(rotation + angle),
                             row["rowid"]))
         return "ok"
     if not isinstance(origins, dict) or not isinstance(targets, dict) or not isinstance(panels, dict):

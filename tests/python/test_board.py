@@ -216,6 +216,23 @@ def test_manual_list_is_appended_after_the_original_one(mods, job):
     approx_rows([g[1:4] for g in got[2:]], [(12, 21, 90), (168, 23, -90)])
 
 
+@pytest.mark.parametrize("angle, entries, expected", [
+    # 10 mm turned a quarter: cos 90 leaves 6.1e-16 in X
+    (90, [("R1", "a", "f", 0, 0, 0), ("C1", "a", "f", 10, 0, 0)], [(0, 0, 90), (0, 10, 90)]),
+    # differences of decimals, and a rotation that rounds to -180: kept as 180
+    (0, [("R1", "a", "f", 0.3, 0, -179.9999999), ("C1", "a", "f", 0.1, 0.7, 0.2), ("U1", "a", "f", 0.2, 0.6, 0)],
+     [(0, 0, 180), (-0.2, 0.7, 0.2), (-0.1, 0.6, 0)]),
+])
+def test_generated_positions_keep_no_rounding_residue(mods, job, angle, entries, expected):
+    build_panels(mods, job, 1, 1)
+    set_row(job, "PanelOffset", "LeftBottom", X=0, Y=0)
+    assert mods.database.update_panel_list("board.pcb") == "ok"
+    set_row(job, "Orthogonality", Value=angle)
+    fill_list(job, "OriginalList", entries)
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert rows(job, "SELECT [X], [Y], [Rotation] FROM [Component] ORDER BY rowid") == expected
+
+
 @pytest.mark.parametrize("setup", ["empty", "no panels", "bad number", "bad list"])
 def test_generation_refuses_and_writes_nothing(mods, job, setup):
     build_panels(mods, job, 2, 1)
