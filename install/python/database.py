@@ -614,17 +614,61 @@ def _materiel_to_library(db):
                "ON CONFLICT ([Name], [Footprint]) DO UPDATE SET %s" % (names, names, updates))
 
 
+def _within(low, high, whole=False):
+    def check(value):
+        try:
+            number = float(value)
+        except (TypeError, ValueError):
+            return False
+        return math.isfinite(number) and low <= number <= high and (not whole or number == int(number))
+    return check
+
+
+_STACK_NAME = re.compile(r"(?:(?:Left|Right)Stack(?:0[1-9]|[12]\d)|VibrationFeeder(?:0[1-9]|[12]\d|30)"
+                         r"|Tray(?:0[1-9]|[1-8]\d|90)|Bulk(?:0[1-9]|[1-9]\d))?")
+# What the materials page lets the operator enter in each shared column (its choosers, validators
+# and ranges); the library page tests nothing, so its values are checked before a job takes them.
+_MATERIEL_CHECKS = {
+    "Stack": lambda v: isinstance(v, str) and _STACK_NAME.fullmatch(v) is not None,
+    "Pitch": lambda v: _within(0, 24, True)(v) and float(v) in (0, 2, 4, 8, 12, 16, 20, 24),
+    "PickHeight": _within(-10, 10), "PlaceHeightOffset": _within(-16, 16), "HoldingHeight": _within(-18, 10),
+    "Comment": lambda v: True,
+    "MovingSpeed": _within(1, 100, True), "PickSpeed": _within(1, 150, True), "PlaceSpeed": _within(1, 150, True),
+    "Accuracy": lambda v: v in ("Low", "Normal", "High"),
+    "PickVacuumTime": _within(0, 3), "PlaceVacuumTime": _within(0, 3), "PickRetry": _within(1, 10, True),
+}
+
+
+def _shown(value):
+    if value is None:
+        return "empty"
+    return base.number(value) if isinstance(value, (int, float)) else str(value)
+
+
 def _materiel_from_library(db):
-    updates = ", ".join("[%s] = l.[%s]" % (c, c) for c in _MATERIEL_COLUMNS)
-    db.execute("UPDATE main.[Materiel] SET %s FROM library.[MaterielLib] l "
-               "WHERE l.[Name] = [Materiel].[Name] AND l.[Footprint] = [Materiel].[Footprint]" % updates)
+    """Copies the library's values of each job material whose library values all pass the checks;
+    the others keep theirs and are named in the list answered."""
+    names = ", ".join("l.[%s]" % c for c in _MATERIEL_COLUMNS)
+    found = db.execute("SELECT l.[Name], l.[Footprint], %s FROM library.[MaterielLib] l JOIN main.[Materiel] m "
+                       "ON l.[Name] = m.[Name] AND l.[Footprint] = m.[Footprint]" % names).fetchall()
+    updates, refused = [], []
+    for row in found:
+        bad = ["%s %s" % (c, _shown(row[c])) for c in _MATERIEL_COLUMNS if not _MATERIEL_CHECKS[c](row[c])]
+        if bad:
+            refused.append("%s/%s (%s)" % (row["Name"], row["Footprint"], ", ".join(bad)))
+        else:
+            updates.append(tuple(row[c] for c in _MATERIEL_COLUMNS) + (row["Name"], row["Footprint"]))
+    sets = ", ".join("[%s] = ?" % c for c in _MATERIEL_COLUMNS)
+    db.executemany("UPDATE main.[Materiel] SET %s WHERE [Name] = ? AND [Footprint] = ?" % sets, updates)
+    return refused
 
 
 def sync_materiel(name, direction):
     """Copies the materials of the job `name` being edited into the library ("to": new pairs are
     added, known ones updated) or the library's parameters into the job's materials ("from"), in one
     transaction on the job's working copy. "ok" or an error text (nothing changed): a job that is not
-    being edited, or a material whose footprint the library lacks."""
+    being edited, or a material whose footprint the library lacks. "from" answers "refused: " and
+    the materials whose library values the materials page would not accept, which keep their own."""
     steps = {"to": _materiel_to_library, "from": _materiel_from_library}
     if direction not in steps:
         return _refused("sync_materiel", "unknown direction %r" % (direction,))
@@ -635,9 +679,12 @@ def sync_materiel(name, direction):
             raise LookupError("no library database")
         with file.edit_db(name) as db:
             db.execute("ATTACH DATABASE ? AS library", (base._uri(library, "rw"),))
-            steps[direction](db)
+            refused = steps[direction](db)
     except (LookupError, ValueError, sqlite3.Error) as error:
         return _refused("sync_materiel", error)
+    if refused:
+        base.log("sync_materiel: library values out of range: %s" % "; ".join(refused))
+        return "refused: " + "; ".join(refused)
     return "ok"
 
 

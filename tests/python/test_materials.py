@@ -123,3 +123,24 @@ def test_a_refused_material_change_keeps_the_components(view):
         view.execute("UPDATE [UnionMateriel] SET [Name] = '1K', [Footprint] = 'R0402' WHERE [Name] = '10K'")
     assert view.execute("SELECT Materiel, Footprint FROM Component ORDER BY rowid").fetchall() == [
         ("10K", "R0603"), ("1K", "R0402"), ("10K", "R0603")]
+
+
+@pytest.mark.parametrize("column, value", [
+    ("PickHeight", -35), ("PlaceHeightOffset", 16.5), ("HoldingHeight", "abc"), ("PickSpeed", 0), ("PlaceSpeed", 151),
+    ("MovingSpeed", 50.5), ("PickRetry", None), ("PickVacuumTime", 3.5), ("Pitch", 6), ("Accuracy", "Fast"),
+    ("Stack", "LeftStack30"), ("Stack", "Tray91"), ("PickHeight", "nan"),
+])
+def test_from_refuses_library_values_the_page_would_not_take(edited, appdir, column, value):
+    lib = sqlite3.connect(str(appdir / "library.db"))
+    with lib:
+        lib.execute("UPDATE MaterielLib SET [%s] = ? WHERE Name = '10K' AND Footprint = 'R0603'" % column, (value,))
+        # the limits themselves pass
+        lib.execute("INSERT INTO MaterielLib VALUES ('NEW1', 'C0805', 'Bulk99', 24, 10, -16, '', 1, 'Low', 3, 0, "
+                    "150, 1, -18, 10)")
+    lib.close()
+    answer = edited.database.sync_materiel("job.pcb", "from")
+    assert answer.startswith("refused: 10K/R0603 (%s " % column) and ";" not in answer
+    assert rows(edited.copy, "Materiel") == [
+        ("10K", "R0402", "LeftStack08", 2, -0.5, "Low", 1),
+        ("10K", "R0603", "LeftStack07", 8, -1.5, "High", 5),
+        ("NEW1", "C0805", "Bulk99", 24, 10, "Low", 10)]
