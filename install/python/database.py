@@ -532,10 +532,39 @@ def _from_manual(rows, panel, first):
         yield row, tx, ty, rotation + panel["turn"] - first["turn"]
 
 
-def generate_comps(name, table):
+# Steps that "生成坐标" runs before a generation, in the generation's transaction: the material
+# scripts of the install directory (their own BEGIN and COMMIT left out) and the emptying of the
+# component list and the materials. A failing generation so leaves the materials as they were.
+_MATERIAL_SCRIPTS = ("GenerateMaterialsFromOriginalList.sql", "GenerateMaterialsFromManualList.sql")
+_CLEARING = ("DELETE FROM [Component]", "DELETE FROM [Materiel]")
+_TRANSACTION_CONTROL = re.compile(r"^(?:\s|--[^\n]*\n)*(?:BEGIN|COMMIT|END)\b", re.I)
+
+
+def _material_step(db, step):
+    if step in _CLEARING:
+        db.execute(step)
+        return
+    if step not in _MATERIAL_SCRIPTS:
+        raise ValueError("not a generation step: %r" % (step,))
+    try:
+        with open(base.app_dir() + step, encoding="utf-8") as source:
+            text = source.read()
+    except OSError as error:
+        raise LookupError("material script unreadable: %s" % error) from None
+    statement = ""
+    for line in text.splitlines(keepends=True):
+        statement += line
+        if sqlite3.complete_statement(statement):
+            if not _TRANSACTION_CONTROL.match(statement):
+                db.execute(statement)
+            statement = ""
+
+
+def generate_comps(name, table, before=()):
     """Appends one `Component` row per panel and row of `table` ("OriginalList" or "ManualList"),
-    panels in PanelList order, rows in list order. "ok" or an error text (nothing written)."""
-    def work(db):
+    panels in PanelList order, rows in list order, after the steps `before` (material steps, or a
+    list generated first). "ok" or an error text (nothing written, nothing of the steps kept)."""
+    def work(db, table=table):
         if table not in _LISTS:
             raise ValueError("not a coordinate list: %r" % (table,))
         rows = _list_rows(db, table)
@@ -550,7 +579,17 @@ def generate_comps(name, table):
         db.executemany("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], "
                        "[Skip], [Panel], [Area], [Status]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", out)
         return "ok"
-    return _geometry("generate_comps", name, work)
+
+    def steps(db):
+        for step in before:
+            if step in _LISTS:
+                work(db, step)
+            else:
+                _material_step(db, step)
+        return work(db)
+    if not isinstance(before, (list, tuple)):
+        return _refused("generate_comps", "the steps before a generation are a list")
+    return _geometry("generate_comps", name, steps)
 
 
 def rigid_transform(origins, targets):

@@ -293,6 +293,39 @@ def test_a_failing_script_exits_non_zero_and_changes_nothing(mods, job, script):
     assert rows(job, "SELECT [Designator] FROM [Component]") == [("kept",)]
 
 
+# ---- generation after the material steps, in one transaction ----
+
+ORIGINAL_SQL, MANUAL_SQL = "GenerateMaterialsFromOriginalList.sql", "GenerateMaterialsFromManualList.sql"
+KEPT = ([("kept", "F")], [("kept",)])
+
+
+@pytest.mark.parametrize("table, before, spoil, expected", [
+    ("OriginalList", [ORIGINAL_SQL], None, ([("10k", "R0402"), ("1u", "C0603")], [("R1",), ("C1",)])),
+    ("ManualList", [ORIGINAL_SQL, MANUAL_SQL, "OriginalList"], None,
+     ([("10k", "R0402"), ("1u", "C0603"), ("mcu", "QFN")], [("R1",), ("C1",), ("U1",)])),
+    ("ManualList", ["DELETE FROM [Component]", "DELETE FROM [Materiel]", MANUAL_SQL], None,
+     ([("mcu", "QFN")], [("U1",)])),
+    # the script succeeds, the generation after it fails: the script's work is undone
+    ("OriginalList", [ORIGINAL_SQL], "UPDATE [OriginalList] SET [Mid X] = 'abc'", KEPT),
+    ("ManualList", [ORIGINAL_SQL, MANUAL_SQL, "OriginalList"], "DELETE FROM [ManualList]", KEPT),
+    ("OriginalList", ["DELETE FROM [Materiel]", "DROP TABLE [PCB]"], None, KEPT),
+    ("OriginalList", "GenerateMaterialsFromOriginalList.sql", None, KEPT),
+])
+def test_material_steps_and_generation_succeed_or_fail_together(mods, job, appdir, table, before, spoil, expected):
+    for script in (ORIGINAL_SQL, MANUAL_SQL):
+        (appdir / script).write_bytes((SCRIPTS / script).read_bytes())
+    build_panels(mods, job, 1, 1)
+    fill_list(job, "OriginalList", ORIGINAL)
+    fill_list(job, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90)])
+    run(job, "INSERT INTO [Component] ([Designator]) VALUES ('kept')")
+    run(job, "INSERT INTO [Materiel] ([Name], [Footprint]) VALUES ('kept', 'F')")
+    if spoil:
+        run(job, spoil)
+    answer = mods.database.generate_comps("board.pcb", table, before)
+    assert (answer == "ok") == (expected is not KEPT), answer
+    assert (materials(job), rows(job, "SELECT [Designator] FROM [Component] ORDER BY rowid")) == expected
+
+
 # ---- correction ----
 
 def place(copy, entries):

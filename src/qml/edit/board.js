@@ -47,20 +47,19 @@ function updateAngle(runpy, editEvent) {
 }
 
 // The steps of "生成坐标" for a coordinate mode, each a function answering true on success; the
-// generation succeeds only when every step does.
+// generation succeeds only when every step does. The material steps and the generation of each list
+// are one call, one transaction of the working copy: a failure leaves materials and components as
+// they were.
 function generationSteps(mode, db, runpy, file) {
-    function script(name) { return function () { return db.sqlite3(name) } }
-    function statement(sql) { return function () { return db.execBound(sql) } }
-    function generate(list) {
-        return function () { return runpy.callFunc("database.generate_comps", [file, list]) === "ok" }
-    }
     var original = "GenerateMaterialsFromOriginalList.sql", manual = "GenerateMaterialsFromManualList.sql"
+    function generate(list, before) {
+        return function () { return runpy.callFunc("database.generate_comps", [file, list, before]) === "ok" }
+    }
     if (mode === 2)
-        return [script(original), script(manual), generate("OriginalList"), generate("ManualList")]
+        return [generate("ManualList", [original, manual, "OriginalList"])]
     if (mode === 1)
-        return [statement("DELETE FROM [Component]"), statement("DELETE FROM [Materiel]"), script(manual),
-                generate("ManualList")]
-    return [script(original), generate("OriginalList")]
+        return [generate("ManualList", ["DELETE FROM [Component]", "DELETE FROM [Materiel]", manual])]
+    return [generate("OriginalList", [original])]
 }
 
 function runSteps(steps) {
