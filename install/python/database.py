@@ -734,8 +734,9 @@ def sync_materiel(name, direction):
 # list (_HEADER_NAMES); the delimiter that splits it so is the file's, and a header split by blanks
 # (a "#" comment in the text form of some tools) makes a blank-separated file whose "#" lines are
 # comments. A header must name the designator, both coordinates and the rotation: a file whose
-# header lacks one is refused rather than read by position. A file without a header is read by
-# position, in the list's column order. Everything from the header on is one csv stream, so quoted
+# header lacks one, or whose first line is a row of words none of which is recognised, is refused
+# rather than read by position. A file without a header is read by position, in the list's column
+# order. Everything from the header on is one csv stream, so quoted
 # delimiters and line breaks survive. Positions are stored in millimetres, rotations folded into
 # (-180, 180]; a row whose designator, coordinates or rotation cannot be read is skipped, and the
 # answer counts the skipped rows. A file that cannot be read leaves the list as it was.
@@ -752,16 +753,17 @@ _UNUSED = tuple("Unused%d" % i for i in range(1, 7))
 # plain "X", whose cell then stays in an unused column).
 _HEADER_NAMES = {
     "Designator": ("designator", "refdes", "reference", "referencedesignator", "ref", "位号", "元件位号",
-                   "器件位号", "元件标号", "标号", "编号"),
-    "Comment": ("comment", "value", "val", "注释", "值", "数值", "元件值", "参数", "型号", "规格"),
+                   "器件位号", "元件标号", "标号", "元件编号", "器件编号", "编号"),
+    "Comment": ("comment", "value", "val", "注释", "值", "数值", "元件值", "参数", "元件名称", "元件型号", "型号",
+                "规格"),
     "Footprint": ("footprint", "package", "pattern", "封装", "封装名", "元件封装"),
     "Mid X": ("midx", "center-x", "centerx", "centre-x", "centrex", "posx", "locationx", "sym_x", "中心x",
-              "x坐标", "坐标x", "x"),
+              "x坐标", "坐标x", "x座标", "x"),
     "Mid Y": ("midy", "center-y", "centery", "centre-y", "centrey", "posy", "locationy", "sym_y", "中心y",
-              "y坐标", "坐标y", "y"),
-    "Rotation": ("rotation", "rot", "angle", "orientation", "orient.", "sym_rotate", "角度", "旋转角度", "旋转",
-                 "方向"),
-    "Layer": ("layer", "side", "tb", "层", "层面", "板层", "贴片层", "贴装面", "面"),
+              "y坐标", "坐标y", "y座标", "y"),
+    "Rotation": ("rotation", "rot", "angle", "orientation", "orient.", "sym_rotate", "角度", "旋转角度", "贴装角度",
+                 "旋转", "方向"),
+    "Layer": ("layer", "side", "tb", "层", "层面", "层别", "板层", "贴片层", "贴装面", "面"),
 }
 # The columns a header must name, with the word the refusal uses.
 _REQUIRED = {"Designator": "designator", "Mid X": "X", "Mid Y": "Y", "Rotation": "rotation"}
@@ -812,15 +814,15 @@ def _header_cell(cell):
     return None, 0, None
 
 
-def map_header(cells):
+def map_header(cells, least=2):
     """{list column: (cell index, unit factor or None)} and the indices of the other cells, or None
-    when fewer than two cells name columns of the list."""
+    when fewer than `least` cells name columns of the list."""
     best = {}
     for index, cell in enumerate(cells):
         column, rank, unit = _header_cell(cell)
         if column and (column not in best or rank < best[column][1]):
             best[column] = (index, rank, unit)
-    if len(best) < 2:
+    if len(best) < least:
         return None
     used = {index for index, _rank, _unit in best.values()}
     others = [i for i, cell in enumerate(cells) if i not in used and cell.strip()]
@@ -868,9 +870,15 @@ def find_header(text):
                 return offset, delimiter, mapping, text[:offset]
         if _reads_as_data(line):
             break
-    for offset, line in lines:
+    for index, (offset, line) in enumerate(lines):
         if line.strip():
             delimiter = max(_DELIMITERS, key=lambda d: len(_split(line, d)))
+            cells = _split(line, delimiter)
+            # A first line of three or more words above rows of data is a header, whose names
+            # were not all recognised: the rows are not read by position under it.
+            if len(cells) >= 3 and not any(_number(c, True) for c in cells) \
+                    and any(_reads_as_data(later) for _offset, later in lines[index + 1:]):
+                return offset, delimiter, map_header(cells, 0), text[:offset]
             return offset, delimiter, None, ""
     raise CsvRefused("empty file")
 

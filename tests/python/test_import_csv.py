@@ -151,6 +151,8 @@ NO_COLUMN = {
     "Part,Mid X,Mid Y,Rotation,Comment": "no designator column",
     "Designator,Footprint,Xpos,Mid Y,Rotation": "no X column",
     "Designator\tMid X\tPosition Y\tAngle": "no Y column",
+    "Part;Px;Py;Angle;Package": "no designator and no X and no Y column",
+    "Teil;Wert;Gehäuse;LageX;LageY;Drehung": "no designator and no X and no Y and no rotation column",
 }
 
 
