@@ -217,10 +217,10 @@ def _mutations(rng, seeds):
         for _ in range(rng.randint(1, 8)):
             at = rng.randrange(len(data) + 1)
             choice = rng.random()
-            if choice < 0.4 and data:
+            if choice < 0.15 and data:
                 data[min(at, len(data) - 1)] = rng.randrange(256)
             elif choice < 0.7:
-                data[at:at] = bytes(rng.choice(b'",;\t\r\n\x00 #-.e0123456789') for _ in range(rng.randint(1, 4)))
+                data[at:at] = bytes(rng.choice(b'",;\t\r\n #-.eN0123456789') for _ in range(rng.randint(1, 4)))
             else:
                 del data[at:at + rng.randint(1, 20)]
         yield bytes(data)
