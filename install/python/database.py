@@ -297,7 +297,8 @@ def delete_bank(name):
 # ---- Board geometry of the job being edited -----------------------------------------------------
 # Every function below acts on the working copy of the named job (file.edit_db), in one transaction,
 # and answers an error text, writing nothing, for a job that is not being edited or data it cannot
-# use. Numbers are written as the program writes them (base.number).
+# use. Positions and angles are written as the program writes them (base.number), after rounding
+# to 1e-6 (see _kept).
 #
 # Conventions (millimetres and degrees, counter-clockwise positive, machine axes):
 # - Board angle: the direction of the line from the board's left-bottom corner ("Origin") to its
@@ -349,6 +350,18 @@ def _pcb_row(db, name, value=None):
 def _pcb_point(db, name, value=None):
     row = _pcb_row(db, name, value)
     return _finite(row["X"], "%s X" % name), _finite(row["Y"], "%s Y" % name)
+
+
+def _kept(value):
+    """A computed position (mm) or angle (degrees) as the job keeps it: rounded to 1e-6 so that the
+    residues of the trigonometry (1.7763568394002505e-15 for 0) are not stored, then written with
+    six significant digits."""
+    return base.number(round(value, 6))
+
+
+def _kept_angle(degrees):
+    """An angle folded into (-180, 180] as the job keeps it, also when rounding reaches -180."""
+    return _kept(fold_angle(round(degrees, 6)))
 
 
 def fold_angle(degrees):
@@ -444,7 +457,7 @@ def update_panel_list(name):
         corners = [_pcb_point(db, "PanelOffset", v) for v in ("LeftBottom", "RightBottom", "LeftTop")]
         for n, (x, y) in enumerate(panel_origins(columns, rows, *corners, mirrored), start=1):
             db.execute("UPDATE [PCB] SET [X] = ?, [Y] = ?, [Type] = '0' WHERE rowid = ?",
-                       (base.number(x), base.number(y), numbers[n]["rowid"]))
+                       (_kept(x), _kept(y), numbers[n]["rowid"]))
         return "ok"
     return _geometry("update_panel_list", name, work)
 
@@ -489,7 +502,7 @@ def update_fiducial_list(name, panel=1):
                 x, y = _carry(point, source, target)
                 db.execute("INSERT INTO [PCB] ([Name], [Value], [Index], [X], [Y], [Type]) "
                            "VALUES ('PanelFiducial', ?, ?, ?, ?, ?)",
-                           (target["value"], mark["Index"], base.number(x), base.number(y), mark["Type"]))
+                           (target["value"], mark["Index"], _kept(x), _kept(y), mark["Type"]))
         return "ok"
     return _geometry("update_fiducial_list", name, work)
 
@@ -519,10 +532,39 @@ def _from_manual(rows, panel, first):
         yield row, tx, ty, rotation + panel["turn"] - first["turn"]
 
 
-def generate_comps(name, table):
+# Steps that "生成坐标" runs before a generation, in the generation's transaction: the material
+# scripts of the install directory (their own BEGIN and COMMIT left out) and the emptying of the
+# component list and the materials. A failing generation so leaves the materials as they were.
+_MATERIAL_SCRIPTS = ("GenerateMaterialsFromOriginalList.sql", "GenerateMaterialsFromManualList.sql")
+_CLEARING = ("DELETE FROM [Component]", "DELETE FROM [Materiel]")
+_TRANSACTION_CONTROL = re.compile(r"^(?:\s|--[^\n]*\n)*(?:BEGIN|COMMIT|END)\b", re.I)
+
+
+def _material_step(db, step):
+    if step in _CLEARING:
+        db.execute(step)
+        return
+    if step not in _MATERIAL_SCRIPTS:
+        raise ValueError("not a generation step: %r" % (step,))
+    try:
+        with open(base.app_dir() + step, encoding="utf-8") as source:
+            text = source.read()
+    except OSError as error:
+        raise LookupError("material script unreadable: %s" % error) from None
+    statement = ""
+    for line in text.splitlines(keepends=True):
+        statement += line
+        if sqlite3.complete_statement(statement):
+            if not _TRANSACTION_CONTROL.match(statement):
+                db.execute(statement)
+            statement = ""
+
+
+def generate_comps(name, table, before=()):
     """Appends one `Component` row per panel and row of `table` ("OriginalList" or "ManualList"),
-    panels in PanelList order, rows in list order. "ok" or an error text (nothing written)."""
-    def work(db):
+    panels in PanelList order, rows in list order, after the steps `before` (material steps, or a
+    list generated first). "ok" or an error text (nothing written, nothing of the steps kept)."""
+    def work(db, table=table):
         if table not in _LISTS:
             raise ValueError("not a coordinate list: %r" % (table,))
         rows = _list_rows(db, table)
@@ -532,12 +574,22 @@ def generate_comps(name, table):
         for panel in panels:
             placed = _from_original(rows, panel, angle) if table == "OriginalList" else _from_manual(rows, panel, panels[0])
             for row, x, y, rotation in placed:
-                out.append((row["Designator"], base.number(x), base.number(y), base.number(fold_angle(rotation)),
+                out.append((row["Designator"], _kept(x), _kept(y), _kept_angle(rotation),
                             row["Comment"], row["Footprint"], panel["skip"], panel["value"], table, ""))
         db.executemany("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], "
                        "[Skip], [Panel], [Area], [Status]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", out)
         return "ok"
-    return _geometry("generate_comps", name, work)
+
+    def steps(db):
+        for step in before:
+            if step in _LISTS:
+                work(db, step)
+            else:
+                _material_step(db, step)
+        return work(db)
+    if not isinstance(before, (list, tuple)):
+        return _refused("generate_comps", "the steps before a generation are a list")
+    return _geometry("generate_comps", name, steps)
 
 
 def rigid_transform(origins, targets):
@@ -579,7 +631,7 @@ def correction(name, origins, targets, panels):
                 x, y = _turn(_finite(row["X"], "X"), _finite(row["Y"], "Y"), angle)
                 rotation = _finite(row["Rotation"] if row["Rotation"] not in (None, "") else 0, "Rotation")
                 db.execute("UPDATE [Component] SET [X] = ?, [Y] = ?, [Rotation] = ? WHERE rowid = ?",
-                           (base.number(x + dx), base.number(y + dy), base.number(fold_angle(rotation + angle)),
+                           (_kept(x + dx), _kept(y + dy), _kept_angle(rotation + angle),
                             row["rowid"]))
         return "ok"
     if not isinstance(origins, dict) or not isinstance(targets, dict) or not isinstance(panels, dict):
@@ -601,17 +653,61 @@ def _materiel_to_library(db):
                "ON CONFLICT ([Name], [Footprint]) DO UPDATE SET %s" % (names, names, updates))
 
 
+def _within(low, high, whole=False):
+    def check(value):
+        try:
+            number = float(value)
+        except (TypeError, ValueError):
+            return False
+        return math.isfinite(number) and low <= number <= high and (not whole or number == int(number))
+    return check
+
+
+_STACK_NAME = re.compile(r"(?:(?:Left|Right)Stack(?:0[1-9]|[12]\d)|VibrationFeeder(?:0[1-9]|[12]\d|30)"
+                         r"|Tray(?:0[1-9]|[1-8]\d|90)|Bulk(?:0[1-9]|[1-9]\d))?")
+# What the materials page lets the operator enter in each shared column (its choosers, validators
+# and ranges); the library page tests nothing, so its values are checked before a job takes them.
+_MATERIEL_CHECKS = {
+    "Stack": lambda v: isinstance(v, str) and _STACK_NAME.fullmatch(v) is not None,
+    "Pitch": lambda v: _within(0, 24, True)(v) and float(v) in (0, 2, 4, 8, 12, 16, 20, 24),
+    "PickHeight": _within(-10, 10), "PlaceHeightOffset": _within(-16, 16), "HoldingHeight": _within(-18, 10),
+    "Comment": lambda v: True,
+    "MovingSpeed": _within(1, 100, True), "PickSpeed": _within(1, 150, True), "PlaceSpeed": _within(1, 150, True),
+    "Accuracy": lambda v: v in ("Low", "Normal", "High"),
+    "PickVacuumTime": _within(0, 3), "PlaceVacuumTime": _within(0, 3), "PickRetry": _within(1, 10, True),
+}
+
+
+def _shown(value):
+    if value is None:
+        return "empty"
+    return base.number(value) if isinstance(value, (int, float)) else str(value)
+
+
 def _materiel_from_library(db):
-    updates = ", ".join("[%s] = l.[%s]" % (c, c) for c in _MATERIEL_COLUMNS)
-    db.execute("UPDATE main.[Materiel] SET %s FROM library.[MaterielLib] l "
-               "WHERE l.[Name] = [Materiel].[Name] AND l.[Footprint] = [Materiel].[Footprint]" % updates)
+    """Copies the library's values of each job material whose library values all pass the checks;
+    the others keep theirs and are named in the list answered."""
+    names = ", ".join("l.[%s]" % c for c in _MATERIEL_COLUMNS)
+    found = db.execute("SELECT l.[Name], l.[Footprint], %s FROM library.[MaterielLib] l JOIN main.[Materiel] m "
+                       "ON l.[Name] = m.[Name] AND l.[Footprint] = m.[Footprint]" % names).fetchall()
+    updates, refused = [], []
+    for row in found:
+        bad = ["%s %s" % (c, _shown(row[c])) for c in _MATERIEL_COLUMNS if not _MATERIEL_CHECKS[c](row[c])]
+        if bad:
+            refused.append("%s/%s (%s)" % (row["Name"], row["Footprint"], ", ".join(bad)))
+        else:
+            updates.append(tuple(row[c] for c in _MATERIEL_COLUMNS) + (row["Name"], row["Footprint"]))
+    sets = ", ".join("[%s] = ?" % c for c in _MATERIEL_COLUMNS)
+    db.executemany("UPDATE main.[Materiel] SET %s WHERE [Name] = ? AND [Footprint] = ?" % sets, updates)
+    return refused
 
 
 def sync_materiel(name, direction):
     """Copies the materials of the job `name` being edited into the library ("to": new pairs are
     added, known ones updated) or the library's parameters into the job's materials ("from"), in one
     transaction on the job's working copy. "ok" or an error text (nothing changed): a job that is not
-    being edited, or a material whose footprint the library lacks."""
+    being edited, or a material whose footprint the library lacks. "from" answers "refused: " and
+    the materials whose library values the materials page would not accept, which keep their own."""
     steps = {"to": _materiel_to_library, "from": _materiel_from_library}
     if direction not in steps:
         return _refused("sync_materiel", "unknown direction %r" % (direction,))
@@ -622,41 +718,60 @@ def sync_materiel(name, direction):
             raise LookupError("no library database")
         with file.edit_db(name) as db:
             db.execute("ATTACH DATABASE ? AS library", (base._uri(library, "rw"),))
-            steps[direction](db)
+            refused = steps[direction](db)
     except (LookupError, ValueError, sqlite3.Error) as error:
         return _refused("sync_materiel", error)
+    if refused:
+        base.log("sync_materiel: library values out of range: %s" % "; ".join(refused))
+        return "refused: " + "; ".join(refused)
     return "ok"
 
 
 # ---- Coordinate files -----------------------------------------------------------------------------
-# "import_csv" reads the position files the common PCB tools write, as they write them: the text is
-# decoded by its BOM, else as UTF-8, else as GB18030; the header is the first of the first lines
-# whose cells name a designator and both coordinates, and the delimiter that splits it so is the
-# file's; everything from the header on is one csv stream, so quoted delimiters and line breaks
-# survive. Positions are stored in millimetres, rotations folded into (-180, 180]. A file that
-# cannot be read leaves the list as it was.
+# "import_csv" reads the position files the common PCB tools and spreadsheets write, as they write
+# them: the text is decoded by its BOM, else as UTF-8, else as GB18030. The header is the first of
+# the first lines, before any line that reads as data, whose cells name at least two columns of the
+# list (_HEADER_NAMES); the delimiter that splits it so is the file's, and a header split by blanks
+# (a "#" comment in the text form of some tools) makes a blank-separated file whose "#" lines are
+# comments. A header must name the designator, both coordinates and the rotation: a file whose
+# header lacks one, or whose first line is a row of words none of which is recognised, is refused
+# rather than read by position. A file without a header is read by position, in the list's column
+# order. Everything from the header on is one csv stream, so quoted
+# delimiters and line breaks survive. Positions are stored in millimetres, rotations folded into
+# (-180, 180]; a row whose designator, coordinates or rotation cannot be read is skipped, and the
+# answer counts the skipped rows. A file that cannot be read leaves the list as it was.
 
-HEADER_LINES = 30
+HEADER_LINES = 1000
 MAX_LIST_ROWS = 999998  # a list keeps rowid 999999 free for its moves
 MAX_CSV_BYTES = 64 << 20
 _DELIMITERS = (",", "\t", ";")
+BLANKS = None  # the delimiter of a blank-separated file
 _LIST_COLUMNS = ("Designator", "Comment", "Footprint", "Mid X", "Mid Y", "Rotation", "Layer")
 _UNUSED = tuple("Unused%d" % i for i in range(1, 7))
-# Header cells, lower case without blanks and quotes, and without a unit in parentheses; earlier
-# names of a column win over later ones (a "Mid X" over a plain "X").
-_SYNONYMS = {
-    "Designator": ("designator", "refdes", "reference", "ref", "位号"),
-    "Comment": ("comment", "value", "val", "注释", "值"),
-    "Footprint": ("footprint", "package", "pattern", "封装"),
-    "Mid X": ("midx", "center-x", "centerx", "centre-x", "posx", "中心x", "x"),
-    "Mid Y": ("midy", "center-y", "centery", "centre-y", "posy", "中心y", "y"),
-    "Rotation": ("rotation", "rot", "angle", "角度", "旋转"),
-    "Layer": ("layer", "side", "层"),
+# The header names of each list column, as keys: lower case, without blanks, quotes and a unit in
+# parentheses. Within a column the earlier name wins when a header holds several (a "Mid X" over a
+# plain "X", whose cell then stays in an unused column).
+_HEADER_NAMES = {
+    "Designator": ("designator", "refdes", "reference", "referencedesignator", "ref", "位号", "元件位号",
+                   "器件位号", "元件标号", "标号", "元件编号", "器件编号", "编号"),
+    "Comment": ("comment", "value", "val", "注释", "值", "数值", "元件值", "参数", "元件名称", "元件型号", "型号",
+                "规格"),
+    "Footprint": ("footprint", "package", "pattern", "封装", "封装名", "元件封装"),
+    "Mid X": ("midx", "center-x", "centerx", "centre-x", "centrex", "posx", "locationx", "sym_x", "中心x",
+              "x坐标", "坐标x", "x座标", "x"),
+    "Mid Y": ("midy", "center-y", "centery", "centre-y", "centrey", "posy", "locationy", "sym_y", "中心y",
+              "y坐标", "坐标y", "y座标", "y"),
+    "Rotation": ("rotation", "rot", "angle", "orientation", "orient.", "sym_rotate", "角度", "旋转角度", "贴装角度",
+                 "旋转", "方向"),
+    "Layer": ("layer", "side", "tb", "层", "层面", "层别", "板层", "贴片层", "贴装面", "面"),
 }
-_UNITS = {"mm": 1.0, "mil": 0.0254, "mils": 0.0254, "in": 25.4, "inch": 25.4}
-_HEADER_UNIT = re.compile(r"^(.*?)\((mm|mils?|in|inch)\)$")
+# The columns a header must name, with the word the refusal uses.
+_REQUIRED = {"Designator": "designator", "Mid X": "X", "Mid Y": "Y", "Rotation": "rotation"}
+_STRONG = ("Designator", "Mid X", "Mid Y")
+_UNITS = {"mm": 1.0, "mil": 0.0254, "mils": 0.0254, "in": 25.4, "inch": 25.4, "inches": 25.4}
+_HEADER_UNIT = re.compile(r"^(.*?)[(（](mm|mils?|inches|inch|in|deg|°|度)[)）]$")
 _VALUE = re.compile(r"^([-+]?(?:\d+(?:\.\d*)?|\.\d+)(?:e[-+]?\d+)?)(mm|mils?|inch|in|deg|°)?$", re.I)
-_PREAMBLE_UNIT = re.compile(r"units?(?:\s+used)?\s*[:=]\s*(mm|mils?|inch|in)\b", re.I)
+_PREAMBLE_UNIT = re.compile(r"units?(?:\s+used)?\s*[:=]\s*(mm|mils?|inches|inch|in)\b", re.I)
 _LAYERS = {"top": "T", "toplayer": "T", "t": "T", "f.cu": "T", "front": "T",
            "bottom": "B", "bottomlayer": "B", "b": "B", "b.cu": "B", "back": "B"}
 _LINE = re.compile(r"[^\r\n]*(?:\r\n|\r|\n|$)")
@@ -692,22 +807,22 @@ def _header_cell(cell):
     key, unit = _key(cell), None
     match = _HEADER_UNIT.match(key)
     if match:
-        key, unit = match.group(1), _UNITS[match.group(2)]
-    for column, names in _SYNONYMS.items():
+        key, unit = match.group(1), _UNITS.get(match.group(2))
+    for column, names in _HEADER_NAMES.items():
         if key in names:
             return column, names.index(key), unit
     return None, 0, None
 
 
-def map_header(cells):
+def map_header(cells, least=2):
     """{list column: (cell index, unit factor or None)} and the indices of the other cells, or None
-    when the cells do not name a designator and both coordinates."""
+    when fewer than `least` cells name columns of the list."""
     best = {}
     for index, cell in enumerate(cells):
         column, rank, unit = _header_cell(cell)
         if column and (column not in best or rank < best[column][1]):
             best[column] = (index, rank, unit)
-    if not all(c in best for c in ("Designator", "Mid X", "Mid Y")):
+    if len(best) < least:
         return None
     used = {index for index, _rank, _unit in best.values()}
     others = [i for i, cell in enumerate(cells) if i not in used and cell.strip()]
@@ -725,24 +840,45 @@ def _lines(text):
 
 
 def _split(line, delimiter):
+    if delimiter is BLANKS:
+        return line.lstrip("#").split()
     try:
         return next(csv.reader([line], delimiter=delimiter), [])
     except csv.Error:
         return []
 
 
+def _reads_as_data(line):
+    """Whether a line holds a row by the position rule: a designator and two numbers."""
+    for delimiter in _DELIMITERS:
+        cells = _split(line, delimiter)
+        if len(cells) > 4 and cells[0].strip() and all(_number(cells[i], True) for i in (3, 4)):
+            return True
+    return False
+
+
 def find_header(text):
     """(offset of the header line, delimiter, header mapping, preamble text), or for a file without
-    a recognised header (offset of its first non-blank line, delimiter, None, "")."""
+    a header (offset of its first non-blank line, delimiter, None, "")."""
     lines = _lines(text)
     for offset, line in lines:
-        for delimiter in _DELIMITERS:
+        for delimiter in _DELIMITERS + (BLANKS,):
             mapping = map_header(_split(line, delimiter))
-            if mapping:
+            # Words of a sentence split at blanks name columns easily: a blank-separated header
+            # must name the designator and both coordinates.
+            if mapping and (delimiter is not BLANKS or all(c in mapping[0] for c in _STRONG)):
                 return offset, delimiter, mapping, text[:offset]
-    for offset, line in lines:
+        if _reads_as_data(line):
+            break
+    for index, (offset, line) in enumerate(lines):
         if line.strip():
             delimiter = max(_DELIMITERS, key=lambda d: len(_split(line, d)))
+            cells = _split(line, delimiter)
+            # A first line of three or more words above rows of data is a header, whose names
+            # were not all recognised: the rows are not read by position under it.
+            if len(cells) >= 3 and not any(_number(c, True) for c in cells) \
+                    and any(_reads_as_data(later) for _offset, later in lines[index + 1:]):
+                return offset, delimiter, map_header(cells, 0), text[:offset]
             return offset, delimiter, None, ""
     raise CsvRefused("empty file")
 
@@ -786,8 +922,17 @@ def _layer(cell):
     return _LAYERS.get(cell.strip().lower(), cell.strip())
 
 
+def _records(text, delimiter):
+    """The records of the text from its header or first line on: csv records, or for a
+    blank-separated file its non-comment lines split at blanks."""
+    if delimiter is not BLANKS:
+        return csv.reader(io.StringIO(text, newline=""), delimiter=delimiter)
+    lines = (line.strip() for line in _LINE.findall(text))
+    return (line.split() for number, line in enumerate(lines) if number == 0 or not line.startswith("#") and line)
+
+
 class _Rows:
-    """Turns csv records into `OriginalList` rows, counting what it skips."""
+    """Turns records into `OriginalList` rows, counting what it skips."""
 
     def __init__(self, mapping, others, units, decimal_comma):
         self.mapping, self.units, self.decimal_comma = mapping, units, decimal_comma
@@ -809,39 +954,49 @@ class _Rows:
     def row(self, record):
         designator = self.cell(record, "Designator")
         x, y = self.coordinate(record, "Mid X"), self.coordinate(record, "Mid Y")
-        if not designator or x is None or y is None:
+        rotation = _number(self.cell(record, "Rotation"), self.decimal_comma)
+        if not designator or x is None or y is None or rotation is None:
             self.skipped += 1
             return None
-        rotation = _number(self.cell(record, "Rotation"), self.decimal_comma)
-        rotation = fold_angle(rotation[0]) if rotation else 0.0
         unused = [record[i].strip() if i < len(record) else "" for i in self.unused]
         unused += [None] * (len(_UNUSED) - len(unused))
         return (designator, self.cell(record, "Comment"), self.cell(record, "Footprint"), "",
-                _stored(x), _stored(y), _stored(rotation), _layer(self.cell(record, "Layer")), *unused)
+                _stored(x), _stored(y), _stored(fold_angle(rotation[0])), _layer(self.cell(record, "Layer")),
+                *unused)
+
+
+def _read_rows(records, reader, header):
+    rows = []
+    if header:
+        next(records, None)
+    for record in records:
+        if not any(cell.strip() for cell in record):
+            continue
+        row = reader.row(record)
+        if row:
+            rows.append(row)
+            if len(rows) > MAX_LIST_ROWS:
+                raise CsvRefused("more than %d rows" % MAX_LIST_ROWS)
+    return rows
 
 
 def parse_csv(data):
-    """The `OriginalList` rows of a coordinate file's bytes and the log lines of its reading."""
+    """The `OriginalList` rows of a coordinate file's bytes, the number of rows skipped and the log
+    lines of its reading."""
     text = decode_text(data)
     offset, delimiter, header, preamble = find_header(text)
-    records = csv.reader(io.StringIO(text[offset:], newline=""), delimiter=delimiter)
     if header:
-        next(records)
         mapping, others = header
+        missing = [word for column, word in _REQUIRED.items() if column not in mapping]
+        if missing:
+            raise CsvRefused("the header has no %s column" % " and no ".join(missing))
     else:
         mapping = {c: (i, None) for i, c in enumerate(_LIST_COLUMNS)}
         others = list(range(len(_LIST_COLUMNS), len(_LIST_COLUMNS) + len(_UNUSED)))
     reader = _Rows(mapping, others, _Units(preamble), delimiter != ",")
-    rows = []
+    records = _records(text[offset:], delimiter)
     try:
-        for record in records:
-            if not any(cell.strip() for cell in record):
-                continue
-            row = reader.row(record)
-            if row:
-                rows.append(row)
-                if len(rows) > MAX_LIST_ROWS:
-                    raise CsvRefused("more than %d rows" % MAX_LIST_ROWS)
+        rows = _read_rows(records, reader, header)
     except csv.Error as error:
         raise CsvRefused("line %d: %s" % (records.line_num, error)) from None
     if not rows:
@@ -850,10 +1005,10 @@ def parse_csv(data):
     if reader.units.assumed:
         notes.append("unit mm (assumed)")
     if reader.skipped:
-        notes.append("%d rows without a designator or coordinates skipped" % reader.skipped)
+        notes.append("%d rows without a readable designator, coordinates or rotation skipped" % reader.skipped)
     if header and reader.dropped:
         notes.append("%d columns beyond Unused6 dropped" % len(reader.dropped))
-    return rows, notes
+    return rows, reader.skipped, notes
 
 
 def _read_csv(path):
@@ -868,19 +1023,20 @@ def _read_csv(path):
 
 def import_csv(name, path):
     """Replaces `OriginalList` of the job being edited by the rows of the coordinate file `path`.
-    "ok", or an error text with the list unchanged."""
+    "ok", or "ok; N rows skipped" when rows could not be read, or an error text with the list
+    unchanged."""
     try:
-        rows, notes = parse_csv(_read_csv(path))
+        rows, skipped, notes = parse_csv(_read_csv(path))
         with _job(name) as db:
             db.execute("DELETE FROM [OriginalList]")
             db.executemany("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [FeederType], "
                            "[Mid X], [Mid Y], [Rotation], [Layer], [Unused1], [Unused2], [Unused3], "
                            "[Unused4], [Unused5], [Unused6]) VALUES (%s)" % ", ".join("?" * 14), rows)
-    except (CsvRefused, OSError, LookupError, ValueError, sqlite3.Error) as error:
+    except (CsvRefused, csv.Error, OSError, LookupError, ValueError, sqlite3.Error) as error:
         return _refused("import_csv", error)
     for note in notes:
         base.log("import_csv: %s" % note)
-    return "ok"
+    return "ok; %d rows skipped" % skipped if skipped else "ok"
 
 
 # ---- Footprint names of an imported list ----------------------------------------------------------

@@ -1,4 +1,5 @@
--- Writes through UnionMateriel: every Materiel column and the row's place (rowid) go to Materiel;
+-- Writes through UnionMateriel: every Materiel column and the row's place (rowid) go to Materiel,
+-- a new name or footprint also to the components of the material;
 -- PeelSpeed, PeelForce, NeedleFix and NeedleBack belong to the library footprint and are stored there.
 -- The other footprint columns and the computed ones cannot be written.
 CREATE TEMP TRIGGER IF NOT EXISTS UnionMateriel_insert INSTEAD OF INSERT ON UnionMateriel
@@ -30,6 +31,10 @@ BEGIN
       Accuracy = NEW.Accuracy, PickRetry = NEW.PickRetry, Comment = NEW.Comment, Skip = NEW.Skip,
       rowid = NEW.rowid
   WHERE rowid = OLD.rowid;
+  -- A component names its material by name and footprint: it follows its material's new ones.
+  UPDATE Component SET Materiel = NEW.Name, Footprint = NEW.Footprint
+  WHERE Materiel IS OLD.Name AND Footprint IS OLD.Footprint
+    AND (NEW.Name IS NOT OLD.Name OR NEW.Footprint IS NOT OLD.Footprint);
   UPDATE FootprintLib
   SET PeelSpeed = NEW.PeelSpeed, PeelForce = NEW.PeelForce, NeedleFix = NEW.NeedleFix,
       NeedleBack = NEW.NeedleBack

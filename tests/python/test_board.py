@@ -216,6 +216,23 @@ def test_manual_list_is_appended_after_the_original_one(mods, job):
     approx_rows([g[1:4] for g in got[2:]], [(12, 21, 90), (168, 23, -90)])
 
 
+@pytest.mark.parametrize("angle, entries, expected", [
+    # 10 mm turned a quarter: cos 90 leaves 6.1e-16 in X
+    (90, [("R1", "a", "f", 0, 0, 0), ("C1", "a", "f", 10, 0, 0)], [(0, 0, 90), (0, 10, 90)]),
+    # differences of decimals, and a rotation that rounds to -180: kept as 180
+    (0, [("R1", "a", "f", 0.3, 0, -179.9999999), ("C1", "a", "f", 0.1, 0.7, 0.2), ("U1", "a", "f", 0.2, 0.6, 0)],
+     [(0, 0, 180), (-0.2, 0.7, 0.2), (-0.1, 0.6, 0)]),
+])
+def test_generated_positions_keep_no_rounding_residue(mods, job, angle, entries, expected):
+    build_panels(mods, job, 1, 1)
+    set_row(job, "PanelOffset", "LeftBottom", X=0, Y=0)
+    assert mods.database.update_panel_list("board.pcb") == "ok"
+    set_row(job, "Orthogonality", Value=angle)
+    fill_list(job, "OriginalList", entries)
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert rows(job, "SELECT [X], [Y], [Rotation] FROM [Component] ORDER BY rowid") == expected
+
+
 @pytest.mark.parametrize("setup", ["empty", "no panels", "bad number", "bad list"])
 def test_generation_refuses_and_writes_nothing(mods, job, setup):
     build_panels(mods, job, 2, 1)
@@ -274,6 +291,39 @@ def test_a_failing_script_exits_non_zero_and_changes_nothing(mods, job, script):
     assert sqlite3_script(job, script) != 0
     assert materials(job) == [("kept", "F")]
     assert rows(job, "SELECT [Designator] FROM [Component]") == [("kept",)]
+
+
+# ---- generation after the material steps, in one transaction ----
+
+ORIGINAL_SQL, MANUAL_SQL = "GenerateMaterialsFromOriginalList.sql", "GenerateMaterialsFromManualList.sql"
+KEPT = ([("kept", "F")], [("kept",)])
+
+
+@pytest.mark.parametrize("table, before, spoil, expected", [
+    ("OriginalList", [ORIGINAL_SQL], None, ([("10k", "R0402"), ("1u", "C0603")], [("R1",), ("C1",)])),
+    ("ManualList", [ORIGINAL_SQL, MANUAL_SQL, "OriginalList"], None,
+     ([("10k", "R0402"), ("1u", "C0603"), ("mcu", "QFN")], [("R1",), ("C1",), ("U1",)])),
+    ("ManualList", ["DELETE FROM [Component]", "DELETE FROM [Materiel]", MANUAL_SQL], None,
+     ([("mcu", "QFN")], [("U1",)])),
+    # the script succeeds, the generation after it fails: the script's work is undone
+    ("OriginalList", [ORIGINAL_SQL], "UPDATE [OriginalList] SET [Mid X] = 'abc'", KEPT),
+    ("ManualList", [ORIGINAL_SQL, MANUAL_SQL, "OriginalList"], "DELETE FROM [ManualList]", KEPT),
+    ("OriginalList", ["DELETE FROM [Materiel]", "DROP TABLE [PCB]"], None, KEPT),
+    ("OriginalList", "GenerateMaterialsFromOriginalList.sql", None, KEPT),
+])
+def test_material_steps_and_generation_succeed_or_fail_together(mods, job, appdir, table, before, spoil, expected):
+    for script in (ORIGINAL_SQL, MANUAL_SQL):
+        (appdir / script).write_bytes((SCRIPTS / script).read_bytes())
+    build_panels(mods, job, 1, 1)
+    fill_list(job, "OriginalList", ORIGINAL)
+    fill_list(job, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90)])
+    run(job, "INSERT INTO [Component] ([Designator]) VALUES ('kept')")
+    run(job, "INSERT INTO [Materiel] ([Name], [Footprint]) VALUES ('kept', 'F')")
+    if spoil:
+        run(job, spoil)
+    answer = mods.database.generate_comps("board.pcb", table, before)
+    assert (answer == "ok") == (expected is not KEPT), answer
+    assert (materials(job), rows(job, "SELECT [Designator] FROM [Component] ORDER BY rowid")) == expected
 
 
 # ---- correction ----

@@ -2,9 +2,11 @@
 common PCB tools write them, files that must be refused with the list unchanged, a seeded fuzz,
 the footprint proposals and the removable-medium folder."""
 import codecs
+import itertools
 import pathlib
 import random
 import sqlite3
+import time
 
 import pytest
 
@@ -47,6 +49,15 @@ def write(tmp_path, name, data):
 EASYEDA = ("Designator\tFootprint\tMid X\tMid Y\tRef X\tRef Y\tPad X\tPad Y\tLayer\tRotation\tComment\n"
            "R1\tR0603\t12.7mm\t-3.81mm\t12.0mm\t-3.81mm\t11.9mm\t-3.81mm\tT\t0\t10k\n"
            "C2\tC0805\t25.4mm\t5.08mm\t25.0mm\t5.08mm\t24.4mm\t5.08mm\tB\t450\t100nF\n")
+KICAD_POS = """### Footprint positions - created on 2026-12-12 10:15:00 ###
+### Printed by KiCad version 7.0
+## Unit = inches, Angle = deg.
+## Side : All
+# Ref     Val       Package                        PosX       PosY       Rot  Side
+C1        100nF     C_0603_1608Metric            4.7500    -3.3500    90.0000  top
+U1        NE555     SOIC-8_3.9x4.9mm_P1.27mm     0.2000    -0.1000  -180.0000  bottom
+## End
+"""
 GB_SHEET = "位号,注释,封装,中心X,中心Y,角度,层\n电容C1,贴片电容 10uF,C0805,1.5,2.5,-90,顶层\nR2,电阻,R0603,3,4,0,T\n"
 
 FILES = {
@@ -74,6 +85,17 @@ FILES = {
     "no header, columns in list order, CR lines": (b"D1;LED;0603;1,5;2;0;T\rD2;LED;0603;3;4;-270;top\r", [
         ("D1", "LED", "0603", 1.5, 2, 0, "T"),
         ("D2", "LED", "0603", 3, 4, 90, "T")]),
+    "gb18030 ; sheet of Chinese names": ("元件位号;X坐标;Y坐标;角度;封装;数值\nC1;1,5;2,5;90;0603;10uF\n".encode("gb18030"), [
+        ("C1", "10uF", "0603", 1.5, 2.5, 90, "")]),
+    "rotation with its unit, side TB": (b"Designator,Footprint,Mid X,Mid Y,TB,Rotation (deg),Comment\nR1,0603,1,2,B,270,10k\n", [
+        ("R1", "10k", "0603", 1, 2, -90, "B")]),
+    "旋转角度, units in full-width parentheses": ("位号,X（mm）,Y（mm）,旋转角度\nU1,1,2,45\n".encode(), [
+        ("U1", "", "", 1, 2, 45, "")]),
+    "header below line 30": (b"title\n" * 40 + b"Ref,PosX,PosY,Rot\nQ1,3,4,180\n", [
+        ("Q1", "", "", 3, 4, 180, "")]),
+    "pos text: blanks and # comments": (KICAD_POS.encode(), [
+        ("C1", "100nF", "C_0603_1608Metric", 120.65, -85.09, 90, "T"),
+        ("U1", "NE555", "SOIC-8_3.9x4.9mm_P1.27mm", 5.08, -2.54, 180, "B")]),
 }
 
 
@@ -92,10 +114,16 @@ def test_units_and_unused_columns(job, tmp_path):
     # Mid columns win over the Ref and Pad ones, which keep their text in the unused columns.
     assert rows(job.copy, "SELECT Unused1, Unused2, Unused3, Unused4, Unused5, FeederType FROM OriginalList LIMIT 1") \
         == [("12.0mm", "-3.81mm", "11.9mm", "-3.81mm", None, "")]
-    suffixed = write(tmp_path, "s.csv", b"Ref,PosX,PosY\nA,500mil,0.5in\nB,\"1,5\",2\n")
-    assert job.database.import_csv("board.pcb", suffixed) == "ok"
+    suffixed = write(tmp_path, "s.csv", b"Ref,PosX,PosY,Rot\nA,500mil,0.5in,0\nB,\"1,5\",2,0\n")
+    assert job.database.import_csv("board.pcb", suffixed) == "ok; 1 rows skipped"
     assert rows(job.copy, "SELECT Designator, [Mid X], [Mid Y] FROM OriginalList") == [("A", 12.7, 12.7)]
     assert any("1 rows" in line for line in job.lines)
+
+
+def test_rows_with_an_unreadable_rotation_are_skipped_and_counted(job, tmp_path):
+    data = b"Ref,PosX,PosY,Rot\nA,1,2,NaN\nB,1,2,1e309\nC,1,2,x90\nD,1,2,\nE,1,2,-90\nF,x,2,0\n"
+    assert job.database.import_csv("board.pcb", write(tmp_path, "r.csv", data)) == "ok; 5 rows skipped"
+    assert rows(job.copy) == [("E", "", "", 1, 2, -90, "")]
 
 
 def test_a_path_with_blanks_and_chinese_characters(job, tmp_path):
@@ -115,6 +143,16 @@ BAD = {
     "no numeric row": b"Ref,PosX,PosY\nR1,a,b\n,1,2\n",
     "field beyond the csv limit": b'Ref,PosX,PosY\nR1,1,2\n"' + b"x" * 200_000 + b'",1,2\n',
     "not decodable": b"Ref,PosX,PosY\n\xff\xfe\xfa,1,2\n\x81",
+    "field beyond the csv limit from the header on": b'Ref,PosX,PosY,Rot,"x\n' + b"y" * 200_000 + b'"\nR1,1,2,0\n',
+}
+# A header that names some columns but not every one a row needs: refused, naming the column.
+NO_COLUMN = {
+    "元件位号;X坐标;Y坐标;封装": "no rotation column",
+    "Part,Mid X,Mid Y,Rotation,Comment": "no designator column",
+    "Designator,Footprint,Xpos,Mid Y,Rotation": "no X column",
+    "Designator\tMid X\tPosition Y\tAngle": "no Y column",
+    "Part;Px;Py;Angle;Package": "no designator and no X and no Y column",
+    "Teil;Wert;Gehäuse;LageX;LageY;Drehung": "no designator and no X and no Y and no rotation column",
 }
 
 
@@ -122,6 +160,14 @@ BAD = {
 def test_a_refused_file_leaves_the_list(job, tmp_path, data):
     answer = job.database.import_csv("board.pcb", write(tmp_path, "bad.csv", data))
     assert answer.startswith("error")
+    assert rows(job.copy) == [("OLD1", None, None, 1, 2, None, None)]
+
+
+@pytest.mark.parametrize("header, reason", NO_COLUMN.items(), ids=NO_COLUMN.keys())
+def test_a_header_without_a_needed_column_is_refused_naming_it(job, tmp_path, header, reason):
+    data = (header + "\nR1;1;2;0;0603\nR2,1,2,0,0603\n").encode("gb18030")
+    answer = job.database.import_csv("board.pcb", write(tmp_path, "h.csv", data))
+    assert answer.startswith("error") and reason in answer
     assert rows(job.copy) == [("OLD1", None, None, 1, 2, None, None)]
 
 
@@ -135,37 +181,78 @@ def test_refusals_of_job_and_path(job, tmp_path):
     assert len(rows(job.copy)) == 1
 
 
+def _generated(rng):
+    """A position file of random columns under names of the header table (or none), delimiter,
+    units, preamble and encoding."""
+    names = rng.sample(sorted(job_names()), rng.randint(1, 7))
+    delimiter = rng.choice([",", ";", "\t", "  "])
+    header = delimiter.join(rng.choice(job_names()[n]) + rng.choice(["", "(mm)", "（mil）", " (deg)"]) for n in names)
+    lines = ["Units used: %s" % rng.choice(["mm", "mil", "inches"])] * rng.randint(0, 2)
+    lines += ["# " + header if delimiter == "  " else header] if rng.random() < 0.9 else []
+    for _ in range(rng.randint(0, 12)):
+        cells = [rng.choice(["R%d" % rng.randint(1, 99), "%.3f" % rng.uniform(-500, 500), "90", "top", "B", "",
+                             "NaN", "1e309", "x90", "12.5mil", "元件", '"a,b"']) for _ in names]
+        lines.append(delimiter.join(cells))
+    text = "\n".join(lines) + rng.choice(["", "\n", "\r\n"])
+    encoding = rng.choice(["utf-8", "gb18030", "utf-16", "utf-8-sig"])
+    return text.encode(encoding, "replace")
+
+
+def job_names():
+    import database
+    return database._HEADER_NAMES
+
+
 def _mutations(rng, seeds):
-    for _ in range(1500):
+    """Mutated seed files, generated files and random bytes, in a seeded order."""
+    while True:
+        kind = rng.random()
+        if kind < 0.15:
+            yield _generated(rng)
+            continue
+        if kind < 0.2:
+            yield bytes(rng.randrange(256) for _ in range(rng.randint(0, 300)))
+            continue
         data = bytearray(rng.choice(seeds))
         for _ in range(rng.randint(1, 8)):
             at = rng.randrange(len(data) + 1)
             choice = rng.random()
-            if choice < 0.4 and data:
+            if choice < 0.15 and data:
                 data[min(at, len(data) - 1)] = rng.randrange(256)
             elif choice < 0.7:
-                data[at:at] = bytes(rng.choice(b'",;\t\r\n\x00 -.e0123456789') for _ in range(rng.randint(1, 4)))
+                data[at:at] = bytes(rng.choice(b'",;\t\r\n #-.eN0123456789') for _ in range(rng.randint(1, 4)))
             else:
                 del data[at:at + rng.randint(1, 20)]
         yield bytes(data)
-    for _ in range(500):
-        yield bytes(rng.randrange(256) for _ in range(rng.randint(0, 300)))
 
 
-def test_fuzz_answers_ok_or_an_error_text(job):
+FUZZ_FILES = 3000
+FUZZ_SECONDS = 60
+
+
+def test_fuzz_answers_ok_or_an_error_text_and_a_refusal_changes_nothing(job, tmp_path):
+    """The whole function, file and database included: every answer is "ok", a count of skipped
+    rows with the rows read, or an error with the list as it was."""
     rng = random.Random(34)
-    seeds = [d for d, _rows in FILES.values()] + list(BAD.values())[:6]
-    for data in _mutations(rng, seeds):
-        try:
-            rows_, _notes = job.database.parse_csv(data)
-        except job.database.CsvRefused:
-            continue
-        assert all(r[0] and isinstance(r[4], str) and r[7] is not None for r in rows_)
-    # The whole function, file and database included, on a few of them.
-    for index, data in zip(range(60), _mutations(random.Random(35), seeds)):
-        path = job.copy.parent.parent / ("fuzz%d.csv" % index)
+    seeds = [d for d, _rows in FILES.values()] + list(BAD.values())[:6] \
+        + [(h + "\nR1;1;2;0\n").encode("gb18030") for h in NO_COLUMN]
+    path = tmp_path / "fuzz.csv"
+    before = rows(job.copy)
+    deadline = time.monotonic() + FUZZ_SECONDS
+    for data in itertools.islice(_mutations(rng, seeds), FUZZ_FILES):
         path.write_bytes(data)
-        assert isinstance(job.database.import_csv("board.pcb", str(path)), str)
+        answer = job.database.import_csv("board.pcb", str(path))
+        after = rows(job.copy)
+        if answer.startswith("error"):
+            assert after == before, data
+        else:
+            assert answer == "ok" or answer.startswith("ok; "), (answer, data)
+            expected, skipped, _notes = job.database.parse_csv(data)
+            assert [r[0] for r in after] == [e[0] for e in expected] and all(r[0] and r[6] is not None for r in after)
+            assert answer == ("ok; %d rows skipped" % skipped if skipped else "ok")
+            before = after
+        if time.monotonic() > deadline:
+            break
 
 
 @pytest.mark.parametrize("imported, proposed", [

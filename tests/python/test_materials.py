@@ -83,3 +83,64 @@ def test_refused_calls_change_nothing(edited, appdir, name, direction):
     assert edited.database.sync_materiel(name, direction).startswith("error")
     assert rows(appdir / "library.db", "MaterielLib") == library
     assert rows(edited.copy, "Materiel") == job
+
+
+# ---- the job's material view, as the program's connections create it ----
+
+SCRIPTS = ROOT.parent
+
+
+@pytest.fixture
+def view(appdir, tmp_path):
+    """A job with two materials and their components, opened with the installed view scripts."""
+    make_db(appdir / "library.db", LIBRARY)
+    make_db(tmp_path / "job.pcb", WORKFILE + materials(("10K", "R0603", "LeftStack01", 4, 0, "Normal", 3),
+                                                       ("1K", "R0402", "LeftStack02", 4, 0, "Normal", 3))
+            + "INSERT INTO Component (Designator, Materiel, Footprint) VALUES "
+              "('R1', '10K', 'R0603'), ('R2', '1K', 'R0402'), ('R3', '10K', 'R0603');")
+    db = sqlite3.connect(str(tmp_path / "job.pcb"))
+    db.execute("ATTACH DATABASE ? AS library", (str(appdir / "library.db"),))
+    for script in ("UnionMateriel.sql", "UnionMaterielTrigger.sql"):
+        db.executescript((SCRIPTS / script).read_text())
+    yield db
+    db.close()
+
+
+@pytest.mark.parametrize("sets, expected", [
+    ("[Name] = '10K 1%'", [("R1", "10K 1%", "R0603"), ("R2", "1K", "R0402"), ("R3", "10K 1%", "R0603")]),
+    ("[Footprint] = 'R0805'", [("R1", "10K", "R0805"), ("R2", "1K", "R0402"), ("R3", "10K", "R0805")]),
+    ("[Name] = '4K7', [Footprint] = 'R0402'", [("R1", "4K7", "R0402"), ("R2", "1K", "R0402"), ("R3", "4K7", "R0402")]),
+    ("[Stack] = 'LeftStack09'", [("R1", "10K", "R0603"), ("R2", "1K", "R0402"), ("R3", "10K", "R0603")]),
+])
+def test_components_follow_their_material(view, sets, expected):
+    with view:
+        view.execute("UPDATE [UnionMateriel] SET %s WHERE [Name] = '10K'" % sets)
+    assert view.execute("SELECT Designator, Materiel, Footprint FROM Component ORDER BY rowid").fetchall() == expected
+
+
+def test_a_refused_material_change_keeps_the_components(view):
+    with pytest.raises(sqlite3.IntegrityError), view:
+        view.execute("UPDATE [UnionMateriel] SET [Name] = '1K', [Footprint] = 'R0402' WHERE [Name] = '10K'")
+    assert view.execute("SELECT Materiel, Footprint FROM Component ORDER BY rowid").fetchall() == [
+        ("10K", "R0603"), ("1K", "R0402"), ("10K", "R0603")]
+
+
+@pytest.mark.parametrize("column, value", [
+    ("PickHeight", -35), ("PlaceHeightOffset", 16.5), ("HoldingHeight", "abc"), ("PickSpeed", 0), ("PlaceSpeed", 151),
+    ("MovingSpeed", 50.5), ("PickRetry", None), ("PickVacuumTime", 3.5), ("Pitch", 6), ("Accuracy", "Fast"),
+    ("Stack", "LeftStack30"), ("Stack", "Tray91"), ("PickHeight", "nan"),
+])
+def test_from_refuses_library_values_the_page_would_not_take(edited, appdir, column, value):
+    lib = sqlite3.connect(str(appdir / "library.db"))
+    with lib:
+        lib.execute("UPDATE MaterielLib SET [%s] = ? WHERE Name = '10K' AND Footprint = 'R0603'" % column, (value,))
+        # the limits themselves pass
+        lib.execute("INSERT INTO MaterielLib VALUES ('NEW1', 'C0805', 'Bulk99', 24, 10, -16, '', 1, 'Low', 3, 0, "
+                    "150, 1, -18, 10)")
+    lib.close()
+    answer = edited.database.sync_materiel("job.pcb", "from")
+    assert answer.startswith("refused: 10K/R0603 (%s " % column) and ";" not in answer
+    assert rows(edited.copy, "Materiel") == [
+        ("10K", "R0402", "LeftStack08", 2, -0.5, "Low", 1),
+        ("10K", "R0603", "LeftStack07", 8, -1.5, "High", 5),
+        ("NEW1", "C0805", "Bulk99", 24, 10, "Low", 10)]

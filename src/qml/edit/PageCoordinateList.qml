@@ -33,6 +33,7 @@ Item {
     readonly property alias rowMenu: rowMenu
     readonly property alias designatorBox: designatorBox
     readonly property alias manualTeach: manualTeach
+    readonly property alias csvDialog: csvDialog
     readonly property string feederCopy: "UPDATE  [UnionOriginalList]  SET [FeederType] = [LibraryFeederType];"
 
     function tips(text) { dialogEvent.qmlMsg = { "dialog": "tips", "content": text } }
@@ -57,14 +58,21 @@ Item {
     }
 
     // ---- imported list ----
+    // The answer is "ok", "ok; N rows skipped" or an error, after which the list is as it was: the
+    // component list generated from it stays valid.
     function importCsv(url) {
         var path = paths.localPath(url)
-        if (path === "" || runpy.callFunc("database.import_csv", [editEvent.currentFile, path]) !== "ok")
+        var answer = path === "" ? "" : String(runpy.callFunc("database.import_csv", [editEvent.currentFile, path]))
+        var skipped = /^ok; (\d+) rows skipped$/.exec(answer)
+        if (skipped)
+            tips(qsTr("导入完成, 跳过 %1 行").arg(skipped[1]))
+        else if (answer !== "ok")
             tips(qsTr("导入失败!"))
         fillLayers()
         reread()
         copyFeederTypes()
-        editEvent.compListExist = 0
+        if (answer === "ok" || skipped)
+            editEvent.compListExist = 0
     }
     function fillLayers() {
         layerBox.model = editfileDB.query("SELECT DISTINCT [Layer] FROM [OriginalList];")
@@ -378,7 +386,7 @@ Item {
     Platform.FileDialog {
         id: csvDialog
         title: qsTr("导入CSV文件")
-        nameFilters: ["CSV files (*.csv *.CSV)"]
+        nameFilters: ["CSV files (*.csv *.CSV *.pos *.POS)"]
         fileMode: Platform.FileDialog.OpenFiles
         onAccepted: page.importCsv(currentFile)
     }

@@ -14,8 +14,11 @@ WindowPopup {
             dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("同步失败!") }
         close()
     }
+    // Materials whose library values are out of the page's ranges keep their own; the answer names them.
     function pull() {
-        runpy.callFunc("database.sync_materiel", [editEvent.currentFile, "from"])
+        var answer = String(runpy.callFunc("database.sync_materiel", [editEvent.currentFile, "from"]))
+        if (answer.indexOf("refused: ") === 0)
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("物料库数值超出范围, 未同步: %1").arg(answer.substring(9)) }
         pulled()
         close()
     }

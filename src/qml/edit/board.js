@@ -46,21 +46,20 @@ function updateAngle(runpy, editEvent) {
     return true
 }
 
-// The steps of "生成坐标" for a coordinate mode, each a function answering true or "ok" on success
-// (a Python step answers its error text otherwise); the generation succeeds only when every step does.
+// The steps of "生成坐标" for a coordinate mode, each a function answering "ok" on success (the
+// Python step answers its error text otherwise); the generation succeeds only when every step does.
+// The material steps and the generation of each list are one call, one transaction of the working
+// copy: a failure leaves materials and components as they were.
 function generationSteps(mode, db, runpy, file) {
-    function script(name) { return function () { return db.sqlite3(name) } }
-    function statement(sql) { return function () { return db.execBound(sql) } }
-    function generate(list) {
-        return function () { return runpy.callFunc("database.generate_comps", [file, list]) }
-    }
     var original = "GenerateMaterialsFromOriginalList.sql", manual = "GenerateMaterialsFromManualList.sql"
+    function generate(list, before) {
+        return function () { return runpy.callFunc("database.generate_comps", [file, list, before]) }
+    }
     if (mode === 2)
-        return [script(original), script(manual), generate("OriginalList"), generate("ManualList")]
+        return [generate("ManualList", [original, manual, "OriginalList"])]
     if (mode === 1)
-        return [statement("DELETE FROM [Component]"), statement("DELETE FROM [Materiel]"), script(manual),
-                generate("ManualList")]
-    return [script(original), generate("OriginalList")]
+        return [generate("ManualList", ["DELETE FROM [Component]", "DELETE FROM [Materiel]", manual])]
+    return [generate("OriginalList", [original])]
 }
 
 // { ok, reason }: the first failing step's error text as the reason, "" when it gave none.

@@ -89,7 +89,11 @@ Item {
             return [{ tag: "imported list", mode: 0, failure: "", tips: "生成完成!", exist: 1, comps: 2 },
                     { tag: "a failing script", mode: 0, failure: "INSERT ON Materiel", tips: "生成失败!", exist: 0, comps: 0 },
                     { tag: "a failing DELETE", mode: 1, failure: "DELETE ON Component", tips: "生成失败!", exist: 0, comps: 1 },
-                    { tag: "both lists", mode: 2, failure: "", tips: "生成完成!", exist: 1, comps: 3 }]
+                    { tag: "both lists", mode: 2, failure: "", tips: "生成完成!", exist: 1, comps: 3 },
+                    { tag: "the generation fails after the script: materials kept", mode: 0, failure: "",
+                      spoil: "UPDATE [OriginalList] SET [Mid X] = 'abc'", tips: "生成失败!", exist: 0, comps: 1 },
+                    { tag: "the hand-made list fails after the imported one", mode: 2, failure: "",
+                      spoil: "DELETE FROM [ManualList]", tips: "生成失败!", exist: 0, comps: 1 }]
         }
         function test_generation(data) {
             sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES "
@@ -100,6 +104,11 @@ Item {
                     sql("INSERT INTO [Component] ([Designator]) VALUES ('kept')")
                 sql("CREATE TRIGGER refuse BEFORE " + data.failure + " BEGIN SELECT RAISE(ABORT, 'refused'); END")
             }
+            if (data.spoil) {
+                sql("INSERT INTO [Component] ([Designator]) VALUES ('kept')")
+                sql("INSERT INTO [Materiel] ([Name], [Footprint], [Stack]) VALUES ('kept', 'F', 'LeftStack05')")
+                sql(data.spoil)
+            }
             editEvent.cdntMode = data.mode
             pcb.startGeneration()
             compare(dialogEvent.qmlMsg.content, "生成中...")
@@ -109,6 +118,8 @@ Item {
             wait(50)
             compare(one("SELECT COUNT(*) AS n FROM [Component]").n, data.comps)
             compare(editEvent.compListExist, data.exist)
+            if (data.spoil)
+                compare(editfileDB.query("SELECT [Name], [Stack] FROM [Materiel]"), [{ Name: "kept", Stack: "LeftStack05" }])
         }
 
         // Each row of a 2 x 2 panel table shows and stores its own panel's X, Y and angle.

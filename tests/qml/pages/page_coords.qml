@@ -185,6 +185,29 @@ Item {
             compare(column("OriginalList", "Designator"), ["R1"])
         }
 
+        function test_import_answers_data() {
+            return [
+                { tag: "all rows read", text: "Ref,PosX,PosY,Rot\nR1,1,2,0\n", tips: "", rows: ["R1"], exist: 0 },
+                { tag: "a row skipped", text: "Ref,PosX,PosY,Rot\nR1,1,2,0\nR2,1,2,NaN\n", tips: "导入完成, 跳过 1 行",
+                  rows: ["R1"], exist: 0 },
+                { tag: "refused: the list and the components stay", text: "Ref,PosX,PosY\nR1,1,2\n", tips: "导入失败!",
+                  rows: ["OLD"], exist: 1 }
+            ]
+        }
+        function test_the_dialog_offers_position_text_files() {
+            compare(page.csvDialog.nameFilters, ["CSV files (*.csv *.CSV *.pos *.POS)"])
+        }
+        function test_import_answers(data) {
+            addOrigin([["OLD", "", "", 1, 1, 0, "T"]])
+            var file = workDir + "answers.csv"
+            verify(runpy.evalScript("open(" + JSON.stringify(file) + ", 'w', encoding='utf-8').write(" + JSON.stringify(data.text) + ")"))
+            editEvent.compListExist = 1
+            page.importCsv("file://" + encodeURI(file))
+            compare(lastTips(), data.tips)
+            compare(column("OriginalList", "Designator"), data.rows)
+            compare(editEvent.compListExist, data.exist)
+        }
+
         function test_searches_are_literal_data() {
             return [
                 { tag: "quote", text: "'", rows: ["a'b"] },

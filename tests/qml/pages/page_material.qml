@@ -315,16 +315,27 @@ Item {
 
         function test_library_synchronisation_data() {
             return [{ tag: "edited job", file: "page.pcb", tips: [] },
-                    { tag: "job not being edited", file: "other.pcb", tips: ["同步失败!"] }]
+                    { tag: "job not being edited", file: "other.pcb", tips: ["同步失败!"] },
+                    { tag: "from the library", file: "page.pcb", pull: true, pickHeight: "2.5", tips: [] },
+                    { tag: "from a library value out of range", file: "page.pcb", pull: true, pickHeight: "-35",
+                      tips: ["物料库数值超出范围, 未同步: 10K/R0603 (PickHeight -35)"] }]
         }
         function test_library_synchronisation(data) {
-            loadJob([["A", "LeftStack01"]])
+            loadJob([[data.pull ? "10K" : "A", "LeftStack01"]])
             editEvent.currentFile = data.file
+            verify(libraryDB.execBound("UPDATE [MaterielLib] SET [PickHeight] = ? WHERE [Name] = '10K' AND [Footprint] = 'R0603'",
+                                       [Number(data.pickHeight || 0)]))
+            root.tips = []
             page.syncPopup.open()
             tryCompare(page.syncPopup, "opened", true)
-            page.syncPopup.push()
+            if (data.pull)
+                page.syncPopup.pull()
+            else
+                page.syncPopup.push()
             tryCompare(page.syncPopup, "visible", false)
             compare(root.tips, data.tips)
+            if (data.pull)
+                compare(column("PickHeight"), [data.tips.length ? "0" : data.pickHeight])
             editEvent.currentFile = "page.pcb"
         }
     }
