@@ -2,10 +2,10 @@
 
 #include "database.h"
 #include "editfiducial.h"
-#include "editpick.h"
-#include "editstack.h"
 #include "editopt.h"
+#include "editpick.h"
 #include "editservice.h"
+#include "editstack.h"
 #include "eventobjects.h"
 #include "runpy.h"
 #include "securitysrv.h"
@@ -87,7 +87,8 @@ void Edit::gate()
 
 void Edit::checkSaved()
 {
-    if (RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("chk-modify")}).toString() == QLatin1String("true")) {
+    if (RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("chk-modify")}).toString() ==
+        QLatin1String("true")) {
         // A save inside the editor left the flag set: the run must wait for this question too.
         edit()->fileSavedSet(false);
         dialog({{QStringLiteral("dialog"), QStringLiteral("save")}});

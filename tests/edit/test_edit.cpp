@@ -221,40 +221,44 @@ private slots:
         openMachine();
         enterEditor(QStringLiteral("board.pcb"));
         QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
-        if (savedInEditor) {  // "保存" of the editing page, answered "是"
+        if (savedInEditor) { // "保存" of the editing page, answered "是"
             edit()->pcbThicknessSet(3.2);
-            QCOMPARE(RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("save")}).toString(), QString("ok"));
+            QCOMPARE(RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("save")}).toString(),
+                     QString("ok"));
             edit()->fileSavedSet(true);
         }
         if (change)
-            edit()->pcbThicknessSet(2.4);  // written into the working copy
+            edit()->pcbThicknessSet(2.4); // written into the working copy
         journal.clear();
         leaveEditor();
         QTRY_VERIFY_WITH_TIMEOUT(root->close->active(), 2000);
         QCOMPARE(journal.contains(QStringLiteral("save")), change);
         QCOMPARE(edit()->fileSavedGet(), !change);
-        QCOMPARE(cell(job("board.pcb"), "SELECT [Value] FROM [PCB] WHERE [Name] = 'Thickness'").toDouble(), stored);
+        QCOMPARE(cell(job("board.pcb"), "SELECT [Value] FROM [PCB] WHERE [Name] = 'Thickness'").toDouble(),
+                 stored);
     }
 
     // A writer killed in the middle of a transaction left the job with a journal to roll back:
     // the editor settles it and opens what was last committed.
     void aJobLeftMidTransactionOpens()
     {
-        newJob(QStringLiteral("hot.pcb"),
-               {"UPDATE [PCB] SET [Value] = 2.2 WHERE [Name] = 'Thickness'",
-                "INSERT INTO [Component] ([Designator], [Status]) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                "SELECT i + 1 FROM n WHERE i < 2000) SELECT 'R' || i || hex(randomblob(100)), 'whole' FROM n"});
+        newJob(
+            QStringLiteral("hot.pcb"),
+            {"UPDATE [PCB] SET [Value] = 2.2 WHERE [Name] = 'Thickness'",
+             "INSERT INTO [Component] ([Designator], [Status]) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+             "SELECT i + 1 FROM n WHERE i < 2000) SELECT 'R' || i || hex(randomblob(100)), 'whole' FROM n"});
         QProcess writer;
-        writer.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import os, signal, sqlite3, sys\n"
-                                     "con = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                                     "con.execute('PRAGMA cache_size=1')\n"
-                                     "con.execute('BEGIN')\n"
-                                     "con.execute(\"UPDATE [PCB] SET [Value] = 9 WHERE [Name] = 'Thickness'\")\n"
-                                     "con.execute(\"UPDATE [Component] SET [Status] = 'half'\")\n"
-                                     "os.kill(os.getpid(), signal.SIGKILL)\n"),
-                      job(QStringLiteral("hot.pcb"))});
+        writer.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import os, signal, sqlite3, sys\n"
+                            "con = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                            "con.execute('PRAGMA cache_size=1')\n"
+                            "con.execute('BEGIN')\n"
+                            "con.execute(\"UPDATE [PCB] SET [Value] = 9 WHERE [Name] = 'Thickness'\")\n"
+                            "con.execute(\"UPDATE [Component] SET [Status] = 'half'\")\n"
+                            "os.kill(os.getpid(), signal.SIGKILL)\n"),
+             job(QStringLiteral("hot.pcb"))});
         QVERIFY(writer.waitForFinished(30000));
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
         QVERIFY(QFileInfo(job(QStringLiteral("hot.pcb-journal"))).size() > 0);
