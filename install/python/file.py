@@ -552,15 +552,15 @@ _SQL_QUOTED = re.compile(r"""'(?:[^']|'')*'|"(?:[^"]|"")*"|`(?:[^`]|``)*`|\[[^\]
 
 def _table_shape(db, table):
     """What of a table changes how the program's statements behave: each column's name, declared
-    type and whether it is generated, whether the table is a plain rowid table, and whether it
-    has a CHECK constraint (a reserved word, so outside quotes it can only be one)."""
+    type and whether it is generated, and whether the table has a CHECK constraint, lacks a rowid
+    or is virtual (read from its SQL outside quotes, where these words can mean nothing else)."""
     columns = {row[1]: (row[2].upper(), row[6] in (2, 3))
                for row in db.execute("SELECT * FROM pragma_table_xinfo(?)", (table,))}
-    listed = db.execute("SELECT [type], [wr] FROM pragma_table_list WHERE [schema] = 'main' AND [name] = ?",
-                        (table,)).fetchone()
     sql = db.execute("SELECT [sql] FROM sqlite_master WHERE [type] = 'table' AND [name] = ?", (table,)).fetchone()
-    check = re.search(r"\bCHECK\b", _SQL_QUOTED.sub(" ", sql[0] or ""), re.IGNORECASE) is not None
-    return columns, tuple(listed or ()), check
+    bare = _SQL_QUOTED.sub(" ", sql[0] or "")
+    forms = tuple(re.search(form, bare, re.IGNORECASE) is not None
+                  for form in (r"\bCHECK\b", r"\bWITHOUT\s+ROWID\b", r"^\s*CREATE\s+VIRTUAL\b"))
+    return columns, forms
 
 
 def _check_utf8(db, tables):
@@ -839,8 +839,6 @@ def _unpack(archive, members, staging):
                 chunk = source.read(1 << 20)
                 if not chunk:
                     break
-                if out.tell() + len(chunk) > UPDATE_MEMBER_MAX:  # the header's size was not the truth
-                    raise UpdateError("member larger than %d bytes: %r" % (UPDATE_MEMBER_MAX, relative))
                 out.write(chunk)
         os.chmod(path, (member.mode & 0o755) | 0o600)
         files.append(relative)
