@@ -6,9 +6,11 @@ agree. Without the variable the install directory is the one holding this module
 """
 import contextlib
 import decimal
+import fcntl
 import math
 import os
 import sqlite3
+import stat
 import urllib.parse
 
 DEFAULT_WORK_DIR = "/home/pi/Desktop/rurud/"
@@ -226,3 +228,41 @@ def vector_angle(first, second):
     if angle <= -180.0:
         angle += 360.0
     return angle + 0.0
+
+
+def regular_file(path):
+    """`path` when it names a regular file (a link to one counts); a FIFO or a device chosen in a
+    file dialog would block the first read for ever, so it is refused before anything opens it."""
+    if not stat.S_ISREG(os.stat(path).st_mode):
+        raise ValueError("not a regular file: %s" % path)
+    return path
+
+
+def claim(fd):
+    """Marks an open temporary file as being written: sweep_stale leaves it alone until the writer
+    closes it or dies (the kernel drops the lock with the process)."""
+    fcntl.flock(fd, fcntl.LOCK_EX)
+
+
+def sweep_stale(folder, pattern):
+    """Removes the files of `folder` whose names match `pattern` (a compiled regex) and whose
+    writer is gone: a killed writer's temporaries would otherwise stay for ever. A file whose
+    writer still holds its claim is kept; so is anything that is not a plain file."""
+    try:
+        entries = list(os.scandir(folder))
+    except OSError:
+        return
+    for entry in entries:
+        if not pattern.fullmatch(entry.name) or not entry.is_file(follow_symlinks=False):
+            continue
+        try:
+            fd = os.open(entry.path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+        except OSError:
+            continue
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            os.remove(entry.path)
+        except OSError:
+            pass
+        finally:
+            os.close(fd)

@@ -1026,7 +1026,7 @@ def import_csv(name, path):
     "ok", or "ok; N rows skipped" when rows could not be read, or an error text with the list
     unchanged."""
     try:
-        rows, skipped, notes = parse_csv(_read_csv(path))
+        rows, skipped, notes = parse_csv(_read_csv(base.regular_file(path)))
         with _job(name) as db:
             db.execute("DELETE FROM [OriginalList]")
             db.executemany("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [FeederType], "
@@ -1117,6 +1117,7 @@ def replace_origin_footprint(name, chosen):
 # Rows are those of the view UnionComponent: 0-based, in rowid order.
 
 RUN_JOB_FILE = ".work_job"
+_RUN_JOB_TEMP = re.compile(r"\.work_job\.[a-z0-9_]{8}")
 STATE_DONE = "Done"
 STATE_LEFT = "Left"
 DEFAULT_PICK_RETRY = 3
@@ -1147,10 +1148,13 @@ def _remember_job(name):
     import tempfile
     import os
     folder = base.work_dir()
+    base.sweep_stale(folder, _RUN_JOB_TEMP)  # left by a writer killed before its rename
     fd, tmp = tempfile.mkstemp(dir=folder, prefix=".work_job.")
     with os.fdopen(fd, "w", encoding="utf-8") as out:
+        base.claim(out.fileno())
         out.write(name)
-    os.replace(tmp, folder + RUN_JOB_FILE)
+        out.flush()
+        os.replace(tmp, folder + RUN_JOB_FILE)
 
 
 def _run_job():

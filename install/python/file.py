@@ -22,6 +22,8 @@ wrong count of arguments raises, so the page receives the engine's failure text.
 ("new", "import", "copy", "remove", "rename", "export") answer "ok" or a short error text.
 """
 import ctypes
+import errno
+import fcntl
 import hashlib
 import json
 import os
@@ -47,6 +49,8 @@ _SIDECARS = ("-journal", "-wal", "-shm")
 # Tables of the template that keep the production run's state; a job file written before they
 # were added lacks them and is still a job file.
 RUN_STATE_TABLES = frozenset({"RunComp", "RunJob"})
+# The temporaries this module writes (tempfile's names: "." + 8 characters + ".tmp").
+_TEMP_NAME = re.compile(r"\.[a-z0-9_]{8}\.tmp")
 
 
 class JobError(Exception):
@@ -63,35 +67,72 @@ def _fsync_dir(folder):
         os.close(fd)
 
 
+_RENAME_NOREPLACE = 1
+
+
+def _rename_new(source, target):
+    """Renames `source` to `target` in one step, refusing an existing target with FileExistsError.
+    A link and an unlink would leave the file under both names if the program died between them."""
+    renameat2 = getattr(_libc, "renameat2", None)
+    if renameat2 is not None:
+        if renameat2(_AT_FDCWD, os.fsencode(source), _AT_FDCWD, os.fsencode(target), _RENAME_NOREPLACE) == 0:
+            return
+        error = ctypes.get_errno()
+        if error == errno.EEXIST:
+            raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), target)
+        if error not in (errno.EINVAL, errno.ENOSYS, errno.EOPNOTSUPP):
+            raise OSError(error, os.strerror(error), source)
+    # A file system that cannot refuse in the rename itself (a memory stick's, an old kernel).
+    if os.path.lexists(target):
+        raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), target)
+    os.rename(source, target)
+
+
 def _place(tmp, target, replace):
     """Moves a synced temporary file to `target`; without `replace` an existing target is kept
-    and FileExistsError raised (a hard link refuses an existing name in one step)."""
+    and FileExistsError raised."""
     if replace:
         os.replace(tmp, target)
-        return
+    else:
+        _rename_new(tmp, target)
+
+
+def _own_folder(folder):
+    """Whether `folder` is one this program owns (the work, working-copy and install folders),
+    the only places where a name of its temporaries is known to be its own."""
+    real = os.path.realpath(folder or ".")
+    return any(real == os.path.realpath(own) for own in (base.work_dir(), _edit_dir(), base.app_dir()))
+
+
+def _sweep_temporaries(folder):
+    """Removes what killed writers left in `folder`: temporaries no writer holds, and the SQLite
+    journals of temporaries that are gone."""
+    base.sweep_stale(folder, _TEMP_NAME)
     try:
-        os.link(tmp, target)
-    except FileExistsError:
-        raise
-    except OSError:  # a file system without hard links, such as a memory stick's
-        if os.path.lexists(target):
-            raise FileExistsError(target)
-        os.rename(tmp, target)
+        names = os.listdir(folder or ".")
+    except OSError:
         return
-    os.remove(tmp)
+    for name in names:
+        for suffix in _SIDECARS:
+            stem = name[:-len(suffix)]
+            if name.endswith(suffix) and _TEMP_NAME.fullmatch(stem) and stem not in names:
+                _remove_quietly(os.path.join(folder, name))
 
 
 def _write_whole(target, fill, replace=True):
     """Writes a file through `fill(tmp_path)`, then syncs it and renames it to `target`."""
     folder = os.path.dirname(target)
+    if _own_folder(folder):
+        _sweep_temporaries(folder)
     fd, tmp = tempfile.mkstemp(prefix=".", suffix=".tmp", dir=folder)
-    os.close(fd)
     try:
+        base.claim(fd)
         fill(tmp)
         with open(tmp, "rb+") as f:
             os.fsync(f.fileno())
         _place(tmp, target, replace)
     finally:
+        os.close(fd)
         if os.path.lexists(tmp):
             os.remove(tmp)
     _fsync_dir(folder)
@@ -113,12 +154,37 @@ def _settle(path):
         db.close()
 
 
-def _copy_database(source, target, replace=True, check=None):
-    """Copies a database with SQLite's backup; `check(tmp)` may refuse the copy before it is placed."""
+def _outside_uri(path):
+    """A read-only URI for a database from outside the program (a medium): with nothing of its own
+    beside it, it is read as immutable, so SQLite leaves no "-wal" or "-shm" file there."""
+    uri = base._uri(path, "ro")
+    if not any(os.path.lexists(path + suffix) for suffix in _SIDECARS):
+        uri += "&immutable=1"
+    return uri
+
+
+def _rollback_journal(path):
+    """Makes database `path` keep a rollback journal: a backup of a WAL-mode database is itself in
+    WAL mode, and every later open would leave "-wal" and "-shm" files beside it."""
+    db = sqlite3.connect(path)
+    try:
+        if db.execute("PRAGMA journal_mode").fetchone()[0] == "wal":
+            db.execute("PRAGMA journal_mode=DELETE")
+    finally:
+        db.close()
+
+
+def _copy_database(source, target, replace=True, check=None, outside=False):
+    """Copies a database with SQLite's backup; `check(tmp)` may refuse the copy before it is placed.
+    A source of the program's own is first settled (a killed writer's journal rolled back, which a
+    read-only connection cannot do); an `outside` one (from a medium) is only read."""
     if replace:
         _settle(target)
+    if not outside:
+        _settle(source)
     def fill(tmp):
-        src = sqlite3.connect(base._uri(source, "ro"), uri=True, timeout=2.0)
+        uri = _outside_uri(source) if outside else base._uri(source, "ro")
+        src = sqlite3.connect(uri, uri=True, timeout=2.0)
         try:
             dst = sqlite3.connect(tmp)
             try:
@@ -127,6 +193,7 @@ def _copy_database(source, target, replace=True, check=None):
                 dst.close()
         finally:
             src.close()
+        _rollback_journal(tmp)
         if check:
             check(tmp)
     _write_whole(target, fill, replace)
@@ -222,9 +289,10 @@ def content_digest(path):
     """A digest of a database's schema and rows, blind to page layout and header counters."""
     digest = hashlib.sha1()
     with base.connect(path, readonly=True) as db:
-        tables = db.execute("SELECT [type], [name], [sql] FROM sqlite_master "
-                            "WHERE [name] NOT LIKE 'sqlite_%' ORDER BY [type], [name]").fetchall()
+        tables = db.execute("SELECT [type], [name], [sql] FROM sqlite_master ORDER BY [type], [name]").fetchall()
         for kind, name, sql in tables:
+            if _sqlite_internal(kind, name, sql):
+                continue
             digest.update(repr((kind, name, sql)).encode())
             if kind != "table":
                 continue
@@ -245,10 +313,20 @@ def _copy_is_open(state, name, source):
             and os.path.isfile(state.get("copy") or "") and state.get("source_digest") == content_digest(source))
 
 
+def _sweep_copies(keep):
+    """Removes the earlier working copies in ".edit/" (with their journals), also those a killed
+    program left: every job file there but `keep`, the copy just made."""
+    for entry in os.scandir(_edit_dir()):
+        stem = next((entry.name[:-len(s)] for s in _SIDECARS if entry.name.endswith(s)), entry.name)
+        if stem != keep and _is_job_name(stem, True) and entry.is_file(follow_symlinks=False):
+            _remove_quietly(entry.path)
+
+
 def _backup(name):
     source = job_file(name)
     if not os.path.isfile(source):
         raise FileNotFoundError(source)
+    _settle(source)  # a killed writer's journal: the digest below reads the job file read-only
     state = _read_state()
     if _copy_is_open(state, name, source):
         return "backed-up"
@@ -259,10 +337,22 @@ def _backup(name):
     digest = content_digest(copy)
     _write_state({"source": name, "copy": copy, "digest": digest, "source_digest": digest,
                   "run": run_stamp()})
-    previous = state.get("copy")
-    if previous and previous != copy and os.path.dirname(previous) + "/" == _edit_dir():
-        _remove_quietly(previous)
+    _sweep_copies(name)  # only now: a failed copy leaves the open one in place
     return copy
+
+
+# The answer of "save" when the job file changed after its working copy was taken (a production
+# run, or another copy saved over it): writing the copy back would undo that change unseen.
+SAVE_STALE = "changed"
+
+
+def _source_changed(state):
+    """Whether the job file of the working copy no longer holds what the copy was taken from."""
+    source = job_file(state.get("source"))
+    if not os.path.isfile(source):
+        return False  # removed since: saving makes it again, as it always did
+    _settle(source)
+    return content_digest(source) != state.get("source_digest")
 
 
 def _modified():
@@ -270,7 +360,10 @@ def _modified():
     copy = state.get("copy")
     if not copy or not os.path.isfile(copy):
         return False
-    return content_digest(copy) != state.get("digest")
+    if content_digest(copy) == state.get("digest"):
+        return False
+    # A copy an earlier program run left behind is offered only while its job file is as it was.
+    return state.get("run") == run_stamp() or not _source_changed(state)
 
 
 def _save():
@@ -278,6 +371,9 @@ def _save():
     name, copy = state.get("source"), state.get("copy")
     if not name or not copy or not os.path.isfile(copy):
         raise FileNotFoundError("no working copy to save")
+    if _source_changed(state):
+        base.log("edit_backup save: %s changed since its working copy was taken" % name)
+        return SAVE_STALE
     target = job_file(name)
     _copy_database(copy, target)
     state["digest"] = state["source_digest"] = content_digest(target)
@@ -432,12 +528,56 @@ def job_verb(word):
     return register
 
 
+def _sqlite_internal(kind, name, sql):
+    """SQLite's own objects, named exactly as SQLite names them: they belong to no job's schema.
+    (A pattern such as LIKE 'sqlite_%' would let "sqliteXevil" pass: "_" matches any character
+    and LIKE ignores case.) An index of SQLite's own has no SQL text."""
+    if kind == "table":
+        return name == "sqlite_sequence" or name.startswith("sqlite_stat")
+    return kind == "index" and name.startswith("sqlite_autoindex_") and sql is None
+
+
 def _schema(db):
-    """The schema objects of a database (temporary ones aside) by name: (type, table, SQL with
-    its blanks squeezed)."""
-    rows = db.execute("SELECT [type], [name], [tbl_name], [sql] FROM sqlite_master "
-                      "WHERE [name] NOT LIKE 'sqlite_%'")
-    return {name: (kind, table, " ".join((sql or "").split())) for kind, name, table, sql in rows}
+    """The schema objects of a database (temporary ones and SQLite's own aside) by name: (type,
+    table, SQL with its blanks squeezed)."""
+    rows = db.execute("SELECT [type], [name], [tbl_name], [sql] FROM sqlite_master")
+    return {name: (kind, table, " ".join((sql or "").split())) for kind, name, table, sql in rows
+            if not _sqlite_internal(kind, name, sql)}
+
+
+# Quoted names, string literals and comments of SQL text, which may hold any word.
+_SQL_QUOTED = re.compile(r"""'(?:[^']|'')*'|"(?:[^"]|"")*"|`(?:[^`]|``)*`|\[[^\]]*\]|--[^\n]*|/\*.*?(?:\*/|$)""",
+                         re.DOTALL)
+
+
+def _table_shape(db, table):
+    """What of a table changes how the program's statements behave: each column's name, declared
+    type and whether it is generated, and whether the table has a CHECK constraint, lacks a rowid
+    or is virtual (read from its SQL outside quotes, where these words can mean nothing else)."""
+    columns = {row[1]: (row[2].upper(), row[6] in (2, 3))
+               for row in db.execute("SELECT * FROM pragma_table_xinfo(?)", (table,))}
+    sql = db.execute("SELECT [sql] FROM sqlite_master WHERE [type] = 'table' AND [name] = ?", (table,)).fetchone()
+    bare = _SQL_QUOTED.sub(" ", sql[0] or "")
+    forms = tuple(re.search(form, bare, re.IGNORECASE) is not None
+                  for form in (r"\bCHECK\b", r"\bWITHOUT\s+ROWID\b", r"^\s*CREATE\s+VIRTUAL\b"))
+    return columns, forms
+
+
+def _check_utf8(db, tables):
+    """Refuses text that is not UTF-8: every later read of it through Python would raise."""
+    columns = [(table, column) for table in tables for column in _columns(db, table)]
+    factory = db.text_factory
+    db.text_factory = bytes
+    try:
+        for table, column in columns:
+            quoted = "[%s]" % column
+            for (value,) in db.execute("SELECT %s FROM [%s] WHERE typeof(%s) = 'text'" % (quoted, table, quoted)):
+                try:
+                    value.decode("utf-8")
+                except UnicodeDecodeError:
+                    raise JobError("text that is not UTF-8 in %s.%s" % (table, column))
+    finally:
+        db.text_factory = factory
 
 
 def _columns(db, table):
@@ -453,7 +593,7 @@ def _fixed_pcb_rows(db):
 
 
 def _open_untrusted(path):
-    db = sqlite3.connect(base._uri(path, "ro"), uri=True, timeout=2.0)
+    db = sqlite3.connect(_outside_uri(path), uri=True, timeout=2.0)
     db.execute("PRAGMA trusted_schema=OFF")
     return db
 
@@ -464,7 +604,7 @@ def _check_job_file(path):
     from elsewhere would run inside the program's connection)."""
     with base.connect(base.app_dir() + TEMPLATE, readonly=True) as template:
         wanted = _schema(template)
-        columns = {name: _columns(template, name) for name, entry in wanted.items() if entry[0] == "table"}
+        shapes = {name: _table_shape(template, name) for name, entry in wanted.items() if entry[0] == "table"}
         fixed = _fixed_pcb_rows(template)
     try:
         db = _open_untrusted(path)
@@ -481,8 +621,9 @@ def _check_job_file(path):
         for name, entry in wanted.items():
             if name not in found and name not in RUN_STATE_TABLES:
                 raise JobError("not a job file: no %s %s" % (entry[0], name))
-            if name in found and entry[0] == "table" and _columns(db, name) != columns[name]:
-                raise JobError("not a job file: the columns of %s differ" % name)
+            if name in found and entry[0] == "table" and _table_shape(db, name) != shapes[name]:
+                raise JobError("not a job file: the table %s differs" % name)
+        _check_utf8(db, [name for name, entry in found.items() if entry[0] == "table"])
         for name, value in fixed:
             sql = "SELECT 1 FROM [PCB] WHERE [Name] = ?" + ("" if value is None else " AND [Value] = ?")
             if not db.execute(sql, (name,) if value is None else (name, value)).fetchone():
@@ -507,9 +648,9 @@ def _new(name):
 
 @job_verb("import")
 def _import(path, name):
-    source = local_path(path)
+    source = base.regular_file(local_path(path))
     # The copy is checked, not the medium's file, which could change between check and copy.
-    _copy_database(source, _new_job(name, any_case=True), replace=False, check=_check_job_file)
+    _copy_database(source, _new_job(name, any_case=True), replace=False, check=_check_job_file, outside=True)
     return "ok"
 
 
@@ -629,6 +770,17 @@ class UpdateError(Exception):
     """A refused update archive; nothing of the install directory has changed."""
 
 
+# Caps of an update. The largest file of an install is the program itself (about 60 MB even with
+# its debug information); the rest are scripts, vision procedures and small databases. Twice that
+# per file, and a few times it for the whole, leave room to grow, while an archive chosen by
+# mistake (a disk image, a video) or made to fill the disk is refused before anything is unpacked
+# into the install directory's file system.
+UPDATE_ARCHIVE_MAX = 256 << 20  # the archive file as chosen
+UPDATE_MEMBER_MAX = 128 << 20   # each file, unpacked
+UPDATE_TOTAL_MAX = 512 << 20    # all files together, unpacked
+_STAGING = re.compile(r"\.update-[a-z0-9_]{8}")
+
+
 def _update_members(archive):
     """The members of an update archive, each checked by hand (the tarfile of this Python has no
     extraction filter): only plain files and folders, at relative paths that stay inside the
@@ -642,7 +794,11 @@ def _update_members(archive):
             raise UpdateError("member with a refused name: %r" % (name,))
         if not (member.isfile() or member.isdir()):
             raise UpdateError("member that is not a plain file or folder: %r" % (name,))
+        if member.isfile() and member.size > UPDATE_MEMBER_MAX:
+            raise UpdateError("member larger than %d bytes: %r" % (UPDATE_MEMBER_MAX, name))
         members.append(("/".join(parts), member))
+    if sum(member.size for _, member in members if member.isfile()) > UPDATE_TOTAL_MAX:
+        raise UpdateError("archive unpacks to more than %d bytes" % UPDATE_TOTAL_MAX)
     files = {relative for relative, member in members if member.isfile()}
     for relative, _ in members:
         parents = relative.split("/")[:-1]
@@ -699,11 +855,17 @@ def system_update(path):
     import tarfile
     root = os.path.realpath(base.app_dir())
     staging = None
+    held = None
     try:
+        if os.stat(base.regular_file(path)).st_size > UPDATE_ARCHIVE_MAX:
+            raise UpdateError("archive larger than %d bytes" % UPDATE_ARCHIVE_MAX)
+        _sweep_staging(root)
         with tarfile.open(path, "r:*") as archive:
             members = _update_members(archive)
             _check_targets(root, members)
             staging = tempfile.mkdtemp(prefix=".update-", dir=root)
+            held = os.open(staging, os.O_RDONLY | os.O_DIRECTORY)
+            base.claim(held)
             files = _unpack(archive, members, staging)
         for relative, member in members:
             if member.isdir():
@@ -714,12 +876,30 @@ def system_update(path):
             os.replace(os.path.join(staging, relative), target)
         os.sync()
         return "ok"
-    except (UpdateError, OSError, tarfile.TarError, EOFError) as error:
+    except (UpdateError, ValueError, OSError, tarfile.TarError, EOFError) as error:
         base.log("system-update %s: %s" % (path, error))
         return "error: %s" % error
     finally:
         if staging is not None:
             shutil.rmtree(staging, ignore_errors=True)
+        if held is not None:
+            os.close(held)
+
+
+def _sweep_staging(root):
+    """Removes the unpacking folders of updates that a kill interrupted (no update holds them)."""
+    import shutil
+    for entry in os.scandir(root):
+        if not _STAGING.fullmatch(entry.name) or not entry.is_dir(follow_symlinks=False):
+            continue
+        fd = os.open(entry.path, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            shutil.rmtree(entry.path, ignore_errors=True)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(fd)
 
 
 # ---- update notes ----
@@ -784,6 +964,7 @@ def _check_library_file(path, wanted):
             missing = [c for c in wanted[table] if c not in _columns(db, table)]
             if missing:
                 raise JobError("table %s lacks %s" % (table, ", ".join(missing)))
+        _check_utf8(db, LIBRARY_TABLES)
     except sqlite3.DatabaseError as error:
         raise JobError("not a library: %s" % error)
     finally:
@@ -809,7 +990,7 @@ def import_library(path):
         _check_library_file(path, columns)
         live.isolation_level = None  # the transaction below is spelled out
         live.execute("PRAGMA trusted_schema=OFF")
-        live.execute("ATTACH DATABASE ? AS [source]", (base._uri(path, "ro"),))
+        live.execute("ATTACH DATABASE ? AS [source]", (_outside_uri(path),))
         try:
             live.execute("BEGIN IMMEDIATE")
             try:
@@ -831,7 +1012,10 @@ def import_library(path):
 @job_verb("lib-export")
 def export_library(path):
     """Writes a copy of the library to `path`, consistent even while the program writes it."""
-    _copy_database(_library_path(), local_path(path))
+    path = local_path(path)
+    if os.path.exists(path) and os.path.samefile(path, _library_path()):
+        raise JobError("%s is the library itself" % path)
+    _copy_database(_library_path(), path)
     return "ok"
 
 

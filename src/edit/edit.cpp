@@ -2,9 +2,10 @@
 
 #include "database.h"
 #include "editfiducial.h"
-#include "editpick.h"
-#include "editstack.h"
 #include "editopt.h"
+#include "editpick.h"
+#include "editservice.h"
+#include "editstack.h"
 #include "eventobjects.h"
 #include "runpy.h"
 #include "securitysrv.h"
@@ -86,10 +87,14 @@ void Edit::gate()
 
 void Edit::checkSaved()
 {
-    if (RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("chk-modify")}).toString() == QLatin1String("true"))
+    if (RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("chk-modify")}).toString() ==
+        QLatin1String("true")) {
+        // A save inside the editor left the flag set: the run must wait for this question too.
+        edit()->fileSavedSet(false);
         dialog({{QStringLiteral("dialog"), QStringLiteral("save")}});
-    else
+    } else {
         edit()->fileSavedSet(true);
+    }
 }
 
 void Edit::load()
@@ -115,6 +120,7 @@ void Edit::load()
     }
     qCWarning(lcEdit).noquote() << QStringLiteral("edit: the working copy of %1 did not load: %2").arg(job, path);
     block(false);
+    EditMsg::tips(tr("文件错误!"));
     emit open->end();
 }
 

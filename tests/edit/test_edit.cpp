@@ -10,6 +10,7 @@
 #include "sqlfile.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -146,6 +147,8 @@ private slots:
         QVERIFY(root);
         connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this, [this](const QVariantMap& m) {
             journal << (m.value("dialog").toString() + QLatin1Char(' ') + m.value("opt").toString()).trimmed();
+            if (m.value("dialog") == QLatin1String("tips"))
+                journal.last() += QLatin1Char(' ') + m.value("content").toString();
         });
         connect(edit(), &EditEvent::qmlMsgChanged, this, [this](const QVariantMap& m) { journal << text(m); });
         connect(edit(), &EditEvent::currentPageChanged, this, [this](const QString& p) { journal << "page " + p; });
@@ -200,26 +203,72 @@ private slots:
 
     void leavingTheEditorAsksOnlyForAChangedCopy_data()
     {
+        QTest::addColumn<bool>("savedInEditor");
         QTest::addColumn<bool>("change");
-        QTest::newRow("changed") << true;
-        QTest::newRow("unchanged") << false;
+        QTest::addColumn<double>("stored");
+        QTest::newRow("changed") << false << true << 1.6;
+        QTest::newRow("unchanged") << false << false << 1.6;
+        QTest::newRow("saved in the editor, changed again") << true << true << 3.2;
+        QTest::newRow("saved in the editor, unchanged since") << true << false << 3.2;
     }
 
     void leavingTheEditorAsksOnlyForAChangedCopy()
     {
+        QFETCH(bool, savedInEditor);
         QFETCH(bool, change);
+        QFETCH(double, stored);
         newJob(QStringLiteral("board.pcb"));
         openMachine();
         enterEditor(QStringLiteral("board.pcb"));
         QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
+        if (savedInEditor) { // "保存" of the editing page, answered "是"
+            edit()->pcbThicknessSet(3.2);
+            QCOMPARE(RunPy::callFunc(QStringLiteral("file.edit_backup"), {QStringLiteral("save")}).toString(),
+                     QString("ok"));
+            edit()->fileSavedSet(true);
+        }
         if (change)
-            edit()->pcbThicknessSet(3.2);  // written into the working copy
+            edit()->pcbThicknessSet(2.4); // written into the working copy
         journal.clear();
         leaveEditor();
         QTRY_VERIFY_WITH_TIMEOUT(root->close->active(), 2000);
         QCOMPARE(journal.contains(QStringLiteral("save")), change);
         QCOMPARE(edit()->fileSavedGet(), !change);
-        QCOMPARE(cell(job("board.pcb"), "SELECT [Value] FROM [PCB] WHERE [Name] = 'Thickness'").toDouble(), 1.6);
+        QCOMPARE(cell(job("board.pcb"), "SELECT [Value] FROM [PCB] WHERE [Name] = 'Thickness'").toDouble(),
+                 stored);
+    }
+
+    // A writer killed in the middle of a transaction left the job with a journal to roll back:
+    // the editor settles it and opens what was last committed.
+    void aJobLeftMidTransactionOpens()
+    {
+        newJob(
+            QStringLiteral("hot.pcb"),
+            {"UPDATE [PCB] SET [Value] = 2.2 WHERE [Name] = 'Thickness'",
+             "INSERT INTO [Component] ([Designator], [Status]) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+             "SELECT i + 1 FROM n WHERE i < 2000) SELECT 'R' || i || hex(randomblob(100)), 'whole' FROM n"});
+        QProcess writer;
+        writer.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import os, signal, sqlite3, sys\n"
+                            "con = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                            "con.execute('PRAGMA cache_size=1')\n"
+                            "con.execute('BEGIN')\n"
+                            "con.execute(\"UPDATE [PCB] SET [Value] = 9 WHERE [Name] = 'Thickness'\")\n"
+                            "con.execute(\"UPDATE [Component] SET [Status] = 'half'\")\n"
+                            "os.kill(os.getpid(), signal.SIGKILL)\n"),
+             job(QStringLiteral("hot.pcb"))});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo(job(QStringLiteral("hot.pcb-journal"))).size() > 0);
+        openMachine();
+        journal.clear();
+        enterEditor(QStringLiteral("hot.pcb"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->core->active() && journal.contains("block close"), 5000);
+        QCOMPARE(journal, QStringList({"block open", "loadFile=start", "page pcb", "block close"}));
+        QCOMPARE(edit()->pcbThicknessGet(), 2.2);
+        QVERIFY(!QFileInfo::exists(job(QStringLiteral("hot.pcb-journal"))));
     }
 
     void anOpenCopyIsKept_data()
@@ -280,7 +329,7 @@ private slots:
             enterEditor(name);
             QTRY_VERIFY_WITH_TIMEOUT(root->close->active() && journal.contains("block close"), 3000);
             QTest::qWait(50);
-            QCOMPARE(journal, QStringList({"block open", "block close"}));
+            QCOMPARE(journal, QStringList({"block open", "block close", "tips 文件错误!"}));
             QVERIFY(root->close->active());
             QCOMPARE(edit()->pcbThicknessGet(), 1.1);  // the previous job's mirror
             // nothing edits the failed job: its copy is never left open

@@ -455,14 +455,17 @@ void TestEditSrv::affineCheck_data()
 {
     QTest::addColumn<int>("panel");
     QTest::addColumn<int>("marks");
-    QTest::newRow("a panel without marks") << 7 << 0;
-    QTest::newRow("a panel whose mark is missing") << 2 << 1;
+    QTest::addColumn<bool>("found");
+    // Nothing to search passes as found (no marks, no correction); a mark not on the board fails.
+    QTest::newRow("a panel without marks") << 7 << 0 << true;
+    QTest::newRow("a panel whose mark is missing") << 2 << 1 << false;
 }
 
 void TestEditSrv::affineCheck()
 {
     QFETCH(int, panel);
     QFETCH(int, marks);
+    QFETCH(bool, found);
     const QString temp = RunPy::img2Str(servicetest::fiducialPicture());
     bool ok = false;
     EditFileDB::query("INSERT INTO [PCB] (Name, Value, X, Y, [Index], Type, Skip) VALUES ('PanelFiducial', 2, 150, 100, 1, ?, '')",
@@ -477,9 +480,8 @@ void TestEditSrv::affineCheck()
     QCOMPARE(special()->affineTmpGet(), marks ? QVariantList{temp} : QVariantList());
     if (marks)
         QCOMPARE(special()->affinePtsGet().first().toPointF(), QPointF(150, 100));
-    QCOMPARE(journal.tips("仿射失败!"), special()->affineOutGet().value("ok").toBool() ? 0 : 1);
-    if (marks)
-        QCOMPARE(journal.tips("仿射失败!"), 1);
+    QCOMPARE(special()->affineOutGet().value("ok").toBool(), found);
+    QCOMPARE(journal.tips("仿射失败!"), found ? 0 : 1);
     QVERIFY(service<EditAffine>()->wait->active());
 }
 
@@ -547,8 +549,13 @@ void TestEditSrv::testPlacementRefused()
 {
     QFETCH(bool, busy);
     QFETCH(QVariant, rowid);
-    // A cycle held busy by another caller with nothing to do: it ends at once, the flag stays.
-    assembly()->busySet(busy);
+    // The cycle held busy by another caller: the flag set without its change signal, so the cycle
+    // starts no run of its own that would end at once and clear it (whatever ran before).
+    {
+        const QSignalBlocker quiet(assembly());
+        assembly()->busySet(busy);
+    }
+    QCOMPARE(assembly()->busyGet(), busy);
     assembly()->affineSet("unchanged");
     Journal journal;
     testkit::LogCapture lines;
@@ -558,6 +565,7 @@ void TestEditSrv::testPlacementRefused()
     QCOMPARE(assembly()->affineGet(), QString("unchanged"));
     QVERIFY(journal.dialogs.isEmpty());
     QCOMPARE(lines.has("EditFeed: refused"), !busy);
+    QCOMPARE(assembly()->busyGet(), busy);
     assembly()->busySet(false);
 }
 

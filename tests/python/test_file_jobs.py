@@ -8,6 +8,7 @@ import signal
 import sqlite3
 import subprocess
 import sys
+import threading
 import time
 
 import pytest
@@ -129,7 +130,25 @@ IMPORT_CASES = {
     "a missing panel offset": lambda path: make_job(
         path, "DELETE FROM [PCB] WHERE [Name] = 'PanelOffset' AND [Value] = 'LeftBottom';"),
     "damaged": lambda path: (make_job(path), _damage(path)),
+    # "_" of LIKE 'sqlite_%' matches any character and LIKE ignores case: only SQLite's own names pass.
+    "a trigger named like SQLite's own": lambda path: make_job(
+        path, "CREATE TRIGGER [sqliteXevil] AFTER INSERT ON [OriginalList] BEGIN DELETE FROM [PCB]; END;"),
+    "a view named like SQLite's own": lambda path: make_job(path, "CREATE VIEW [SQLITE5] AS SELECT 1;"),
+    "a CHECK constraint": lambda path: make_job(path, _manual_list("Layer TEXT, CHECK (Layer <> 'B')")),
+    "a generated column": lambda path: make_job(path, _manual_list("Layer TEXT AS ('T')")),
+    "a table without rowid": lambda path: make_job(
+        path, _manual_list("Layer TEXT, PRIMARY KEY (Designator)", " WITHOUT ROWID")),
+    "a column of another type": lambda path: make_job(path, _manual_list("Layer BLOB")),
+    "text that is not UTF-8": lambda path: make_job(
+        path, "UPDATE [PCB] SET [Type] = CAST(x'41ff42' AS TEXT) WHERE [Name] = 'Thickness';"),
+    "a FIFO": lambda path: os.mkfifo(path),
 }
+
+
+def _manual_list(last, options=""):
+    """The template's ManualList made again, its last column and the table's options changed."""
+    return ("DROP TABLE [ManualList]; CREATE TABLE [ManualList] (Designator TEXT, Comment TEXT, Footprint TEXT, "
+            "FeederType TEXT, [Mid X] NUMERIC, [Mid Y] NUMERIC, Rotation NUMERIC, %s)%s;" % (last, options))
 
 
 def _damage(path):
@@ -138,14 +157,55 @@ def _damage(path):
     path.write_bytes(bytes(data))
 
 
+def bounded(call, path, seconds=20):
+    """call() in a thread; a FIFO at `path` that blocks it past `seconds` is then opened from the
+    other end, so the test fails instead of hanging."""
+    answer = []
+    worker = threading.Thread(target=lambda: answer.append(call()), daemon=True)
+    worker.start()
+    worker.join(seconds)
+    blocked = worker.is_alive()
+    if blocked:
+        os.close(os.open(path, os.O_RDWR))
+        worker.join(seconds)
+    assert not blocked, "blocked on %s" % path
+    return answer[0]
+
+
 @pytest.mark.parametrize("case", sorted(IMPORT_CASES))
 def test_only_a_job_file_is_imported(jobs, workdir, case):
     path = jobs.media / "in.pcb"
     IMPORT_CASES[case](path)
-    result = opt(jobs, "import", str(path), "in.pcb")
+    result = bounded(lambda: opt(jobs, "import", str(path), "in.pcb"), path)
     assert result.startswith("error"), result
     assert listing(workdir) == ["board.top.pcb", "other.pcb"]
     assert not [n for n in os.listdir(workdir) if n.startswith(".")]
+
+
+def test_an_imported_job_in_wal_mode_leaves_no_wal_files(jobs, workdir):
+    source = jobs.media / "wal.pcb"
+    make_job(source, "PRAGMA journal_mode=WAL;")
+    assert rows(source, "PRAGMA journal_mode") == [("wal",)]
+    before = sorted(os.listdir(jobs.media))
+    assert opt(jobs, "import", str(source), "wal.pcb") == "ok"
+    assert rows(workdir / "wal.pcb", "PRAGMA journal_mode") == [("delete",)]
+    assert sorted(os.listdir(workdir)) == ["board.top.pcb", "other.pcb", "wal.pcb"]
+    assert sorted(os.listdir(jobs.media)) == before
+
+
+@pytest.mark.parametrize("entry", ["job import", "coordinate import", "system update"])
+@pytest.mark.parametrize("kind", ["FIFO", "device"])
+def test_a_file_that_is_not_regular_is_refused_at_once(jobs, tmp_path, entry, kind):
+    path = tmp_path / "chosen"
+    if kind == "FIFO":
+        os.mkfifo(path)
+    else:
+        path = pathlib.Path("/dev/zero")
+    calls = {"job import": lambda: opt(jobs, "import", str(path), "chosen.pcb"),
+             "coordinate import": lambda: jobs.database.import_csv("other.pcb", str(path)),
+             "system update": lambda: opt(jobs, "system-update", str(path))}
+    answer = bounded(calls[entry], path)
+    assert answer.startswith("error") and "not a regular file" in answer, answer
 
 
 def test_an_older_job_file_without_the_run_state_tables_is_imported(jobs, workdir, monkeypatch):
@@ -253,6 +313,113 @@ def test_a_saved_copy_is_backed_up_again_and_unchanged(jobs, workdir):
     assert jobs.file.edit_backup("save") == "ok"
     assert jobs.file.edit_backup("chk-modify") == "false"
     assert reimport("file").edit_backup("backup", "other.pcb") == "backed-up"
+
+
+def run_wrote_into(job):
+    """What a production run leaves in its job file: its state tables changed."""
+    rows(job, "UPDATE [RunJob] SET [Value] = '0' WHERE [Name] = 'Pass'")
+    rows(job, "DELETE FROM [RunComp]")
+
+
+@pytest.mark.parametrize("stamp, job_changed, modified, saved", [
+    ("this run", False, "true", "ok"),
+    ("this run", True, "true", "changed"),
+    ("an earlier run", False, "true", "ok"),
+    ("an earlier run", True, "false", "changed"),
+])
+def test_a_copy_is_saved_only_over_the_job_file_it_was_taken_from(jobs, workdir, stamp, job_changed, modified, saved):
+    job = workdir / "other.pcb"
+    rows(job, "UPDATE [RunJob] SET [Value] = '1' WHERE [Name] = 'Pass'")
+    rows(job, "INSERT INTO [RunComp] ([CompRowid], [Designator]) VALUES (1, 'R1')")
+    copy = jobs.file.edit_backup("backup", "other.pcb")
+    rows(copy, "UPDATE [PCB] SET [Value] = 9 WHERE [Name] = 'Thickness'")
+    if stamp == "an earlier run":
+        restart(workdir)
+    if job_changed:
+        run_wrote_into(job)
+    kept = rows(job, "SELECT * FROM [RunJob] UNION ALL SELECT [Designator], [State] FROM [RunComp]")
+    assert jobs.file.edit_backup("chk-modify") == modified
+    assert jobs.file.edit_backup("save") == saved
+    thickness = rows(job, "SELECT [Value] FROM [PCB] WHERE [Name] = 'Thickness'")
+    if saved == "ok":
+        assert thickness == [(9,)]
+    else:  # the run's state is kept, the copy's change is not written
+        assert thickness != [(9,)]
+        assert rows(job, "SELECT * FROM [RunJob] UNION ALL SELECT [Designator], [State] FROM [RunComp]") == kept
+
+
+HOT = """
+import os, signal, sqlite3, sys
+con = sqlite3.connect(sys.argv[1], isolation_level=None)
+con.execute("PRAGMA cache_size=1")  # the changed pages reach the file before the commit
+con.execute("BEGIN")
+con.execute("UPDATE [Component] SET [Status] = 'half'")
+os.kill(os.getpid(), signal.SIGKILL)
+"""
+
+
+def leave_hot_journal(job):
+    """A writer killed in the middle of a transaction: the job file holds half of it and the
+    journal beside it what is needed to roll it back."""
+    make_job(job, "INSERT INTO [Component] ([Designator], [Status]) "
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+             "SELECT 'R' || i || hex(randomblob(100)), 'whole' FROM n;")
+    child = subprocess.run([sys.executable, "-c", HOT, str(job)], timeout=60)
+    assert child.returncode == -signal.SIGKILL
+    assert os.path.getsize(str(job) + "-journal") > 0
+
+
+@pytest.mark.parametrize("verb", ["backup", "copy", "export"])
+def test_a_job_left_mid_transaction_is_rolled_back_first(jobs, workdir, verb):
+    job = workdir / "hot.pcb"
+    leave_hot_journal(job)
+    if verb == "backup":
+        result = jobs.file.edit_backup("backup", "hot.pcb")
+    elif verb == "copy":
+        assert opt(jobs, "copy", "hot.pcb") == "ok"
+        result = workdir / "hot_copy.pcb"
+    else:
+        assert opt(jobs, "export", "hot.pcb", str(jobs.media / "out.pcb")) == "ok"
+        result = jobs.media / "out.pcb"
+    assert not os.path.exists(str(job) + "-journal")
+    for path in (job, result):
+        assert rows(path, "SELECT DISTINCT [Status] FROM [Component]") == [("whole",)]
+
+
+def test_a_rename_killed_midway_leaves_one_name(jobs, workdir, monkeypatch):
+    def killed(*args, **kwargs):
+        raise KeyboardInterrupt("killed")
+    monkeypatch.setattr(os, "remove", killed)
+    monkeypatch.setattr(os, "unlink", killed)
+    try:
+        opt(jobs, "rename", "other.pcb", "moved")
+    except KeyboardInterrupt:
+        pass
+    monkeypatch.undo()
+    names = listing(workdir)
+    assert names in (["board.top.pcb", "moved.pcb"], ["board.top.pcb", "other.pcb"]), names
+
+
+def test_what_killed_writers_left_is_removed_before_the_next_write(jobs, workdir):
+    edit = workdir / ".edit"
+    edit.mkdir()
+    left = [workdir / ".abcd1234.tmp", workdir / ".abcd1234.tmp-journal", workdir / ".zz99zz99.tmp-journal",
+            workdir / ".work_job.k1ll3d00", edit / ".abcd1234.tmp", edit / "old.pcb", edit / "old.pcb-journal"]
+    for path in left:
+        path.write_bytes(b"x" * 1000)
+    kept = [workdir / ".efgh5678.tmp", workdir / ".work_job", edit / "tsp_path.json"]
+    for path in kept:
+        path.write_bytes(b"kept")
+    held = os.open(kept[0], os.O_RDONLY)  # a writer still at work holds its temporary
+    try:
+        jobs.base.claim(held)
+        assert opt(jobs, "new", "fresh.pcb") == "ok"
+        jobs.file.edit_backup("backup", "other.pcb")
+        jobs.database._remember_job("other.pcb")
+    finally:
+        os.close(held)
+    assert [p.name for p in left if p.exists()] == []
+    assert all(p.exists() for p in kept)
 
 
 # ---- the production run's digest ----

@@ -1,5 +1,6 @@
 """The library: its rules as the database file holds them, imported row by row into the live file
 (checked first, refused whole), and exported as a consistent copy."""
+import os
 import pathlib
 import sqlite3
 import threading
@@ -93,6 +94,8 @@ REFUSED = [
         "INSERT INTO FootprintLib (Name) VALUES ('电感');")),
     ("two materials of one name and footprint", "UNIQUE", lambda p: plain_library(p,
         "INSERT INTO MaterielLib (Name, Footprint) VALUES ('22R', 'R 0201');")),
+    ("text that is not UTF-8", "not UTF-8 in NozzleLib.Name", lambda p: plain_library(p,
+        "INSERT INTO NozzleLib VALUES (CAST(x'434eff' AS TEXT), 0.4, 0.05);")),
 ]
 
 
@@ -194,3 +197,16 @@ def test_an_export_while_the_library_is_written_is_consistent(mods, library, tmp
 
 def test_an_export_into_a_missing_folder_answers_an_error(mods, library, tmp_path):
     assert mods.file.file_opt("lib-export", str(tmp_path / "gone" / "library.db")).startswith("error: ")
+
+
+@pytest.mark.parametrize("how", ["its own path", "a link to it"])
+def test_an_export_onto_the_library_itself_is_refused(mods, library, tmp_path, how):
+    target = library
+    if how == "a link to it":
+        target = tmp_path / "库.db"
+        os.symlink(library, target)
+    before, inode = rows(library), os.stat(library).st_ino
+    assert mods.file.file_opt("lib-export", str(target)).startswith("error: ")
+    assert os.stat(library).st_ino == inode and rows(library) == before
+    with mods.base.connect(str(library)) as db:  # still the writable live file
+        db.execute("INSERT INTO NozzleLib (Name) VALUES ('CN999')")

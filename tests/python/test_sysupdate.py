@@ -122,3 +122,26 @@ def test_missing_or_broken_archive_answers_failure(mods, appdir, tmp_path, name)
 def test_relative_path_is_refused(mods):
     with pytest.raises(ValueError):
         mods.file.file_opt("system-update", "update.tar")
+
+
+@pytest.mark.parametrize("cap, limit", [
+    ("one member over its cap", "UPDATE_MEMBER_MAX"),
+    ("all members together over their cap", "UPDATE_TOTAL_MAX"),
+    ("the archive file over its cap", "UPDATE_ARCHIVE_MAX"),
+])
+def test_an_archive_beyond_a_cap_is_refused(mods, appdir, tmp_path, monkeypatch, cap, limit):
+    path = archive(tmp_path / "big.tar", lambda tar: (add_file(tar, "a.bin", b"a" * 3000),
+                                                      add_file(tar, "b.bin", b"b" * 3000)))
+    monkeypatch.setattr(mods.file, limit, 5000 if limit == "UPDATE_TOTAL_MAX" else 2999)
+    before = snapshot(appdir)
+    assert mods.file.file_opt("system-update", path).startswith("error")
+    assert snapshot(appdir) == before
+
+
+def test_an_interrupted_update_leaves_nothing_behind(mods, appdir, tmp_path):
+    stale = appdir / ".update-abcd1234"
+    (stale / "python").mkdir(parents=True)
+    (stale / "python" / "half.py").write_bytes(b"x")
+    path = archive(tmp_path / "u.tar", lambda tar: add_file(tar, "new.txt", b"new"))
+    assert mods.file.file_opt("system-update", path) == "ok"
+    assert sorted(n for n in os.listdir(appdir) if n.startswith(".")) == []

@@ -125,7 +125,9 @@ Item {
             return [
                 { tag: "yes, saved", button: "yesButton", result: "ok", saved: true, tips: false, calls: 1 },
                 { tag: "yes, save failed", button: "yesButton", result: "RunPy::callFunc failed to execute function: file.edit_backup",
-                  saved: false, tips: true, calls: 1, stays: true },
+                  saved: false, tips: "保存失败!", calls: 1, stays: true },
+                { tag: "yes, the job file changed since", button: "yesButton", result: "changed",
+                  saved: false, tips: "文件已在编辑之外被修改, 不能保存!", calls: 1, stays: true },
                 { tag: "no", button: "noButton", result: "ok", saved: true, tips: false, calls: 0 }
             ]
         }
@@ -148,9 +150,9 @@ Item {
                 compare(runpy.calls[0].name, "file.edit_backup")
                 compare(runpy.calls[0].args, ["save"])
             }
-            compare(hub.tips.visible, data.tips)
+            compare(hub.tips.visible, data.tips !== false)
             if (data.tips)
-                compare(hub.tips.message, "保存失败!")
+                compare(hub.tips.message, data.tips)
         }
 
         // A text far longer than a box holds: it wraps, shrinks and is cut inside its area, at the

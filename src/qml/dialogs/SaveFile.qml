@@ -19,7 +19,10 @@ WindowPopup {
             editEvent.fileSaved = true
             saveFile.close()
         } else {
-            dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("保存失败!") }
+            // "changed": the job file changed after the copy was taken (a production run wrote
+            // into it); saving would undo that, so the operator is told why and answers "否".
+            var why = result === "changed" ? qsTr("文件已在编辑之外被修改, 不能保存!") : qsTr("保存失败!")
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": why }
         }
     }
 
