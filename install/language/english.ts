@@ -1226,15 +1226,15 @@
     </message>
     <message>
         <source>X轴随机移动</source>
-        <translation>X random moves</translation>
+        <translation>Random X</translation>
     </message>
     <message>
         <source>Y轴随机移动</source>
-        <translation>Y random moves</translation>
+        <translation>Random Y</translation>
     </message>
     <message>
         <source>XY随机移动</source>
-        <translation>XY random moves</translation>
+        <translation>Random XY</translation>
     </message>
     <message>
         <source>暂停</source>
@@ -2050,7 +2050,7 @@
     </message>
     <message>
         <source>贴头升降:</source>
-        <translation>Head up/down:</translation>
+        <translation>Up/down:</translation>
     </message>
 </context>
 <context>
@@ -2087,7 +2087,7 @@
     </message>
     <message>
         <source>设备名称 :</source>
-        <translation>Device name:</translation>
+        <translation>Device:</translation>
     </message>
     <message>
         <source>名称</source>
@@ -2324,11 +2324,11 @@
     </message>
     <message>
         <source>上相机角度 :</source>
-        <translation>Top camera angle:</translation>
+        <translation>Top camera:</translation>
     </message>
     <message>
         <source>下相机角度 :</source>
-        <translation>Platform camera angle:</translation>
+        <translation>Platform camera:</translation>
     </message>
     <message>
         <source>移动速度</source>
@@ -2502,39 +2502,39 @@
     </message>
     <message>
         <source>左上角第一点坐标X</source>
-        <translation>Upper left, first point X</translation>
+        <translation>UL1 X</translation>
     </message>
     <message>
         <source>左上角第一点坐标Y</source>
-        <translation>Upper left, first point Y</translation>
+        <translation>UL1 Y</translation>
     </message>
     <message>
         <source>左上角第二点坐标X</source>
-        <translation>Upper left, second point X</translation>
+        <translation>UL2 X</translation>
     </message>
     <message>
         <source>左上角第二点坐标Y</source>
-        <translation>Upper left, second point Y</translation>
+        <translation>UL2 Y</translation>
     </message>
     <message>
         <source>右下角第一点坐标X</source>
-        <translation>Lower right, first point X</translation>
+        <translation>LR1 X</translation>
     </message>
     <message>
         <source>右下角第一点坐标Y</source>
-        <translation>Lower right, first point Y</translation>
+        <translation>LR1 Y</translation>
     </message>
     <message>
         <source>右下角第二点坐标X</source>
-        <translation>Lower right, second point X</translation>
+        <translation>LR2 X</translation>
     </message>
     <message>
         <source>右下角第二点坐标Y</source>
-        <translation>Lower right, second point Y</translation>
+        <translation>LR2 Y</translation>
     </message>
     <message>
         <source>列</source>
-        <translation>Columns</translation>
+        <translation>Cols</translation>
     </message>
     <message>
         <source>行</source>
@@ -2542,7 +2542,7 @@
     </message>
     <message>
         <source>角度</source>
-        <translation>Angle</translation>
+        <translation>Rot.</translation>
     </message>
     <message>
         <source>物料名</source>
@@ -2550,7 +2550,7 @@
     </message>
     <message>
         <source>当前芯片号</source>
-        <translation>Current part no.</translation>
+        <translation>Cell</translation>
     </message>
     <message>
         <source>左上角</source>
@@ -2586,7 +2586,7 @@
     </message>
     <message>
         <source>当前芯片号 :</source>
-        <translation>Current part no.:</translation>
+        <translation>Current cell:</translation>
     </message>
     <message>
         <source>物料名 :</source>
@@ -2701,7 +2701,7 @@
     </message>
     <message>
         <source>取料延时</source>
-        <translation>Pick delay</translation>
+        <translation>Delay</translation>
     </message>
     <message>
         <source>物料名</source>
@@ -3348,7 +3348,7 @@
     </message>
     <message>
         <source>保存当前文件?</source>
-        <translation>Save the current job file?</translation>
+        <translation>Save the job file?</translation>
     </message>
     <message>
         <source>是</source>
@@ -3576,7 +3576,7 @@
     </message>
     <message>
         <source>当前芯片号</source>
-        <translation>Current part no.</translation>
+        <translation>Current cell</translation>
     </message>
     <message>
         <source>散料托盘</source>

@@ -22,6 +22,9 @@ ApplicationWindow {
     // The install directory as the program was started with it; the title picture lives there.
     readonly property string installDir: typeof appDir !== "undefined" ? appDir : "/opt/rurud/Davadi/bin/"
     readonly property bool tabsEnabled: workEvent.workState !== "active"
+    // The pages are laid out for 1920 x 1080; in a smaller window each is drawn at its full layout
+    // size and scaled down as a whole, so that nothing of it falls outside the window.
+    readonly property real pageScale: Math.min(1, width / 1920, height / 1080)
 
     function toggleSize() {
         if (pageEvent.pageSize === "normal") {
@@ -177,6 +180,9 @@ ApplicationWindow {
                     text: modelData.label
                     font.bold: true
                     font.pixelSize: 28
+                    wrapMode: Text.WordWrap
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 12
                     color: tab.current ? "white" : "#1f3550"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -205,7 +211,10 @@ ApplicationWindow {
         height: window.height - y
         visible: pageEvent.currentPage === "manual"
         PageManualForm {
-            anchors.fill: parent
+            width: parent.width / window.pageScale
+            height: parent.height / window.pageScale
+            scale: window.pageScale
+            transformOrigin: Item.TopLeft
             visible: pageEvent.currentPage === "manual"
         }
     }
@@ -218,7 +227,10 @@ ApplicationWindow {
         height: window.height - y
         visible: pageEvent.currentPage === "setting"
         PageSettingForm {
-            anchors.fill: parent
+            width: parent.width / window.pageScale
+            height: parent.height / window.pageScale
+            scale: window.pageScale
+            transformOrigin: Item.TopLeft
             visible: pageEvent.currentPage === "setting"
         }
     }
@@ -231,7 +243,10 @@ ApplicationWindow {
         height: window.height - y
         visible: pageEvent.currentPage === "tools"
         PageToolsForm {
-            anchors.fill: parent
+            width: parent.width / window.pageScale
+            height: parent.height / window.pageScale
+            scale: window.pageScale
+            transformOrigin: Item.TopLeft
             visible: pageEvent.currentPage === "tools"
         }
     }

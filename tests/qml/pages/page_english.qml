@@ -57,7 +57,7 @@ Item {
         function test_page_data() {
             return [
                 { tag: "base", page: widgets, english: ["Message", "OK", "Text input", "Angle range", "Top", "Middle", "Bottom", "Upper left", "First point"] },
-                { tag: "dialogs", page: dialogs, english: ["Tips", "Warning", "Alarm", "Nozzle information", "Save the current job file?"] },
+                { tag: "dialogs", page: dialogs, english: ["Tips", "Warning", "Alarm", "Nozzle information", "Save the job file?"] },
                 { tag: "edit", page: edit, english: ["Job files", "New job file", "Back to job files"] },
                 { tag: "librarys", page: librarys, english: ["Material library", "Footprint library", "Nozzle library"] },
                 { tag: "loginfo", page: loginfo, english: ["Production log", "Update notes"] },
