@@ -93,6 +93,34 @@ Item {
             ]
         }
 
+        // A page keeps its full layout size and is drawn scaled down to fit a smaller window, so
+        // that no part of it falls outside; at full size and above it fills its area unscaled.
+        function test_pageFitsTheWindow_data() {
+            return [{ tag: "1920x1080", w: 1920, h: 1080, scale: 1 }, { tag: "1280x720", w: 1280, h: 720, scale: 2 / 3 },
+                    { tag: "2560x1440", w: 2560, h: 1440, scale: 1 }, { tag: "1920x720", w: 1920, h: 720, scale: 2 / 3 }]
+        }
+        function test_pageFitsTheWindow(data) {
+            win.width = data.w
+            win.height = data.h
+            tryCompare(win, "width", data.w)
+            tryCompare(win, "height", data.h)
+            tryVerify(function () { return Math.abs(win.pageScale - data.scale) < 1e-6 }, 2000, "scale")
+            var areas = ["manualPage", "settingPage", "toolsPage"]
+            areas.forEach(function (a) {
+                var area = item(a)
+                var form = area.children[0]
+                fuzzyCompare(form.scale, data.scale, 1e-6, a)
+                fuzzyCompare(form.width * form.scale, area.width, 0.5, a)
+                fuzzyCompare(form.height * form.scale, area.height, 0.5, a)
+                var corner = form.mapToItem(win.contentItem, form.width, form.height)
+                verify(corner.x <= data.w + 0.5 && corner.y <= data.h + 0.5, a + " " + corner)
+            })
+            win.width = 1920
+            win.height = 1080
+            tryCompare(win, "width", 1920)
+            tryCompare(win, "height", 1080)
+        }
+
         // A click selects the page and sets the lamp, also when both already hold that value.
         function test_tab(data) {
             mouseClick(item(data.tab))
