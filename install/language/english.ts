@@ -1432,11 +1432,11 @@
     </message>
     <message>
         <source>贴料高度偏量</source>
-        <translation>Place height offset</translation>
+        <translation>Place offset</translation>
     </message>
     <message>
         <source>物料信息</source>
-        <translation>Material information</translation>
+        <translation>Info</translation>
     </message>
     <message>
         <source>移动速度</source>
@@ -3681,11 +3681,11 @@
     </message>
     <message>
         <source>第一个点</source>
-        <translation>First point</translation>
+        <translation>Point 1</translation>
     </message>
     <message>
         <source>第二个点</source>
-        <translation>Second point</translation>
+        <translation>Point 2</translation>
     </message>
     <message>
         <source>右下角</source>
