@@ -56,7 +56,7 @@ Item {
 
         function test_page_data() {
             return [
-                { tag: "base", page: widgets, english: ["Message", "OK", "Text input", "Angle range", "Top", "Middle", "Bottom", "Upper left", "First point"] },
+                { tag: "base", page: widgets, english: ["Message", "OK", "Text input", "Angle range", "Top", "Middle", "Bottom", "Upper left", "Point 1"] },
                 { tag: "dialogs", page: dialogs, english: ["Tips", "Warning", "Alarm", "Nozzle information", "Save the job file?"] },
                 { tag: "edit", page: edit, english: ["Job files", "New job file", "Back to job files"] },
                 { tag: "librarys", page: librarys, english: ["Material library", "Footprint library", "Nozzle library"] },
