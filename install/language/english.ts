@@ -1555,7 +1555,7 @@
     </message>
     <message>
         <source>精度模式</source>
-        <translation>Accuracy mode</translation>
+        <translation>Accuracy</translation>
     </message>
     <message>
         <source>进給量</source>
