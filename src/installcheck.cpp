@@ -29,8 +29,9 @@ void add(InstallCheck::Report& report, const QString& console, std::function<QSt
 void checkAppDir(InstallCheck::Report& report, const QString& appDir)
 {
     if (!QFileInfo(appDir).isDir()) {
-        add(report, QStringLiteral("install directory %1 is missing").arg(appDir),
-            [appDir] { return QCoreApplication::translate("InstallCheck", "安装目录 %1 不存在").arg(appDir); });
+        add(report, QStringLiteral("install directory %1 is missing").arg(appDir), [appDir] {
+            return QCoreApplication::translate("InstallCheck", "安装目录 %1 不存在").arg(appDir);
+        });
         return;
     }
     QStringList missing;
@@ -48,14 +49,18 @@ void checkAppDir(InstallCheck::Report& report, const QString& appDir)
         what << QStringLiteral("missing ") + missing.join(QStringLiteral(", "));
     if (!notDatabases.isEmpty())
         what << QStringLiteral("not a database: ") + notDatabases.join(QStringLiteral(", "));
-    add(report, QStringLiteral("install directory %1 is broken: %2").arg(appDir, what.join(QStringLiteral("; "))),
+    add(report,
+        QStringLiteral("install directory %1 is broken: %2").arg(appDir, what.join(QStringLiteral("; "))),
         [appDir, missing, notDatabases] {
             QStringList what;
             if (!missing.isEmpty())
-                what << QCoreApplication::translate("InstallCheck", "缺少 %1").arg(missing.join(QStringLiteral(", ")));
+                what << QCoreApplication::translate("InstallCheck", "缺少 %1")
+                            .arg(missing.join(QStringLiteral(", ")));
             if (!notDatabases.isEmpty())
-                what << QCoreApplication::translate("InstallCheck", "不是数据库: %1").arg(notDatabases.join(QStringLiteral(", ")));
-            return QCoreApplication::translate("InstallCheck", "安装目录 %1 不完整: %2").arg(appDir, what.join(QStringLiteral("; ")));
+                what << QCoreApplication::translate("InstallCheck", "不是数据库: %1")
+                            .arg(notDatabases.join(QStringLiteral(", ")));
+            return QCoreApplication::translate("InstallCheck", "安装目录 %1 不完整: %2")
+                .arg(appDir, what.join(QStringLiteral("; ")));
         });
 }
 
@@ -73,7 +78,10 @@ void checkWorkDir(InstallCheck::Report& report, const QString& workDir)
     if (error.isEmpty())
         return;
     add(report, QStringLiteral("work directory %1 is not writable: %2").arg(workDir, error),
-        [workDir, error] { return QCoreApplication::translate("InstallCheck", "工作目录 %1 无法写入: %2").arg(workDir, error); });
+        [workDir, error] {
+            return QCoreApplication::translate("InstallCheck", "工作目录 %1 无法写入: %2")
+                .arg(workDir, error);
+        });
 }
 
 }

@@ -153,7 +153,8 @@ void Startup::addImageProvider()
 
 void Startup::installTranslation()
 {
-    const QString language = options.language.isEmpty() ? DatabaseEvent::dbEventSolo->language : options.language;
+    const QString language =
+        options.language.isEmpty() ? DatabaseEvent::dbEventSolo->language : options.language;
     const QString file = QStringLiteral("%1/language/%2.qm").arg(Paths::appDir(), language);
     // A missing file leaves every text in its source language.
     translator.load(file);

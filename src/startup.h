@@ -21,7 +21,7 @@ public:
     struct Options {
         QUrl root = QUrl(QStringLiteral("qrc:/main.qml"));
         bool installMessageHandler = true;
-        QString language;  // the translation to install; empty: the stored language
+        QString language; // the translation to install; empty: the stored language
     };
 
     Startup();
@@ -63,5 +63,5 @@ private:
     // Declared last so it goes first: no page outlives the objects it shows.
     std::unique_ptr<QQmlApplicationEngine> qml;
     bool shutDown = false;
-    InstallCheck::Report installReport;  // for the operator once the window shows, in the installed language
+    InstallCheck::Report installReport; // for the operator once the window shows, in the installed language
 };

@@ -1,7 +1,8 @@
 // davadi_screenshot: starts the program as main() does, lets the start-up timers run, optionally
 // selects a page or opens a dialog, then saves a picture of the main window and quits. Needs a
 // real display or Xvfb (the offscreen platform grabs empty pictures).
-//   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--eval JS] [--language NAME] [--size WxH] [--delay MS]
+//   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--eval JS] [--language NAME] [--size WxH]
+//   [--delay MS]
 // --eval runs a QML expression in the window's context once the page shows (a sub-page, a popup);
 // --language installs that translation in place of the stored language's; --size resizes the window.
 #include "eventobjects.h"
@@ -25,8 +26,10 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write"));
     parser.addOption({QStringLiteral("page"), QStringLiteral("page to show"), QStringLiteral("name")});
     parser.addOption({QStringLiteral("dialog"), QStringLiteral("dialog request as JSON"), QStringLiteral("json")});
-    parser.addOption({QStringLiteral("eval"), QStringLiteral("QML expression run before the picture"), QStringLiteral("js")});
-    parser.addOption({QStringLiteral("language"), QStringLiteral("translation to install"), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("eval"), QStringLiteral("QML expression run before the picture"),
+                      QStringLiteral("js")});
+    parser.addOption(
+        {QStringLiteral("language"), QStringLiteral("translation to install"), QStringLiteral("name")});
     parser.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("delay"), QStringLiteral("milliseconds before the picture"), QStringLiteral("ms"),
                       QStringLiteral("2500")});
@@ -49,7 +52,8 @@ int main(int argc, char* argv[])
         window->resize(size[0].toInt(), size[1].toInt());
     if (parser.isSet(QStringLiteral("eval"))) {
         QTimer::singleShot(delay * 3 / 4, [&] {
-            QQmlExpression expression(startup.engine()->rootContext(), window, parser.value(QStringLiteral("eval")));
+            QQmlExpression expression(startup.engine()->rootContext(), window,
+                                      parser.value(QStringLiteral("eval")));
             expression.evaluate();
             if (expression.hasError())
                 std::fprintf(stderr, "davadi_screenshot: %s\n", qPrintable(expression.error().toString()));

@@ -360,14 +360,18 @@ private slots:
         QTest::addColumn<QStringList>("shell");
         QTest::addColumn<QString>("cover");
         QTest::addColumn<QStringList>("widgets");
-        const QStringList sourceWidgets{"message", "confirm", "Text Input", "range_θ", "top_xxx", "middle", "bottom_xxx"};
-        const QStringList chineseShell{"Q9", "手动测试", "出厂设置", "工具", "贴装头", "上相机", "XY驱动", "吸气"};
-        QTest::newRow("english") << "english"
-                                 << QStringList{"Q9", "Manual", "Settings", "Tools", "Head", "Top camera", "XY drive", "Vacuum"}
+        const QStringList sourceWidgets{"message", "confirm", "Text Input", "range_θ",
+                                        "top_xxx", "middle",  "bottom_xxx"};
+        const QStringList chineseShell{"Q9",     "手动测试", "出厂设置", "工具",
+                                       "贴装头", "上相机",   "XY驱动",   "吸气"};
+        QTest::newRow("english") << "english" << QStringList{"Q9",   "Manual",     "Settings", "Tools",
+                                                             "Head", "Top camera", "XY drive", "Vacuum"}
                                  << "Cover open..."
-                                 << QStringList{"Message", "OK", "Text input", "Angle range", "Top", "Middle", "Bottom"};
+                                 << QStringList{"Message", "OK",     "Text input", "Angle range",
+                                                "Top",     "Middle", "Bottom"};
         QTest::newRow("chinese") << "chinese" << chineseShell << "舱门打开..."
-                                 << QStringList{"消息", "确定", "文本输入", "角度范围", "顶部", "中部", "底部"};
+                                 << QStringList{"消息", "确定", "文本输入", "角度范围",
+                                                "顶部", "中部", "底部"};
         QTest::newRow("no such file") << "klingon" << chineseShell << "舱门打开..." << sourceWidgets;
     }
 
@@ -378,8 +382,10 @@ private slots:
         QFETCH(QString, cover);
         QFETCH(QStringList, widgets);
         startup.reset();
-        QVERIFY(storeValue(QStringLiteral("setting.db"),
-                           QStringLiteral("UPDATE [SystemOptions] SET [Value] = '%1' WHERE [Name] = 'Language'").arg(language)));
+        QVERIFY(
+            storeValue(QStringLiteral("setting.db"),
+                       QStringLiteral("UPDATE [SystemOptions] SET [Value] = '%1' WHERE [Name] = 'Language'")
+                           .arg(language)));
         Startup::Options options;
         options.installMessageHandler = false;
         auto started = std::make_unique<Startup>(options);
@@ -400,16 +406,19 @@ private slots:
 
         QStringList widgetTexts;
         for (const char* name : {"ConfirmBox", "PopUpSaveFile", "InputBoxForm", "SensorInfo"}) {
-            QQmlComponent component(started->engine(), QUrl(QStringLiteral("qrc:/base/%1.qml").arg(QLatin1String(name))));
+            QQmlComponent component(started->engine(),
+                                    QUrl(QStringLiteral("qrc:/base/%1.qml").arg(QLatin1String(name))));
             std::unique_ptr<QObject> widget(component.create());
             QVERIFY2(widget, qPrintable(component.errorString()));
             widgetTexts += textsOf(widget.get());
         }
         for (const QString& word : widgets)
-            QVERIFY2(widgetTexts.contains(word), qPrintable(word + QStringLiteral(" in ") + widgetTexts.join(QLatin1Char('|'))));
+            QVERIFY2(widgetTexts.contains(word),
+                     qPrintable(word + QStringLiteral(" in ") + widgetTexts.join(QLatin1Char('|'))));
         started.reset();
-        QVERIFY(storeValue(QStringLiteral("setting.db"),
-                           QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'english' WHERE [Name] = 'Language'")));
+        QVERIFY(storeValue(
+            QStringLiteral("setting.db"),
+            QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'english' WHERE [Name] = 'Language'")));
     }
 
     // Each fault of the directories is named with the directory and what is wrong.
@@ -502,8 +511,12 @@ private slots:
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.first().value(QStringLiteral("opt")).toString(), QStringLiteral("open"));
         // Said in the configured language although the check ran before the translator was installed.
-        QVERIFY(warnings.first().value(QStringLiteral("content")).toString().contains(
-            QStringLiteral("The install directory %1 is incomplete: missing python/thread.py").arg(app)));
+        QVERIFY(
+            warnings.first()
+                .value(QStringLiteral("content"))
+                .toString()
+                .contains(QStringLiteral("The install directory %1 is incomplete: missing python/thread.py")
+                              .arg(app)));
     }
 };
 
