@@ -1,5 +1,6 @@
 #include "installcheck.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,17 +20,18 @@ bool isDatabase(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
-void add(InstallCheck::Report& report, const QString& console, const QString& dialog)
+void add(InstallCheck::Report& report, const QString& console, std::function<QString()> shown)
 {
     report.console += QStringLiteral("davadi: ") + console + QLatin1Char('\n');
-    report.dialog += (report.dialog.isEmpty() ? QString() : QStringLiteral("\n")) + dialog;
+    report.shown << std::move(shown);
 }
 
 void checkAppDir(InstallCheck::Report& report, const QString& appDir)
 {
     if (!QFileInfo(appDir).isDir()) {
-        add(report, QStringLiteral("install directory %1 is missing").arg(appDir),
-            QStringLiteral("安装目录 %1 不存在").arg(appDir));
+        add(report, QStringLiteral("install directory %1 is missing").arg(appDir), [appDir] {
+            return QCoreApplication::translate("InstallCheck", "安装目录 %1 不存在").arg(appDir);
+        });
         return;
     }
     QStringList missing;
@@ -43,17 +45,23 @@ void checkAppDir(InstallCheck::Report& report, const QString& appDir)
     if (missing.isEmpty() && notDatabases.isEmpty())
         return;
     QStringList what;
-    QStringList whatShown;
-    if (!missing.isEmpty()) {
+    if (!missing.isEmpty())
         what << QStringLiteral("missing ") + missing.join(QStringLiteral(", "));
-        whatShown << QStringLiteral("缺少 ") + missing.join(QStringLiteral(", "));
-    }
-    if (!notDatabases.isEmpty()) {
+    if (!notDatabases.isEmpty())
         what << QStringLiteral("not a database: ") + notDatabases.join(QStringLiteral(", "));
-        whatShown << QStringLiteral("不是数据库: ") + notDatabases.join(QStringLiteral(", "));
-    }
-    add(report, QStringLiteral("install directory %1 is broken: %2").arg(appDir, what.join(QStringLiteral("; "))),
-        QStringLiteral("安装目录 %1 不完整: %2").arg(appDir, whatShown.join(QStringLiteral("; "))));
+    add(report,
+        QStringLiteral("install directory %1 is broken: %2").arg(appDir, what.join(QStringLiteral("; "))),
+        [appDir, missing, notDatabases] {
+            QStringList what;
+            if (!missing.isEmpty())
+                what << QCoreApplication::translate("InstallCheck", "缺少 %1")
+                            .arg(missing.join(QStringLiteral(", ")));
+            if (!notDatabases.isEmpty())
+                what << QCoreApplication::translate("InstallCheck", "不是数据库: %1")
+                            .arg(notDatabases.join(QStringLiteral(", ")));
+            return QCoreApplication::translate("InstallCheck", "安装目录 %1 不完整: %2")
+                .arg(appDir, what.join(QStringLiteral("; ")));
+        });
 }
 
 // The log and the job files are written under the work directory; a probe file tells at once.
@@ -70,9 +78,20 @@ void checkWorkDir(InstallCheck::Report& report, const QString& workDir)
     if (error.isEmpty())
         return;
     add(report, QStringLiteral("work directory %1 is not writable: %2").arg(workDir, error),
-        QStringLiteral("工作目录 %1 无法写入: %2").arg(workDir, error));
+        [workDir, error] {
+            return QCoreApplication::translate("InstallCheck", "工作目录 %1 无法写入: %2")
+                .arg(workDir, error);
+        });
 }
 
+}
+
+QString InstallCheck::Report::dialog() const
+{
+    QStringList lines;
+    for (const auto& text : shown)
+        lines << text();
+    return lines.join(QLatin1Char('\n'));
 }
 
 InstallCheck::Report InstallCheck::check(const QString& appDir, const QString& workDir)

@@ -1,5 +1,8 @@
 #pragma once
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 // What start-up needs of the install and work directories. A missing or broken install directory
 // otherwise shows only as default settings and a silent log; this names the directory and what
@@ -9,7 +12,9 @@ namespace InstallCheck {
 struct Report
 {
     QString console;  // English, one line per directory at fault
-    QString dialog;   // the same for the operator
+    // The same for the operator, translated when asked: the check runs before the translator is in place.
+    QList<std::function<QString()>> shown;
+    QString dialog() const;
     bool ok() const { return console.isEmpty(); }
 };
 

@@ -101,7 +101,7 @@ void Startup::reportInstallation()
         return;
     std::fputs(report.console.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-    installWarning = report.dialog;
+    installReport = report;
 }
 
 void Startup::publishEngines(QQmlContext* context)
@@ -153,7 +153,9 @@ void Startup::addImageProvider()
 
 void Startup::installTranslation()
 {
-    const QString file = QStringLiteral("%1/language/%2.qm").arg(Paths::appDir(), DatabaseEvent::dbEventSolo->language);
+    const QString language =
+        options.language.isEmpty() ? DatabaseEvent::dbEventSolo->language : options.language;
+    const QString file = QStringLiteral("%1/language/%2.qm").arg(Paths::appDir(), language);
     // A missing file leaves every text in its source language.
     translator.load(file);
     QCoreApplication::installTranslator(&translator);
@@ -166,11 +168,11 @@ void Startup::armTimers()
     });
     QTimer::singleShot(2000, this, [] { SecurityEvent::SecurityEventSolo->lampSet(QStringLiteral("Yellow")); });
     QTimer::singleShot(50, this, [] { PageEvent::pageEventSolo->currentPageSet(QStringLiteral("manual")); });
-    if (!installWarning.isEmpty()) {
-        QTimer::singleShot(100, this, [text = installWarning] {
+    if (!installReport.ok()) {
+        QTimer::singleShot(100, this, [report = installReport] {
             DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
                                                   {QStringLiteral("opt"), QStringLiteral("open")},
-                                                  {QStringLiteral("content"), text}});
+                                                  {QStringLiteral("content"), report.dialog()}});
         });
     }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "installcheck.h"
+
 #include <QObject>
 #include <QTranslator>
 #include <QUrl>
@@ -19,6 +21,7 @@ public:
     struct Options {
         QUrl root = QUrl(QStringLiteral("qrc:/main.qml"));
         bool installMessageHandler = true;
+        QString language; // the translation to install; empty: the stored language
     };
 
     Startup();
@@ -60,5 +63,5 @@ private:
     // Declared last so it goes first: no page outlives the objects it shows.
     std::unique_ptr<QQmlApplicationEngine> qml;
     bool shutDown = false;
-    QString installWarning;  // for the operator once the window shows; empty when all is in place
+    InstallCheck::Report installReport; // for the operator once the window shows, in the installed language
 };

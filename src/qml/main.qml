@@ -178,6 +178,9 @@ ApplicationWindow {
                     text: modelData.label
                     font.bold: true
                     font.pixelSize: 28
+                    wrapMode: Text.WordWrap
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 12
                     color: tab.current ? "white" : "#1f3550"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

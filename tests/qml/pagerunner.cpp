@@ -19,6 +19,9 @@
 // A file whose text holds the marker "runner: recorded python" gets, as "runpy", the recording
 // stand-in of stubrunpy.h instead of the engine: its test checks the page's calls and answers them
 // from a queue, while the machines keep the real engine.
+//
+// A file whose text holds "runner: language NAME" runs with the translation the program installs
+// for that language, "language/NAME.qm" of the install directory.
 #include "database.h"
 #include "eventobjects.h"
 #include "imgqueue.h"
@@ -38,12 +41,27 @@
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtQml>
 #include <QtQuickTest>
 
 // Pulls the resource collection in, so a test can load the program's own pages from "qrc:/".
 static void initQmlResources() { Q_INIT_RESOURCE(qml); }
+
+namespace {
+
+// The text of the page file this child runs.
+QByteArray inputText()
+{
+    const QStringList args = QCoreApplication::arguments();
+    const int input = args.indexOf(QStringLiteral("-input"));
+    QFile file(args.value(input + 1));
+    return input > 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}
 
 class PageSetup : public QObject
 {
@@ -68,13 +86,7 @@ public slots:
     void cleanupTestCase() { simulator.stop(); }
 
 private:
-    static bool recordsPython()
-    {
-        const QStringList args = QCoreApplication::arguments();
-        const int input = args.indexOf(QStringLiteral("-input"));
-        QFile file(args.value(input + 1));
-        return input > 0 && file.open(QIODevice::ReadOnly) && file.readAll().contains("runner: recorded python");
-    }
+    static bool recordsPython() { return inputText().contains("runner: recorded python"); }
 
     DatabaseWrappers databases;
     SimRig simulator;
@@ -94,6 +106,17 @@ int runPageFile(int argc, char** argv)
     EventObjects::createAll();
     qmlRegisterType<SqlModel>("SqlModel", 1, 0, "SqlModel");
     PageSetup setup;
+    QTranslator translator;
+    const QRegularExpression languageMarker(QStringLiteral("runner: language (\\w+)"));
+    const QRegularExpressionMatch language = languageMarker.match(QString::fromUtf8(inputText()));
+    if (language.hasMatch()) {
+        const QString file = Paths::appDir() + QStringLiteral("language/%1.qm").arg(language.captured(1));
+        if (!translator.load(file)) {
+            qCritical("cannot load %s", qPrintable(file));
+            return 1;
+        }
+        QCoreApplication::installTranslator(&translator);
+    }
     // A broken row is logged by the load and leaves its default, as at the program's start.
     DatabaseEvent::dbEventSolo->syncFromDatabase();
     Startup::machines();

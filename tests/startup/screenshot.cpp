@@ -1,7 +1,10 @@
 // davadi_screenshot: starts the program as main() does, lets the start-up timers run, optionally
 // selects a page or opens a dialog, then saves a picture of the main window and quits. Needs a
 // real display or Xvfb (the offscreen platform grabs empty pictures).
-//   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--delay MS]
+//   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--eval JS] [--language NAME] [--size WxH]
+//   [--delay MS]
+// --eval runs a QML expression in the window's context once the page shows (a sub-page, a popup);
+// --language installs that translation in place of the stored language's; --size resizes the window.
 #include "eventobjects.h"
 #include "startup.h"
 
@@ -9,6 +12,8 @@
 #include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -21,6 +26,11 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write"));
     parser.addOption({QStringLiteral("page"), QStringLiteral("page to show"), QStringLiteral("name")});
     parser.addOption({QStringLiteral("dialog"), QStringLiteral("dialog request as JSON"), QStringLiteral("json")});
+    parser.addOption({QStringLiteral("eval"), QStringLiteral("QML expression run before the picture"),
+                      QStringLiteral("js")});
+    parser.addOption(
+        {QStringLiteral("language"), QStringLiteral("translation to install"), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("delay"), QStringLiteral("milliseconds before the picture"), QStringLiteral("ms"),
                       QStringLiteral("2500")});
     parser.process(app);
@@ -28,13 +38,27 @@ int main(int argc, char* argv[])
         parser.showHelp(2);
     const QString out = parser.positionalArguments().first();
 
-    Startup startup;
+    Startup::Options options;
+    options.language = parser.value(QStringLiteral("language"));
+    Startup startup(options);
     if (startup.start() != 0)
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(startup.engine()->rootObjects().first());
     if (!window)
         return 1;
     const int delay = parser.value(QStringLiteral("delay")).toInt();
+    const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    if (size.size() == 2)
+        window->resize(size[0].toInt(), size[1].toInt());
+    if (parser.isSet(QStringLiteral("eval"))) {
+        QTimer::singleShot(delay * 3 / 4, [&] {
+            QQmlExpression expression(startup.engine()->rootContext(), window,
+                                      parser.value(QStringLiteral("eval")));
+            expression.evaluate();
+            if (expression.hasError())
+                std::fprintf(stderr, "davadi_screenshot: %s\n", qPrintable(expression.error().toString()));
+        });
+    }
     if (parser.isSet(QStringLiteral("page")))
         QTimer::singleShot(delay / 2, [&] { PageEvent::pageEventSolo->currentPageSet(parser.value(QStringLiteral("page"))); });
     if (parser.isSet(QStringLiteral("dialog"))) {

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -92,6 +93,30 @@ protected:
         return false;
     }
 };
+
+// Every "text" an object tree holds: visual children, QObject children (popups and their content)
+// and content items.
+QStringList textsOf(QObject* root)
+{
+    QStringList texts;
+    QSet<QObject*> seen;
+    QList<QObject*> pending{root};
+    while (!pending.isEmpty()) {
+        QObject* object = pending.takeFirst();
+        if (!object || seen.contains(object))
+            continue;
+        seen.insert(object);
+        const QVariant text = object->property("text");
+        if (text.userType() == QMetaType::QString)
+            texts << text.toString();
+        pending += object->children();
+        if (auto* item = qobject_cast<QQuickItem*>(object))
+            for (QQuickItem* child : item->childItems())
+                pending << child;
+        pending << object->property("contentItem").value<QObject*>();
+    }
+    return texts;
+}
 
 QString logText()
 {
@@ -325,6 +350,77 @@ private slots:
         QVERIFY(order.isEmpty());
     }
 
+    // The texts follow the configured language: English from its file; the Chinese file only
+    // replaces the texts that are not Chinese at their source; a language without a file leaves
+    // every text as it stands, and start-up goes on. A dialog built in C++ (the cover warning) is
+    // translated as it is sent; the base widgets' words come out of the same file.
+    void language_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("shell");
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<QStringList>("widgets");
+        const QStringList sourceWidgets{"message", "confirm", "Text Input", "range_θ",
+                                        "top_xxx", "middle",  "bottom_xxx"};
+        const QStringList chineseShell{"Q9",     "手动测试", "出厂设置", "工具",
+                                       "贴装头", "上相机",   "XY驱动",   "吸气"};
+        QTest::newRow("english") << "english" << QStringList{"Q9",   "Manual",     "Settings", "Tools",
+                                                             "Head", "Top camera", "XY drive", "Vacuum"}
+                                 << "Cover open..."
+                                 << QStringList{"Message", "OK",     "Text input", "Angle range",
+                                                "Top",     "Middle", "Bottom"};
+        QTest::newRow("chinese") << "chinese" << chineseShell << "舱门打开..."
+                                 << QStringList{"消息", "确定", "文本输入", "角度范围",
+                                                "顶部", "中部", "底部"};
+        QTest::newRow("no such file") << "klingon" << chineseShell << "舱门打开..." << sourceWidgets;
+    }
+
+    void language()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, shell);
+        QFETCH(QString, cover);
+        QFETCH(QStringList, widgets);
+        startup.reset();
+        QVERIFY(
+            storeValue(QStringLiteral("setting.db"),
+                       QStringLiteral("UPDATE [SystemOptions] SET [Value] = '%1' WHERE [Name] = 'Language'")
+                           .arg(language)));
+        Startup::Options options;
+        options.installMessageHandler = false;
+        auto started = std::make_unique<Startup>(options);
+        QCOMPARE(started->start(), 0);
+        QCOMPARE(DatabaseEvent::dbEventSolo->languageGet(), language);
+        auto* window = qobject_cast<QQuickWindow*>(started->engine()->rootObjects().value(0));
+        QVERIFY(window);
+        QCOMPARE(window->title(), shell.first());
+        PageEvent::pageEventSolo->currentPageSet(QStringLiteral("manual"));
+        QTRY_VERIFY_WITH_TIMEOUT(textsOf(window->contentItem()).contains(shell.last()), 3000);
+        const QStringList shown = textsOf(window->contentItem());
+        for (const QString& text : shell.mid(1))
+            QVERIFY2(shown.contains(text), qPrintable(text));
+
+        SecurityEvent::SecurityEventSolo->safeCoverSet(false);
+        QTRY_VERIFY_WITH_TIMEOUT(textsOf(window->contentItem()).contains(cover), 3000);
+        SecurityEvent::SecurityEventSolo->safeCoverSet(true);
+
+        QStringList widgetTexts;
+        for (const char* name : {"ConfirmBox", "PopUpSaveFile", "InputBoxForm", "SensorInfo"}) {
+            QQmlComponent component(started->engine(),
+                                    QUrl(QStringLiteral("qrc:/base/%1.qml").arg(QLatin1String(name))));
+            std::unique_ptr<QObject> widget(component.create());
+            QVERIFY2(widget, qPrintable(component.errorString()));
+            widgetTexts += textsOf(widget.get());
+        }
+        for (const QString& word : widgets)
+            QVERIFY2(widgetTexts.contains(word),
+                     qPrintable(word + QStringLiteral(" in ") + widgetTexts.join(QLatin1Char('|'))));
+        started.reset();
+        QVERIFY(storeValue(
+            QStringLiteral("setting.db"),
+            QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'english' WHERE [Name] = 'Language'")));
+    }
+
     // Each fault of the directories is named with the directory and what is wrong.
     void installCheck_data()
     {
@@ -370,11 +466,12 @@ private slots:
         console.replace("APP", app).replace("WORK", work);
         dialog.replace("APP", app).replace("WORK", work);
         QVERIFY2(report.console.contains(console), qPrintable(report.console));
-        QVERIFY2(report.dialog.contains(dialog), qPrintable(report.dialog));
+        QVERIFY2(report.dialog().contains(dialog), qPrintable(report.dialog()));
         QCOMPARE(report.console.count(QStringLiteral("davadi: ")), console.isEmpty() ? 0 : 1);
     }
 
-    // Start-up with a broken install directory says so once on stderr and once to the operator.
+    // Start-up with a broken install directory says so once on stderr and once to the operator, in
+    // the seeded language.
     void brokenInstallationIsReportedOnce()
     {
         QTemporaryDir root;
@@ -413,7 +510,13 @@ private slots:
                  qPrintable(stderrText));
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.first().value(QStringLiteral("opt")).toString(), QStringLiteral("open"));
-        QVERIFY(warnings.first().value(QStringLiteral("content")).toString().contains(app + QStringLiteral(" 不完整: 缺少 python/thread.py")));
+        // Said in the configured language although the check ran before the translator was installed.
+        QVERIFY(
+            warnings.first()
+                .value(QStringLiteral("content"))
+                .toString()
+                .contains(QStringLiteral("The install directory %1 is incomplete: missing python/thread.py")
+                              .arg(app)));
     }
 };
 

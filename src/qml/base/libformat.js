@@ -73,11 +73,11 @@ function composeCamera(algorithm, p1, p2, p3, clearWhenEmpty) {
 // Each group of numbered stack buttons: its label, its kind word, its highest number and how
 // many buttons a row holds.
 var stackGroups = [
-    { "label": "左料栈 : ", "word": "LeftStack", "count": 29, "perRow": 30 },
-    { "label": "右料栈 : ", "word": "RightStack", "count": 29, "perRow": 30 },
-    { "label": "震动飞达 : ", "word": "VibrationFeeder", "count": 30, "perRow": 30 },
-    { "label": "托盘料栈 : ", "word": "Tray", "count": 90, "perRow": 30 },
-    { "label": "散料托盘 : ", "word": "Bulk", "count": 99, "perRow": 30 }
+    { "label": qsTr("左料栈 : "), "word": "LeftStack", "count": 29, "perRow": 30 },
+    { "label": qsTr("右料栈 : "), "word": "RightStack", "count": 29, "perRow": 30 },
+    { "label": qsTr("震动飞达 : "), "word": "VibrationFeeder", "count": 30, "perRow": 30 },
+    { "label": qsTr("托盘料栈 : "), "word": "Tray", "count": 90, "perRow": 30 },
+    { "label": qsTr("散料托盘 : "), "word": "Bulk", "count": 99, "perRow": 30 }
 ]
 
 function twoDigits(n) { return n < 10 ? "0" + n : String(n) }

@@ -69,6 +69,9 @@ Item {
                     text: modelData.caption
                     font.bold: true
                     font.pixelSize: 26
+                    wrapMode: Text.WordWrap
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 12
                     color: tab.current ? "white" : "#1f3550"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

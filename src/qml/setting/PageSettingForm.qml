@@ -131,10 +131,16 @@ Item {
                 color: pressed ? "#2f6db5" : "#dce6f0"
                 border.color: "#9fb3c8"
                 Text {
-                    anchors.centerIn: parent
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
                     text: modelData.label
                     color: tab.pressed ? "white" : "#1f3550"
                     font.pixelSize: 26
+                    wrapMode: Text.WordWrap
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 12
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -172,7 +172,7 @@ Item {
 
         Column {
             spacing: 16
-            Text { objectName: "mode"; text: page.mode; font.pixelSize: 24; font.bold: true }
+            Text { objectName: "mode"; text: page.needleMode ? qsTr("拉针") : qsTr("料栈"); font.pixelSize: 24; font.bold: true }
             CameraTeach {
                 id: teach
                 model: page.model

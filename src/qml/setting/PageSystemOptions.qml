@@ -105,7 +105,7 @@ Item {
                 Text { visible: modelData.section !== ""; text: modelData.section; font.pixelSize: 22; font.bold: true }
                 Row {
                     spacing: 8
-                    Text { width: 150; text: modelData.label; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+                    Text { width: 150; text: modelData.label; font.pixelSize: 20; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
                     TextField {
                         objectName: "field_" + modelData.name
                         width: 160
@@ -139,7 +139,7 @@ Item {
                 Text { visible: modelData.section !== ""; text: modelData.section; font.pixelSize: 22; font.bold: true }
                 Row {
                     spacing: 8
-                    Text { width: 150; text: modelData.label; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+                    Text { width: 150; text: modelData.label; font.pixelSize: 20; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
                     RadioButton {
                         objectName: "on_" + modelData.name
                         text: modelData.on

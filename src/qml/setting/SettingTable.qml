@@ -35,6 +35,9 @@ Rectangle {
                 text: modelData.title
                 font.pixelSize: 18
                 font.bold: true
+                rightPadding: 6
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 11
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
             }

@@ -69,10 +69,16 @@ Item {
                     source: tab.pressed ? "tabPress.png" : "tab.png"
                 }
                 Text {
-                    anchors.centerIn: parent
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
                     text: modelData.label
                     color: tab.pressed ? "white" : "#1f3550"
                     font.pixelSize: 26
+                    wrapMode: Text.WordWrap
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 12
                 }
                 MouseArea {
                     anchors.fill: parent
