@@ -122,6 +122,10 @@
         <source>载入文件...</source>
         <translation>Loading the job file...</translation>
     </message>
+    <message>
+        <source>文件错误!</source>
+        <translation>File error!</translation>
+    </message>
 </context>
 <context>
     <name>EditAffine</name>
@@ -624,6 +628,10 @@
 </context>
 <context>
     <name>PageCoordinateList</name>
+    <message>
+        <source>导入完成, 跳过 %1 行</source>
+        <translation>Import done, %1 rows skipped</translation>
+    </message>
     <message>
         <source>导入失败!</source>
         <translation>Import failed!</translation>
@@ -3291,6 +3299,10 @@
         <translation>Sync failed!</translation>
     </message>
     <message>
+        <source>物料库数值超出范围, 未同步: %1</source>
+        <translation>Library values out of range, not synced: %1</translation>
+    </message>
+    <message>
         <source>数据同步</source>
         <translation>Data sync</translation>
     </message>
@@ -3342,6 +3354,10 @@
 </context>
 <context>
     <name>SaveFile</name>
+    <message>
+        <source>文件已在编辑之外被修改, 不能保存!</source>
+        <translation>The job file was changed outside the editor; it cannot be saved!</translation>
+    </message>
     <message>
         <source>保存失败!</source>
         <translation>Save failed!</translation>
