@@ -56,7 +56,6 @@ SpFindBulk::SpFindBulk(QState* parent)
         special()->bulkListSet(queue < 0 ? QList<QVariantMap>() : bulkMap[queue]);
     });
 
-    wait->enterWith([]() { special()->findBulkBusySet(false); });
     chk->bind([this]() {
         if (prepare())
             emit chk->end();
