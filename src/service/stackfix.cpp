@@ -125,7 +125,8 @@ void SpStackFix::evaluate()
     qCDebug(lcService) << "---- temp center offset: " << d;
     const QPointF shift = d * (DatabaseEvent::dbEventSolo->ucamScaleGet() / 100);
     if (std::hypot(shift.x(), shift.y()) > MaxCorrection) {
-        fail(stack, QStringLiteral("the mark found lies %1 mm off, a neighbour's").arg(std::hypot(shift.x(), shift.y())));
+        fail(stack, QStringLiteral("the mark found lies %1 mm off, a neighbour's")
+                        .arg(std::hypot(shift.x(), shift.y())));
         return;
     }
     pos += shift;

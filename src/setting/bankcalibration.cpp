@@ -47,7 +47,8 @@ AffineBank::AffineBank(QState* parent)
             return poll->syncOver();
         if (since.elapsed() < limitMs)
             return;
-        qCWarning(lcSetting).noquote() << QStringLiteral("affine: no answer within %1 ms: the alignment is stopped").arg(limitMs);
+        qCWarning(lcSetting).noquote()
+            << QStringLiteral("affine: no answer within %1 ms: the alignment is stopped").arg(limitMs);
         timedOut = true;
         special()->affineBusySet(false);
         poll->syncOver();
@@ -144,7 +145,8 @@ StFixStack::StFixStack(QState* parent)
             return loop->syncOver();
         if (since.elapsed() < limitMs)
             return;
-        qCWarning(lcSetting).noquote() << QStringLiteral("fixstack: no answer within %1 ms: the correction is stopped").arg(limitMs);
+        qCWarning(lcSetting).noquote()
+            << QStringLiteral("fixstack: no answer within %1 ms: the correction is stopped").arg(limitMs);
         timedOut = true;
         special()->fixStackBusySet(false);
         loop->syncOver();

@@ -79,9 +79,12 @@ class Restarter : public QObject
 {
     Q_OBJECT
 public:
-    Restarter(QObject* event, const char* flag) : event(event), property(event->metaObject()->property(event->metaObject()->indexOfProperty(flag)))
+    Restarter(QObject* event, const char* flag)
+        : event(event),
+          property(event->metaObject()->property(event->metaObject()->indexOfProperty(flag)))
     {
-        connection = connect(event, property.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("changed()")));
+        connection = connect(event, property.notifySignal(), this,
+                             metaObject()->method(metaObject()->indexOfSlot("changed()")));
     }
     ~Restarter() override { disconnect(connection); }
     int restarts = 0;
@@ -197,7 +200,7 @@ void TestSpecial::hostHoldsTheServicesInOrder()
 void TestSpecial::startFromTheOwnClearingRuns_data()
 {
     QTest::addColumn<QString>("service");
-    QTest::addColumn<bool>("assembly");   // the flag is on "assembleEvent", else on "specialEvent"
+    QTest::addColumn<bool>("assembly"); // the flag is on "assembleEvent", else on "specialEvent"
     QTest::addColumn<QString>("flag");
     QTest::newRow("cycle") << "Assemble" << true << "busy";
     QTest::newRow("fiducials") << "SpAffine" << false << "affineBusy";
@@ -220,13 +223,15 @@ void TestSpecial::startFromTheOwnClearingRuns()
     special()->stackListSet({});
     special()->bulkNameSet(QString());
     QObject* event = assembly ? static_cast<QObject*>(AssembleEvent::AssembleEventSolo.get()) : special();
+    const QByteArray name = flag.toLatin1();
+    auto busy = [&]() { return event->property(name).toBool(); };
     int runs = 0;
     auto count = QObject::connect(srv->wait, &QState::exited, [&runs]() { ++runs; });
-    Restarter again(event, flag.toLatin1().constData());
-    event->setProperty(flag.toLatin1().constData(), true);
-    const bool done = waitUntil([&]() { return runs == 2 && srv->wait->active() && !event->property(flag.toLatin1().constData()).toBool(); }, 30000);
+    Restarter again(event, name);
+    event->setProperty(name, true);
+    const bool done = waitUntil([&]() { return runs == 2 && srv->wait->active() && !busy(); }, 30000);
     QObject::disconnect(count);
-    QVERIFY2(done, qPrintable(QStringLiteral("%1 runs, flag %2").arg(runs).arg(event->property(flag.toLatin1().constData()).toBool())));
+    QVERIFY2(done, qPrintable(QStringLiteral("%1 runs, flag %2").arg(runs).arg(busy())));
     QCOMPARE(again.restarts, 1);
     spin(50);
     QCOMPARE(runs, 2);
@@ -398,7 +403,7 @@ void TestSpecial::waitHeadsOver_data()
         bool busy1, busy2, over;
     } rows[] = {
         {0, false, false, true}, {0, false, true, false}, {0, true, false, false}, {0, true, true, false},
-        {1, false, false, true}, {1, false, true, true},   {1, true, false, false}, {1, true, true, false},
+        {1, false, false, true}, {1, false, true, true},  {1, true, false, false}, {1, true, true, false},
         {2, false, false, true}, {2, false, true, false}, {2, true, false, true},  {2, true, true, false},
         {3, false, false, true}, {3, false, true, false}, {3, true, false, false}, // no such head: both
     };
