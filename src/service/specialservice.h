@@ -48,6 +48,8 @@ protected:
     // Ends the run while it is under way, or drops a start kept while it was being left. Not while it
     // is being left: the service's own clearing of its flag on exit must not end a later run.
     void stopRun();
+    // A start kept while the run was left, not yet made.
+    bool startPending() const { return hasPending; }
 
 private:
     void begin(const std::function<void()>& load);

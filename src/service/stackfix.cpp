@@ -42,6 +42,11 @@ SpStackFix::SpStackFix(QState* parent)
         // Loaded only for a run about to start: a list swapped mid-run would skip or redo stacks.
         startRun([this]() { list = special()->stackListGet(); });
     });
+    // A flag set while nothing could run (before the machine started) is cleared; a kept start is not.
+    wait->enterWith([this]() {
+        if (!startPending())
+            special()->fixStackBusySet(false);
+    });
     fixStack->enterWith([this]() {
         failList.clear();
         openBlock(tr("料栈校正..."));
