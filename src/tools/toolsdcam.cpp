@@ -114,11 +114,19 @@ void ToolsDcam::wire()
         headPick->in.vacuumTime = VacuumTime;
         headPick->in.speed = PickSpeed;
     });
-    // By its row, so that a row lost since the request is refused by the move itself.
+    // The row "Origin" plus the X and Y of the row "Dcam". A row lost since the request is named as
+    // the move's own row, so that the move refuses it rather than going to the origin.
     move2Dcam->startWith([this]() {
         move2Dcam->in = LocateIn();
         move2Dcam->in.head = head(move.run.chl);
-        move2Dcam->in.name = Dcam;
+        const QVariantList rows = SettingDB::query(QStringLiteral("SELECT * FROM [Platform] WHERE [Name] = ?"), {Dcam});
+        const QVariantMap row = rows.isEmpty() ? QVariantMap() : rows.first().toMap();
+        if (row.isEmpty()) {
+            move2Dcam->in.name = Dcam;
+            return;
+        }
+        move2Dcam->in.offset = QPointF(DbValue::toNumber(row.value(QStringLiteral("X"))).value_or(0),
+                                       DbValue::toNumber(row.value(QStringLiteral("Y"))).value_or(0));
     });
 
     setHeight->startWith([this]() {
