@@ -138,6 +138,49 @@ def affine_matrix(ideal, measured):
     """The similarity (rotation, uniform scale, translation) that best maps the ideal points onto
     the measured ones in the least-squares sense, as matrix text. Exact for two points; a rigid board
     measured anywhere gives its true turn and shift."""
+    a, d, c, f = _similarity(ideal, measured)
+    return str([[a, -d, c], [d, a, f]])
+
+
+# A board, a bank of stacks and the gantry that taught them share one scale: a fitted scale off by
+# more than the marks' placement and the camera's scale setting explain (a few hundredths of a
+# millimetre over the tens between marks) means marks mismatched or measured on another board.
+AFFINE_SCALE_TOLERANCE = 0.005
+# With three marks or more the fit is overdetermined: a mark farther than this (mm) from where the
+# fit maps its ideal point is a wrong mark or a board that is not the job's.
+AFFINE_RESIDUAL_LIMIT = 0.2
+
+
+def affine_fault(ideal, measured):
+    """Why the measured marks give no usable transformation: a scale outside 1 +- the tolerance, a
+    mirrored board, or (three marks or more) a mark far off the fit; "" when they do."""
+    src = [_point(p) for p in ideal]
+    dst = [_point(p) for p in measured]
+    a, d, c, f = _similarity(src, dst)
+    scale = math.hypot(a, d)
+    scale_fault = "scale %.6g outside 1 +- %g" % (scale, AFFINE_SCALE_TOLERANCE)
+    if len(src) < 3:
+        return scale_fault if abs(scale - 1.0) > AFFINE_SCALE_TOLERANCE else ""
+    n = float(len(src))
+    sx, sy = sum(p[0] for p in src) / n, sum(p[1] for p in src) / n
+    dx, dy = sum(p[0] for p in dst) / n, sum(p[1] for p in dst) / n
+    # The sign of the general linear fit's determinant: det(M) / det(S), S positive unless collinear.
+    sxx = sxy = syy = mux = muy = mvx = mvy = 0.0
+    for (x, y), (u, v) in zip(src, dst):
+        x, y, u, v = x - sx, y - sy, u - dx, v - dy
+        sxx, sxy, syy = sxx + x * x, sxy + x * y, syy + y * y
+        mux, muy, mvx, mvy = mux + u * x, muy + u * y, mvx + v * x, mvy + v * y
+    if sxx * syy - sxy * sxy > 1e-9 * (sxx + syy) ** 2 and mux * mvy - muy * mvx < 0:
+        return "the marks lie mirrored"
+    if abs(scale - 1.0) > AFFINE_SCALE_TOLERANCE:
+        return scale_fault
+    worst = max(math.hypot(a * x - d * y + c - u, d * x + a * y + f - v) for (x, y), (u, v) in zip(src, dst))
+    if worst > AFFINE_RESIDUAL_LIMIT:
+        return "a mark lies %.3g mm off the fit" % worst
+    return ""
+
+
+def _similarity(ideal, measured):
     src = [_point(p) for p in ideal]
     dst = [_point(p) for p in measured]
     if len(src) != len(dst):
@@ -161,7 +204,7 @@ def affine_matrix(ideal, measured):
     d = sin / spread + 0.0
     c = dx - (a * sx - d * sy) + 0.0
     f = dy - (d * sx + a * sy) + 0.0
-    return str([[a, -d, c], [d, a, f]])
+    return a, d, c, f
 
 
 def parse_affine(text):

@@ -95,16 +95,20 @@ def tray_chip(stack, mode, chl=1):
 
 def classify_nozzle(radius_v, radius_h, library):
     """The type name for the two measured widths, given the library rows (name, diameter,
-    deviation) in library order."""
+    deviation) in library order. Widths that disagree by more than the type's deviation are no round
+    tip of that type (a bent or half-blocked one, a misread): "Error"."""
     radius_v, radius_h = float(radius_v), float(radius_h)
     if max(radius_v, radius_h) < EMPTY_WIDTH:
         return "Empty"
     diameter = (radius_v + radius_h) / 2.0
-    best, best_miss = "Error", None
+    best, best_miss, best_deviation = "Error", None, 0.0
     for name, nominal, deviation in library:
         miss = abs(diameter - base.to_float(nominal, float("nan")))
-        if miss <= abs(base.to_float(deviation)) + _EPS and (best_miss is None or miss < best_miss):
-            best, best_miss = name, miss
+        deviation = abs(base.to_float(deviation))
+        if miss <= deviation + _EPS and (best_miss is None or miss < best_miss):
+            best, best_miss, best_deviation = name, miss, deviation
+    if best_miss is not None and abs(radius_v - radius_h) > best_deviation + _EPS:
+        return "Error"
     return best
 
 
@@ -147,7 +151,8 @@ def stack_fix(side, affine):
     """Moves every row of the bank `side` ("left" or "right") by the transform from the bank's
     taught marks to the measured ones: the stacks, their needle points and the marks themselves, so
     that a second calibration of the same bank finds the marks where the rows say. A needle point
-    left at 0, 0 is unset and stays so. "ok", or a short error text (nothing changed)."""
+    left at 0, 0 is unset and stays so, and so does a row never taught (X or Y empty): it is logged,
+    not moved to where the transform takes 0, 0. "ok", or a short error text (nothing changed)."""
     table = _BANK_TABLES.get(side)
     if table is None:
         return "error: unknown bank side %r" % (side,)
@@ -158,8 +163,11 @@ def stack_fix(side, affine):
         return "error: %s" % error
     with base.app_db("setting.db") as db:
         rows = db.execute("SELECT [Name], [X], [Y], [NeedleX], [NeedleY] FROM [%s]" % table).fetchall()
-        updates = []
+        updates, untaught = [], []
         for row in rows:
+            if not (_taught(row["X"]) and _taught(row["Y"])):
+                untaught.append(row["Name"])
+                continue
             x, y = _apply(matrix, base.to_float(row["X"]), base.to_float(row["Y"]))
             nx, ny = base.to_float(row["NeedleX"]), base.to_float(row["NeedleY"])
             if nx != 0.0 or ny != 0.0:
@@ -167,7 +175,13 @@ def stack_fix(side, affine):
             updates.append(tuple(base.number(v) for v in (x, y, nx, ny)) + (row["Name"],))
         db.executemany("UPDATE [%s] SET [X] = ?, [Y] = ?, [NeedleX] = ?, [NeedleY] = ? WHERE [Name] = ?" % table,
                        updates)
+    if untaught:
+        base.log("stack_fix: never taught, left unchanged: %s" % ", ".join(untaught))
     return "ok"
+
+
+def _taught(value):
+    return math.isfinite(base.to_float(value, float("nan")))
 
 
 # ---- bank sets ----
@@ -231,8 +245,8 @@ def bank_sets():
 
 
 def save_bank(table, name):
-    """Stores the rows of bank table `table` as the set `name`, replacing what the set held. "ok" or
-    an error text (nothing changed)."""
+    """Stores the rows of bank table `table` as the set `name`, replacing what the set held. A set of
+    the other bank is refused, as modify_bank refuses it. "ok" or an error text (nothing changed)."""
     refusal = _bad_arguments("save_bank", name, table)
     if refusal:
         return refusal
@@ -241,6 +255,8 @@ def save_bank(table, name):
     if not all(m in {r["Name"] for r in rows} for m in _MARKS):
         return _refused("save_bank", "%s lacks its marks" % table)
     with base.app_db("library.db") as lib:
+        if _owner([r["Stack"] for r in _set_rows(lib, name)]) not in (None, table):
+            return _refused("save_bank", "bank set %r holds the other bank" % (name,))
         lib.execute("DELETE FROM [FeederBankLib] WHERE [Name] = ?", (name,))
         lib.executemany("INSERT INTO [FeederBankLib] ([Name], [Stack], [X], [Y], [NeedleX], [NeedleY]) "
                         "VALUES (?, ?, ?, ?, ?, ?)",

@@ -190,6 +190,12 @@ void FiducialSearch::finish()
         result.insert(Ok, false);
         return;
     }
+    const QVariant fault = RunPy::callFunc(QStringLiteral("base.affine_fault"), {asList(src), asList(dst)});
+    if (RunPy::isFailure(fault) || fault.userType() != QMetaType::QString || !fault.toString().isEmpty()) {
+        qCWarning(lcService).noquote() << objectName() << ": transformation refused:" << fault.toString();
+        result.insert(Ok, false);
+        return;
+    }
     const QVariant angle = RunPy::callFunc(QStringLiteral("base.affine_angle"), {affine});
     if (!isNumber(angle)) {
         qCWarning(lcService).noquote() << objectName() << ": no rotation for" << affine.toString() << ":" << angle.toString();

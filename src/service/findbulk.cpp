@@ -51,12 +51,16 @@ SpFindBulk::SpFindBulk(QState* parent)
                 bulkMap[i].clear();
         special()->bulkOutSet(QVariantMap());
     });
+    // A flag set while nothing could run (before the machine started) is cleared; a kept start is not.
+    wait->enterWith([this]() {
+        if (!startPending())
+            special()->findBulkBusySet(false);
+    });
     connect(special(), &SpecialEvent::bulkNameChanged, this, [](const QString& name) {
         const int queue = queueOf(name);
         special()->bulkListSet(queue < 0 ? QList<QVariantMap>() : bulkMap[queue]);
     });
 
-    wait->enterWith([]() { special()->findBulkBusySet(false); });
     chk->bind([this]() {
         if (prepare())
             emit chk->end();

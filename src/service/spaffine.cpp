@@ -35,10 +35,7 @@ SpAffine::SpAffine(QState* parent)
             stopRun();
             return;
         }
-        if (!wait->active())
-            return;
-        affine->load(special()->affinePtsGet(), special()->affineTmpGet());
-        startRun();
+        startRun([this]() { affine->load(special()->affinePtsGet(), special()->affineTmpGet()); });
     });
     affine->enterWith([]() { openBlock(tr("锚定...")); });
     affine->exitWith([this]() {

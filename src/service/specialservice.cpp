@@ -6,6 +6,8 @@
 
 #include <QVariantMap>
 
+#include <utility>
+
 SpecialService::SpecialService(QState* parent, const QString& name)
     : Action(parent, name), wait(new Action(this, QString()))
 {
@@ -16,21 +18,56 @@ void SpecialService::serve(Action* run)
     body = run;
     *this << *wait ^ *run ^ *wait;
     run->enterWith([this]() { running = true; });
-    run->exitWith([this]() { running = false; });
+    run->exitWith([this]() {
+        running = false;
+        leaving = true;
+    });
+    // Active, not entered: a start made from the wait's own entry handlers would not be seen by them,
+    // and `active()` turns true only after them. Independent of the machine the service runs in.
+    connect(wait, &QState::activeChanged, this, [this](bool active) {
+        if (!active)
+            return;
+        leaving = false;
+        if (hasPending) {
+            hasPending = false;
+            begin(std::exchange(pending, {}));
+        }
+    });
+    // A start kept when the whole service is left (its machine stopped) is not made on a later entry.
+    connect(this, &QState::exited, this, [this]() {
+        leaving = hasPending = false;
+        pending = {};
+    });
 }
 
 void SpecialService::stopRun()
 {
     if (running)
         emit body->end();
+    else if (hasPending) {
+        hasPending = false;
+        pending = {};
+    }
 }
 
-bool SpecialService::startRun()
+bool SpecialService::startRun(std::function<void()> load)
 {
-    if (!wait->active())
+    if (wait->active()) {
+        begin(load);
+        return true;
+    }
+    if (!leaving)
         return false;
-    emit wait->end();
+    pending = std::move(load);
+    hasPending = true;
     return true;
+}
+
+void SpecialService::begin(const std::function<void()>& load)
+{
+    if (load)
+        load();
+    emit wait->end();
 }
 
 void SpecialService::openBlock(const QString& content)

@@ -3,13 +3,17 @@
 // inputs and sets a start property; the service answers in its result property, and a service that
 // a busy flag starts clears that flag itself, after the result, however its run ends.
 //
-// A start signal starts a run only while the service waits; one that comes during a run is not
-// queued. Setters emit on every setting, so the services react to the signal, not to a change.
+// A start signal starts a run while the service waits; one that comes during a run is not queued.
+// One that comes while the run is being left (a caller starting again from the service's own
+// clearing of its flag) is kept and made as soon as the service waits again. Setters emit on every
+// setting, so the services react to the signal, not to a change.
 
 #include "action.h"
 
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 class VideoFrame;
 
@@ -38,13 +42,22 @@ protected:
 
     // Closes the loop through `run`; call before connecting the run's own exit handlers.
     void serve(Action* run);
-    // Ends `wait` when it is active; false (and nothing done) during a run.
-    bool startRun();
-    // Ends the run while it is under way. Not while it is being left: the service's own clearing of
-    // its flag on exit must not end a later run.
+    // Ends `wait` after `load` (which reads the run's inputs) when `wait` is active. While the run is
+    // being left, keeps both and does so once `wait` is active again. False (nothing done) during a run.
+    bool startRun(std::function<void()> load = {});
+    // Ends the run while it is under way, or drops a start kept while it was being left. Not while it
+    // is being left: the service's own clearing of its flag on exit must not end a later run.
     void stopRun();
+    // A start kept while the run was left, not yet made.
+    bool startPending() const { return hasPending; }
 
 private:
+    void begin(const std::function<void()>& load);
+
     Action* body = nullptr;
     bool running = false;
+    // From the run's exit until `wait` is active again.
+    bool leaving = false;
+    std::function<void()> pending;
+    bool hasPending = false;
 };

@@ -13,6 +13,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 namespace {
 SpecialEvent* special()
 {
@@ -38,12 +40,13 @@ SpStackFix::SpStackFix(QState* parent)
             return;
         }
         // Loaded only for a run about to start: a list swapped mid-run would skip or redo stacks.
-        if (wait->active()) {
-            list = special()->stackListGet();
-            startRun();
-        }
+        startRun([this]() { list = special()->stackListGet(); });
     });
-    wait->enterWith([]() { special()->fixStackBusySet(false); });
+    // A flag set while nothing could run (before the machine started) is cleared; a kept start is not.
+    wait->enterWith([this]() {
+        if (!startPending())
+            special()->fixStackBusySet(false);
+    });
     fixStack->enterWith([this]() {
         failList.clear();
         openBlock(tr("料栈校正..."));
@@ -125,7 +128,13 @@ void SpStackFix::evaluate()
     const QPointF d(RunHal::tupleReal(params.value(QStringLiteral("CenterX"))),
                     RunHal::tupleReal(params.value(QStringLiteral("CenterY"))));
     qCDebug(lcService) << "---- temp center offset: " << d;
-    pos += d * (DatabaseEvent::dbEventSolo->ucamScaleGet() / 100);
+    const QPointF shift = d * (DatabaseEvent::dbEventSolo->ucamScaleGet() / 100);
+    if (std::hypot(shift.x(), shift.y()) > MaxCorrection) {
+        fail(stack, QStringLiteral("the mark found lies %1 mm off, a neighbour's")
+                        .arg(std::hypot(shift.x(), shift.y())));
+        return;
+    }
+    pos += shift;
     qCDebug(lcService) << "---- new position: " << pos;
     const QString sql = QStringLiteral("UPDATE %1 SET [X] = ?, [Y] = ? WHERE [Name] = ?").arg(DbValue::bracket(table));
     if (!SettingDB::db.execBound({{sql, QVariantList{DbValue::number(pos.x()), DbValue::number(pos.y()), stack}}}))

@@ -30,6 +30,12 @@ class SpStackFix : public SpecialService
 public:
     explicit SpStackFix(QState* parent);
 
+    // Tape stacks lie 10 mm apart and the view is about twice as wide: a stack's own mark hidden
+    // (empty feeder, covered mark), the nearest mark found can be a neighbour's. A correction that
+    // long is never a teaching error; beyond a third of the pitch it is refused.
+    static constexpr double StackPitch = 10.0;
+    static constexpr double MaxCorrection = StackPitch / 3;
+
     QStringList list;   // the stacks still to do
     QString stack;      // the stack being corrected
     QString table;      // its bank table

@@ -37,12 +37,21 @@ AffineBank::AffineBank(QState* parent)
     *affine << *poll ^ *new End(affine);
 
     affine->bind([this]() {
+        timedOut = false;
+        since.start();
         if (!startAlignment())
             emit affine->end();  // leaves without its summary: no result is read
     });
     poll->syncRequestWith([this]() {
         if (!special()->affineBusyGet())
-            poll->syncOver();
+            return poll->syncOver();
+        if (since.elapsed() < limitMs)
+            return;
+        qCWarning(lcSetting).noquote()
+            << QStringLiteral("affine: no answer within %1 ms: the alignment is stopped").arg(limitMs);
+        timedOut = true;
+        special()->affineBusySet(false);
+        poll->syncOver();
     });
     affine->summary([this]() { finish(); });
 }
@@ -93,6 +102,11 @@ bool AffineBank::startAlignment()
 
 void AffineBank::finish()
 {
+    if (timedOut) {
+        SettingMsg::tips(tr("料栈校准失败!"));
+        SettingMsg::openVideo();
+        return;
+    }
     const QVariantMap out = special()->affineOutGet();
     qCDebug(lcSetting).noquote() << QStringLiteral("affineOut:") << out;
     bool fixed = false;
@@ -120,13 +134,22 @@ StFixStack::StFixStack(QState* parent)
     *this << *wait ^ *fix ^ *wait;
     *fix << *loop ^ *new End(fix);
 
-    fix->bind([]() {
+    fix->bind([this]() {
+        timedOut = false;
+        since.start();
         special()->stackListSet(SettingEvent::SettingEventSolo->fixListGet());
         special()->fixStackBusySet(true);
     });
     loop->syncRequestWith([this]() {
         if (!special()->fixStackBusyGet())
-            loop->syncOver();
+            return loop->syncOver();
+        if (since.elapsed() < limitMs)
+            return;
+        qCWarning(lcSetting).noquote()
+            << QStringLiteral("fixstack: no answer within %1 ms: the correction is stopped").arg(limitMs);
+        timedOut = true;
+        special()->fixStackBusySet(false);
+        loop->syncOver();
     });
     fix->summary([this]() { finish(); });
 }
@@ -140,7 +163,9 @@ void StFixStack::take(const QVariantMap& msg)
 void StFixStack::finish()
 {
     const QString failed = special()->failListGet();
-    if (!failed.isEmpty()) {
+    if (timedOut) {
+        SettingMsg::tips(tr("料栈校准失败!"));
+    } else if (!failed.isEmpty()) {
         SettingMsg::info(tr("以下料栈校正失败:"));
         SettingMsg::info(failed);
     }

@@ -10,19 +10,28 @@
 //   - a missing mark row or template picture: "料栈校准失败!", the table unchanged, no service run;
 //   - alignment not "ok", or stack_fix answering anything but "ok": "料栈校准失败!", no reselect;
 //   - success: "料栈校准完成!" and the bank's table model selected again;
-//   - every run that reached the service ends with the preview request (the service closed it).
+//   - every run that reached the service ends with the preview request (the service closed it);
+//   - a service that keeps its flag past `limitMs`: the flag cleared (stopping it), "料栈校准失败!".
 //
 // StFixStack: corrects the stacks of `fixList` of "settingEvent" through the special stack-position
 // correction (`stackList`, `fixStackBusy`, polled every 20 ms). At its end: when `failList` is not
 // empty the info dialogs "以下料栈校正失败:" and the list; then the preview request; then
 // {"fixstack": table} to `qmlMsg` of "settingEvent", the table being the one of this run's request.
+// A service that keeps its flag past `limitMs`: the flag cleared, "料栈校准失败!" in place of the
+// failures, then the preview request and the reply as above.
 #include "action.h"
 
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QVariantMap>
 #include <optional>
 
 class SyncPoint;
+
+// How long the settings operations wait for a special service: far beyond a bank's run (two marks,
+// or a bank of stacks, a second or two each), so only a service that will never answer reaches it;
+// without a bound every later settings request would be dropped for good.
+constexpr int ServiceLimitMs = 60000;
 
 class AffineBank : public Action
 {
@@ -31,6 +40,7 @@ public:
     explicit AffineBank(QState* parent);
 
     QString table;
+    int limitMs = ServiceLimitMs;
 
     Action* const wait;
     Action* const affine;
@@ -45,6 +55,9 @@ public:
 private:
     bool startAlignment();
     void finish();
+
+    QElapsedTimer since;
+    bool timedOut = false;
 };
 
 class StFixStack : public Action
@@ -54,6 +67,7 @@ public:
     explicit StFixStack(QState* parent);
 
     QString tableName;
+    int limitMs = ServiceLimitMs;
 
     Action* const wait;
     Action* const fix;
@@ -63,4 +77,7 @@ public:
 
 private:
     void finish();
+
+    QElapsedTimer since;
+    bool timedOut = false;
 };

@@ -3,6 +3,7 @@
 #include "bankcalibration.h"
 #include "eventobjects.h"
 #include "settingmotions.h"
+#include "settingmsg.h"
 #include "logcategories.h"
 
 #include <QDebug>
@@ -56,6 +57,8 @@ void Setting::request(const QVariantMap& msg)
         return;
     if (underWay()) {
         qCWarning(lcSetting).noquote() << QStringLiteral("setting: request \"%1\" dropped, an operation is under way").arg(chosen->key);
+        // A marking run or a feed test shows no dialog of its own: the operator is told.
+        SettingMsg::tips(tr("设备忙"));
         return;
     }
     running = chosen;

@@ -9,8 +9,8 @@
 // Contract:
 // - one operation runs at a time: a marking run holds both nozzles down while the others move the
 //   gantry. A request that arrives while any operation is under way is dropped with a log line and
-//   its parameters are not stored, so a running calibration or correction keeps its own side and
-//   table to the end;
+//   the tips "设备忙", and its parameters are not stored, so a running calibration or correction
+//   keeps its own side and table to the end;
 // - a map holding several request keys starts the first of them in the order above and drops the
 //   others with a log line;
 // - a request while the machine is stopped starts nothing and stores nothing.

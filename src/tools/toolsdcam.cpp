@@ -64,8 +64,24 @@ ToolsDcam::ToolsDcam(QState* parent)
             opt = ToolsMsg::text(msg, "valve");
         if (b == &headHeight)
             height = DbValue::toNumber(msg.value(QStringLiteral("height"))).value_or(0);
+        if (b == &move && move.wait->active() && !dcamReachable(chl))
+            return;
         emit b->wait->end();
     });
+}
+
+// Checked before the pick: without the row the nozzle would carry its part to a default point.
+bool ToolsDcam::dcamReachable(int chl)
+{
+    LocateIn in;
+    in.head = head(chl);
+    in.name = Dcam;
+    const LocateTarget target = LocateCaches::target(in);
+    if (target.ok())
+        return true;
+    qCWarning(lcTools).noquote() << "move2Dcam refused:" << target.fault;
+    ToolsVision::tips(tr("移动目标无效: %1/%2").arg(in.table, in.name));
+    return false;
 }
 
 ToolsDcam::Branch ToolsDcam::branch()
@@ -98,13 +114,17 @@ void ToolsDcam::wire()
         headPick->in.vacuumTime = VacuumTime;
         headPick->in.speed = PickSpeed;
     });
+    // The row "Origin" plus the X and Y of the row "Dcam". A row lost since the request is named as
+    // the move's own row, so that the move refuses it rather than going to the origin.
     move2Dcam->startWith([this]() {
         move2Dcam->in = LocateIn();
         move2Dcam->in.head = head(move.run.chl);
         const QVariantList rows = SettingDB::query(QStringLiteral("SELECT * FROM [Platform] WHERE [Name] = ?"), {Dcam});
         const QVariantMap row = rows.isEmpty() ? QVariantMap() : rows.first().toMap();
-        if (row.isEmpty())
-            qCWarning(lcTools).noquote() << "the Platform row \"Dcam\" is missing: the nozzle goes to the origin";
+        if (row.isEmpty()) {
+            move2Dcam->in.name = Dcam;
+            return;
+        }
         move2Dcam->in.offset = QPointF(DbValue::toNumber(row.value(QStringLiteral("X"))).value_or(0),
                                        DbValue::toNumber(row.value(QStringLiteral("Y"))).value_or(0));
     });

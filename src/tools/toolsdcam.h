@@ -4,7 +4,8 @@
 //   valveSuck   {"dcamTest": "valve", "chl": n, "valve": op}    the nozzle's valve
 //   move        {"dcamTest": "move2Dcam", "chl": n}             pick at pickPos of "toolsEvent" (the
 //               nozzle over it through the safety service, down to -32 mm, 1 s of vacuum, up to
-//               -5 mm at speed 50), then the nozzle over the Platform row "Dcam"
+//               -5 mm at speed 50), then the nozzle over the Platform row "Dcam"; without that
+//               row nothing moves (tips)
 //   headHeight  {"dcamTest": "setHeight", "chl": n, "height": h} the nozzle to h at speed 30
 //   angleCal    {"dcamTest": "calAngle", "chl": n}              the part photographed with the nozzle
 //               5 mm either side of "Dcam" along X: the angle of that move in the picture, negated,
@@ -80,6 +81,7 @@ public:
 
 private:
     Branch branch();
+    bool dcamReachable(int chl);
     void wire();
     std::optional<QPointF> locatePart(const QImage& frame);
 };

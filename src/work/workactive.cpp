@@ -118,12 +118,10 @@ WorkActive::WorkActive(QState* parent)
     waitOriginFix->startWith([this]() { waitFor(waitOriginFix, special()->originFixBusyGet()); });
     waitAffine->startWith([this]() { waitFor(waitAffine, special()->affineBusyGet()); });
     waitRplNzl->startWith([this]() { waitFor(waitRplNzl, special()->rplNzlBusyGet()); });
-    // Queued: a service that has just cleared its flag is let back to its own wait before the next
-    // decision sets a flag again (a flag set inside the clearing would never be seen as a start).
     connect(assembly(), &AssembleEvent::busyChanged, this, [this](bool busy) {
         if (!busy && !assembly()->busyGet())
             emit waitAssemble->end();
-    }, Qt::QueuedConnection);
+    });
     connect(assembly(), &AssembleEvent::result1Changed, this, [this](const QVariantMap& r) {
         if (waitAssemble->active())
             logResult(1, r);
@@ -139,7 +137,7 @@ WorkActive::WorkActive(QState* parent)
             return fail(tr("原点校正失败!"), QStringLiteral("OriginFixFail"));
         strategy(QStringLiteral("origin-fix-done"));
         emit waitOriginFix->end();
-    }, Qt::QueuedConnection);
+    });
     connect(special(), &SpecialEvent::affineBusyChanged, this, [this](bool busy) {
         if (busy || !waitAffine->active())
             return;
@@ -150,7 +148,7 @@ WorkActive::WorkActive(QState* parent)
         assembly()->affineAngleSet(out.value(QStringLiteral("affineAngle")).toDouble());
         strategy(QStringLiteral("affine-panel-ok"));
         emit waitAffine->end();
-    }, Qt::QueuedConnection);
+    });
     connect(special(), &SpecialEvent::rplNzlBusyChanged, this, [this](bool busy) {
         if (busy || !waitRplNzl->active())
             return;
@@ -158,7 +156,7 @@ WorkActive::WorkActive(QState* parent)
             return fail(tr("更换吸嘴失败!"), QStringLiteral("ReplaceFail"));
         strategy(QStringLiteral("replace-nozzle-done"));
         emit waitRplNzl->end();
-    }, Qt::QueuedConnection);
+    });
 
     // Which row each head's post-placement check is about: the head's row when the check starts.
     connect(special(), &SpecialEvent::safe1CompChanged, this, [this](const QSqlRecord& r) {

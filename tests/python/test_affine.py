@@ -101,3 +101,29 @@ def test_a_text_holding_a_call_is_never_run(mods, tmp_path):
     with pytest.raises(ValueError):
         mods.base.affine_angle(call_inside)
     assert not pathlib.Path(marker).exists()
+
+
+BOARD = [(205.0, 105.0), (275.0, 155.0), (275.0, 105.0)]
+
+
+def mirrored(points):
+    return [(-x + 500.0, y) for x, y in points]
+
+
+@pytest.mark.parametrize("ideal, measured, fault", [
+    (BOARD[:2], turned(BOARD[:2], 0.5, 1.0, (0.3, -0.2)), ""),
+    (BOARD, turned(BOARD, -2.0, 1.0, (1.0, 2.0)), ""),
+    (BOARD[:2], turned(BOARD[:2], 0.5, 1.0049), ""),                 # within the tolerance
+    (BOARD[:2], turned(BOARD[:2], 0.5, 0.9951), ""),
+    (BOARD[:2], turned(BOARD[:2], 0.5, 1.006), "scale"),
+    (BOARD[:2], turned(BOARD[:2], 0.0, 2.0), "scale"),                # marks measured at twice their spacing
+    (BOARD, turned(BOARD, 0.0, 0.99), "scale"),
+    (BOARD[:2], mirrored(BOARD[:2]), ""),                             # two marks cannot show a mirror ...
+    ([(0.0, 0.0), (10.0, 0.0)], [(0.0, 0.0), (0.0, 5.0)], "scale"),    # ... unless it changes their spacing
+    (BOARD, mirrored(BOARD), "mirrored"),
+    (BOARD, BOARD[:2] + [(275.6, 105.0)], "off the fit"),        # one mark 0.6 mm off: 0.3 mm after the fit
+    (BOARD, BOARD[:2] + [(275.2, 105.0)], ""),
+])
+def test_fault_of_a_transformation(mods, ideal, measured, fault):
+    answer = mods.base.affine_fault(ideal, measured)
+    assert (fault in answer and answer != "") if fault else answer == ""

@@ -79,13 +79,14 @@ def test_a_set_of_the_other_bank_is_refused_and_the_table_unchanged(mods, dbs):
     lambda d: d.save_bank("LeftStackBank", "   "),
     lambda d: d.save_bank("Tray", "A"),
     lambda d: d.save_bank("LeftStackBank]; DROP TABLE [Tray", "A"),
+    lambda d: d.save_bank("RightStackBank", "A"),
     lambda d: d.modify_bank("A", "Platform"),
     lambda d: d.modify_bank("missing", "LeftStackBank"),
     lambda d: d.create_bank(""),
     lambda d: d.create_bank(" \t"),
     lambda d: d.create_bank(None),
     lambda d: d.delete_bank("missing"),
-], ids=["save blank", "save spaces", "save other table", "save injected table", "modify other table",
+], ids=["save blank", "save spaces", "save other table", "save injected table", "save over the other bank's set", "modify other table",
         "modify unknown set", "create empty", "create blank", "create none", "delete unknown"])
 def test_refusals_answer_an_error_text_and_change_nothing(mods, dbs, call):
     mods.database.save_bank("LeftStackBank", "A")

@@ -119,7 +119,9 @@ def test_dump_memory_is_per_tray(db, appdir):
     (0.34, 0.34, "Error"),       # below every type
     (0.48, 0.48, "Error"),       # between CN040 and CN065
     (0.60, 0.60, "CN065"),       # limit of a type stored as text
-    (1.0, 0.8, "CN100"),         # unequal widths: their mean counts; of two equal types the first
+    (1.05, 0.95, "CN100"),       # unequal widths: their mean counts; of two equal types the first
+    (1.0, 0.8, "Error"),         # mean 0.9 fits CN100, but the widths differ by more than its deviation
+    (0.4, 2.2, "Error"),         # mean 1.3 fits CN140: no round tip at all
     (0.9, 0.9, "CN100"),         # CN100's lower limit
     (1.48, 1.48, "CN140B"),      # fits CN140 and CN140B: the nearer wins
     (1.42, 1.42, "CN140"),

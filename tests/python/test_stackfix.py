@@ -56,6 +56,22 @@ def test_identity_changes_nothing(mods, bank):
     assert rows(bank, "LeftStackBank") == before
 
 
+@pytest.mark.parametrize("x, y", [(None, 20), (30, None), ("", ""), (" ", 20)])
+def test_a_stack_never_taught_stays_and_is_logged(mods, bank, monkeypatch, x, y):
+    db = sqlite3.connect(str(bank))
+    db.execute("UPDATE LeftStackBank SET X = ?, Y = ? WHERE Name = 'LeftStack02'", (x, y))
+    db.commit()
+    db.close()
+    before = rows(bank, "LeftStackBank")
+    lines = []
+    monkeypatch.setattr(mods.base, "log", lines.append)
+    assert mods.database.stack_fix("left", turned(0, 0.5, -0.3)) == "ok"
+    after = rows(bank, "LeftStackBank")
+    assert after["LeftStack02"] == before["LeftStack02"]
+    assert after["LeftStack01"][:2] == pytest.approx((30.5, 19.7), abs=1e-3)
+    assert any("LeftStack02" in line for line in lines)
+
+
 @pytest.mark.parametrize("side, text", [
     ("x", "[[1.0, 0.0, 1.0], [0.0, 1.0, 1.0]]"),
     ("LeftStackBank", "[[1.0, 0.0, 1.0], [0.0, 1.0, 1.0]]"),

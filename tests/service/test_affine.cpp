@@ -121,6 +121,7 @@ private slots:
     void templateForms();
     void noTransformation_data();
     void noTransformation();
+    void boardOfAnotherSize();
     void hiddenMark();
     void pointBeyondATravelLimit();
     void unusableRequests_data();
@@ -289,6 +290,23 @@ void TestAffine::noTransformation()
     QCOMPARE(keysOf(answer), (QStringList{"ok", "pts", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
     QCOMPARE(answer.value("pts").toList().size(), 2);
+}
+
+// The marks are found, but 1 % farther apart than the job says: no transformation, "ok" false.
+void TestAffine::boardOfAnotherSize()
+{
+    const sim::Board b = board(0, 0, 0);
+    fx.rig->world().setBoard(b);
+    QVariantMap req = request(b, 2);
+    QVariantList pts = req.value("pts").toList();
+    pts[1] = pts[1].toPointF() - QPointF(0.7, 0.5);
+    req.insert("pts", pts);
+    simtest::LogCapture log;
+    const QVariantMap answer = fx.serve(req);
+    QCOMPARE(keysOf(answer), (QStringList{"ok", "pts", "srv"}));
+    QCOMPARE(answer.value("ok"), QVariant(false));
+    QCOMPARE(answer.value("pts").toList().size(), 2);
+    QVERIFY(log.has("transformation refused: scale"));
 }
 
 // The second mark is missing: "ok" false without points, the gantry still over the second point,

@@ -103,6 +103,8 @@ private slots:
     void clearedQueue_data();
     void clearedQueue();
     void clearOneOrAll();
+    void partsOfUnequalTuples_data();
+    void partsOfUnequalTuples();
 
     void threePartsOneSearch();
     void eachPartPickedWhereHandedOut();
@@ -162,6 +164,31 @@ void TestFindBulk::clearedQueue()
     QFETCH(QString, text);
     QFETCH(int, queue);
     QCOMPARE(SpFindBulk::clearedQueue(text), queue);
+}
+
+void TestFindBulk::partsOfUnequalTuples_data()
+{
+    QTest::addColumn<HTuple>("x");
+    QTest::addColumn<HTuple>("rotation");
+    QTest::addColumn<int>("parts");
+    QTest::newRow("short MidX") << HTuple{10.0, 20.0} << HTuple{1.0, 2.0, 3.0} << 0;
+    QTest::newRow("short Rotation") << HTuple{10.0, 20.0, 30.0} << HTuple{1.0, 2.0} << 0;
+    QTest::newRow("equal") << HTuple{10.0, 20.0, 30.0} << HTuple{1.0, 2.0, 3.0} << 3;
+}
+
+// A procedure answer whose tuples disagree in length names no part at all.
+void TestFindBulk::partsOfUnequalTuples()
+{
+    QFETCH(HTuple, x);
+    QFETCH(HTuple, rotation);
+    QFETCH(int, parts);
+    const QVariantMap outputs{{"MidX", QVariant::fromValue(x)},
+                              {"MidY", QVariant::fromValue(HTuple{5.0, 6.0, 7.0})},
+                              {"Rotation", QVariant::fromValue(rotation)}};
+    const QList<QVariantMap> found = SpFindBulk::partsOf(outputs, 0.5);
+    QCOMPARE(found.size(), parts);
+    if (parts > 0)
+        QCOMPARE(found.last(), (QVariantMap{{"MidX", 15.0}, {"MidY", 3.5}, {"Rotation", 3.0}}));
 }
 
 void TestFindBulk::clearOneOrAll()

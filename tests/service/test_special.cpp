@@ -4,6 +4,7 @@
 
 #include "specialrig.h"
 
+#include "assemble.h"
 #include "ccdalign.h"
 #include "database.h"
 #include "headinit.h"
@@ -12,6 +13,8 @@
 #include "protection.h"
 #include "specialsrv.h"
 #include "sprepair.h"
+
+#include <QMetaProperty>
 
 #include <cmath>
 
@@ -70,6 +73,37 @@ double angleOff(double a, double b)
 
 }
 
+// Sets a busy flag true again from inside its first clearing, as a caller that starts the next run
+// from the service's answer does.
+class Restarter : public QObject
+{
+    Q_OBJECT
+public:
+    Restarter(QObject* event, const char* flag)
+        : event(event),
+          property(event->metaObject()->property(event->metaObject()->indexOfProperty(flag)))
+    {
+        connection = connect(event, property.notifySignal(), this,
+                             metaObject()->method(metaObject()->indexOfSlot("changed()")));
+    }
+    ~Restarter() override { disconnect(connection); }
+    int restarts = 0;
+
+public slots:
+    void changed()
+    {
+        if (property.read(event).toBool() || restarts > 0)
+            return;
+        ++restarts;
+        property.write(event, true);
+    }
+
+private:
+    QObject* event;
+    QMetaProperty property;
+    QMetaObject::Connection connection;
+};
+
 class TestSpecial : public QObject
 {
     Q_OBJECT
@@ -98,6 +132,8 @@ private slots:
     }
 
     void hostHoldsTheServicesInOrder();
+    void startFromTheOwnClearingRuns_data();
+    void startFromTheOwnClearingRuns();
 
     void alignmentOnTheLineSensor_data();
     void alignmentOnTheLineSensor();
@@ -159,6 +195,46 @@ void TestSpecial::hostHoldsTheServicesInOrder()
     QCOMPARE(names, QStringList({"SpCcdAlign", "SpChkSafe", "SpAffine", "SpRplNzl", "SpOriginFix", "SpStackFix", "SpFindBulk"}));
     QCOMPARE(rig->services.root()->findChildren<SpecialSrv*>().size(), 1);
     QVERIFY(host->active());
+}
+
+void TestSpecial::startFromTheOwnClearingRuns_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<bool>("assembly"); // the flag is on "assembleEvent", else on "specialEvent"
+    QTest::addColumn<QString>("flag");
+    QTest::newRow("cycle") << "Assemble" << true << "busy";
+    QTest::newRow("fiducials") << "SpAffine" << false << "affineBusy";
+    QTest::newRow("nozzle change") << "SpRplNzl" << false << "rplNzlBusy";
+    QTest::newRow("origin") << "SpOriginFix" << false << "originFixBusy";
+    QTest::newRow("stacks") << "SpStackFix" << false << "fixStackBusy";
+    QTest::newRow("bulk") << "SpFindBulk" << false << "findBulkBusy";
+}
+
+// A caller that starts the next run from the clearing of the flag gets that run, and its flag
+// cleared again after it.
+void TestSpecial::startFromTheOwnClearingRuns()
+{
+    QFETCH(QString, service);
+    QFETCH(bool, assembly);
+    QFETCH(QString, flag);
+    auto* srv = rig->services.root()->findChild<SpecialService*>(service);
+    QVERIFY(srv && srv->wait->active());
+    special()->rplNzlChlSet(0);   // a change that fails at once
+    special()->stackListSet({});
+    special()->bulkNameSet(QString());
+    QObject* event = assembly ? static_cast<QObject*>(AssembleEvent::AssembleEventSolo.get()) : special();
+    const QByteArray name = flag.toLatin1();
+    auto busy = [&]() { return event->property(name).toBool(); };
+    int runs = 0;
+    auto count = QObject::connect(srv->wait, &QState::exited, [&runs]() { ++runs; });
+    Restarter again(event, name);
+    event->setProperty(name, true);
+    const bool done = waitUntil([&]() { return runs == 2 && srv->wait->active() && !busy(); }, 30000);
+    QObject::disconnect(count);
+    QVERIFY2(done, qPrintable(QStringLiteral("%1 runs, flag %2").arg(runs).arg(busy())));
+    QCOMPARE(again.restarts, 1);
+    spin(50);
+    QCOMPARE(runs, 2);
 }
 
 // A right part, an empty nozzle and a wrong part as the simulated line sensor measures them; the board's
@@ -321,12 +397,18 @@ void TestSpecial::waitHeadsOver_data()
     QTest::addColumn<bool>("busy1");
     QTest::addColumn<bool>("busy2");
     QTest::addColumn<bool>("over");
-    for (int chl : {0, 1, 2})
-        for (bool b1 : {false, true})
-            for (bool b2 : {false, true}) {
-                const bool over = (!b1 && !b2) || (chl == 1 && !b1) || (chl == 2 && !b2);
-                QTest::addRow("chl %d, busy %d %d", chl, b1, b2) << chl << b1 << b2 << over;
-            }
+    const struct
+    {
+        int chl;
+        bool busy1, busy2, over;
+    } rows[] = {
+        {0, false, false, true}, {0, false, true, false}, {0, true, false, false}, {0, true, true, false},
+        {1, false, false, true}, {1, false, true, true},  {1, true, false, false}, {1, true, true, false},
+        {2, false, false, true}, {2, false, true, false}, {2, true, false, true},  {2, true, true, false},
+        {3, false, false, true}, {3, false, true, false}, {3, true, false, false}, // no such head: both
+    };
+    for (const auto& r : rows)
+        QTest::addRow("chl %d, busy %d %d", r.chl, r.busy1, r.busy2) << r.chl << r.busy1 << r.busy2 << r.over;
 }
 
 void TestSpecial::waitHeadsOver()
@@ -344,10 +426,14 @@ void TestSpecial::waitEndsAtOnceAndWaitsForBoth()
     special()->safe1BusySet(true);
     {
         MotionRun run;
-        run.add<WaitSafe>()->in.chl = 2;
-        QElapsedTimer clock;
-        clock.start();
+        auto* wait = run.add<WaitSafe>();
+        wait->in.chl = 2;
+        // Still waiting when the event loop next turns: no test before the first poll's end.
+        bool waitingAfterEntry = true;
+        wait->enterWith([&]() { QTimer::singleShot(0, [&]() { waitingAfterEntry = wait->active(); }); });
         QVERIFY(run.run(1000));
+        spin(10);
+        QVERIFY(!waitingAfterEntry);
     }
     {
         MotionRun run;

@@ -88,6 +88,8 @@ private slots:
     void emptyList();
     void storedInSixDigits();
     void stopWhileMovingToTheSecond();
+    void correctionBound_data();
+    void correctionBound();
     void refusedStacksDoNotMove_data();
     void refusedStacksDoNotMove();
 
@@ -207,6 +209,34 @@ void TestStackFix::stopWhileMovingToTheSecond()
     QVERIFY(rig->services.idle());
     spin(200);
     QCOMPARE(moves, 2);
+}
+
+void TestStackFix::correctionBound_data()
+{
+    QTest::addColumn<double>("error");   // of the taught Y, mm
+    QTest::addColumn<bool>("hidden");    // the stack's own mark
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("own mark hidden, neighbour's in view") << 1.5 << true << false;
+    QTest::newRow("own mark 3 mm off") << 3.0 << false << true;
+}
+
+// The nearest mark is taken only as near as a teaching error can be: a neighbour's is refused.
+void TestStackFix::correctionBound()
+{
+    QFETCH(double, error);
+    QFETCH(bool, hidden);
+    QFETCH(bool, fixed);
+    QVERIFY(teach("LeftStackBank", "LeftStack05", {0, error}));
+    const QPointF before = row("LeftStackBank", "LeftStack05");
+    if (hidden)
+        rig->hideStackMark("LeftStack05");
+    QVERIFY(runFix({"LeftStack05"}));
+    QCOMPARE(special()->failListGet(), fixed ? QString() : QString("LeftStack05;\n"));
+    const QPointF d = row("LeftStackBank", "LeftStack05") - truth("LeftStack05");
+    if (fixed)
+        QVERIFY2(std::hypot(d.x(), d.y()) <= Pixel, qPrintable(QString("off by (%1, %2)").arg(d.x()).arg(d.y())));
+    else
+        QCOMPARE(row("LeftStackBank", "LeftStack05"), before);
 }
 
 void TestStackFix::refusedStacksDoNotMove_data()

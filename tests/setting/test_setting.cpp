@@ -22,6 +22,7 @@ namespace {
 const QString video = QStringLiteral("video OpenVideo Ucam UcamPreview");
 const QString done = QStringLiteral("dialog tips 料栈校准完成!");
 const QString failed = QStringLiteral("dialog tips 料栈校准失败!");
+const QString busy = QStringLiteral("dialog tips 设备忙");
 const QString shifted = QStringLiteral("[[1.0, 0.0, 0.5], [0.0, 1.0, -0.25]]");
 
 using Rows = QMap<QString, settingtest::BankRow>;
@@ -93,6 +94,8 @@ private slots:
             QVERIFY(rig->close());
         QVERIFY(rig->reset());
         standIn->clear();
+        standIn->active = true;
+        setting->root()->affine->limitMs = setting->root()->fixStack->limitMs = ServiceLimitMs;
         SpecialEvent::SpecialEventSolo->fixStackBusySet(false);
         SpecialEvent::SpecialEventSolo->failListSet(QString());
     }
@@ -112,6 +115,8 @@ private slots:
     void oneOperationAtATime();
     void correction_data();
     void correction();
+    void serviceThatNeverAnswers_data();
+    void serviceThatNeverAnswers();
     void openDuringARunChangesNothing();
     void stoppedMachineTakesNothingAndForgetsItsRun();
 
@@ -257,17 +262,17 @@ void TestSetting::oneOperationAtATime_data()
     const QVariantMap trace{{"trace", "start"}};
     const QVariantMap peel{{"peel", "start"}, {"stack", "LeftStack03"}, {"offset", QPointF(20, 43.5)}};
     const QString reply = "reply fixstack LeftStackBank";
-    QTest::newRow("affine during a calibration") << left << right << false << QStringList{done, video} << 1 << 0
+    QTest::newRow("affine during a calibration") << left << right << false << QStringList{busy, done, video} << 1 << 0
                                                  << "LeftStackBank" << "\"affine\" dropped" << 20 << 0.0;
-    QTest::newRow("fixstack during a calibration") << left << fixRight << false << QStringList{done, video} << 1 << 0
+    QTest::newRow("fixstack during a calibration") << left << fixRight << false << QStringList{busy, done, video} << 1 << 0
                                                    << "LeftStackBank" << "\"fixstack\" dropped" << 20 << 0.0;
-    QTest::newRow("affine during a correction") << fixLeft << right << false << QStringList{video, reply} << 0 << 1 << ""
+    QTest::newRow("affine during a correction") << fixLeft << right << false << QStringList{busy, video, reply} << 0 << 1 << ""
                                                 << "\"affine\" dropped" << 20 << 0.0;
-    QTest::newRow("fixstack during a correction") << fixLeft << fixRight << false << QStringList{video, reply} << 0 << 1
+    QTest::newRow("fixstack during a correction") << fixLeft << fixRight << false << QStringList{busy, video, reply} << 0 << 1
                                                   << "" << "\"fixstack\" dropped" << 20 << 0.0;
-    QTest::newRow("peel during a marking run") << trace << peel << true << QStringList() << 0 << 0 << ""
+    QTest::newRow("peel during a marking run") << trace << peel << true << QStringList{busy} << 0 << 0 << ""
                                                << "\"peel\" dropped" << 20 << 0.0;
-    QTest::newRow("affine during a feed test") << peel << left << true << QStringList() << 0 << 0 << ""
+    QTest::newRow("affine during a feed test") << peel << left << true << QStringList{busy} << 0 << 0 << ""
                                                << "\"affine\" dropped" << 20 << 1.0;
     QVariantMap both = trace;
     both.insert("affine", "left");
@@ -342,6 +347,39 @@ void TestSetting::correction()
     QCOMPARE(log.lines, lines);
     QCOMPARE(standIn->stacks, stacks);
     QCOMPARE(standIn->fixRuns, 1);
+}
+
+void TestSetting::serviceThatNeverAnswers_data()
+{
+    QTest::addColumn<QVariantMap>("request");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("calibration") << QVariantMap{{"affine", "left"}} << QStringList{failed, video};
+    QTest::newRow("correction") << QVariantMap{{"fixstack", "start"}, {"name", "LeftStackBank"}}
+                                << QStringList{failed, video, "reply fixstack LeftStackBank"};
+}
+
+// Past the limit the flag is cleared, the failure shown and the next request taken.
+void TestSetting::serviceThatNeverAnswers()
+{
+    QFETCH(QVariantMap, request);
+    QFETCH(QStringList, lines);
+    setting->root()->affine->limitMs = setting->root()->fixStack->limitMs = 300;
+    standIn->active = false;
+    const Rows before = bank("LeftStackBank");
+    PageLog log;
+    SettingMachine::send(request);
+    QVERIFY(setting->root()->underWay());
+    QVERIFY(setting->idle(5000));
+    standIn->active = true;
+    QCOMPARE(log.lines, lines);
+    QVERIFY(!SpecialEvent::SpecialEventSolo->affineBusyGet() && !SpecialEvent::SpecialEventSolo->fixStackBusyGet());
+    QVERIFY(bank("LeftStackBank") == before);
+
+    standIn->affineOut = {{"ok", true}, {"affine", shifted}};
+    PageLog next;
+    SettingMachine::send({{"affine", "left"}});
+    QVERIFY(setting->idle(5000));
+    QCOMPARE(next.lines, QStringList({done, video}));
 }
 
 void TestSetting::openDuringARunChangesNothing()

@@ -498,6 +498,20 @@ private slots:
         QCOMPARE(d->setHeight->in.spd, 30);
     }
 
+    // Without the Platform row "Dcam" the request is refused before the pick: nothing moves.
+    void move2DcamWithoutItsRow()
+    {
+        QVERIFY(SettingDB::db.execBound({{"DELETE FROM [Platform] WHERE [Name] = ?", QVariantList{"Dcam"}}}));
+        tools()->pickPosSet(QPointF(12.5, 30));
+        LocateLog posted;
+        request({{"dcamTest", "move2Dcam"}, {"chl", 1}});
+        QVERIFY(idle(5000));
+        QVERIFY(posted.posted.isEmpty());
+        QCOMPARE(dialogs().count("tips", "移动目标无效: Platform/Dcam"), 1);
+        QCOMPARE(motiontest::gantryMoves(rig->services.core()), 0);
+        QVERIFY(motiontest::commandsTo(rig->services.core(), Head1Cmd).empty());
+    }
+
     void saveImage()
     {
         request({{"dcamTest", "saveImg"}});

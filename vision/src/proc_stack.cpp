@@ -1,7 +1,8 @@
 // "fix_stack": finds the reference mark of the tape stack the top camera looks at and gives its
 // offset from the picture's centre along gantry X and Y (vision/axes.h), so that the stack's taught
 // position plus the offset is where the stack really lies. Neighbouring stacks' marks show at the
-// picture's edges; the mark nearest the centre among those that reach the score is the one meant.
+// picture's edges; the mark nearest the centre among those that reach the score is the one meant. With
+// the stack's own mark hidden that is a neighbour's: the caller bounds the offset it accepts.
 #include <opencv2/imgproc.hpp>
 
 #include "correlate.h"

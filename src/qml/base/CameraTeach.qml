@@ -14,7 +14,8 @@ import "teach.js" as Teach
 //   request    requestForm "row", "rowTags", "offset", "offsetCancel" (with speed) or "head";
 //              table and rowName (rowName empty: the row's "Name")
 //   preview    enlarge "none", "scaled" (picture scaled 3 times), "wide" (720 wide) or "ignore"
-//              (clicks ignored) while enlarged; clicks keep the normal factor; showMap, showSliders
+//              (900 wide, the size the job editor's part outline scales to; clicks ignored) while
+//              enlarged; clicks keep the normal factor; showMap, showSliders
 // Only whole numbers reach the pair: the texts a field passes through while typing ("", "-", "3.")
 // are shown but never stored.
 Item {
@@ -52,7 +53,7 @@ Item {
 
     readonly property bool hasPair: pairKind !== "row" || (model !== null && model !== undefined && row >= 0)
     readonly property bool acting: hasPair && !fixed && !hold && (!gated || pageEvent.setModify)
-    readonly property real previewWidth: enlarged && enlarge === "wide" ? 720 : 480
+    readonly property real previewWidth: !enlarged ? 480 : enlarge === "wide" ? 720 : enlarge === "ignore" ? 900 : 480
     readonly property real previewHeight: previewWidth * 3 / 4
     // Bumped on every store, so the fields read a row-bound pair again.
     property int revision: 0

@@ -33,10 +33,26 @@ Rectangle {
         templateBox.currentIndex = -1
     }
     function tips(text) { dialogEvent.qmlMsg = { "dialog": "tips", "content": text } }
+    // Every field holds what its validator accepts; the V values may also be left empty (the bulk
+    // search stops at the first empty one).
+    function inputsAcceptable() {
+        var fields = [maxField, roiX, roiY, v1, v2, v3]
+        for (var i = 0; i < fields.length; ++i)
+            if (!fields[i].acceptableInput && !(i >= 3 && fields[i].text === ""))
+                return false
+        return true
+    }
     // Saves the fields into the bulk bank row `name`; false (with the tips) when it was not saved.
+    // An UPDATE of no row succeeds too: the row is looked up first.
     function save(name) {
-        var ok = settingDB.execBound("UPDATE [BulkBank] SET [RoiX] = ?, [RoiY] = ?, [Bulk] = ?, [Max] = ?, [V1] = ?, [V2] = ?, [V3] = ? WHERE [Name] = ?",
-                                     [roiX.text, roiY.text, templateBox.currentText, maxField.text, v1.text, v2.text, v3.text, name])
+        if (!inputsAcceptable()) {
+            tips(qsTr("输入无效!"))
+            return false
+        }
+        var rows = settingDB.query("SELECT [Name] FROM [BulkBank] WHERE [Name] = ?", [name])
+        var ok = rows.length === 1
+                 && settingDB.execBound("UPDATE [BulkBank] SET [RoiX] = ?, [RoiY] = ?, [Bulk] = ?, [Max] = ?, [V1] = ?, [V2] = ?, [V3] = ? WHERE [Name] = ?",
+                                        [roiX.text, roiY.text, templateBox.currentText, maxField.text, v1.text, v2.text, v3.text, name])
         if (!ok)
             tips(qsTr("保存失败!"))
         return ok

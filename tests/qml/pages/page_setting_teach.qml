@@ -99,7 +99,9 @@ Item {
             return [{ tag: "normal", props: {}, width: 480, scale: 1 },
                     { tag: "scaled", props: { enlarge: "scaled", enlarged: true }, width: 480, scale: 3 },
                     { tag: "wide", props: { enlarge: "wide", enlarged: true }, width: 720, scale: 1 },
-                    { tag: "wide, not enlarged", props: { enlarge: "wide" }, width: 480, scale: 1 }]
+                    { tag: "wide, not enlarged", props: { enlarge: "wide" }, width: 480, scale: 1 },
+                    { tag: "clicks ignored", props: { enlarge: "ignore", enlarged: true }, width: 900, scale: 1 },
+                    { tag: "clicks ignored, not enlarged", props: { enlarge: "ignore" }, width: 480, scale: 1 }]
         }
         function test_preview_sizes(data) {
             variant(data.props)

@@ -146,6 +146,37 @@ Item {
             verify(settingDB.execBound("ALTER TABLE [BulkBankAway] RENAME TO [BulkBank]"))
         }
 
+        // Nothing is written when the row is missing or a field holds what its validator refuses.
+        function test_refused_save_data() {
+            return [{ tag: "no such row", values: {}, missing: true, tips: "保存失败!" },
+                    { tag: "RoiX below its range", values: { "roiX": "50" }, missing: false, tips: "输入无效!" },
+                    { tag: "V1 above its range", values: { "v1": "1.5" }, missing: false, tips: "输入无效!" },
+                    { tag: "maximum empty", values: { "max": "" }, missing: false, tips: "输入无效!" }]
+        }
+        function test_refused_save(data) {
+            var page = show()
+            child(page, "templateBox").currentIndex = 0
+            fill(page, { "max": "5", "roiX": "1000", "roiY": "1000", "v1": "0.5", "v2": "", "v3": "" })
+            fill(page, data.values)
+            var before = row("Bulk07")
+            if (data.missing)
+                verify(settingDB.execBound("DELETE FROM [BulkBank] WHERE [Name] = ?", ["Bulk07"]))
+            mouseClick(child(page, "saveBulk"))
+            var popup = page.importPopup
+            tryVerify(function () { return popup.opened }, 1000)
+            popup.names.currentIndex = 6
+            mouseClick(child(popup.contentItem, "action"))
+            compare(root.dialogs, [{ "dialog": "tips", "content": data.tips }])
+            verify(popup.visible)
+            compare(row("Bulk07"), data.missing ? null : before)
+            mouseClick(child(popup.contentItem, "closeButton"))
+            tryVerify(function () { return !popup.visible }, 1000)
+            if (data.missing)
+                verify(settingDB.execBound("INSERT INTO [BulkBank] ([Name], [X], [Y], [RoiX], [RoiY], [Bulk], [Max], [Material], [Rotation], [V1], [V2], [V3]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                           [before.Name, before.X, before.Y, before.RoiX, before.RoiY, before.Bulk, before.Max,
+                                            before.Material, before.Rotation, before.V1, before.V2, before.V3]))
+        }
+
         function test_export_fills_the_fields() {
             var page = show()
             var box = child(page, "templateBox")
