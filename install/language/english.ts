@@ -2608,6 +2608,10 @@
 <context>
     <name>PageUcamTest</name>
     <message>
+        <source>输入无效!</source>
+        <translation>Invalid input!</translation>
+    </message>
+    <message>
         <source>保存失败!</source>
         <translation>Save failed!</translation>
     </message>
@@ -3433,6 +3437,13 @@
     </message>
 </context>
 <context>
+    <name>Setting</name>
+    <message>
+        <source>设备忙</source>
+        <translation>Machine busy</translation>
+    </message>
+</context>
+<context>
     <name>ShowDcamImage</name>
     <message>
         <source>下相机图片</source>
@@ -3476,6 +3487,10 @@
 </context>
 <context>
     <name>StFixStack</name>
+    <message>
+        <source>料栈校准失败!</source>
+        <translation>Stack calibration failed!</translation>
+    </message>
     <message>
         <source>以下料栈校正失败:</source>
         <translation>These stacks could not be corrected:</translation>
@@ -3676,6 +3691,13 @@
     <message>
         <source>下相机比例系数: %1</source>
         <translation>Platform camera scale: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ToolsDcam</name>
+    <message>
+        <source>移动目标无效: %1/%2</source>
+        <translation>Invalid move target: %1/%2</translation>
     </message>
 </context>
 <context>
