@@ -432,7 +432,7 @@ def test_kills_during_placing_place_every_component_once(mods, job, appdir, work
     import subprocess
     import time
     rows = ",".join("('K%d', '%s', '%s', 'False', '1')" % (n, *(("10K", "R0402") if n % 2 else ("1u", "C0603")))
-                    for n in range(40))
+                    for n in range(100))
     sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES " + rows)
     board = tmp_path / "board.txt"
     board.write_text("")
@@ -444,7 +444,7 @@ def test_kills_during_placing_place_every_component_once(mods, job, appdir, work
         lives += 1
         child = subprocess.Popen(helper, env=env, stdout=subprocess.PIPE, text=True)
         try:
-            wanted = chance.randint(1, 3) if kills < KILLS else None
+            wanted = chance.randint(1, 2) if kills < KILLS else None  # at most two placements a life
             seen = 0
             for line in child.stdout:
                 if line.startswith("placing"):
