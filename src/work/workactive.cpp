@@ -163,12 +163,10 @@ WorkActive::WorkActive(QState* parent)
 
     // Which row each head's post-placement check is about: the head's row when a check of this run
     // starts; a check started outside a run is about no row.
-    connect(special(), &SpecialEvent::safe1CompChanged, this, [this](const QSqlRecord& r) {
-        checkRow[0] = r.isEmpty() || !active() ? -1 : comp[0];
-    });
-    connect(special(), &SpecialEvent::safe2CompChanged, this, [this](const QSqlRecord& r) {
-        checkRow[1] = r.isEmpty() || !active() ? -1 : comp[1];
-    });
+    connect(special(), &SpecialEvent::safe1CompChanged, this,
+            [this](const QSqlRecord& r) { checkRow[0] = r.isEmpty() || !active() ? -1 : comp[0]; });
+    connect(special(), &SpecialEvent::safe2CompChanged, this,
+            [this](const QSqlRecord& r) { checkRow[1] = r.isEmpty() || !active() ? -1 : comp[1]; });
     connect(special(), &SpecialEvent::safe1OutChanged, this, [this](const QVariantMap& out) { onSafeOut(1, out); });
     connect(special(), &SpecialEvent::safe2OutChanged, this, [this](const QVariantMap& out) { onSafeOut(2, out); });
     connect(special(), &SpecialEvent::safe1BusyChanged, this, [this]() { checksIdle(); });
@@ -345,9 +343,11 @@ void WorkActive::pause(const QVariantMap& reply)
     }
     if (tip == QLatin1String("placing")) {
         lamp(QStringLiteral("Red"));
-        work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("placing")}, {QStringLiteral("opt"), QStringLiteral("open")},
-                        {QStringLiteral("msg"), tr("以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1")
-                                                    .arg(reply.value(QStringLiteral("designators")).toString())}});
+        work()->qmlMsg(
+            {{QStringLiteral("dialog"), QStringLiteral("placing")},
+             {QStringLiteral("opt"), QStringLiteral("open")},
+             {QStringLiteral("msg"), tr("以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1")
+                                         .arg(reply.value(QStringLiteral("designators")).toString())}});
         return;
     }
     if (tip == QLatin1String("nozzle-not-find")) {
@@ -433,5 +433,6 @@ void WorkActive::onPlacing(int head)
         return;
     const QVariant answer = strategy(QStringLiteral("set-comp-placing"), {QString(), comp[head - 1]});
     if (RunPy::isFailure(answer))
-        qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 not recorded as being placed:").arg(comp[head - 1]) << answer;
+        qCWarning(lcWork).noquote()
+            << QStringLiteral("work: row %1 not recorded as being placed:").arg(comp[head - 1]) << answer;
 }

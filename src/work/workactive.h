@@ -72,5 +72,5 @@ private:
     QTimer* retry;
     int refused = 0;
     int checkRow[2] = {-1, -1};
-    std::function<void()> deferred;   // what waits for the post-placement checks to end
+    std::function<void()> deferred; // what waits for the post-placement checks to end
 };
