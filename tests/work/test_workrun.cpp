@@ -391,6 +391,46 @@ private slots:
         QVERIFY(run->inStandby(60000));
     }
 
+    // An abort as a place motion starts leaves that row to the operator: the next Run asks, naming the
+    // designator, and the answer the board gives places every component once.
+    void interruptedPlacement()
+    {
+        prepareJob("cut.pcb");
+        enterWork("cut.pcb");
+        QString cut;
+        auto abort = connect(AssembleEvent::AssembleEventSolo.get(), &AssembleEvent::placingChanged, this, [&](int head) {
+            if (head == 0 || !cut.isEmpty() || work()->workStateGet() != "active")
+                return;
+            const QSqlRecord r = head == 1 ? AssembleEvent::AssembleEventSolo->comp1Get() : AssembleEvent::AssembleEventSolo->comp2Get();
+            cut = r.value("Designator").toString();
+            run->logKey("Abort");
+            work()->workStateSet("init");  // the work page's abort button
+        });
+        run->pressRun();
+        QVERIFY2(waitUntil([&cut]() { return !cut.isEmpty(); }, 120000), qPrintable(run->shown()));
+        disconnect(abort);
+        QVERIFY(run->inStandby(60000));
+        QCOMPARE(stateInFile("cut.pcb", cut), QString("Placing"));
+        for (int chl : {1, 2})
+            if (rig->services.world().holdsPart(chl))
+                rig->services.world().removePart(chl);  // the operator clears the nozzles
+        run->dialogs.clear();
+        run->pressRun();
+        QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("work placing ").isEmpty(); }, 60000), qPrintable(run->shown()));
+        QCOMPARE(run->dialogs.filter("work placing ").first(), "work placing 以下元件贴装时被中断,请查看电路板上是否已贴上:\n" + cut);
+        QVERIFY(run->dialogs.contains("lamp Red"));
+        QVERIFY(root->active->next->active() && work()->pauseGet());
+        // what the popup does with the operator's answer, as the board shows it
+        const bool landed = placedOnPads()[cut.toStdString()] > 0;
+        RunPy::callFunc("database.work_strategy", {"settle-placing", "cut.pcb", landed ? "done" : "again"});
+        work()->pauseSet(false);
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+        auto placed = placedOnPads();
+        for (const Row& r : Rows)
+            QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
+        QVERIFY(run->inStandby(60000));
+    }
+
     // What the nozzles allow is told at every Run: a footprint no nozzle serves is named although the
     // page's own "sync" came first; no head with a known nozzle stops the run instead of completing it.
     void nozzlesAtRun_data()
