@@ -1129,13 +1129,17 @@ def replace_origin_footprint(name, chosen):
 # module or a restart of the program continues the pass where it was. Component.Status is not used:
 # job generation owns it and duplication copies it.
 #
-# A component's state in the pass: "" pending, "Done" placed, "Left" left out for this pass.
+# A component's state in the pass: "" pending, "Placing" its place motion begun and not yet
+# confirmed, "Done" placed, "Left" left out for this pass. A row still "Placing" when the run
+# decides again (a crash or an abort during the motion) is for the operator to settle: only they can
+# see whether the part landed.
 # Rows are those of the view UnionComponent: 0-based, in rowid order.
 
 RUN_JOB_FILE = ".work_job"
 _RUN_JOB_TEMP = re.compile(r"\.work_job\.[a-z0-9_]{8}")
 STATE_DONE = "Done"
 STATE_LEFT = "Left"
+STATE_PLACING = "Placing"
 DEFAULT_PICK_RETRY = 3
 NOZZLE_BANKS = ["NozzleBank%d" % n for n in range(1, 6)]
 NOT_A_NOZZLE = ("", "Error", "Empty")
@@ -1175,7 +1179,7 @@ def _remember_job(name):
 
 def _run_job():
     with open(base.work_dir() + RUN_JOB_FILE, encoding="utf-8") as source:
-        return base.check_name(source.read().strip())
+        return base.check_name(source.read())
 
 
 class _Run:
@@ -1270,24 +1274,33 @@ class _Run:
 
     _PENDING = """
         SELECT c.rowid AS rowid, c.Designator, IFNULL(c.Panel, '') AS Panel, m.Stack AS Stack,
-               IFNULL(f.NozzleTypes, '') AS NozzleTypes, m.PickRetry AS PickRetry, r.Attempts AS Attempts
+               IFNULL(f.NozzleTypes, '') AS NozzleTypes, m.PickRetry AS PickRetry, r.Attempts AS Attempts,
+               r.State AS State
         FROM RunComp r
         JOIN Component c ON c.rowid = r.CompRowid
         LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint
         LEFT JOIN library.FootprintLib f ON f.Name = c.Footprint
-        WHERE r.State = '' AND IFNULL(c.Skip, '') != 'True' AND IFNULL(m.Skip, '') != 'True'
+        WHERE r.State IN (%s) AND IFNULL(c.Skip, '') != 'True' AND IFNULL(m.Skip, '') != 'True'
           AND NOT EXISTS (SELECT 1 FROM PCB p WHERE p.Name = 'PanelUnit' AND p.Value = c.Panel
                           AND p.Skip = 'True')
     """
 
-    def pending(self, where="", values=(), limit=None):
+    def pending(self, where="", values=(), limit=None, states=("",)):
         order = " ORDER BY CAST(c.Panel AS INTEGER), c.rowid" if self.fiducial_type() == "Panel" \
             else " ORDER BY c.rowid"
-        sql = self._PENDING + where + order + ("" if limit is None else " LIMIT %d" % int(limit))
-        return self.db.execute(sql, values)
+        sql = self._PENDING % ",".join("?" * len(states)) + where + order \
+            + ("" if limit is None else " LIMIT %d" % int(limit))
+        return self.db.execute(sql, tuple(states) + tuple(values))
 
     def first_pending(self):
         return self.pending(limit=1).fetchone()
+
+    def placing(self):
+        return self.db.execute("SELECT r.CompRowid AS rowid, r.Designator FROM RunComp r WHERE r.State = ?"
+                               " ORDER BY r.CompRowid", (STATE_PLACING,)).fetchall()
+
+    def unfinished(self):
+        return self.in_pass() and (self.first_pending() is not None or bool(self.placing()))
 
 
 def _head_settings():
@@ -1337,12 +1350,15 @@ class _Strategy:
         if not run.in_pass():
             run.start_pass()
         run.forget_run()
+        if not self.heads:  # nothing is known to fit: the run stops on "nozzle-not-find" instead
+            return "ok"
+        # Rows left out by an earlier "sync" are named again: every run shows what it will not place.
         unmatched = []
-        for comp in run.pending().fetchall():
+        for comp in run.pending(states=("", STATE_LEFT)).fetchall():
             types = _types(comp["NozzleTypes"])
             if not any(t in self.heads.values() or t in self.bank for t in types):
                 unmatched.append(comp)
-        run.set_state([c["rowid"] for c in unmatched], STATE_LEFT)
+        run.set_state([c["rowid"] for c in unmatched if c["State"] == ""], STATE_LEFT)
         return "\n".join(str(c["Designator"]) for c in unmatched) if unmatched else "ok"
 
     # -- "next-action" --
@@ -1353,6 +1369,10 @@ class _Strategy:
         failed = self._infer_failures()
         if failed is not None:
             return failed
+        placing = run.placing()
+        if placing:
+            return {"action": "pause", "tip": "placing", "rows": [run.row_of(p["rowid"]) for p in placing],
+                    "designators": ", ".join(str(p["Designator"]) for p in placing)}
         comp = run.first_pending()
         if comp is None:
             run.end_pass()
@@ -1374,8 +1394,10 @@ class _Strategy:
         run.put("LastAssemble", "[]")
         if not last:
             return None
-        run.db.executemany("UPDATE RunComp SET Attempts = Attempts + 1 WHERE CompRowid = ? AND State = ''",
-                           [(r,) for r in last])
+        # A row still "Placing" here had its place motion refused within this run: its part was
+        # dumped, not placed.
+        run.db.executemany("UPDATE RunComp SET State = '', Attempts = Attempts + 1"
+                           " WHERE CompRowid = ? AND State IN ('', ?)", [(r, STATE_PLACING) for r in last])
         marks = ",".join("?" * len(last))
         for comp in run.pending(" AND c.rowid IN (%s)" % marks, last).fetchall():
             retry = base.to_int(comp["PickRetry"], DEFAULT_PICK_RETRY) or DEFAULT_PICK_RETRY
@@ -1416,8 +1438,8 @@ class _Strategy:
                     chl = self._free_head(panel)
                     run.put("Awaiting", "nozzle")
                     return {"action": "replace-nozzle", "chl": chl, "type": wanted}
-            run.set_state([comp["rowid"]], STATE_LEFT)  # its nozzle went away since "sync"
-            return self.next_action()
+            # Its nozzle went away since "sync": the run stops, the row stays pending.
+            return {"action": "pause", "tip": "nozzle-not-find"}
         answer, given = {"action": "assemble"}, [comp["rowid"]]
         answer[str(fitting[0])] = run.row_of(comp["rowid"])
         other = 3 - fitting[0]
@@ -1454,6 +1476,28 @@ class _Strategy:
         self.run.set_state([rowid], STATE_DONE)
         self.run.put("LastAssemble", json.dumps([r for r in self.run.last_assemble() if r != rowid]))
 
+    def comp_placing(self, row):
+        self.run.set_state([self.run.rowid_of(row)], STATE_PLACING)
+
+    def comp_retained(self, row):
+        """A part found on the nozzle after its placement: the row is pending again, and a pass
+        that ended meanwhile is open again for it."""
+        run = self.run
+        rowid = run.rowid_of(row)
+        if run.db.execute("SELECT 1 FROM RunComp WHERE CompRowid = ?", (rowid,)).fetchone() is None:
+            return
+        run.set_state([rowid], "")
+        if not run.in_pass():
+            run.put("Pass", "1")
+
+    def settle_placing(self, answer):
+        """The operator's answer on the interrupted placements: "done" (the parts are on the board)
+        or "again" (place them again)."""
+        if answer not in ("done", "again"):
+            raise ValueError("settle-placing takes \"done\" or \"again\", not %r" % (answer,))
+        rowids = [p["rowid"] for p in self.run.placing()]
+        self.run.set_state(rowids, STATE_DONE if answer == "done" else "")
+
     def skip_stack(self, row):
         rowid = self.run.rowid_of(row)
         stack = self.run.db.execute(
@@ -1482,9 +1526,12 @@ def _strategy_call(name, action):
 _VERBS = {
     "sync": (1, lambda s: s.sync()),
     "work-status": (1, lambda s: s.status()),
-    "is-over": (1, lambda s: "false" if s.run.in_pass() and s.run.first_pending() else "true"),
+    "is-over": (1, lambda s: "false" if s.run.unfinished() else "true"),
     "next-action": (0, lambda s: s.next_action()),
     "set-comp-done": (2, None),
+    "set-comp-placing": (2, None),
+    "set-comp-retained": (2, None),
+    "settle-placing": (2, None),
     "origin-fix-done": (0, lambda s: s.completed("origin")),
     "affine-panel-ok": (0, lambda s: s.completed("affine")),
     "replace-nozzle-done": (0, lambda s: s.completed("nozzle")),
@@ -1504,10 +1551,17 @@ def work_strategy(verb, *args):
         raise ValueError("%s takes %d arguments, got %d" % (verb, count, len(args)))
     if verb == "sync":
         _remember_job(base.check_name(args[0]))
-    name = args[0] if count in (1, 2) and verb != "set-comp-done" else _run_job()
+    unnamed = verb in ("set-comp-done", "set-comp-placing", "set-comp-retained")
+    name = args[0] if count in (1, 2) and not unnamed else _run_job()
     row = args[1] if count == 2 else None
     if verb == "set-comp-done":
         action = lambda s: s.comp_done(row)  # noqa: E731
+    elif verb == "set-comp-placing":
+        action = lambda s: s.comp_placing(row)  # noqa: E731
+    elif verb == "set-comp-retained":
+        action = lambda s: s.comp_retained(row)  # noqa: E731
+    elif verb == "settle-placing":
+        action = lambda s: s.settle_placing(row)  # noqa: E731
     elif verb == "start-from-comp":
         action = lambda s: s.run.start_pass(s.run.rowid_of(row))  # noqa: E731
     elif verb == "skip-comp":

@@ -225,8 +225,11 @@ def _remove_quietly(path):
 # ---- job names ----
 
 def job_name(name):
-    """A job file name as the pages and the machines pass it: a plain name of at most 255 bytes."""
+    """A job file name as the pages and the machines pass it: a plain name of at most 255 bytes, not
+    starting or ending in white space (names are compared exactly: " a.pcb" would pass for another job)."""
     base.check_name(name)
+    if name[0].isspace() or name[-1].isspace():
+        raise ValueError("file name starts or ends with white space: %r" % (name,))
     if len(name.encode("utf-8", "surrogatepass")) > MAX_NAME_BYTES:
         raise ValueError("file name longer than %d bytes" % MAX_NAME_BYTES)
     return name

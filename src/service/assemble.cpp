@@ -99,7 +99,11 @@ Assemble::Assemble(QState* parent)
             h.refused = h.aligned = h.dumping = false;
     });
     // However the cycle ends; the flag's own signal then finds no cycle to stop.
-    core->exitWith([]() { assembly()->busySet(false); });
+    core->exitWith([]() {
+        if (assembly()->placingGet() != 0)
+            assembly()->placingSet(0);
+        assembly()->busySet(false);
+    });
     connect(assembly(), &AssembleEvent::busyChanged, this, [this](bool busy) { busy ? (void)startRun() : stopRun(); });
 }
 
@@ -300,10 +304,14 @@ void Assemble::fillPlace(Head& h)
         return;
     }
     place.in.placeOffset = target + compOut(chl).value(QStringLiteral("placeDeviation")).toPointF();
+    // Told before the first command of the motion goes out, so the run can record the row first.
+    assembly()->placingSet(chl);
 }
 
 void Assemble::placeEnded(Head& h)
 {
+    if (assembly()->placingGet() == h.chl)
+        assembly()->placingSet(0);
     if (comp(h.chl).isEmpty())
         return;
     if (h.place->out.refused && state(h.chl) == CompOK) {

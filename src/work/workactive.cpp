@@ -100,6 +100,7 @@ WorkActive::WorkActive(QState* parent)
             decide();
     });
     next->exitWith([this]() { retry->stop(); });
+    exitWith([this]() { deferred = nullptr; });
 
     startWith([this]() { prepare(); });
     scanNozzleType->summary([]() {
@@ -158,21 +159,45 @@ WorkActive::WorkActive(QState* parent)
         emit waitRplNzl->end();
     });
 
-    // Which row each head's post-placement check is about: the head's row when the check starts.
-    connect(special(), &SpecialEvent::safe1CompChanged, this, [this](const QSqlRecord& r) {
-        checkRow[0] = r.isEmpty() ? -1 : comp[0];
-    });
-    connect(special(), &SpecialEvent::safe2CompChanged, this, [this](const QSqlRecord& r) {
-        checkRow[1] = r.isEmpty() ? -1 : comp[1];
-    });
+    // Which row each head's post-placement check is about: the head's row when a check of this run
+    // starts; a check started outside a run is about no row.
+    connect(special(), &SpecialEvent::safe1CompChanged, this,
+            [this](const QSqlRecord& r) { checkRow[0] = r.isEmpty() || !active() ? -1 : comp[0]; });
+    connect(special(), &SpecialEvent::safe2CompChanged, this,
+            [this](const QSqlRecord& r) { checkRow[1] = r.isEmpty() || !active() ? -1 : comp[1]; });
     connect(special(), &SpecialEvent::safe1OutChanged, this, [this](const QVariantMap& out) { onSafeOut(1, out); });
     connect(special(), &SpecialEvent::safe2OutChanged, this, [this](const QVariantMap& out) { onSafeOut(2, out); });
+    connect(special(), &SpecialEvent::safe1BusyChanged, this, [this]() { checksIdle(); });
+    connect(special(), &SpecialEvent::safe2BusyChanged, this, [this]() { checksIdle(); });
+    connect(assembly(), &AssembleEvent::placingChanged, this, [this](int head) { onPlacing(head); });
 }
 
 void WorkActive::waitFor(Action* wait, bool busy)
 {
     if (!busy)
         emit wait->end();
+}
+
+namespace {
+bool checksBusy() { return special()->safe1BusyGet() || special()->safe2BusyGet(); }
+}
+
+// A check under way may still find a part on a nozzle: the run is not over, nor failed, before it ends.
+void WorkActive::afterChecks(std::function<void()> f)
+{
+    if (!checksBusy())
+        return f();
+    deferred = std::move(f);
+}
+
+void WorkActive::checksIdle()
+{
+    if (checksBusy() || !deferred)
+        return;
+    const std::function<void()> f = std::move(deferred);
+    deferred = nullptr;
+    if (active())
+        f();
 }
 
 void WorkActive::prepare()
@@ -251,8 +276,15 @@ void WorkActive::dispatch(const QVariantMap& reply)
         return assemble(reply);
     if (action == QLatin1String("pause"))
         return pause(reply);
-    if (action == QLatin1String("abort"))
+    if (action == QLatin1String("abort")) {
+        // Asked again once the checks are idle: a "Retention" puts its row back into the job.
+        if (checksBusy())
+            return afterChecks([this]() {
+                if (next->active())
+                    decide();
+            });
         return complete();
+    }
     if (action == QLatin1String("origin-fix")) {
         special()->originFixBusySet(true);
     } else if (action == QLatin1String("affine-panel")) {
@@ -307,6 +339,15 @@ void WorkActive::pause(const QVariantMap& reply)
                         {QStringLiteral("row"), row}});
         return;
     }
+    if (tip == QLatin1String("placing")) {
+        lamp(QStringLiteral("Red"));
+        work()->qmlMsg(
+            {{QStringLiteral("dialog"), QStringLiteral("placing")},
+             {QStringLiteral("opt"), QStringLiteral("open")},
+             {QStringLiteral("msg"), tr("以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1")
+                                         .arg(reply.value(QStringLiteral("designators")).toString())}});
+        return;
+    }
     if (tip == QLatin1String("nozzle-not-find")) {
         lamp(QStringLiteral("Red"));
         tips(tr("吸嘴没有找到!"));
@@ -331,6 +372,8 @@ void WorkActive::complete()
 
 void WorkActive::fail(const QString& text, const QString& reason)
 {
+    if (checksBusy())
+        return afterChecks([this, text, reason]() { fail(text, reason); });
     lamp(QStringLiteral("Red"));
     work()->pauseSet(true);
     warning(text);
@@ -363,16 +406,31 @@ void WorkActive::logResult(int head, const QVariantMap& result)
 }
 
 // A part still on the nozzle after placing is not placed: the run pauses until the operator has
-// cleared the nozzle, and the component is placed again.
+// cleared the nozzle, and the component is placed again. A check of this run is acted on whatever
+// the run has done since: moved on, completed, failed or been aborted.
 void WorkActive::onSafeOut(int head, const QVariantMap& out)
 {
-    if (!active() || out.value(QStringLiteral("state")).toString() != QLatin1String("Retention"))
-        return;
     const int row = checkRow[head - 1];
+    checkRow[head - 1] = -1;
+    if (row < 0 || out.value(QStringLiteral("state")).toString() != QLatin1String("Retention"))
+        return;
     lamp(QStringLiteral("Red"));
     work()->pauseSet(true);
     tips(tr("贴装后吸嘴上仍有元件!"));
     runLog(QStringLiteral("Retention"), s1Of(component(row)), headText(head));
-    if (row >= 0 && !setStatus(row, QString()))
+    strategy(QStringLiteral("set-comp-retained"), {QString(), row});
+    if (!setStatus(row, QString()))
         qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 could not be set pending again").arg(row);
+}
+
+// Recorded before the motion's first command: a crash during the motion leaves the row for the
+// operator to settle instead of placing it again or leaving it out.
+void WorkActive::onPlacing(int head)
+{
+    if (head < 1 || head > 2 || !waitAssemble->active() || comp[head - 1] < 0)
+        return;
+    const QVariant answer = strategy(QStringLiteral("set-comp-placing"), {QString(), comp[head - 1]});
+    if (RunPy::isFailure(answer))
+        qCWarning(lcWork).noquote()
+            << QStringLiteral("work: row %1 not recorded as being placed:").arg(comp[head - 1]) << answer;
 }

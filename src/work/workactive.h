@@ -11,12 +11,19 @@
 //   then the run fails with "运行策略出错!" and the reason "StrategyFail";
 // - the failure path, in this order: lamp "Red", `pause`, the warning, run-log "Abort" with the
 //   reason, `workState` "init" (which ends the run).
-// While active the run also watches both heads' post-placement checks: a part still on the nozzle
-// ("Retention") pauses the run (lamp "Red", tips), is logged, and its row is pending again.
+// - a head's row is recorded as being placed ("set-comp-placing") when its place motion is about to
+//   start, and "Done" when the place step reports "CompOK"; a row left being placed (a crash, an
+//   abort during the motion) is put to the operator by the strategy's "placing" pause;
+// - completion and the failure path wait until both post-placement checks are idle.
+// The run also watches both heads' post-placement checks it started: a part still on the nozzle
+// ("Retention") pauses the run (lamp "Red", tips), is logged, and its row is pending again, also when
+// the result arrives after the run has moved on or ended.
 #include "action.h"
 
 #include <QSqlRecord>
 #include <QVariantMap>
+
+#include <functional>
 
 class QTimer;
 class SecuritySync;
@@ -57,9 +64,13 @@ private:
     void fail(const QString& text, const QString& reason);
     void logResult(int head, const QVariantMap& result);
     void onSafeOut(int head, const QVariantMap& out);
+    void onPlacing(int head);
     void waitFor(Action* wait, bool busy);
+    void afterChecks(std::function<void()> f);
+    void checksIdle();
 
     QTimer* retry;
     int refused = 0;
     int checkRow[2] = {-1, -1};
+    std::function<void()> deferred; // what waits for the post-placement checks to end
 };

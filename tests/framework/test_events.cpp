@@ -175,7 +175,7 @@ const QList<ClassTable>& classTables()
             head1Num int 0
             head2Num int 0
             standbyBusy bool false)"},
-        {"AssembleEvent", AssembleEvent::AssembleEventSolo, 9, R"(
+        {"AssembleEvent", AssembleEvent::AssembleEventSolo, 10, R"(
             busy bool false
             comp1 QSqlRecord empty
             comp2 QSqlRecord empty
@@ -184,7 +184,8 @@ const QList<ClassTable>& classTables()
             globalSpeed int 100
             pcbThinkness double 0
             affine QString ""
-            affineAngle double 0)"},
+            affineAngle double 0
+            placing int 0)"},
         {"SecurityEvent", SecurityEvent::SecurityEventSolo, 14, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty

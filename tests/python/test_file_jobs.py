@@ -59,6 +59,9 @@ def opt(jobs, *args):
     (("new", "other.pcb"), "error", ["board.top.pcb", "other.pcb"]),
     (("new", "fresh.PCB"), "error", ["board.top.pcb", "other.pcb"]),
     (("new", "fresh"), "error", ["board.top.pcb", "other.pcb"]),
+    (("new", "fresh.pcb "), "error", ["board.top.pcb", "other.pcb"]),
+    (("new", "fresh.pcb\u3000"), "error", ["board.top.pcb", "other.pcb"]),
+    (("rename", "board.top.pcb", "board\u00a0"), "error", ["board.top.pcb", "other.pcb"]),
     (("copy", "board.top.pcb"), "ok", ["board.top.pcb", "board.top_copy.pcb", "other.pcb"]),
     (("copy", "missing.pcb"), "error", ["board.top.pcb", "other.pcb"]),
     (("remove", "board.top.pcb"), "ok", ["other.pcb"]),
@@ -98,11 +101,11 @@ def test_a_new_job_is_the_template(jobs, workdir):
         rows(jobs.base.app_dir() + "workfile.temp", "SELECT COUNT(*) FROM [PCB]")
 
 
-BAD_NAMES = ["a/b", "../x", "..", "", "a\\b", "a\x07b", "a\x00b", "x" * 296 + ".pcb"]
+BAD_NAMES = ["a/b", "../x", "..", "", "a\\b", "a\x07b", "a\x00b", "x" * 296 + ".pcb", " a", "\u3000a"]
 
 
 @pytest.mark.parametrize("bad", BAD_NAMES, ids=["slash", "up", "dots", "empty", "backslash", "control",
-                                                "nul", "300-bytes"])
+                                                "nul", "300-bytes", "leading blank", "leading ideographic space"])
 def test_every_verb_refuses_a_bad_name(jobs, workdir, tmp_path, bad):
     def tree():
         return sorted(str(p.relative_to(tmp_path)) for p in tmp_path.rglob("*") if "log" not in p.parts)

@@ -8,7 +8,8 @@ import pytest
 SQL = pathlib.Path(__file__).resolve().parents[2] / "install" / "sql"
 
 # Two runs of "a.pcb" on one day (the second with a part kept on the nozzle and placed again), a job
-# named with an apostrophe, and a run of "a.pcb" the next day that never completed.
+# named with an apostrophe, a run of "a.pcb" the next day that never completed, and a run whose dump
+# could not free a nozzle (a Retention with no placement before it).
 ENTRIES = [
     ("2026-03-01 08:00:00", "a.pcb", "Run", "Key", ""),
     ("2026-03-01 08:00:05", "a.pcb", "CompOK", "R1|0402|10k|1|0.5|0", "Head1"),
@@ -28,6 +29,15 @@ ENTRIES = [
     ("2026-03-01 10:00:09", "o'k.pcb", "Abort", "Complete", ""),
     ("2026-03-02 07:00:00", "a.pcb", "Run", "Key", ""),
     ("2026-03-02 07:00:02", "a.pcb", "CompDone", "R1|0402|10k", ""),
+    ("2026-03-04 08:00:00", "d.pcb", "Run", "Key", ""),
+    ("2026-03-04 08:00:03", "d.pcb", "CompErr", "U2|SOT23|LDO|0|0|0", "Head1"),
+    ("2026-03-04 08:00:03", "d.pcb", "Dump", "U2|SOT23|LDO", "Head1"),
+    ("2026-03-04 08:00:04", "d.pcb", "Retention", "U2|SOT23|LDO", "Head1"),
+    ("2026-03-04 08:00:06", "d.pcb", "CompOK", "R2|0402|1k|1|0.5|0", "Head2"),
+    ("2026-03-04 08:00:06", "d.pcb", "CompDone", "R2|0402|1k", ""),
+    ("2026-03-04 08:00:20", "d.pcb", "CompOK", "U2|SOT23|LDO|2.9|1.6|0", "Head1"),
+    ("2026-03-04 08:00:20", "d.pcb", "CompDone", "U2|SOT23|LDO", ""),
+    ("2026-03-04 08:00:25", "d.pcb", "Abort", "Complete", ""),
 ]
 
 
@@ -56,6 +66,7 @@ def choose(db, day=None, job=None, time=None):
     ("2026-03-01", 2, 1),   # three done, one of them kept on the nozzle
     ("2026-03-02", 1, 0),
     ("2026-03-03", 0, 0),
+    ("2026-03-04", 2, 1),   # the failed dump's Retention follows no placement: both parts are on the board
 ])
 def test_day_totals(log, day, comps, dumps):
     choose(log, day=day)
@@ -69,6 +80,8 @@ def test_day_totals(log, day, comps, dumps):
     ("a.pcb", "2026-03-01 09:00:30", ["CompErr", "Dump", "CompOK", "Retention", "CompOK"], 1, 1,
      "2026-03-01 09:00:00"),
     ("o'k.pcb", "2026-03-01 10:00:09", ["NoComp"], 0, 0, "2026-03-01 10:00:00"),
+    ("d.pcb", "2026-03-04 08:00:25", ["CompErr", "Dump", "Retention", "CompOK", "CompOK"], 2, 1,
+     "2026-03-04 08:00:00"),
 ])
 def test_chosen_job(log, job, time, types, comps, dumps, start):
     choose(log, job=job, time=time)

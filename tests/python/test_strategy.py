@@ -327,3 +327,151 @@ def test_the_log_switch_and_the_attachment(mods, job, appdir):
     assert mods.database.loginput_attch(True, "2026-1-5") == "ok"
     assert sql(appdir / "log.db", "SELECT Name, Value FROM attch ORDER BY Name") == \
         [("Completed", "2026-01-05"), ("Date", "kept"), ("File", "kept")]
+
+
+# ---- what no run decides silently -------------------------------------------------------------
+
+def state_of(job, designator):
+    return sql(job, "SELECT State FROM RunComp r JOIN Component c ON c.rowid = r.CompRowid"
+                    " WHERE c.Designator = ?", (designator,))[0][0]
+
+
+@pytest.mark.parametrize("heads, bank, left, then", [
+    # both heads known, the bank's CN100 serves U1, nothing serves B1
+    ({"Head1Nozzle": "CN040", "Head2Nozzle": "CN065"}, "CN100", "B1", "affine-panel"),
+    # without the bank U1 is left out as well
+    ({"Head1Nozzle": "CN040", "Head2Nozzle": "CN065"}, "Empty", "U1\nB1", "affine-panel"),
+    # head 2 unrecognised: the transistor Q1 is skipped anyway, the rest fits CN040 or the bank
+    ({"Head1Nozzle": "CN040", "Head2Nozzle": "Error"}, "CN100", "B1", "affine-panel"),
+    # no head carries a known nozzle: nothing is left out, the run stops on the missing nozzle
+    ({"Head1Nozzle": "Error", "Head2Nozzle": "Empty"}, "CN100", "ok", "nozzle-not-find"),
+])
+def test_sync_names_the_left_out_components_every_time(mods, job, appdir, heads, bank, left, then):
+    sql(job, "INSERT INTO Materiel (Name, Footprint, Stack) VALUES ('U', 'QFN', 'Tray1'), ('B', 'BGA', 'Tray2')")
+    sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES"
+             " ('U1', 'U', 'QFN', 'False', '2'), ('B1', 'B', 'BGA', 'False', '2')")
+    for name, value in heads.items():
+        set_option(appdir, "setting.db", "SystemOptions", name, value)
+    set_option(appdir, "setting.db", "SystemOptions", "NozzleBank1", bank)
+    # the page's Run and the run's own preparation both ask
+    assert [call(mods, "sync", "demo.pcb"), call(mods, "sync", "demo.pcb")] == [left, left]
+    answer = call(mods, "next-action")
+    assert answer.get("tip", answer["action"]) == then
+
+
+def test_a_nozzle_gone_since_sync_stops_the_run_and_keeps_the_row(mods, job, appdir):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    set_option(appdir, "setting.db", "SystemOptions", "Head1Nozzle", "CN100")  # R1 fits no head now
+    set_option(appdir, "setting.db", "SystemOptions", "Head2Nozzle", "CN100")
+    set_option(appdir, "setting.db", "SystemOptions", "NozzleBank1", "Empty")
+    assert call(mods, "next-action") == {"action": "pause", "tip": "nozzle-not-find"}
+    assert state_of(job, "R1") == ""
+    assert call(mods, "is-over", "demo.pcb") == "false"
+
+
+@pytest.mark.parametrize("other", [" demo.pcb", "\u3000demo.pcb", "demo.pcb\u00a0"])
+def test_a_job_name_with_a_blank_is_its_own_job(mods, job, workdir, other):
+    (workdir / other).write_bytes(job.read_bytes())
+    sql(job, "UPDATE Component SET Skip = 'True'")  # "demo.pcb" itself has nothing to place
+    call(mods, "sync", other)
+    assert (workdir / ".work_job").read_text(encoding="utf-8") == other
+    assert sorted(placed(run_pass(mods))) == [0, 1, 3, 4]
+    assert call(mods, "is-over", other) == "true"
+    assert sql(job, "SELECT count(*) FROM RunComp WHERE State = 'Done'") == [(0,)]
+
+
+@pytest.mark.parametrize("answer, state, again", [("done", "Done", []), ("again", "", [0])])
+def test_an_interrupted_placement_is_put_to_the_operator(mods, job, answer, state, again):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    call(mods, "set-comp-placing", "", 0)  # a crash during R1's place motion
+    assert call(mods, "is-over", "demo.pcb") == "false"
+    reimport("database")
+    call(mods, "sync", "demo.pcb")
+    asked = {"action": "pause", "tip": "placing", "rows": [0], "designators": "R1"}
+    assert call(mods, "next-action") == asked
+    assert call(mods, "next-action") == asked  # asked until answered
+    call(mods, "settle-placing", "demo.pcb", answer)
+    assert state_of(job, "R1") == state
+    rest = placed(run_pass(mods))
+    assert sorted(rest) == sorted(again + [1, 3, 4])
+    with pytest.raises(Exception):
+        call(mods, "settle-placing", "demo.pcb", "maybe")
+
+
+def test_a_refused_place_motion_is_a_failed_attempt(mods, job):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    call(mods, "next-action")
+    call(mods, "set-comp-placing", "", 0)  # the motion refused: "CompErr", no "set-comp-done"
+    call(mods, "set-comp-done", "", 1)
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0}
+    assert sql(job, "SELECT Attempts FROM RunComp WHERE CompRowid = 1") == [(1,)]
+
+
+def test_a_part_retained_after_the_pass_ended_reopens_it(mods, job):
+    call(mods, "sync", "demo.pcb")
+    run_pass(mods)
+    assert call(mods, "is-over", "demo.pcb") == "true"
+    call(mods, "set-comp-retained", "", 4)  # C2's check ended after the completion
+    assert call(mods, "is-over", "demo.pcb") == "false"
+    assert placed(run_pass(mods)) == [4]
+
+
+KILLS = 30
+
+
+def test_kills_during_placing_place_every_component_once(mods, job, appdir, workdir, tmp_path):
+    """The run killed (SIGKILL) at random moments of its placements, resumed each time, the
+    interrupted placements answered as the board shows them: every component on the board once."""
+    import os
+    import random
+    import signal
+    import subprocess
+    import time
+    rows = ",".join("('K%d', '%s', '%s', 'False', '1')" % (n, *(("10K", "R0402") if n % 2 else ("1u", "C0603")))
+                    for n in range(100))
+    sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES " + rows)
+    board = tmp_path / "board.txt"
+    board.write_text("")
+    helper = [sys_executable(), str(pathlib.Path(__file__).with_name("placing_helper.py")), "demo.pcb", str(board)]
+    env = dict(os.environ, PYTHONPATH=str(appdir / "python"))
+    chance = random.Random(39)
+    kills, lives = 0, 0
+    while lives < KILLS * 3:
+        lives += 1
+        child = subprocess.Popen(helper, env=env, stdout=subprocess.PIPE, text=True)
+        try:
+            wanted = chance.randint(1, 2) if kills < KILLS else None  # at most two placements a life
+            seen = 0
+            for line in child.stdout:
+                if line.startswith("placing"):
+                    seen += 1
+                    if seen == wanted:
+                        time.sleep(chance.uniform(0, 0.008))
+                        child.send_signal(signal.SIGKILL)
+                        kills += 1
+                        break
+            code = child.wait(timeout=60)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+            child.stdout.close()
+        if code == 0:
+            break
+        assert code == -signal.SIGKILL, "the helper ended with %s" % code
+    on_board = board.read_text().split()
+    expected = [d for d, skip in sql(job, "SELECT Designator, Skip FROM Component") if skip != "True"]
+    twice = sorted({d for d in on_board if on_board.count(d) > 1})
+    skipped = sorted(d for d in expected if d not in on_board)
+    print("kills %d, placed twice %d, skipped %d" % (kills, len(twice), len(skipped)))
+    assert kills >= KILLS and code == 0
+    assert (twice, skipped) == ([], [])
+
+
+def sys_executable():
+    import sys
+    return sys.executable

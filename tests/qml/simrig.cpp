@@ -136,3 +136,13 @@ double SimRig::tapeAdvance(const QString& stack)
         return -1;
     return parts->tape(stack.toStdString()).advance;
 }
+
+QVariantList SimRig::partsSetDown() const
+{
+    QVariantList out;
+    if (!parts)
+        return out;
+    for (const auto& l : parts->landed())
+        out << QVariant(QVariantList{l.x, l.y, QString::fromStdString(l.where)});
+    return out;
+}

@@ -52,6 +52,9 @@ public:
     // has moved so far (mm, -1 for a stack without a tape or while the simulator is not running).
     Q_INVOKABLE bool loadTape(const QString& stack, double length, double width, int count, double pitch);
     Q_INVOKABLE double tapeAdvance(const QString& stack);
+    // The parts set down so far, oldest first: [x, y] platform mm and the area ("board", "dump",
+    // "tray", "feeder" or "elsewhere").
+    Q_INVOKABLE QVariantList partsSetDown() const;
 
 signals:
     void runningChanged();

@@ -127,7 +127,7 @@ private slots:
     {
         showWork(false);
         WorkFileDB::db.close();
-        execOn(dir + "a.pcb", {"DELETE FROM RunComp"});
+        execOn(dir + "a.pcb", {"DELETE FROM RunComp", "UPDATE PCB SET Value = 1.2 WHERE Name = 'Thickness'"});
         StrategyDouble::reset();
         EditEvent::editEventSolo->fileSavedSet(true);
         special()->safe1BusySet(false);
@@ -154,6 +154,7 @@ private slots:
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("isOver");
         QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("held");
         const QString chk = "work_md5 chk-modify %1";
         for (const QString md5 : {"true", "false", "error: no job"}) {
             for (const bool present : {true, false}) {
@@ -164,10 +165,16 @@ private slots:
                     if (present)
                         calls << "work_strategy work-status " + file << "work_strategy is-over " + file;
                     QTest::addRow("%s/%s/%s", qPrintable(md5), present ? "present" : "missing", qPrintable(over))
-                        << md5 << present << over << calls;
+                        << md5 << present << over << calls << false;
                 }
             }
         }
+        // held by the connection while its content changed: loaded again only when the digest says so
+        QTest::addRow("true/held") << "true" << true << "true"
+                                   << QStringList{chk.arg("a.pcb"), "work_strategy work-status a.pcb", "work_strategy is-over a.pcb"}
+                                   << true;
+        QTest::addRow("false/held") << "false" << true << "true"
+                                    << QStringList{chk.arg("a.pcb"), "work_strategy is-over a.pcb"} << true;
     }
 
     // The calls in order, the counters, "Bulk0", the hold released by any "resume" map; a missing file
@@ -178,6 +185,13 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QString, isOver);
         QFETCH(QStringList, calls);
+        QFETCH(bool, held);
+        if (held) {
+            QVERIFY(WorkFileDB::load("a.pcb") && work()->syncFromDatabase());
+            work()->currentCompNumSet(7);
+            QVERIFY(execOn(dir + "a.pcb", {"UPDATE PCB SET Value = 1.5 WHERE Name = 'Thickness'"}));
+        }
+        const bool loads = !held || md5 == "true";
         StrategyDouble::queue("work_md5", StrategyDouble::quoted(md5));
         StrategyDouble::queue("is-over", StrategyDouble::quoted(isOver));
         special()->bulkClearSet(QString());
@@ -198,9 +212,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
         QCOMPARE(StrategyDouble::lines(), calls);
         QCOMPARE(special()->bulkClearGet(), QString("Bulk0"));
-        QCOMPARE(work()->currentCompNumGet(), 3);
+        QCOMPARE(work()->currentCompNumGet(), loads ? 3 : 7);
         QCOMPARE(work()->sumCompNumGet(), 5);
-        QCOMPARE(work()->pcbThinknessGet(), 1.2);
+        QCOMPARE(work()->pcbThinknessGet(), held && loads ? 1.5 : 1.2);
         QVERIFY(Work::holds("a.pcb"));
     }
 
@@ -341,6 +355,9 @@ private slots:
         QTest::newRow("pick-fail") << "{'action': 'pause', 'tip': 'pick-fail', 'row': 1}"
                                    << QStringList{"pause", "lamp Red", "work pickFailed message", "work pickFailed info",
                                                   "msg R0603(LeftStack1)取料R2失败!", "held"};
+        QTest::newRow("placing") << "{'action': 'pause', 'tip': 'placing', 'rows': [1, 2], 'designators': 'R2, R3'}"
+                                 << QStringList{"pause", "lamp Red", "work placing open", "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2, R3",
+                                                "held"};
         QTest::newRow("nozzle-not-find") << "{'action': 'pause', 'tip': 'nozzle-not-find'}"
                                          << QStringList{"pause", "lamp Red", "dialog tips 吸嘴没有找到!", "log Abort Key", "ended"};
         QTest::newRow("abort") << "{'action': 'abort'}"
@@ -356,7 +373,7 @@ private slots:
         work()->currentCompNumSet(9);
         QString pickMessage;
         auto pick = connect(work(), &WorkEvent::qmlMsgChanged, this, [&](const QVariantMap& m) {
-            if (m.value("opt") == "message")
+            if (m.contains("msg"))
                 pickMessage = m.value("msg").toString();
         });
         assembly()->comp1Set(QSqlRecord());
@@ -521,6 +538,22 @@ private slots:
         QCOMPARE(StrategyDouble::lines("loginput_opt").size(), expected.size());
     }
 
+    // The row of a head whose place motion starts is recorded before the motion, only during the
+    // assembly wait.
+    void placingIsRecorded()
+    {
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '1': 0, '2': 2}"));
+        for (int head : {2, 0, 1, 0})
+            assembly()->placingSet(head);
+        QCOMPARE(StrategyDouble::lines("work_strategy").filter("set-comp-placing"),
+                 (QStringList{"work_strategy set-comp-placing  2", "work_strategy set-comp-placing  0"}));
+        assembly()->busySet(false);
+        QTRY_VERIFY(!root->active->waitAssemble->active());
+        assembly()->placingSet(1);
+        QCOMPARE(StrategyDouble::lines("work_strategy").filter("set-comp-placing").size(), 2);
+    }
+
     // A part still on a nozzle after placing: paused, logged, and its row pending again.
     void retention()
     {
@@ -538,6 +571,68 @@ private slots:
         QVERIFY(work()->pauseGet());
         QCOMPARE(StrategyDouble::lines("loginput_opt").last(), QString("loginput_opt true a.pcb Retention R3|R0603|10K Head2 "));
         QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'").value(0).toMap().value("Status").toString(), QString());
+    }
+
+    // A check result is acted on wherever the run has got to; completion and the failure path wait
+    // for the checks under way.
+    void checkWhereverTheRunIs_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("found");
+        for (const QString found : {"Retention", "Safe"}) {
+            for (const QString moment : {"completion", "abort", "failure"})
+                QTest::addRow("%s/%s", qPrintable(moment), qPrintable(found)) << moment << found;
+        }
+    }
+
+    void checkWhereverTheRunIs()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QString, found);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '2': 2}" + QString(moment == "completion" ? ", {'action': 'abort'}" : "")));
+        special()->safe2CompSet(assembly()->comp2Get());  // the check of R3 starts
+        special()->safe2BusySet(true);
+        assembly()->result2Set({{"state", "CompOK"}, {"sizeH", 1}, {"sizeV", 1}});
+        special()->originFixOKSet(false);
+        assembly()->busySet(false);
+        if (moment == "abort") {
+            QTRY_VERIFY(root->active->waitOriginFix->active());
+            work()->workStateSet("init");  // the page's abort button
+            QTRY_VERIFY_WITH_TIMEOUT(root->ending->active(), 2000);
+        } else if (moment == "failure") {
+            QTRY_VERIFY(root->active->waitOriginFix->active());
+            special()->originFixBusySet(false);
+        } else {
+            QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
+        }
+        QTest::qWait(100);
+        // nothing ends the run while the check may still find the part
+        QVERIFY(!journal->lines.contains("dialog info 工作完成"));
+        QVERIFY(!journal->lines.contains("dialog warning 原点校正失败!"));
+        QCOMPARE(root->active->active(), moment != "abort");
+        journal->lines.clear();
+        const bool kept = found == "Retention";
+        if (moment == "completion" && !kept)
+            StrategyDouble::queue("next-action", "{'action': 'abort'}");
+        special()->safe2OutSet({{"state", found}});
+        special()->safe2BusySet(false);
+        if (kept)
+            QCOMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog tips 贴装后吸嘴上仍有元件!"}));
+        else
+            QVERIFY(!journal->lines.contains("dialog tips 贴装后吸嘴上仍有元件!"));
+        QCOMPARE(StrategyDouble::lines().contains("work_strategy set-comp-retained  2"), kept);
+        QCOMPARE(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Retention R3|R0603|10K Head2 "), kept);
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'").value(0).toMap().value("Status").toString(),
+                 kept ? QString() : QString("Done"));
+        if (moment == "completion") {
+            // asked again once the check is over: complete after a clean check, the part placed again otherwise
+            QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 3);
+            QTest::qWait(50);
+            QCOMPARE(journal->lines.contains("dialog info 工作完成"), !kept);
+        } else if (moment == "failure") {
+            QTRY_VERIFY(journal->lines.contains("dialog warning 原点校正失败!"));
+        }
     }
 
     // Standby: a request while its branch is not waiting is dropped; standbyBusy while it moves.

@@ -92,6 +92,24 @@ private:
         return placed;
     }
 
+    // The run state of a component as a second connection to the job file reads it: what is committed.
+    QString stateInFile(const QString& job, const QString& designator)
+    {
+        QString state = "?";
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+            db.setDatabaseName(run->workDir() + job);
+            QSqlQuery q(db);
+            if (db.open() && q.prepare("SELECT r.State FROM RunComp r JOIN Component c ON c.rowid = r.CompRowid WHERE c.Designator = ?")) {
+                q.addBindValue(designator);
+                if (q.exec() && q.next())
+                    state = q.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase("peek");
+        return state;
+    }
+
     // Everything in the machine that moves: the gantry, the nozzles, the peelers, the parts set down.
     QString motionState()
     {
@@ -147,8 +165,20 @@ private slots:
         prepareJob();
         enterWork();
         run->dialogs.clear();
+        // when a place motion is announced: the row's state as another connection reads the job file,
+        // and whether its part is on the board yet
+        QStringList announced;
+        auto placing = connect(AssembleEvent::AssembleEventSolo.get(), &AssembleEvent::placingChanged, this, [&](int head) {
+            if (head == 0)
+                return;
+            const QString d = AssembleEvent::AssembleEventSolo->placingGet() == 1
+                ? AssembleEvent::AssembleEventSolo->comp1Get().value("Designator").toString()
+                : AssembleEvent::AssembleEventSolo->comp2Get().value("Designator").toString();
+            announced << d + " " + stateInFile("run.pcb", d) + " " + QString::number(placedOnPads()[d.toStdString()]);
+        });
         run->pressRun();
         const bool done = waitUntil([this]() { return run->dialogs.contains("info 工作完成"); }, 120000);
+        disconnect(placing);
         if (!done)
             qDebug() << "active:" << root->active->next->active() << root->active->waitAssemble->active()
                      << root->active->waitOriginFix->active() << root->active->waitAffine->active()
@@ -180,6 +210,9 @@ private slots:
             QVERIFY2(std::fabs(l.part.heightMm - (-16 + 0.35 + 1.0)) < 1e-6, qPrintable(QString::number(l.part.heightMm)));
         }
         QCOMPARE(onBoard, 5);
+        QCOMPARE(announced.size(), 5);
+        for (const QString& a : announced)
+            QVERIFY2(a.endsWith(" Placing 0"), qPrintable(announced.join(" | ")));
         for (const Row& r : Rows)
             QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
         QVERIFY(!rig->services.world().holdsPart(1) && !rig->services.world().holdsPart(2));
@@ -303,6 +336,149 @@ private slots:
         for (const Row& r : Rows)
             QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
         QVERIFY(run->inStandby(60000));
+    }
+
+    // A part kept on head 1, at real machine timing, so its check ends after the run has moved on:
+    // the part stays on the nozzle, the row is pending again and the operator is told, whether the
+    // run went on to the next panel, reached its completion or was aborted; each component is placed
+    // once in the end. (A failure path waiting for the check is in test_work.)
+    void lateRetention_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("mid-job") << "mid";
+        QTest::newRow("last part") << "last";
+        QTest::newRow("abort after the placement") << "abort";
+    }
+
+    void lateRetention()
+    {
+        QFETCH(QString, moment);
+        QVERIFY(run->reset());
+        loadParts(std::string());
+        const std::vector<Row> rows = moment == "mid" ? std::vector<Row>{Rows[0], Rows[5]} : std::vector<Row>{Rows[0]};
+        QVERIFY(run->makeJob("late.pcb", rows, Marks, board));
+        enterWork("late.pcb");
+        rig->parts->setSticky(1, true);
+        rig->services.core().setTimeScale(1.0);
+        run->dialogs.clear();
+        run->pressRun();
+        if (moment == "abort") {
+            QVERIFY2(waitUntil([this]() { return run->dialogs.contains("result1 CompOK"); }, 120000), qPrintable(run->shown()));
+            run->logKey("Abort");
+            work()->workStateSet("init");  // the work page's abort button, right after the placement
+        }
+        QVERIFY2(run->runUntil("tips 贴装后吸嘴上仍有元件!"), qPrintable(run->shown()));
+        QVERIFY(rig->services.world().holdsPart(1));
+        QCOMPARE(placedOnPads()["L1"], 0);
+        QCOMPARE(stateInFile("late.pcb", "L1"), QString());
+        QVERIFY(!run->dialogs.contains("info 工作完成"));
+        if (DatabaseEvent::dbEventSolo->logWriteGet())
+            QCOMPARE(run->logWith("Retention", "L1|%"), 1);
+        rig->services.core().setTimeScale(0.0);
+        rig->parts->setSticky(1, false);
+        rig->services.world().removePart(1);  // the operator clears the nozzle
+        if (moment == "abort") {
+            QVERIFY(run->inStandby(60000));
+            QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "late.pcb"}).toString(), QString("false"));
+            run->pressRun();
+        } else {
+            run->continueRun();
+        }
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+        auto placed = placedOnPads();
+        for (const Row& r : rows)
+            QCOMPARE(placed[r.designator], 1);
+        QVERIFY(run->inStandby(60000));
+    }
+
+    // An abort as a place motion starts leaves that row to the operator: the next Run asks, naming the
+    // designator, and the answer the board gives places every component once.
+    void interruptedPlacement()
+    {
+        prepareJob("cut.pcb");
+        enterWork("cut.pcb");
+        QString cut;
+        auto abort = connect(AssembleEvent::AssembleEventSolo.get(), &AssembleEvent::placingChanged, this, [&](int head) {
+            if (head == 0 || !cut.isEmpty() || work()->workStateGet() != "active")
+                return;
+            const QSqlRecord r = head == 1 ? AssembleEvent::AssembleEventSolo->comp1Get() : AssembleEvent::AssembleEventSolo->comp2Get();
+            cut = r.value("Designator").toString();
+            run->logKey("Abort");
+            work()->workStateSet("init");  // the work page's abort button
+        });
+        run->pressRun();
+        QVERIFY2(waitUntil([&cut]() { return !cut.isEmpty(); }, 120000), qPrintable(run->shown()));
+        disconnect(abort);
+        QVERIFY(run->inStandby(60000));
+        QCOMPARE(stateInFile("cut.pcb", cut), QString("Placing"));
+        for (int chl : {1, 2})
+            if (rig->services.world().holdsPart(chl))
+                rig->services.world().removePart(chl);  // the operator clears the nozzles
+        run->dialogs.clear();
+        run->pressRun();
+        QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("work placing ").isEmpty(); }, 60000), qPrintable(run->shown()));
+        QCOMPARE(run->dialogs.filter("work placing ").first(), "work placing 以下元件贴装时被中断,请查看电路板上是否已贴上:\n" + cut);
+        QVERIFY(run->dialogs.contains("lamp Red"));
+        QVERIFY(root->active->next->active() && work()->pauseGet());
+        // what the popup does with the operator's answer, as the board shows it
+        const bool landed = placedOnPads()[cut.toStdString()] > 0;
+        RunPy::callFunc("database.work_strategy", {"settle-placing", "cut.pcb", landed ? "done" : "again"});
+        work()->pauseSet(false);
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+        auto placed = placedOnPads();
+        for (const Row& r : Rows)
+            QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
+        QVERIFY(run->inStandby(60000));
+    }
+
+    // What the nozzles allow is told at every Run: a footprint no nozzle serves is named although the
+    // page's own "sync" came first; no head with a known nozzle stops the run instead of completing it.
+    void nozzlesAtRun_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a footprint no nozzle serves") << "footprint";
+        QTest::newRow("no head with a known nozzle") << "heads";
+    }
+
+    void nozzlesAtRun()
+    {
+        QFETCH(QString, fault);
+        prepareJob("nozzle.pcb");
+        if (fault == "footprint") {
+            QVERIFY(testkit::execOn(run->app() + "library.db", {"UPDATE FootprintLib SET NozzleTypes = 'CN999;' WHERE Name = 'TST-NONE'"}));
+        } else {
+            rig->services.world().setTip(1, 180, 180, 0, 0);
+            rig->services.world().setTip(2, 180, 180, 0, 0);
+        }
+        enterWork("nozzle.pcb");
+        run->dialogs.clear();
+        run->pressRun();
+        if (fault == "heads") {
+            // the first Run found the heads' nozzles unknown only at its own scan; the second knows it at "sync"
+            QVERIFY2(run->runUntil("tips 吸嘴没有找到!"), qPrintable(run->shown()));
+            QVERIFY(run->inStandby(60000));
+            run->dialogs.clear();
+            run->pressRun();
+        }
+        if (fault == "footprint") {
+            QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+            const int heading = run->dialogs.indexOf("info 以下元件无法匹配到合适的吸嘴类型将被跳过:");
+            QVERIFY2(heading >= 0, qPrintable(run->shown()));
+            QCOMPARE(run->dialogs.value(heading + 1), QString("info N1"));
+            auto placed = placedOnPads();
+            QCOMPARE(placed["N1"], 0);
+            QCOMPARE(placed["L1"] + placed["R1"] + placed["T1"] + placed["L2"], 4);
+        } else {
+            QVERIFY2(run->runUntil("tips 吸嘴没有找到!"), qPrintable(run->shown()));
+            QVERIFY(run->dialogs.contains("lamp Red"));
+            QVERIFY(run->inStandby(60000));
+            QVERIFY(!run->dialogs.contains("info 工作完成"));
+            QVERIFY(placedOnPads().empty());
+            QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "nozzle.pcb"}).toString(), QString("false"));
+            if (DatabaseEvent::dbEventSolo->logWriteGet())
+                QCOMPARE(run->logWith("Abort", "Key"), 2);  // one for each Run
+        }
+        QVERIFY(testkit::execOn(run->app() + "library.db", {"UPDATE FootprintLib SET NozzleTypes = 'CN040;CN065;' WHERE Name = 'TST-NONE'"}));
     }
 
     // A failing service ends the run: Red lamp, the warning, Abort with its reason, standby again.

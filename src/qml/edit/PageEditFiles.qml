@@ -32,6 +32,10 @@ Item {
     function refusedName(text, withDot) {
         return /[\/\\\x00-\x1f\x7f]/.test(text) || (withDot && /[.?:*$]/.test(text))
     }
+    // Names are compared exactly: a blank at either end would make a second job that looks the same.
+    function blankEnds(text) {
+        return /^\s|\s$/.test(text)
+    }
     function stem(name) {
         var dot = name.lastIndexOf(".")
         return dot > 0 ? name.substring(0, dot) : name
@@ -54,6 +58,10 @@ Item {
     }
 
     function createFile(text) {
+        if (blankEnds(text)) {
+            tips(qsTr("命名首尾不能有空白字符"))
+            return
+        }
         if (refusedName(text, true)) {
             tips(qsTr("命名不能包含'. ? : *'等符合"))
             return
@@ -90,7 +98,9 @@ Item {
     }
 
     function renameFile(name, text) {
-        if (refusedName(text, false))
+        if (blankEnds(text))
+            tips(qsTr("命名首尾不能有空白字符"))
+        else if (refusedName(text, false))
             tips(qsTr("命名不能包含'. ? : *'等符合"))
         else if (!fileOpt(["rename", name, text]))
             tips(qsTr("重命名失败!"))

@@ -22,6 +22,7 @@ Item {
     readonly property alias speed: speedSlider
     readonly property alias pickFailed: pickFailed
     readonly property alias resume: resume
+    readonly property alias placing: placing
     readonly property alias summary: summary
     readonly property alias locateQuestion: locateQuestion
     readonly property alias nozzleConfirm: nozzleConfirm
@@ -203,6 +204,9 @@ Item {
                 }
             } else if (msg.dialog === "resume" && msg.opt === "open") {
                 resume.open()
+            } else if (msg.dialog === "placing" && msg.opt === "open") {
+                placing.message = String(msg.msg)
+                placing.open()
             }
         }
     }
@@ -477,12 +481,14 @@ Item {
                 objectName: "replaceNozzleButton"
                 height: parent.height; font.pixelSize: 20
                 text: qsTr("更换吸嘴")
+                enabled: !workEvent.standbyBusy
                 onClicked: page.replaceNozzle()
             }
             Button {
                 objectName: "scanNozzleButton"
                 height: parent.height; font.pixelSize: 20
                 text: qsTr("扫描吸嘴型号")
+                enabled: !workEvent.standbyBusy
                 onClicked: page.scanNozzles()
             }
         }
@@ -530,6 +536,10 @@ Item {
     }
     WorkPickFailed {
         id: pickFailed
+        onReread: page.reread()
+    }
+    WorkPlacing {
+        id: placing
         onReread: page.reread()
     }
     WorkResume {

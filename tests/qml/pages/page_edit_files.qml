@@ -74,6 +74,19 @@ Item {
             compare(writes, [])
         }
 
+        function test_a_name_with_a_blank_at_either_end_is_refused_data() {
+            return [" 板", "板 ", "\u3000板", "板\u3000", "\t板", "板\u00a0"]
+                .map(function (t) { return { tag: JSON.stringify(t), text: t } })
+        }
+        function test_a_name_with_a_blank_at_either_end_is_refused(data) {
+            files.createFile(data.text)
+            compare(lastTips(), "命名首尾不能有空白字符")
+            files.renameFile("page.pcb", data.text)
+            compare(lastTips(), "命名首尾不能有空白字符")
+            compare(names(), ["page.pcb"])
+            compare(writes, [])
+        }
+
         function test_a_new_file_is_opened_at_the_coordinate_import() {
             editEvent.currentPage = "pcb"
             workEvent.currentFile = "page.pcb"

@@ -107,15 +107,32 @@ Item {
         function cleanup() {
             verify(workfileDB.execScript("DROP TRIGGER IF EXISTS refuse_skip"))
             page.pickFailed.close()
+            page.placing.close()
             page.resume.close()
             page.nozzleConfirm.close()
             page.locateQuestion.close()
         }
 
+        function collect(item, name, out) {
+            for (var i = 0; i < item.children.length; ++i) {
+                if (item.children[i].objectName === name)
+                    out.push(item.children[i])
+                collect(item.children[i], name, out)
+            }
+            return out
+        }
         function test_sort_indicator_on_the_first_column() {
-            var indicator = findChild(page, "sortIndicator")
-            verify(indicator !== null)
-            verify(indicator.visible)
+            workEvent.workState = "standby"
+            var indicators = collect(page, "sortIndicator", [])
+            compare(indicators.length, page.columns.length)   // one per column header
+            var shown = indicators.filter(function (t) { return t.visible })
+            compare(shown.length, 1)
+            compare(shown[0].text, "\u25B2")
+            var left = indicators.map(function (t) { return t.parent.mapToItem(page, 0, 0).x })
+            compare(shown[0].parent.mapToItem(page, 0, 0).x, Math.min.apply(null, left))
+            // and the rows are in that order: the job's, ascending
+            compare([0, 1, 2].map(function (r) { return cell(r, "cell_ID").value }), [1, 2, 3])
+            compare([0, 1, 2].map(function (r) { return cell(r, "cell_Designator").value }), ["R1", "C2", "U3"])
         }
 
         function test_bar_data() {
@@ -375,6 +392,42 @@ Item {
             root.workMsgs = []
             mouseClick(findChild(page, "scanNozzleButton"))
             compare(root.workMsgs, ['{"nozzle":"scan"}'])
+        }
+
+        // While standby's preparation or a nozzle change moves, neither nozzle button acts.
+        function test_nozzle_buttons_wait_for_standby() {
+            workEvent.workState = "standby"
+            workEvent.standbyBusy = true
+            var buttons = ["replaceNozzleButton", "scanNozzleButton"].map(function (b) { return findChild(page, b) })
+            compare(buttons.map(function (b) { return b.enabled }), [false, false])
+            buttons.forEach(function (b) { mouseClick(b) })
+            wait(100)
+            verify(!page.nozzleConfirm.opened)
+            compare(root.workMsgs, [])
+            workEvent.standbyBusy = false
+            compare(buttons.map(function (b) { return b.enabled }), [true, true])
+        }
+
+        // Placements a crash or an abort interrupted: the operator says what the board shows, and the
+        // run goes on.
+        function test_placing_question_data() {
+            return [
+                { tag: "placed", button: "placedButton", answer: "done" },
+                { tag: "place again", button: "placeAgainButton", answer: "again" }
+            ]
+        }
+        function test_placing_question(data) {
+            enter("paused")
+            workEvent.qmlMsg = { "dialog": "placing", "opt": "open", "msg": "以下元件贴装时被中断,请查看电路板上是否已贴上:\nR1" }
+            tryCompare(page.placing, "opened", true)
+            compare(findChild(page.placing.contentItem, "message").text, "以下元件贴装时被中断,请查看电路板上是否已贴上:\nR1")
+            compare(findChild(page.placing.contentItem, "placedButton").text, "已贴装")
+            compare(findChild(page.placing.contentItem, "placeAgainButton").text, "重新贴装")
+            mouseClick(findChild(page.placing.contentItem, data.button))
+            tryCompare(page.placing, "visible", false)
+            compare(calls()[0], strategyCall(["settle-placing", "page.pcb", data.answer]))
+            compare(workEvent.pause, false)
+            compare(securityEvent.lamp, "Green")
         }
 
         function test_show_and_hide() {

@@ -14,6 +14,15 @@ Item {
     PageWorkProcess { id: page; visible: false; width: 1920; height: 1000 }
     Dialogs { id: hub }
 
+    property var infos: []
+    Connections {
+        target: dialogEvent
+        function onQmlMsgChanged(msg) {
+            if (msg && msg.dialog === "info")
+                root.infos.push(String(msg.content))
+        }
+    }
+
     TestCase {
         name: "PageWorkSim"
         when: windowShown
@@ -29,15 +38,16 @@ Item {
 
         function initTestCase() {
             verify(simulator.start())
+            verify(simulator.loadTape("LeftStack05", 1.0, 0.5, 10, 4))
             shots = String(runpy.callScript("__import__('os').environ.get('DAVADI_SCREENSHOTS', '')"))
             verify(workfileDB.load("page.pcb"))
             verify(workfileDB.execBoundList([
                 ["INSERT INTO Materiel (Name, Footprint, Stack, Pitch, PickHeight) VALUES (?, ?, ?, ?, ?)",
                  ["10k", "R0402", "LeftStack05", 4, 0]],
                 ["INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                 ["R1", 10, 10, 0, "10k", "R0402", "False", "1"]],
+                 ["R1", 200, 150, 0, "10k", "R0402", "False", "1"]],
                 ["INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                 ["R2", 14, 10, 90, "10k", "R0402", "False", "1"]]
+                 ["R2", 204, 150, 90, "10k", "R0402", "False", "1"]]
             ]))
             bootEvent.cppMsg = { "machine": "open" }
             wait(100)
@@ -63,18 +73,33 @@ Item {
             findChild(page, "runButton").clicked()
             compare(workEvent.workState, "active")
             compare(page.table.model, page.complistLib)
-            tryVerify(function () { return assembleEvent.busy || page.pickFailed.opened || workEvent.workState !== "active" },
-                      30000, "the run assembles, fails a pick or ends")
+            tryVerify(function () { return assembleEvent.busy }, 30000, "the run assembles")
             shoot("work-run")
-            // The pick-failure popup as the run opens it.
-            workEvent.qmlMsg = { "dialog": "pickFailed", "opt": "message", "msg": "R2 吸取失败, 请检查料栈 LeftStack05" }
-            workEvent.qmlMsg = { "dialog": "pickFailed", "opt": "info", "row": 1 }
-            tryCompare(page.pickFailed, "opened", true)
+            // the run places both components, once each, and says the job is complete
+            tryVerify(function () { return root.infos.indexOf("工作完成") >= 0 }, 60000, "the job completes")
+            var down = simulator.partsSetDown()
+            compare(down.length, 2)
+            compare([down[0][2], down[1][2]], ["board", "board"])
+            verify(Math.abs(down[1][0] - down[0][0] - 4) < 0.05 && Math.abs(down[1][1] - down[0][1]) < 0.05,
+                   "R2 4 mm right of R1: " + JSON.stringify(down))
+            compare(securityEvent.lamp, "Yellow")
+            tryCompare(workEvent, "workState", "standby", 60000)   // protected, then standby again
+            compare(page.table.model, page.componentLib)
+            page.complistLib.select()
+            compare([0, 1].map(function (r) { return page.complistLib.roleData(r, "Status") }), ["Done", "Done"])
+            compare(runpy.callFunc("database.work_strategy", ["is-over", "page.pcb"]), "true")
+            // The pick-failure popup as the run opens it: the job again, from a stack without parts.
+            runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
+            verify(workfileDB.execBoundList([["UPDATE Materiel SET Stack = ? WHERE Name = ?", ["LeftStack06", "10k"]]]))
+            findChild(page, "runButton").clicked()
+            tryCompare(page.pickFailed, "opened", true, 60000)
+            compare(findChild(page.pickFailed.contentItem, "message").text, "R0402(LeftStack06)取料R1失败!")
+            compare(securityEvent.lamp, "Red")
             shoot("work-pick-failed")
             mouseClick(findChild(page.pickFailed.contentItem, "abortButton"))
             compare(workEvent.workState, "init")
-            tryCompare(workEvent, "workState", "standby", 60000)   // protected, then standby again
-            compare(page.table.model, page.componentLib)
+            tryCompare(workEvent, "workState", "standby", 60000)
+            compare(simulator.partsSetDown().length, 2)
         }
 
         function cleanupTestCase() {
