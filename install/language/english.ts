@@ -953,6 +953,10 @@
 <context>
     <name>PageEditFiles</name>
     <message>
+        <source>命名首尾不能有空白字符</source>
+        <translation>A name cannot start or end with a blank</translation>
+    </message>
+    <message>
         <source>命名不能包含'. ? : *'等符合</source>
         <translation>A name cannot contain '. ? : *' or similar characters</translation>
     </message>
@@ -3775,6 +3779,12 @@
         <translation>%1 (%2): picking %3 failed!</translation>
     </message>
     <message>
+        <source>以下元件贴装时被中断,请查看电路板上是否已贴上:
+%1</source>
+        <translation>Placing these components was interrupted. Check on the board whether they are already placed:
+%1</translation>
+    </message>
+    <message>
         <source>吸嘴没有找到!</source>
         <translation>Nozzle not found!</translation>
     </message>
@@ -3808,6 +3818,17 @@
     <message>
         <source>终止</source>
         <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>WorkPlacing</name>
+    <message>
+        <source>已贴装</source>
+        <translation>Already placed</translation>
+    </message>
+    <message>
+        <source>重新贴装</source>
+        <translation>Place again</translation>
     </message>
 </context>
 <context>
