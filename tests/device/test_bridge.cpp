@@ -530,7 +530,11 @@ void TestBridge::lateReplyNotTaken()
         connected.step->in.fid = Valve2State;
         QVERIFY(connected.run(2000));
     }
-    fx.core().addFault(fault(FaultKind::LateReply, Valve2State, 1, 150));
+    // The first reply comes while the next request waits for its own, which the bridge never sends.
+    fx.core().addFault(fault(FaultKind::LateReply, Valve2State, 1, 100));
+    sim::Fault second = fault(FaultKind::NoReply, Valve2State);
+    second.skip = 1;
+    fx.core().addFault(second);
     const sim::Payload now{9, 8, 7, 6, 5, 4, 3, 2};
     StepHost<Socket> host;
     host.step->in.fid = Valve2State;
