@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <poll.h>
 
 namespace {
@@ -294,7 +294,8 @@ bool Socket::resync(const QDeadlineTimer& deadline)
             std::memcpy(frame.buf, stream.constData() + at, RTX_FRAME_SIZE);
             if (frame.fid != mark.fid || frame.opt != mark.opt)
                 continue;
-            qCWarning(lcSocket).noquote() << QStringLiteral("socket: %1 late bytes dropped").arg(at);
+            if (at > 0)
+                qCWarning(lcSocket).noquote() << QStringLiteral("socket: %1 late bytes dropped").arg(at);
             return true;
         }
     }

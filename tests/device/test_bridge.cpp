@@ -435,7 +435,7 @@ void TestBridge::executingBusy()
 
 void TestBridge::commandWriteFaults_data()
 {
-    QTest::addColumn<bool>("peel");        // a peel (acts by an amount), else a height move (absolute)
+    QTest::addColumn<QString>("command");  // "peel", "height" (absolute), "by amount" (a node command sent once)
     QTest::addColumn<FaultKind>("kind");
     QTest::addColumn<int>("param");
     QTest::addColumn<int>("effects");      // frames of the command put on the bus
@@ -449,24 +449,30 @@ void TestBridge::commandWriteFaults_data()
                             {"wrong id", FaultKind::WrongFid, 0}};
     for (const Fault& f : faults) {
         QTest::newRow(qPrintable(QStringLiteral("peel, write: %1").arg(f.name)))
-            << true << f.kind << f.param << 1 << true << lost;
+            << "peel" << f.kind << f.param << 1 << true << lost;
         QTest::newRow(qPrintable(QStringLiteral("height, write: %1").arg(f.name)))
-            << false << f.kind << f.param << 1 << false << QString();
+            << "height" << f.kind << f.param << 1 << false << QString();
     }
     // The bus send failed: an absolute command goes out again, a peel is not risked a second time.
-    QTest::newRow("peel, TX_ERR") << true << FaultKind::TxError << 0 << 0 << true
+    QTest::newRow("peel, TX_ERR") << "peel" << FaultKind::TxError << 0 << 0 << true
                                   << "SentMsg: TX_ERR, not written again: fid[304] data: 01 00 07 04 0A 00 00 00";
-    QTest::newRow("height, TX_ERR") << false << FaultKind::TxError << 0 << 1 << false << QString();
-    QTest::newRow("peel, stuck pending") << true << FaultKind::StuckPending << 0 << 0 << true
+    QTest::newRow("height, TX_ERR") << "height" << FaultKind::TxError << 0 << 1 << false << QString();
+    QTest::newRow("peel, stuck pending") << "peel" << FaultKind::StuckPending << 0 << 0 << true
                                          << "SentMsg: still pending, not written again: fid[304]";
-    QTest::newRow("peel, no fault") << true << FaultKind::WrongFlag << 0 << 1 << false << QString();
+    QTest::newRow("peel, no fault") << "peel" << FaultKind::WrongFlag << 0 << 1 << false << QString();
+    // A node command that acts by an amount and whose node never answers is not written again.
+    QTest::newRow("by amount, node silent") << "by amount" << FaultKind::NoResponse << 0 << 1 << true
+                                            << "Executing: no response to fid[256] data: 0A 32 F4 FF 00 00 00 00";
+    QTest::newRow("by amount, write: no reply") << "by amount" << FaultKind::NoReply << 0 << 1 << true
+                                                << "SentMsg: reply lost, not written again: fid[256]";
+    QTest::newRow("height, node silent once") << "height" << FaultKind::NoResponse << 0 << 2 << false << QString();
 }
 
 // A command's write whose reply is lost, garbled or whose send failed: the node acts on it once at
 // most; a peel that cannot be sure of its fate fails instead of peeling again.
 void TestBridge::commandWriteFaults()
 {
-    QFETCH(bool, peel);
+    QFETCH(QString, command);
     QFETCH(FaultKind, kind);
     QFETCH(int, param);
     QFETCH(int, effects);
@@ -477,9 +483,10 @@ void TestBridge::commandWriteFaults()
     QVERIFY(fx.ok());
     genericHead1(fx);
     LogCapture log;
+    const bool peel = command == "peel";
     const uint32_t fid = peel ? PeelLCmd : Head1Cmd;
     sim::Fault f = fault(kind, fid, 1, param);
-    if (kind != FaultKind::TxError && kind != FaultKind::StuckPending)
+    if (kind != FaultKind::TxError && kind != FaultKind::StuckPending && kind != FaultKind::NoResponse)
         f.opt = MSG_W;
     if (kind != FaultKind::WrongFlag)
         fx.core().addFault(f);
@@ -498,13 +505,16 @@ void TestBridge::commandWriteFaults()
         ex->in.fidCmd = Head1Cmd;
         ex->in.fidRsp = Head1CmdRsp;
         std::memcpy(ex->in.cmdData, hghSet, 8);
+        ex->behavior.once = command == "by amount";
         ex->checkBusyWith([ex](Action* reader) {
             if (ex->out.rspData[0] == 0)
                 emit reader->abort();
         });
         connect(ex, &Executing::failed, [&]() { sawFailed = true; });
         ended = host.run(3000);
-        QCOMPARE(ex->out.rspData[1], quint8(HeadCmd_HGH_SET));
+        QCOMPARE(ex->out.failed, failed);
+        if (!failed)
+            QCOMPARE(ex->out.rspData[1], quint8(HeadCmd_HGH_SET));
     }
     QVERIFY(ended);
     QTest::qWait(50);   // a second frame would have gone out by now
