@@ -55,7 +55,8 @@ struct Simulator
     bool start()
     {
         proc.setProgram(QStringLiteral(DAVADI_SIM_PROGRAM));
-        proc.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--time-scale"), QStringLiteral("1")});
+        proc.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--time-scale"),
+                           QStringLiteral("1")});
         proc.start();
         QElapsedTimer t;
         t.start();
@@ -64,9 +65,12 @@ struct Simulator
             proc.waitForReadyRead(100);
             out += proc.readAllStandardOutput();
             const QString text = QString::fromLatin1(out);
-            if (auto m = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(text); m.hasMatch())
+            if (auto m =
+                    QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(text);
+                m.hasMatch())
                 bridgePort = m.captured(1).toUShort();
-            if (auto m = QRegularExpression(QStringLiteral("cameras on 127\\.0\\.0\\.1:(\\d+)")).match(text); m.hasMatch())
+            if (auto m = QRegularExpression(QStringLiteral("cameras on 127\\.0\\.0\\.1:(\\d+)")).match(text);
+                m.hasMatch())
                 cameraPort = m.captured(1).toUShort();
         }
         return bridgePort && cameraPort;
@@ -176,7 +180,8 @@ int main(int argc, char** argv)
     if (with.cpuPercent < 0 || without.cpuPercent < 0)
         return 1;
 
-    std::printf("Idle program over %.1f s (after %.1f s of start-up):\n", measureMs / 1000.0, SettleMs / 1000.0);
+    std::printf("Idle program over %.1f s (after %.1f s of start-up):\n", measureMs / 1000.0,
+                SettleMs / 1000.0);
     std::printf("  %-28s %8.1f %% of a core, day log %8.0f bytes a minute\n", "with a bridge (davadi-sim)",
                 with.cpuPercent, with.logBytesPerMinute);
     std::printf("  %-28s %8.1f %% of a core, day log %8.0f bytes a minute\n", "without a bridge",

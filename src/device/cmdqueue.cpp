@@ -137,7 +137,13 @@ void CmdQueue::release(const QObject* owner)
     // may start its exchange at once.
     for (const QPointer<CmdQueue>& q : sleepers())
         if (q && given.contains(q->in.fid))
-            QMetaObject::invokeMethod(q, [q]() { if (q) emit q->freed(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                q,
+                [q]() {
+                    if (q)
+                        emit q->freed();
+                },
+                Qt::QueuedConnection);
 }
 
 const QObject* CmdQueue::holder(quint32 fid)

@@ -46,7 +46,8 @@ SentMsg::SentMsg(QState* parent, const QString& name)
     delay->next(chkFlag, delay, &Action::end);
     delay->next(sent, this, &Action::timeout);
     sent->next(chkFlag, this, &SentMsg::writeTaken);
-    for (Action* step : {static_cast<Action*>(sent), static_cast<Action*>(chkFlag), static_cast<Action*>(delay)})
+    for (Action* step :
+         {static_cast<Action*>(sent), static_cast<Action*>(chkFlag), static_cast<Action*>(delay)})
         step->next(done, this, &SentMsg::givenUp);
 
     bind([this]() { out.failed = false; });
@@ -93,8 +94,9 @@ SentMsg::SentMsg(QState* parent, const QString& name)
 
 void SentMsg::fail(const QString& why)
 {
-    qCWarning(lcSocket).noquote() << QStringLiteral("SentMsg: %1, not written again: fid[%2] data:").arg(why).arg(in.fid)
-                                  << frameBytes(in.data);
+    qCWarning(lcSocket).noquote()
+        << QStringLiteral("SentMsg: %1, not written again: fid[%2] data:").arg(why).arg(in.fid)
+        << frameBytes(in.data);
     out.failed = true;
     emit failed();
     emit givenUp();

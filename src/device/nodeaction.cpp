@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat, Effect effect)
+NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat,
+                       Effect effect)
     : Action(parent, QString::fromLatin1(name)),
       exec(new Executing(this, QString())),
       fidCmd(fidCmd),

@@ -14,8 +14,8 @@
 #include <QtTest>
 
 using namespace simtest;
-using testkit::StepRun;
 using sim::FaultKind;
+using testkit::StepRun;
 
 Q_DECLARE_METATYPE(FaultKind)
 
@@ -435,15 +435,21 @@ void TestBridge::executingBusy()
 
 void TestBridge::commandWriteFaults_data()
 {
-    QTest::addColumn<QString>("command");  // "peel", "height" (absolute), "by amount" (a node command sent once)
+    QTest::addColumn<QString>(
+        "command"); // "peel", "height" (absolute), "by amount" (a node command sent once)
     QTest::addColumn<FaultKind>("kind");
     QTest::addColumn<int>("param");
-    QTest::addColumn<int>("effects");      // frames of the command put on the bus
+    QTest::addColumn<int>("effects"); // frames of the command put on the bus
     QTest::addColumn<bool>("failed");
     QTest::addColumn<QString>("line");
 
     const QString lost = "SentMsg: reply lost, not written again: fid[304] data: 01 00 07 04 0A 00 00 00";
-    struct Fault { const char* name; FaultKind kind; int param; };
+    struct Fault
+    {
+        const char* name;
+        FaultKind kind;
+        int param;
+    };
     const Fault faults[] = {{"no reply", FaultKind::NoReply, 0},
                             {"split reply", FaultKind::SplitReply, 30},
                             {"wrong id", FaultKind::WrongFid, 0}};
@@ -454,18 +460,21 @@ void TestBridge::commandWriteFaults_data()
             << "height" << f.kind << f.param << 1 << false << QString();
     }
     // The bus send failed: an absolute command goes out again, a peel is not risked a second time.
-    QTest::newRow("peel, TX_ERR") << "peel" << FaultKind::TxError << 0 << 0 << true
-                                  << "SentMsg: TX_ERR, not written again: fid[304] data: 01 00 07 04 0A 00 00 00";
+    QTest::newRow("peel, TX_ERR")
+        << "peel" << FaultKind::TxError << 0 << 0 << true
+        << "SentMsg: TX_ERR, not written again: fid[304] data: 01 00 07 04 0A 00 00 00";
     QTest::newRow("height, TX_ERR") << "height" << FaultKind::TxError << 0 << 1 << false << QString();
     QTest::newRow("peel, stuck pending") << "peel" << FaultKind::StuckPending << 0 << 0 << true
                                          << "SentMsg: still pending, not written again: fid[304]";
     QTest::newRow("peel, no fault") << "peel" << FaultKind::WrongFlag << 0 << 1 << false << QString();
     // A node command that acts by an amount and whose node never answers is not written again.
-    QTest::newRow("by amount, node silent") << "by amount" << FaultKind::NoResponse << 0 << 1 << true
-                                            << "Executing: no response to fid[256] data: 0A 32 F4 FF 00 00 00 00";
+    QTest::newRow("by amount, node silent")
+        << "by amount" << FaultKind::NoResponse << 0 << 1 << true
+        << "Executing: no response to fid[256] data: 0A 32 F4 FF 00 00 00 00";
     QTest::newRow("by amount, write: no reply") << "by amount" << FaultKind::NoReply << 0 << 1 << true
                                                 << "SentMsg: reply lost, not written again: fid[256]";
-    QTest::newRow("height, node silent once") << "height" << FaultKind::NoResponse << 0 << 2 << false << QString();
+    QTest::newRow("height, node silent once")
+        << "height" << FaultKind::NoResponse << 0 << 2 << false << QString();
 }
 
 // A command's write whose reply is lost, garbled or whose send failed: the node acts on it once at
@@ -517,8 +526,8 @@ void TestBridge::commandWriteFaults()
             QCOMPARE(ex->out.rspData[1], quint8(HeadCmd_HGH_SET));
     }
     QVERIFY(ended);
-    QTest::qWait(50);   // a second frame would have gone out by now
-    fx.core().frameOf(fid);   // the bridge's timed sends run
+    QTest::qWait(50);       // a second frame would have gone out by now
+    fx.core().frameOf(fid); // the bridge's timed sends run
     QCOMPARE(fx.core().countBusOut(fid), effects);
     QCOMPARE(sawFailed, failed);
     if (!line.isEmpty())
@@ -813,7 +822,7 @@ void TestBridge::notConnectedWarning()
         }
         StepRun run(StepRun::Parallel);
         run.add<ExtBuzz>();
-        run.add<ExtBuzz>();   // waits behind the first
+        run.add<ExtBuzz>(); // waits behind the first
         QElapsedTimer down;
         down.start();
         run.start();
