@@ -132,6 +132,7 @@ QElapsedTimer Socket::downSince;
 bool Socket::downWarned = false;
 bool Socket::txLeft = false;
 bool Socket::outOfStep = false;
+int Socket::unlogged = 0;
 
 Socket::Socket(QState* parent, const QString& name) : Action(parent, name), pause(new QTimer(this))
 {
@@ -171,9 +172,12 @@ void Socket::init()
 {
     if (openOrOpening(client->state()))
         return;
-    qCDebug(lcSocket).noquote() << QStringLiteral("Socket is initializing : local[%1] host[%2][%3]")
-                                       .arg(localIp, hostIp)
-                                       .arg(hostPort);
+    // Once the operator has been told, the attempts of the lost connection are only counted.
+    const bool loud = !downWarned;
+    if (loud)
+        qCDebug(lcSocket).noquote() << QStringLiteral("Socket is initializing : local[%1] host[%2][%3]")
+                                           .arg(localIp, hostIp)
+                                           .arg(hostPort);
     client->abort();
     outOfStep = false;   // a new connection carries no late replies
     // Without a local address the system picks the interface that reaches the bridge: binding to
@@ -183,7 +187,8 @@ void Socket::init()
         const QHostAddress local(localIp);
         const bool bound = !local.isNull() && client->bind(local, 0, QAbstractSocket::DefaultForPlatform);
         if (bound) {
-            qCDebug(lcSocket).noquote() << QStringLiteral("bind local ip: true");
+            if (loud)
+                qCDebug(lcSocket).noquote() << QStringLiteral("bind local ip: true");
         } else {
             qCWarning(lcSocket).noquote() << QStringLiteral("bind local ip: false");
             qCWarning(lcSocket).noquote()
@@ -206,8 +211,10 @@ void Socket::init()
         qCDebug(lcSocket).noquote() << "Socket initialized successfully!" << client->state();
         connectionUp();
     } else {
-        qCWarning(lcSocket).noquote() << "Socket initialization failed!" << client->state();
-        logFailure();
+        if (loud) {
+            qCWarning(lcSocket).noquote() << "Socket initialization failed!" << client->state();
+            logFailure();
+        }
         connectionDown();
     }
 }
@@ -227,7 +234,9 @@ void Socket::logFailure()
 // The operator hears of a lost connection once, when it has failed for a while (a short drop that
 // the next attempt mends says nothing), and again only after a reconnection. A bridge that keeps the
 // connection but does not answer is as lost as one that cannot be reached: every attempt without a
-// valid reply counts, and only a valid reply (or an answered handshake) ends the loss.
+// valid reply counts, and only a valid reply (or an answered handshake) ends the loss. Once warned,
+// the attempts are counted rather than logged one by one: a machine left switched off would otherwise
+// fill the day log with the same lines.
 void Socket::connectionDown()
 {
     if (!downSince.isValid())
@@ -247,10 +256,15 @@ void Socket::connectionDown()
 
 void Socket::connectionUp()
 {
+    const qint64 down = downSince.elapsed();
     downSince.invalidate();
     if (!downWarned)
         return;
     downWarned = false;
+    qCWarning(lcSocket).noquote() << QStringLiteral("Socket: the machine answers again after %1 ms (%2 failed attempts not logged)")
+                                         .arg(down)
+                                         .arg(unlogged);
+    unlogged = 0;
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
                                           {QStringLiteral("opt"), QStringLiteral("close")}});
 }
@@ -389,13 +403,18 @@ void Socket::exchangeNow()
         emit end();
         return;
     case Outcome::Rejected:
-        logRejected(received);
+        if (!downWarned)
+            logRejected(received);
         break;
     case Outcome::NoReply:
-        qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
-        qCWarning(lcSocket).noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
+        if (!downWarned) {
+            qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
+            qCWarning(lcSocket).noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
+        }
         break;
     }
+    if (downWarned)
+        ++unlogged;
     connectionDown();
     // A write the bridge may have carried out is not repeated here: its command may act by an amount.
     if (in.opt == MSG_W && txLeft)

@@ -94,6 +94,7 @@ private:
     static bool outOfStep;   // a reply may still be on its way: the next reply is not ours
     static QElapsedTimer downSince;   // invalid while connected
     static bool downWarned;
+    static int unlogged;   // failed attempts since the warning, logged only by their count
     QTimer* pause;
     bool deferNext = false;
     bool inLine = false;

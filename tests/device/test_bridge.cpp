@@ -803,6 +803,7 @@ void TestBridge::notConnectedWarning()
         connected.step->in.fid = Valve2State;
         QVERIFY(connected.run(2000));
     }
+    LogCapture log;
     QSignalSpy dialogs(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged);
     auto shown = [&dialogs](const QString& dialog, const QString& opt) {
         int n = 0;
@@ -828,8 +829,13 @@ void TestBridge::notConnectedWarning()
         run.start();
         QTRY_VERIFY_WITH_TIMEOUT(opened() == loss, Socket::NotConnectedWarnMs + 5000);
         QVERIFY2(down.elapsed() >= Socket::NotConnectedWarnMs, qPrintable(QString::number(down.elapsed())));
+        const int linesAtWarning = log.lines().size();
         QTest::qWait(600);
         QCOMPARE(opened(), loss);
+        // Told once; the attempts that follow are counted, not logged one by one.
+        const QStringList after = log.lines().mid(linesAtWarning);
+        QVERIFY2(after.filter("timeout!").isEmpty() && after.filter("initializ").isEmpty(),
+                 qPrintable(after.join('\n')));
         QCOMPARE(shown("tips", QString()), 0);
         QCOMPARE(Socket::client->state() == QAbstractSocket::ConnectedState, silent);
         if (silent)
@@ -837,6 +843,7 @@ void TestBridge::notConnectedWarning()
         else
             QVERIFY(fx.restart());
         QVERIFY(run.wait(3000));
+        QCOMPARE(log.count("Socket: the machine answers again after"), loss);
         const QVariantMap last = dialogs.last().first().toMap();
         QCOMPARE(last.value("dialog").toString(), QString("warning"));
         QCOMPARE(last.value("opt").toString(), QString("close"));
