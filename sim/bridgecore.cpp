@@ -45,6 +45,7 @@ const char* faultName(FaultKind kind)
     case FaultKind::NoReply: return "no reply";
     case FaultKind::DoubleReply: return "double reply";
     case FaultKind::SplitReply: return "split reply";
+    case FaultKind::LateReply: return "late reply";
     case FaultKind::WrongFid: return "wrong fid";
     case FaultKind::WrongOpt: return "wrong opt";
     case FaultKind::WrongFlag: return "wrong flag";
@@ -221,6 +222,8 @@ BridgeCore::Reply BridgeCore::handle(const uint8_t* request)
         reply.splitAt = RTX_FRAME_SIZE / 2;
         reply.pauseMs = param;
     }
+    if (strike(FaultKind::LateReply, fid, opt, &param))
+        reply.delayMs = param;
     TraceEntry out;
     out.kind = TraceEntry::Reply;
     out.fid = rfid;

@@ -27,6 +27,7 @@ enum class FaultKind {
     NoReply,        // no bytes at all
     DoubleReply,    // the reply twice in one write (32 bytes)
     SplitReply,     // the reply in two halves of 8 bytes, `param` ms apart
+    LateReply,      // the whole reply `param` ms late (the replies after it wait behind it)
     WrongFid,       // the reply's fid differs from the request's
     WrongOpt,       // the reply's opt differs from the request's
     WrongFlag,      // the reply's flag word has `param` added (bits or'ed in)
@@ -73,6 +74,7 @@ public:
         std::vector<uint8_t> bytes;  // what to write (empty = nothing)
         int splitAt = 0;             // write bytes[0, splitAt) first, pause, then the rest
         int pauseMs = 0;
+        int delayMs = 0;             // wait before writing anything
         bool drop = false;           // close the connection instead
     };
     // One 16-byte request in, what to answer out. Thread-safe.

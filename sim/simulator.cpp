@@ -139,6 +139,8 @@ void Simulator::serveClient(int fd)
                 return;
             if (reply.bytes.empty())
                 continue;
+            if (reply.delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
             const size_t first = reply.splitAt > 0 ? size_t(reply.splitAt) : reply.bytes.size();
             if (!sendAll(fd, reply.bytes.data(), first))
                 return;

@@ -153,6 +153,10 @@ Feed_2::Feed_2(QState* parent, CtrlFlow::Scene scene)
       needleIn(new NeedleIn(this))
 {
     *this << *chkCancel ^ *block ^ *needleOut ^ *feeder ^ *move ^ *moveback ^ *needleIn ^ *new End(this);
+    // A peel whose fate is unknown leaves the tape where it is: the needle comes out of it unmoved
+    // and the feed fails, which fails the pick that waits for it.
+    feeder->next(needleIn, feeder, &Peel::failed);
+    connect(feeder, &Peel::failed, this, [this]() { out.refused = true; });
 
     startWith([this]() { out = Out(); });
     block->startWith([this]() { block->behavior.scene = this->scene; });
@@ -255,6 +259,8 @@ Feed_Test::Feed_Test(QState* parent, CtrlFlow::Scene scene)
 {
     *this << *chkStack ^ *move2Stack ^ *needleOut ^ *feeder ^ *move ^ *moveback ^ *needleIn ^ *moveBackToStack
         ^ *new End(this);
+    feeder->next(needleIn, feeder, &Peel::failed);
+    connect(feeder, &Peel::failed, this, [this]() { out.refused = true; });
 
     startWith([this]() { out = Out(); });
     move2Stack->startWith([this]() {

@@ -2,6 +2,7 @@
 
 #include "eventobjects.h"
 #include "logcategories.h"
+#include "socket.h"
 
 #include <QAbstractState>
 #include <QHash>
@@ -35,6 +36,13 @@ bool live(const QObject* owner)
     return machine && machine->isRunning() && machine->configuration().contains(const_cast<QAbstractState*>(state));
 }
 
+// The queues waiting for their turn, to be woken when an id is given up.
+QList<QPointer<CmdQueue>>& sleepers()
+{
+    static auto* all = new QList<QPointer<CmdQueue>>;
+    return *all;
+}
+
 void dropGone(Line& line)
 {
     if (line.holder && !live(line.holder))
@@ -47,11 +55,15 @@ void dropGone(Line& line)
 }
 
 CmdQueue::CmdQueue(Action* owner)
-    : Action(owner, QString()), owner(owner), turn(new Action(this, QString())), delay(new Delay(1, this, QString()))
+    : Action(owner, QString()),
+      owner(owner),
+      turn(new Action(this, QString())),
+      delay(new Delay(LookAgainMs, this, QString()))
 {
     *this << *turn ^ *new End(this);
     turn->next(delay, turn, &Action::loop);
     delay->next(turn, delay, &Action::end);
+    delay->next(turn, this, &CmdQueue::freed);
     bind([this]() {
         waited.start();
         warned = false;
@@ -63,8 +75,11 @@ CmdQueue::CmdQueue(Action* owner)
         }
         if (!warned && waited.elapsed() >= WaitWarnMs)
             warnStuck();
+        if (!sleepers().contains(this))
+            sleepers().append(this);
         emit turn->loop();
     });
+    exitWith([this]() { sleepers().removeAll(this); });
     // Leaving the action, whether done or broken off from above, gives the id (or the place in the
     // queue) up; so does its destruction.
     connect(owner, &QState::exited, this, [owner]() { release(owner); });
@@ -83,6 +98,9 @@ void CmdQueue::warnStuck()
                                          .arg(waited.elapsed())
                                          .arg(in.fid)
                                          .arg(by ? by->objectName() : QStringLiteral("?"));
+    // Behind a bridge that does not answer every action waits: that is said as "not connected".
+    if (Socket::failing())
+        return;
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("tips")},
                                           {QStringLiteral("content"), tr("设备忙，指令等待超时!")}});
 }
@@ -106,11 +124,26 @@ bool CmdQueue::take()
 
 void CmdQueue::release(const QObject* owner)
 {
-    for (Line& line : lines()) {
-        if (line.holder == owner)
-            line.holder = nullptr;
-        line.queue.removeAll(owner);
+    QList<quint32> given;
+    for (auto it = lines().begin(); it != lines().end(); ++it) {
+        if (it->holder == owner) {
+            it->holder = nullptr;
+            given << it.key();
+        }
+        if (it->queue.removeAll(owner))
+            given << it.key();
     }
+    // Woken from the event loop: this runs inside the leaving machine's exit, and the woken action
+    // may start its exchange at once.
+    for (const QPointer<CmdQueue>& q : sleepers())
+        if (q && given.contains(q->in.fid))
+            QMetaObject::invokeMethod(
+                q,
+                [q]() {
+                    if (q)
+                        emit q->freed();
+                },
+                Qt::QueuedConnection);
 }
 
 const QObject* CmdQueue::holder(quint32 fid)

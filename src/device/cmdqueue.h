@@ -3,10 +3,13 @@
 // response id, so a response to one command would end the other's wait, and a command written
 // before the previous one went out on the bus would replace it. A device action therefore enters a
 // CmdQueue before its exchange: the step ends at once when no other action holds the id, and
-// otherwise waits its turn (first come, first served, looking again every millisecond). The id is
-// held by the step's parent, the device action, until that action is left, however it is left.
-// A wait longer than WaitWarnMs is logged once (naming the holder) and shown as a tips dialog; the
-// action goes on waiting, and a stop of its machine still takes it out of the queue.
+// otherwise waits its turn (first come, first served). The id is held by the step's parent, the
+// device action, until that action is left, however it is left. A waiter is woken when an id is given
+// up, and looks again every LookAgainMs besides, for holders whose machine was stopped (they leave
+// without a word): a waiter behind a holder that never finishes (a bridge that is not there) costs
+// next to nothing. A wait longer than WaitWarnMs is logged once (naming the holder) and shown as a
+// tips dialog, unless the bridge is failing (the operator is told that the machine is not connected);
+// the action goes on waiting, and a stop of its machine still takes it out of the queue.
 
 #include "action.h"
 
@@ -23,10 +26,14 @@ public:
     struct In { quint32 fid = 0; } in;
 
     static constexpr int WaitWarnMs = 3000;
+    static constexpr int LookAgainMs = 100;
 
     // The action that holds `fid` now (nullptr when free), and how many wait for it.
     static const QObject* holder(quint32 fid);
     static int waiting(quint32 fid);
+
+signals:
+    void freed();   // an id was given up: look again now
 
 private:
     bool take();

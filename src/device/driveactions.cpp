@@ -77,6 +77,12 @@ Peel::Peel(QState* parent)
     End* done = new End(this);
     *this << *gate ^ *queue ^ *sent ^ *done;
     gate->next(done, gate, &Action::abort);
+    sent->behavior.once = true;
+    startWith([this]() { out = Out(); });
+    connect(sent, &SentMsg::failed, this, [this]() {
+        out.failed = true;
+        emit failed();
+    });
     // Port 0 or beyond the bank would make a peeler of no stack (or of another one) move.
     gate->bind([this]() {
         const int p = port(in.stack);

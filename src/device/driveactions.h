@@ -29,7 +29,9 @@ public:
 };
 
 // One peel of a stack's cover tape. Waits only until the bridge has put the command on the bus;
-// a stack name that gives no peeler port is refused (logged, `out.refused`, no frame).
+// a stack name that gives no peeler port is refused (logged, `out.refused`, no frame). A peel
+// advances the tape by its amount, so it is sent once: when the bridge's word on it is lost the step
+// sets `out.failed` and emits `failed`, which the caller takes to its failure path.
 class Peel : public Action
 {
     Q_OBJECT
@@ -41,7 +43,10 @@ public:
         int torque = 10;
     } in;
     // A stack name whose port lies outside PortMin..PortMax sends nothing.
-    struct Out { bool refused = false; } out;
+    struct Out {
+        bool refused = false;
+        bool failed = false;
+    } out;
     static constexpr int PortMin = 1, PortMax = 29;
 
     // The stack number after "Stack" (0 when it is not a number), the peeler's command id, and the
@@ -49,6 +54,9 @@ public:
     static int port(const QString& stack);
     static quint32 fid(const QString& stack);
     static int rate(int pitch);
+
+signals:
+    void failed();
 
 private:
     Action* gate;

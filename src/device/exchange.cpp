@@ -39,15 +39,27 @@ SentMsg::SentMsg(QState* parent, const QString& name)
       chkFlag(new Socket(this, QString())),
       delay(new Delay(1, this, QString()))
 {
-    *this << *sent ^ *chkFlag ^ *new End(this);
+    End* done = new End(this);
+    *this << *sent ^ *chkFlag ^ *done;
     chkFlag->next(sent, this, &SentMsg::txError);
     chkFlag->next(delay, chkFlag, &Action::loop);
     delay->next(chkFlag, delay, &Action::end);
     delay->next(sent, this, &Action::timeout);
+    sent->next(chkFlag, this, &SentMsg::writeTaken);
+    for (Action* step :
+         {static_cast<Action*>(sent), static_cast<Action*>(chkFlag), static_cast<Action*>(delay)})
+        step->next(done, this, &SentMsg::givenUp);
 
+    bind([this]() { out.failed = false; });
     sent->startWith([this]() {
         timeoutCnt = 0;
         request(sent, in.fid, MSG_W, in.data);
+    });
+    connect(sent, &Socket::unanswered, this, [this]() {
+        if (behavior.once)
+            fail(QStringLiteral("reply lost"));
+        else
+            emit writeTaken();
     });
     chkFlag->startWith([this]() { request(chkFlag, in.fid, FLG_R); });
     chkFlag->summary([this]() {
@@ -57,7 +69,10 @@ SentMsg::SentMsg(QState* parent, const QString& name)
                 << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(in.fid).arg(flag)
                 << frameBytes(in.data);
             out.flag = flag;
-            emit txError();
+            if (behavior.once)
+                fail(QStringLiteral("TX_ERR"));
+            else
+                emit txError();
         } else if (flag & UPDATA) {
             emit chkFlag->loop();
         } else {
@@ -70,8 +85,21 @@ SentMsg::SentMsg(QState* parent, const QString& name)
         qCWarning(lcSocket).noquote()
             << QStringLiteral("SentMsg: timeout！ fid[%1] flag[%2] data:").arg(in.fid).arg(chkFlag->out.flag)
             << frameBytes(in.data);
-        emit timeout();
+        if (behavior.once)
+            fail(QStringLiteral("still pending"));
+        else
+            emit timeout();
     });
+}
+
+void SentMsg::fail(const QString& why)
+{
+    qCWarning(lcSocket).noquote()
+        << QStringLiteral("SentMsg: %1, not written again: fid[%2] data:").arg(why).arg(in.fid)
+        << frameBytes(in.data);
+    out.failed = true;
+    emit failed();
+    emit givenUp();
 }
 
 WaitUpdFlag::WaitUpdFlag(QState* parent, const QString& name)
@@ -110,6 +138,14 @@ Executing::Executing(QState* parent, const QString& name)
     *this << *clearUpd ^ *sent ^ *wait ^ *chkRsp ^ *delay ^ *chkRsp;
     wait->next(sent, wait, &Action::loop);
     chkRsp->next(done, chkRsp, &Action::abort);
+    sent->next(done, sent, &SentMsg::failed);
+    wait->next(done, this, &Executing::failed);
+
+    bind([this]() { out.failed = false; });
+    connect(sent, &SentMsg::failed, this, [this]() {
+        out.failed = true;
+        emit failed();
+    });
 
     clearUpd->startWith([this]() {
         timeCnt = 0;
@@ -118,6 +154,7 @@ Executing::Executing(QState* parent, const QString& name)
     sent->startWith([this]() {
         sent->in.fid = in.fidCmd;
         std::memcpy(sent->in.data, in.cmdData, sizeof sent->in.data);
+        sent->behavior.once = behavior.once;
     });
     wait->startWith([this]() {
         wait->in.fid = in.fidRsp;
@@ -125,7 +162,16 @@ Executing::Executing(QState* parent, const QString& name)
     });
     wait->timeoutWith([this]() {
         emit timeout();
-        emit wait->loop();
+        if (!behavior.once) {
+            emit wait->loop();
+            return;
+        }
+        qCWarning(lcSocket).noquote()
+            << QStringLiteral("Executing: no response to fid[%1] data: %2, not written again")
+                   .arg(in.fidCmd)
+                   .arg(frameBytes(in.cmdData));
+        out.failed = true;
+        emit failed();
     });
     chkRsp->startWith([this]() { chkRsp->in.fid = in.fidRsp; });
     chkRsp->summary([this]() {
@@ -147,6 +193,7 @@ TestSocket::TestSocket(QState* parent, const QString& name)
     write = new Socket(branch, QString());
     delay = new Delay(1, branch, QString());
     *branch << *write ^ *delay ^ *write;
+    write->next(delay, write, &Socket::unanswered);
 
     DriverxyCmd_MSG frame{};
     frame.id = DriverxyCmd_HIGH_MODE;

@@ -33,7 +33,12 @@ private:
 };
 
 // Writes a frame and reads its flag word until the bridge has sent it: written again at once on
-// TX_ERR, and after 11 reads in a row (1 ms apart) that find it still pending.
+// TX_ERR, and after 11 reads in a row (1 ms apart) that find it still pending. A write whose reply
+// was lost is not written again: the bridge may have taken it, and the flag word tells.
+// A command that acts by an amount (`behavior.once`) goes out at most once: where it would be
+// written again the step logs, sets `out.failed`, emits `failed` (the caller's failure path) and
+// ends. TX_ERR counts there too: a transmitter that saw an error cannot tell whether the node took
+// the frame.
 class SentMsg : public Action
 {
     Q_OBJECT
@@ -43,13 +48,22 @@ public:
         quint32 fid = 0;
         quint8 data[8] = {};
     } in;
-    struct Out { quint16 flag = 0; } out;
+    struct Behavior { bool once = false; } behavior;
+    struct Out {
+        quint16 flag = 0;
+        bool failed = false;
+    } out;
     int timeoutCnt = 0;
 
 signals:
     void txError();
+    void failed();
+    void writeTaken();   // a write without its reply is taken as received; the flag word follows
+    void givenUp();
 
 private:
+    void fail(const QString& why);
+
     Socket* sent;
     Socket* chkFlag;
     Delay* delay;
@@ -78,7 +92,9 @@ private:
 // command, wait for a fresh response (sending the command again after `rspTimeMax` ms without one,
 // with a timeout each time), then read the response every `cycle` ms, reporting each with checkBusy
 // until the callable attached there emits abort of the reading step. Past `actionTimeMax` ms of busy
-// polling (0 = no limit) every read also emits timeout.
+// polling (0 = no limit) every read also emits timeout. With `once` (a command that acts by an
+// amount) the command is never sent again: where it would be, the step logs, sets `out.failed`,
+// emits `failed` and ends.
 class Executing : public Action
 {
     Q_OBJECT
@@ -89,11 +105,15 @@ public:
         quint32 fidRsp = 0;
         quint8 cmdData[8] = {};
     } in;
-    struct Out { quint8 rspData[8] = {}; } out;
+    struct Out {
+        quint8 rspData[8] = {};
+        bool failed = false;
+    } out;
     struct Behavior {
         int cycle = 2;
         int rspTimeMax = 20;
         int actionTimeMax = 0;
+        bool once = false;
     } behavior;
     int timeCnt = 0;
 
@@ -108,6 +128,7 @@ public:
 
 signals:
     void checkBusy(Action* act);
+    void failed();
 
 private:
     ReadMsg* clearUpd;

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat)
+NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat,
+                       Effect effect)
     : Action(parent, QString::fromLatin1(name)),
       exec(new Executing(this, QString())),
       fidCmd(fidCmd),
@@ -12,6 +13,9 @@ NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 
       done(new End(this))
 {
     *this << *queue ^ *exec;
+    exec->behavior.once = effect == Effect::Relative;
+    exec->next(done, this, &NodeAction::failed);
+    connect(exec, &Executing::failed, this, &NodeAction::failed);
     if (repeat) {
         *exec ^ *exec;
         exec->next(done, exec, &Action::abort);

@@ -16,11 +16,21 @@ class NodeAction : public Action
 public:
     Executing* exec;
 
+    // What sending the command twice would do. Absolute commands (go to a height, an angle, a
+    // position; switch a valve or a light) may be sent again when their fate is unknown; a command
+    // that acts by an amount is sent once, and when its reply is lost the action emits `failed` and
+    // ends (the caller's failure path).
+    enum class Effect { Absolute, Relative };
+
+signals:
+    void failed();
+
 protected:
     // `name` is the class name (the object name: pass staticMetaObject.className()); the action logs
     // nothing of its own (debug(0)).
     // With `repeat` the exchange runs again after each end, until an idle handler emits exec->abort.
-    NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat = false);
+    NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat = false,
+               Effect effect = Effect::Absolute);
 
     // The channel of a head or valve action, held to 1 or 2 (written back, logged with the name).
     int holdChannel(int& chl) const;

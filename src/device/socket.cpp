@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <poll.h>
 
 namespace {
@@ -25,6 +26,13 @@ constexpr int HandshakeWaitMs = 300;
 constexpr int LongWaitMs = 10;
 
 bool turnOwed = false;
+
+// The marks that bring the stream back in step: flag reads of ids whose flag word the program never
+// reads otherwise, so their answer cannot be a late reply to anything else; reading a flag word
+// changes nothing on the bridge. Taken in turn, so a mark's own late answer does not pass for the
+// next one's.
+constexpr quint32 MarkFids[] = {Head1State, Valve1State, DriverxyState, PeelRState, PeelLState, Valve2Cmd};
+int nextMark = 0;
 
 // The exchanges waiting for the event loop's turn, first come first served.
 QList<QPointer<Socket>>& line()
@@ -122,6 +130,9 @@ int Socket::retryPause = 1;
 int Socket::reconnectPause = 200;
 QElapsedTimer Socket::downSince;
 bool Socket::downWarned = false;
+bool Socket::txLeft = false;
+bool Socket::outOfStep = false;
+int Socket::unlogged = 0;
 
 Socket::Socket(QState* parent, const QString& name) : Action(parent, name), pause(new QTimer(this))
 {
@@ -161,10 +172,14 @@ void Socket::init()
 {
     if (openOrOpening(client->state()))
         return;
-    qCDebug(lcSocket).noquote() << QStringLiteral("Socket is initializing : local[%1] host[%2][%3]")
-                                       .arg(localIp, hostIp)
-                                       .arg(hostPort);
+    // Once the operator has been told, the attempts of the lost connection are only counted.
+    const bool loud = !downWarned;
+    if (loud)
+        qCDebug(lcSocket).noquote() << QStringLiteral("Socket is initializing : local[%1] host[%2][%3]")
+                                           .arg(localIp, hostIp)
+                                           .arg(hostPort);
     client->abort();
+    outOfStep = false;   // a new connection carries no late replies
     // Without a local address the system picks the interface that reaches the bridge: binding to
     // loopback would make every connect to a bridge on the machine's network fail.
     if (!localIp.isEmpty()) {
@@ -172,7 +187,8 @@ void Socket::init()
         const QHostAddress local(localIp);
         const bool bound = !local.isNull() && client->bind(local, 0, QAbstractSocket::DefaultForPlatform);
         if (bound) {
-            qCDebug(lcSocket).noquote() << QStringLiteral("bind local ip: true");
+            if (loud)
+                qCDebug(lcSocket).noquote() << QStringLiteral("bind local ip: true");
         } else {
             qCWarning(lcSocket).noquote() << QStringLiteral("bind local ip: false");
             qCWarning(lcSocket).noquote()
@@ -195,8 +211,10 @@ void Socket::init()
         qCDebug(lcSocket).noquote() << "Socket initialized successfully!" << client->state();
         connectionUp();
     } else {
-        qCWarning(lcSocket).noquote() << "Socket initialization failed!" << client->state();
-        logFailure();
+        if (loud) {
+            qCWarning(lcSocket).noquote() << "Socket initialization failed!" << client->state();
+            logFailure();
+        }
         connectionDown();
     }
 }
@@ -214,7 +232,11 @@ void Socket::logFailure()
 }
 
 // The operator hears of a lost connection once, when it has failed for a while (a short drop that
-// the next attempt mends says nothing), and again only after a reconnection.
+// the next attempt mends says nothing), and again only after a reconnection. A bridge that keeps the
+// connection but does not answer is as lost as one that cannot be reached: every attempt without a
+// valid reply counts, and only a valid reply (or an answered handshake) ends the loss. Once warned,
+// the attempts are counted rather than logged one by one: a machine left switched off would otherwise
+// fill the day log with the same lines.
 void Socket::connectionDown()
 {
     if (!downSince.isValid())
@@ -223,7 +245,10 @@ void Socket::connectionDown()
         return;
     downWarned = true;
     qCWarning(lcSocket).noquote()
-        << QStringLiteral("Socket: no connection to the machine for %1 ms").arg(downSince.elapsed());
+        << QStringLiteral("Socket: no connection to the machine for %1 ms (%2)")
+               .arg(downSince.elapsed())
+               .arg(client->state() == QAbstractSocket::ConnectedState ? QStringLiteral("connected, no reply")
+                                                                        : QStringLiteral("not connected"));
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
                                           {QStringLiteral("opt"), QStringLiteral("open")},
                                           {QStringLiteral("content"), tr("机器未连接!")}});
@@ -231,10 +256,15 @@ void Socket::connectionDown()
 
 void Socket::connectionUp()
 {
+    const qint64 down = downSince.elapsed();
     downSince.invalidate();
     if (!downWarned)
         return;
     downWarned = false;
+    qCWarning(lcSocket).noquote() << QStringLiteral("Socket: the machine answers again after %1 ms (%2 failed attempts not logged)")
+                                         .arg(down)
+                                         .arg(unlogged);
+    unlogged = 0;
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
                                           {QStringLiteral("opt"), QStringLiteral("close")}});
 }
@@ -256,16 +286,61 @@ void Socket::configure(const QString& local, const QString& host, quint16 port)
                                        .arg(hostPort);
 }
 
+// A reply that came too late (or a part of one) may still be on its way; taken for the answer to the
+// next request it would hand a request another's reply, and every later reply one step behind. The
+// bridge answers requests in order, so one mark is written and everything up to its answer dropped.
+bool Socket::resync(const QDeadlineTimer& deadline)
+{
+    rtxBuf mark{};
+    mark.fid = MarkFids[nextMark];
+    mark.opt = FLG_R;
+    nextMark = (nextMark + 1) % int(std::size(MarkFids));
+    if (client->write(mark.buf, RTX_FRAME_SIZE) != RTX_FRAME_SIZE)
+        return false;
+    QByteArray stream;
+    while (waitReadable(client, deadline)) {
+        const QByteArray got = client->readAll();
+        if (got.isEmpty())
+            return false;   // closed by the bridge
+        stream += got;
+        for (int at = 0; at + RTX_FRAME_SIZE <= stream.size(); ++at) {
+            rtxBuf frame;
+            std::memcpy(frame.buf, stream.constData() + at, RTX_FRAME_SIZE);
+            if (frame.fid != mark.fid || frame.opt != mark.opt)
+                continue;
+            if (at > 0)
+                qCWarning(lcSocket).noquote() << QStringLiteral("socket: %1 late bytes dropped").arg(at);
+            return true;
+        }
+    }
+    return false;
+}
+
 Socket::Outcome Socket::transact(quint32 fid, quint32 opt, const quint8* data, qint64* received)
 {
     tx.fid = fid;
     tx.opt = quint16(opt);
     std::memcpy(tx.data, data, sizeof tx.data);
-    const QDeadlineTimer deadline(ReplyWaitMs);
+    QDeadlineTimer deadline(ReplyWaitMs);
     dropWaiting(client);
     *received = 0;
-    if (connectedBy(client, deadline))
-        client->write(tx.buf, RTX_FRAME_SIZE);
+    txLeft = false;
+    if (!connectedBy(client, deadline))
+        return Outcome::NoReply;
+    if (outOfStep) {
+        if (!resync(deadline))
+            return Outcome::NoReply;
+        outOfStep = false;
+        deadline = QDeadlineTimer(ReplyWaitMs);
+    }
+    txLeft = client->write(tx.buf, RTX_FRAME_SIZE) > 0;
+    const Outcome outcome = reply(deadline, received);
+    outOfStep = txLeft && outcome != Outcome::Accepted;
+    return outcome;
+}
+
+Socket::Outcome Socket::reply(const QDeadlineTimer& deadline, qint64* received)
+{
     if (!waitReadable(client, deadline))
         return Outcome::NoReply;
     std::memset(rx.buf, 0, RTX_FRAME_SIZE);
@@ -328,15 +403,26 @@ void Socket::exchangeNow()
         emit end();
         return;
     case Outcome::Rejected:
-        logRejected(received);
-        emit abort();
-        return;
+        if (!downWarned)
+            logRejected(received);
+        break;
     case Outcome::NoReply:
-        qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
-        qCWarning(lcSocket).noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
-        emit timeout();
-        return;
+        if (!downWarned) {
+            qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
+            qCWarning(lcSocket).noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
+        }
+        break;
     }
+    if (downWarned)
+        ++unlogged;
+    connectionDown();
+    // A write the bridge may have carried out is not repeated here: its command may act by an amount.
+    if (in.opt == MSG_W && txLeft)
+        emit unanswered();
+    else if (outcome == Outcome::Rejected)
+        emit abort();
+    else
+        emit timeout();
 }
 
 void Socket::logRejected(qint64 received) const

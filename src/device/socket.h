@@ -11,6 +11,7 @@
 // The eight data bytes of a frame as hexadecimal pairs, for log lines.
 QString frameBytes(const quint8* data);
 
+class QDeadlineTimer;
 class QMutex;
 class QTcpSocket;
 class QTimer;
@@ -18,13 +19,15 @@ class QTimer;
 // Entering the step writes its request and waits (blocking, at most 64 ms) for the one reply. A
 // matching reply of exactly 16 bytes ends the step with sumUp and end; anything else emits abort or
 // timeout, and the step enters itself again, so the parent's start callables fill `in` anew and the
-// exchange is repeated until a valid reply comes. Between a failed attempt and the next the step
-// waits on a timer (retryPause, or reconnectPause while the connection is down), so the event loop
-// and the other machines keep running while the bridge is silent or unreachable. An exchange that
-// waited long for its reply owes the event loop a turn: the next exchange to start, of whichever step,
-// waits in line for a zero timer, which lets one waiting exchange run per pass of the event loop. Two
-// long waits (two watchers polling a silent bridge) therefore never follow one another without the
-// timers and the pages being served in between; the frames, their order and the retries stay the same.
+// exchange is repeated until a valid reply comes. A write whose frame left the socket is the
+// exception: the bridge may have carried it out, so the step emits `unanswered` (after the same log
+// lines) and its parent decides whether the command may go out again. Between a failed attempt and
+// the next the step waits on a timer (retryPause, or reconnectPause while the connection is down),
+// so the event loop and the other machines keep running while the bridge is silent or unreachable.
+// An exchange that waited long for its reply owes the event loop a turn: the next exchange to start,
+// of whichever step, waits in line for a zero timer, which lets one waiting exchange run per pass of
+// the event loop. Two long waits (two watchers polling a silent bridge) therefore never follow one
+// another without the timers and the pages being served in between.
 class Socket : public Action
 {
     Q_OBJECT
@@ -49,6 +52,8 @@ public:
     static QString localIp;
     static QString hostIp;
     static quint16 hostPort;
+    // Whether the request of the last exchange left the socket (the bridge may have acted on it).
+    static bool txLeft;
 
     // Milliseconds between a failed attempt and the next one, with the connection up and down.
     static int retryPause;
@@ -56,6 +61,8 @@ public:
     // How long the connection may fail before the operator is warned that the machine is not connected.
     static constexpr int NotConnectedWarnMs = 3000;
 
+    // Whether the last attempts got no valid reply (the bridge is unreachable or silent).
+    static bool failing() { return downSince.isValid(); }
     // Opens the connection (bind, connect, handshake) unless it is open or opening.
     static void init();
     // Sets the addresses while the connection is closed; refuses while it is open or opening.
@@ -63,10 +70,14 @@ public:
 
     enum class Outcome { Accepted, Rejected, NoReply };
     // The bare exchange on the open connection, `lock` held by the caller: drop waiting bytes, write
-    // `tx` filled from the arguments, wait up to 64 ms, take one read into `rx`. Logs nothing.
+    // `tx` filled from the arguments, wait up to 64 ms, take one read into `rx`. After an exchange
+    // that lost its reply, the stream is first brought back in step (see resync), and the request
+    // is not written when that fails. Logs nothing but the resynchronisation.
     static Outcome transact(quint32 fid, quint32 opt, const quint8* data, qint64* received);
 
 signals:
+    // A write whose frame left the socket got no valid reply: it is not written again by this step.
+    void unanswered();
     void retry();
     void turnCame();   // this step's exchange may run now (it waited in line)
 
@@ -78,8 +89,12 @@ private:
     static void logFailure();
     static void connectionDown();
     static void connectionUp();
+    static bool resync(const QDeadlineTimer& deadline);
+    static Outcome reply(const QDeadlineTimer& deadline, qint64* received);
+    static bool outOfStep;   // a reply may still be on its way: the next reply is not ours
     static QElapsedTimer downSince;   // invalid while connected
     static bool downWarned;
+    static int unlogged;   // failed attempts since the warning, logged only by their count
     QTimer* pause;
     bool deferNext = false;
     bool inLine = false;

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(sim::FaultKind)
+
 using namespace handlingtest;
 
 namespace {
@@ -98,6 +100,8 @@ private slots:
     void feedPhasesAgainstTheTape_data();
     void feedPhasesAgainstTheTape();
     void feedLeavesPauseAlone();
+    void feedWithPeelUnsure_data();
+    void feedWithPeelUnsure();
     void feedTest();
 
 private:
@@ -861,6 +865,39 @@ void TestHandling::feedLeavesPauseAlone()
     QCOMPARE(writes, 0);
     QVERIFY(WorkEvent::workEventSolo->pauseGet());
     QCOMPARE(rig->parts->tape("LeftStack09").advance, 4.0);
+}
+
+void TestHandling::feedWithPeelUnsure_data()
+{
+    QTest::addColumn<sim::FaultKind>("kind");
+    QTest::addColumn<int>("peels");
+    QTest::newRow("write's reply lost") << sim::FaultKind::NoReply << 1;
+    QTest::newRow("TX_ERR") << sim::FaultKind::TxError << 0;
+}
+
+// A peel whose fate the bridge leaves open is not sent again: the feed fails (the pick's failure
+// path), the needle comes out of the tape without pulling it.
+void TestHandling::feedWithPeelUnsure()
+{
+    QFETCH(sim::FaultKind, kind);
+    QFETCH(int, peels);
+    QVERIFY(rig->parts->loadTape("LeftStack09", partOf(), 5, 4));
+    sim::Fault fault{kind};
+    fault.fid = PeelLCmd;
+    if (kind == sim::FaultKind::NoReply)
+        fault.opt = MSG_W;
+    rig->core().addFault(fault);
+    const QSqlRecord comp = record(component("LeftStack09", 200, 150, 0));
+    StepRun run;
+    auto* f1 = run.add<Feed_1>(CtrlFlow::Scene::None);
+    f1->startWith([&]() { f1->fillIn(comp); });
+    auto* f2 = run.add<Feed_2>(CtrlFlow::Scene::None);
+    f2->startWith([&]() { f2->fillIn(comp); });
+    QVERIFY(run.run(20000));
+    QVERIFY(f2->out.refused);
+    QCOMPARE(int(rig->machine().peelLog().size()), peels);
+    QCOMPARE(rig->parts->tape("LeftStack09").advance, 0.0);
+    QCOMPARE(rig->machine().needle(), 0);
 }
 
 // The settings pages' peel test: the whole feed at the needle point they pass, the top camera

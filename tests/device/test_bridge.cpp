@@ -3,7 +3,9 @@
 // reconnection, and the event loop staying served while the bridge is silent.
 #include "simfixture.h"
 
+#include "driveactions.h"
 #include "eventobjects.h"
+#include "extactions.h"
 #include "paths.h"
 
 #include <QRegularExpression>
@@ -13,6 +15,7 @@
 
 using namespace simtest;
 using sim::FaultKind;
+using testkit::StepRun;
 
 Q_DECLARE_METATYPE(FaultKind)
 
@@ -88,6 +91,9 @@ private slots:
     void executingNeverAnswered();
     void executingBusy_data();
     void executingBusy();
+    void commandWriteFaults_data();
+    void commandWriteFaults();
+    void lateReplyNotTaken();
     void reconnectAfterDrop_data();
     void reconnectAfterDrop();
     void eventLoopServedWhileBridgeFails_data();
@@ -98,6 +104,7 @@ private slots:
     void localAddress();
     void failedConnectLogsSystemError();
     void retryPauseClearedWhenLeft();
+    void notConnectedWarning_data();
     void notConnectedWarning();
 };
 
@@ -426,6 +433,137 @@ void TestBridge::executingBusy()
     QCOMPARE(timeouts.count(), actionTimeMax > 0 ? checks - 1 - actionTimeMax / cycle : 0);
 }
 
+void TestBridge::commandWriteFaults_data()
+{
+    QTest::addColumn<QString>(
+        "command"); // "peel", "height" (absolute), "by amount" (a node command sent once)
+    QTest::addColumn<FaultKind>("kind");
+    QTest::addColumn<int>("param");
+    QTest::addColumn<int>("effects"); // frames of the command put on the bus
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("line");
+
+    const QString lost = "SentMsg: reply lost, not written again: fid[304] data: 01 00 07 04 0A 00 00 00";
+    struct Fault
+    {
+        const char* name;
+        FaultKind kind;
+        int param;
+    };
+    const Fault faults[] = {{"no reply", FaultKind::NoReply, 0},
+                            {"split reply", FaultKind::SplitReply, 30},
+                            {"wrong id", FaultKind::WrongFid, 0}};
+    for (const Fault& f : faults) {
+        QTest::newRow(qPrintable(QStringLiteral("peel, write: %1").arg(f.name)))
+            << "peel" << f.kind << f.param << 1 << true << lost;
+        QTest::newRow(qPrintable(QStringLiteral("height, write: %1").arg(f.name)))
+            << "height" << f.kind << f.param << 1 << false << QString();
+    }
+    // The bus send failed: an absolute command goes out again, a peel is not risked a second time.
+    QTest::newRow("peel, TX_ERR")
+        << "peel" << FaultKind::TxError << 0 << 0 << true
+        << "SentMsg: TX_ERR, not written again: fid[304] data: 01 00 07 04 0A 00 00 00";
+    QTest::newRow("height, TX_ERR") << "height" << FaultKind::TxError << 0 << 1 << false << QString();
+    QTest::newRow("peel, stuck pending") << "peel" << FaultKind::StuckPending << 0 << 0 << true
+                                         << "SentMsg: still pending, not written again: fid[304]";
+    QTest::newRow("peel, no fault") << "peel" << FaultKind::WrongFlag << 0 << 1 << false << QString();
+    // A node command that acts by an amount and whose node never answers is not written again.
+    QTest::newRow("by amount, node silent")
+        << "by amount" << FaultKind::NoResponse << 0 << 1 << true
+        << "Executing: no response to fid[256] data: 0A 32 F4 FF 00 00 00 00";
+    QTest::newRow("by amount, write: no reply") << "by amount" << FaultKind::NoReply << 0 << 1 << true
+                                                << "SentMsg: reply lost, not written again: fid[256]";
+    QTest::newRow("height, node silent once")
+        << "height" << FaultKind::NoResponse << 0 << 2 << false << QString();
+}
+
+// A command's write whose reply is lost, garbled or whose send failed: the node acts on it once at
+// most; a peel that cannot be sure of its fate fails instead of peeling again.
+void TestBridge::commandWriteFaults()
+{
+    QFETCH(QString, command);
+    QFETCH(FaultKind, kind);
+    QFETCH(int, param);
+    QFETCH(int, effects);
+    QFETCH(bool, failed);
+    QFETCH(QString, line);
+
+    SimFixture fx(1.0);
+    QVERIFY(fx.ok());
+    genericHead1(fx);
+    LogCapture log;
+    const bool peel = command == "peel";
+    const uint32_t fid = peel ? PeelLCmd : Head1Cmd;
+    sim::Fault f = fault(kind, fid, 1, param);
+    if (kind != FaultKind::TxError && kind != FaultKind::StuckPending && kind != FaultKind::NoResponse)
+        f.opt = MSG_W;
+    if (kind != FaultKind::WrongFlag)
+        fx.core().addFault(f);
+
+    bool sawFailed = false;
+    bool ended = false;
+    if (peel) {
+        StepHost<Peel> host;
+        host.step->in = {"LeftStack07", 4, 10};
+        connect(host.step, &Peel::failed, [&]() { sawFailed = true; });
+        ended = host.run(3000);
+        QCOMPARE(host.step->out.failed, failed);
+    } else {
+        StepHost<Executing> host;
+        Executing* ex = host.step;
+        ex->in.fidCmd = Head1Cmd;
+        ex->in.fidRsp = Head1CmdRsp;
+        std::memcpy(ex->in.cmdData, hghSet, 8);
+        ex->behavior.once = command == "by amount";
+        ex->checkBusyWith([ex](Action* reader) {
+            if (ex->out.rspData[0] == 0)
+                emit reader->abort();
+        });
+        connect(ex, &Executing::failed, [&]() { sawFailed = true; });
+        ended = host.run(3000);
+        QCOMPARE(ex->out.failed, failed);
+        if (!failed)
+            QCOMPARE(ex->out.rspData[1], quint8(HeadCmd_HGH_SET));
+    }
+    QVERIFY(ended);
+    QTest::qWait(50);       // a second frame would have gone out by now
+    fx.core().frameOf(fid); // the bridge's timed sends run
+    QCOMPARE(fx.core().countBusOut(fid), effects);
+    QCOMPARE(sawFailed, failed);
+    if (!line.isEmpty())
+        QVERIFY2(log.has(line), qPrintable(dump(log)));
+    if (!failed)
+        QVERIFY2(!log.has("not written again"), qPrintable(dump(log)));
+}
+
+// A reply that comes after its request gave up is not taken for the answer to the next request:
+// the repeated read returns the frame as it is now, not as it was.
+void TestBridge::lateReplyNotTaken()
+{
+    SimFixture fx(1.0);
+    QVERIFY(fx.ok());
+    LogCapture log;
+    postFrame(fx, Valve2State, sample);
+    {
+        StepHost<ReadMsg> connected;
+        connected.step->in.fid = Valve2State;
+        QVERIFY(connected.run(2000));
+    }
+    // The first reply comes while the next request waits for its own, which the bridge never sends.
+    fx.core().addFault(fault(FaultKind::LateReply, Valve2State, 1, 100));
+    sim::Fault second = fault(FaultKind::NoReply, Valve2State);
+    second.skip = 1;
+    fx.core().addFault(second);
+    const sim::Payload now{9, 8, 7, 6, 5, 4, 3, 2};
+    StepHost<Socket> host;
+    host.step->in.fid = Valve2State;
+    host.step->in.opt = MSG_R;
+    connect(host.step, &Action::timeout, [&]() { postFrame(fx, Valve2State, now); });
+    QVERIFY(host.run(3000));
+    QCOMPARE(bytes(host.step->out.data), bytes(now));
+    QVERIFY2(log.has(" late bytes dropped"), qPrintable(dump(log)));
+}
+
 void TestBridge::reconnectAfterDrop_data()
 {
     QTest::addColumn<bool>("eventLoopBetween");
@@ -646,9 +784,18 @@ void TestBridge::retryPauseClearedWhenLeft()
     Socket::retryPause = savedPause;
 }
 
-// One warning per loss of the connection, once it has lasted the limit; the reconnection closes it.
+void TestBridge::notConnectedWarning_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("bridge unreachable") << false;
+    QTest::newRow("bridge connected, silent") << true;
+}
+
+// One warning per loss of the connection, once it has lasted the limit; the reconnection (or the first
+// reply) closes it. Actions queued behind the stuck one say nothing of a busy device meanwhile.
 void TestBridge::notConnectedWarning()
 {
+    QFETCH(bool, silent);
     SimFixture fx;
     QVERIFY(fx.ok());
     {
@@ -656,29 +803,47 @@ void TestBridge::notConnectedWarning()
         connected.step->in.fid = Valve2State;
         QVERIFY(connected.run(2000));
     }
+    LogCapture log;
     QSignalSpy dialogs(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged);
-    auto opened = [&dialogs]() {
+    auto shown = [&dialogs](const QString& dialog, const QString& opt) {
         int n = 0;
         for (const QList<QVariant>& msg : dialogs) {
             const QVariantMap m = msg.first().toMap();
-            n += m.value("dialog") == "warning" && m.value("opt") == "open" && m.value("content") == "机器未连接!";
+            n += m.value("dialog") == dialog && (opt.isEmpty() || m.value("opt") == opt);
         }
         return n;
     };
+    auto opened = [&]() { return shown("warning", "open"); };
     for (int loss = 1; loss <= 2; ++loss) {
-        fx.stop();
-        Socket::client->abort();
-        StepHost<ReadMsg> host;
-        host.step->in.fid = Valve2State;
+        if (silent) {
+            fx.core().addFault(fault(FaultKind::NoReply, sim::AnyFid, sim::Forever));
+        } else {
+            fx.stop();
+            Socket::client->abort();
+        }
+        StepRun run(StepRun::Parallel);
+        run.add<ExtBuzz>();
+        run.add<ExtBuzz>(); // waits behind the first
         QElapsedTimer down;
         down.start();
-        host.start();
+        run.start();
         QTRY_VERIFY_WITH_TIMEOUT(opened() == loss, Socket::NotConnectedWarnMs + 5000);
         QVERIFY2(down.elapsed() >= Socket::NotConnectedWarnMs, qPrintable(QString::number(down.elapsed())));
+        const int linesAtWarning = log.lines().size();
         QTest::qWait(600);
         QCOMPARE(opened(), loss);
-        QVERIFY(fx.restart());
-        QVERIFY(host.wait(3000));
+        // Told once; the attempts that follow are counted, not logged one by one.
+        const QStringList after = log.lines().mid(linesAtWarning);
+        QVERIFY2(after.filter("timeout!").isEmpty() && after.filter("initializ").isEmpty(),
+                 qPrintable(after.join('\n')));
+        QCOMPARE(shown("tips", QString()), 0);
+        QCOMPARE(Socket::client->state() == QAbstractSocket::ConnectedState, silent);
+        if (silent)
+            fx.core().clearFaults();
+        else
+            QVERIFY(fx.restart());
+        QVERIFY(run.wait(3000));
+        QCOMPARE(log.count("Socket: the machine answers again after"), loss);
         const QVariantMap last = dialogs.last().first().toMap();
         QCOMPARE(last.value("dialog").toString(), QString("warning"));
         QCOMPARE(last.value("opt").toString(), QString("close"));

@@ -934,7 +934,10 @@ void TestNodeActions::waitBehindStuckNeedle()
     nozzle.machine.start();
     QTRY_VERIFY_WITH_TIMEOUT(!tips().isEmpty(), CmdQueue::WaitWarnMs + 5000);
     QVERIFY2(waited.elapsed() >= CmdQueue::WaitWarnMs, qPrintable(QString::number(waited.elapsed())));
+    // The waiter sleeps until the id is given up: a few looks in 300 ms, not one per millisecond.
+    QSignalSpy looks(nozzle.machine.findChild<CmdQueue*>()->findChild<Delay*>(), &QAbstractState::entered);
     QTest::qWait(300);
+    QVERIFY2(looks.count() <= 10, qPrintable(QString::number(looks.count())));
     QCOMPARE(tips(), QStringList{"设备忙，指令等待超时!"});
     QCOMPARE(log.count("has waited"), 1);
     QVERIFY(log.has(QStringLiteral("NzlSetHgh has waited")));
