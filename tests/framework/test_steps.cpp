@@ -376,7 +376,9 @@ private slots:
 
     // A service hosted beside another runs in a machine of its own. What one service starts in another
     // during a step runs at the end of that step, as it did when both were regions of one machine:
-    // the starting step's own handlers all run first.
+    // the starting step's own handlers all run first. The started service then runs on until it
+    // waits before the starting one takes its next step (as regions of one machine they took turns,
+    // one step each): the two run side by side and nothing orders their later steps.
     void serviceStartedDuringAStepRunsAfterIt()
     {
         QStringList out;
@@ -389,23 +391,34 @@ private slots:
         auto* goA = new Action(a, QString());
         auto* waitB = new Action(b, QString());
         auto* runB = new Action(b, QString());
-        *a << *waitA ^ *goA;
-        *b << *waitB ^ *runB;
+        auto* nextA = new Action(a, QString());
+        auto* nextB = new Action(b, QString());
+        *a << *waitA ^ *goA ^ *nextA;
+        *b << *waitB ^ *runB ^ *nextB;
         goA->bind([&]() {
             out << "A starts B";
             emit waitB->end();
             out << "A's step goes on";
         });
-        goA->bind([&]() { out << "A's step ends"; });
-        runB->bind([&]() { out << "B runs"; });
+        goA->bind([&]() {
+            out << "A's step ends";
+            emit goA->end();
+        });
+        runB->bind([&]() {
+            out << "B runs";
+            emit runB->end();
+        });
+        nextA->bind([&]() { out << "A's next step"; });
+        nextB->bind([&]() { out << "B's next step"; });
         machine.start();
         QTRY_VERIFY_WITH_TIMEOUT(waitA->active() && waitB->active(), 2000);
         QCOMPARE(waitA->machine(), a);
         QCOMPARE(waitB->machine(), b);
         QCOMPARE(machine.configuration().size(), 3);
         emit waitA->end();
-        QCOMPARE(out, (QStringList{"A starts B", "A's step goes on", "A's step ends", "B runs"}));
-        QVERIFY(runB->active());
+        QCOMPARE(out, (QStringList{"A starts B", "A's step goes on", "A's step ends", "B runs", "B's next step",
+                                   "A's next step"}));
+        QVERIFY(nextA->active() && nextB->active());
     }
 
     // A hosted service's steps are entered within its host's entry, after the service's own start
