@@ -131,9 +131,9 @@ VideoSrv::~VideoSrv()
         videoSrvSolo = nullptr;
 }
 
-template<class Side> Action* VideoSrv::cameraBranch(const QString& cam, Camera& rec)
+template<class Side> QState* VideoSrv::cameraBranch(const QString& cam, Camera& rec)
 {
-    auto* serve = new Action(this, QString());
+    auto* serve = new MachineStep(this, QString());
     auto* init = new typename Side::Init(serve, QStringLiteral("srv:InitVideo(%1)").arg(cam));
     init->startWith([init]() { init->in.deviceName = Side::deviceName(); });
     // The loop ends only when the camera is to be initialised again.

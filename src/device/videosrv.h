@@ -51,7 +51,7 @@ signals:
 
 private:
     void onRequest(const QVariantMap& msg);
-    template<class Steps> Action* cameraBranch(const QString& cam, Camera& rec);
+    template<class Steps> QState* cameraBranch(const QString& cam, Camera& rec);
     Action* configBranches();
 };
 

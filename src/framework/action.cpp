@@ -2,7 +2,66 @@
 
 #include "logcategories.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+
+namespace {
+// The one event a StepTransition posts; it names the transition it is for.
+class StepEvent : public QEvent
+{
+public:
+    explicit StepEvent(const StepTransition* transition) : QEvent(kind()), transition(transition) {}
+    static QEvent::Type kind()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    const StepTransition* const transition;
+};
+}
+
+StepTransition::StepTransition(QState* source, QAbstractState* target) : QAbstractTransition(source)
+{
+    setTargetState(target);
+}
+
+// Posted as Qt posts a signal transition's event: to the internal queue, ahead of outside events.
+void StepTransition::fire()
+{
+    QState* source = sourceState();
+    QStateMachine* machine = source ? source->machine() : nullptr;
+    if (!machine || !machine->isRunning())
+        return;
+    machine->postEvent(new StepEvent(this), QStateMachine::HighPriority);
+    StepMachine::runSoon(machine);
+}
+
+bool StepTransition::eventTest(QEvent* event)
+{
+    return event->type() == StepEvent::kind() && static_cast<StepEvent*>(event)->transition == this;
+}
+
+template<class Step>
+void StepHooks<Step>::logActive(bool active) const
+{
+    if (!dbg)
+        return;
+    const QString name = QStringLiteral("\"%1\"").arg(self()->objectName());
+    if (active)
+        qCDebug(lcFramework).noquote() << "-->" << name;
+    else
+        qCDebug(lcFramework).noquote() << "   " << name << "-->";
+}
+
+template<class Step>
+std::function<void()> StepHooks<Step>::trace(const char* what) const
+{
+    const Step* s = self();
+    return [s, what]() { qCDebug(lcFramework).noquote() << QStringLiteral("\"%1\" ~~~ %2").arg(s->objectName(), what); };
+}
+
+template class StepHooks<Action>;
+template class StepHooks<MachineStep>;
 
 Action::Action(QState* parent, const QString& name) : Action(QState::ExclusiveStates, parent, name) {}
 
@@ -12,24 +71,16 @@ Action::Action(QState::ChildMode mode, QState* parent, const QString& name) : QS
         setObjectName(name);
         dbg = true;
     }
-    attachFramework();
-}
-
-void Action::attachFramework()
-{
     connect(this, &QState::activeChanged, this, &Action::onActive);
     connect(this, &QState::finished, this, &Action::onFinished);
 }
 
 void Action::onActive(bool active)
 {
+    logActive(active);
     if (active) {
-        if (dbg)
-            qCDebug(lcFramework).noquote() << "-->" << QStringLiteral("\"%1\"").arg(objectName());
         emit start();
         emit callBindng(this);
-    } else if (dbg) {
-        qCDebug(lcFramework).noquote() << "   " << QStringLiteral("\"%1\"").arg(objectName()) << "-->";
     }
 }
 
@@ -53,13 +104,13 @@ End& Action::operator<<(End& child)
 
 Action& Action::operator^(Action& target)
 {
-    addTransition(this, &Action::end, &target);
+    next(&target, this, &Action::end);
     return target;
 }
 
 void Action::operator^(End& target)
 {
-    addTransition(this, &Action::end, &target);
+    next(&target, this, &Action::end);
 }
 
 void Action::next(End* target)
@@ -67,23 +118,50 @@ void Action::next(End* target)
     *this ^ *target;
 }
 
-void Action::debug(int level)
+MachineStep::MachineStep(QState* parent, const QString& name) : MachineStep(QState::ExclusiveStates, parent, name) {}
+
+MachineStep::MachineStep(QState::ChildMode mode, QState* parent, const QString& name) : StepMachine(mode, parent)
 {
-    dbg = level != 0;
-    if (level < 2)
+    if (!name.isNull()) {
+        setObjectName(name);
+        dbg = true;
+    }
+    connect(this, &QState::activeChanged, this, &MachineStep::onActive);
+}
+
+Action& MachineStep::operator<<(Action& child)
+{
+    setInitialState(&child);
+    return child;
+}
+
+// Entered by its host: its own steps start after its start and callBindng, as a step's children
+// are entered after it, and not a pass of the event loop later.
+void MachineStep::onActive(bool active)
+{
+    logActive(active);
+    if (!active)
         return;
-    auto trace = [this](const char* what) {
-        return [this, what]() {
-            qCDebug(lcFramework).noquote() << QStringLiteral("\"%1\" ~~~ %2").arg(objectName(), what);
-        };
-    };
-    connect(this, &Action::start, this, trace("start"));
-    connect(this, &Action::callBindng, this, trace("callBindng"));
-    connect(this, &Action::sumUp, this, trace("sumUp"));
-    connect(this, &Action::timeout, this, trace("timeout"));
-    connect(this, &Action::loop, this, trace("loop"));
-    connect(this, &Action::abort, this, trace("abort"));
-    connect(this, &Action::end, this, trace("end"));
+    if (QStateMachine* host = machine())
+        connect(host, &QStateMachine::stopped, this, &MachineStep::haltWithHost, Qt::UniqueConnection);
+    emit start();
+    emit callBindng(this);
+    StepMachine::runSoon(this);
+}
+
+void MachineStep::onExit(QEvent* event)
+{
+    StepMachine::onExit(event);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+// A host that stops leaves its states without exiting them; its services stop with it.
+void MachineStep::haltWithHost()
+{
+    if (!isRunning())
+        return;
+    stop();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 End::End(QState* parent) : QFinalState(parent) {}

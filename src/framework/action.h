@@ -1,21 +1,82 @@
 #pragma once
+#include "stepmachine.h"
+
+#include <QAbstractTransition>
 #include <QFinalState>
 #include <QState>
 #include <QString>
+#include <functional>
 #include <type_traits>
 
 class End;
 
+// A transition taken when a signal it is tied to is emitted. The signal posts one event to the
+// machine that owns the source step, which then processes it at once, or at the end of the step
+// under way in its group. Only this transition ever tests that event.
+class StepTransition : public QAbstractTransition
+{
+    Q_OBJECT
+public:
+    StepTransition(QState* source, QAbstractState* target);
+
+    void fire();
+
+protected:
+    bool eventTest(QEvent* event) override;
+    void onTransition(QEvent*) override {}
+};
+
+// What every step offers to the code that builds it: handlers on its own signals.
+template<class Step>
+class StepHooks
+{
+public:
+    bool dbg = false;
+
+    template<class F> void enterWith(F f) { QObject::connect(self(), &QState::entered, self(), f); }
+    template<class F> void exitWith(F f) { QObject::connect(self(), &QState::exited, self(), f); }
+    template<class F> void startWith(F f) { QObject::connect(self(), &Step::start, self(), f); }
+    template<class F> void bind(F f) { QObject::connect(self(), &Step::callBindng, self(), [f]() { f(); }); }
+    template<class F> void summary(F f) { QObject::connect(self(), &Step::sumUp, self(), [f]() { f(); }); }
+    template<class F> void endWith(F f) { QObject::connect(self(), &Step::end, self(), f); }
+    template<class F> void timeoutWith(F f) { QObject::connect(self(), &Step::timeout, self(), f); }
+    template<class F> void loopWith(F f) { QObject::connect(self(), &Step::loop, self(), f); }
+    template<class F> void abortWith(F f) { QObject::connect(self(), &Step::abort, self(), f); }
+
+    // 0: silent; 1: its entry and exit lines; 2: every signal of it as well.
+    void debug(int level)
+    {
+        dbg = level != 0;
+        if (level < 2)
+            return;
+        Step* s = self();
+        QObject::connect(s, &Step::start, s, trace("start"));
+        QObject::connect(s, &Step::callBindng, s, trace("callBindng"));
+        QObject::connect(s, &Step::sumUp, s, trace("sumUp"));
+        QObject::connect(s, &Step::timeout, s, trace("timeout"));
+        QObject::connect(s, &Step::loop, s, trace("loop"));
+        QObject::connect(s, &Step::abort, s, trace("abort"));
+        QObject::connect(s, &Step::end, s, trace("end"));
+    }
+
+protected:
+    // The "-->" line of a named step entered, the closing one when it is left.
+    void logActive(bool active) const;
+
+private:
+    Step* self() { return static_cast<Step*>(this); }
+    const Step* self() const { return static_cast<const Step*>(this); }
+    std::function<void()> trace(const char* what) const;
+};
+
 // A step of a machine. Entering it emits start and callBindng; reaching its End emits sumUp and end.
 // Chains follow end; branches follow other signals through next(target, sender, signal).
-class Action : public QState
+class Action : public QState, public StepHooks<Action>
 {
     Q_OBJECT
 public:
     Action(QState* parent, const QString& name);
     Action(QState::ChildMode mode, QState* parent, const QString& name);
-
-    bool dbg = false;
 
     Action& operator<<(Action& child);
     End& operator<<(End& child);
@@ -29,22 +90,10 @@ public:
     template<class Target, class Sender, class Signal>
     auto next(Target* target, Sender* obj, Signal obj_sig)
     {
-        addTransition(obj, obj_sig, target);
+        QObject::connect(obj, obj_sig, new StepTransition(this, target), &StepTransition::fire);
         if constexpr (std::is_base_of_v<Action, Target>)
             return target;
     }
-
-    template<class F> void enterWith(F f) { connect(this, &QState::entered, this, f); }
-    template<class F> void exitWith(F f) { connect(this, &QState::exited, this, f); }
-    template<class F> void startWith(F f) { connect(this, &Action::start, this, f); }
-    template<class F> void bind(F f) { connect(this, &Action::callBindng, this, [f]() { f(); }); }
-    template<class F> void summary(F f) { connect(this, &Action::sumUp, this, [f]() { f(); }); }
-    template<class F> void endWith(F f) { connect(this, &Action::end, this, f); }
-    template<class F> void timeoutWith(F f) { connect(this, &Action::timeout, this, f); }
-    template<class F> void loopWith(F f) { connect(this, &Action::loop, this, f); }
-    template<class F> void abortWith(F f) { connect(this, &Action::abort, this, f); }
-
-    void debug(int level);
 
 signals:
     void start();
@@ -56,9 +105,39 @@ signals:
     void abort();
 
 private:
-    void attachFramework();
     void onActive(bool active);
     void onFinished();
+};
+
+// A step whose own steps run in a machine that holds nothing else: the cost of each of its
+// transitions does not depend on what runs beside it. It is a state of its host like any step,
+// and its machine starts when the host enters it and stops when the host leaves it or stops,
+// within the host's own step.
+class MachineStep : public StepMachine, public StepHooks<MachineStep>
+{
+    Q_OBJECT
+public:
+    MachineStep(QState* parent, const QString& name);
+    MachineStep(QState::ChildMode mode, QState* parent, const QString& name);
+
+    Action& operator<<(Action& child);
+    Action* first(Action* child) { return &(*this << *child); }
+
+signals:
+    void start();
+    void callBindng(MachineStep* act);
+    void sumUp(MachineStep* act);
+    void end();
+    void timeout();
+    void loop();
+    void abort();
+
+protected:
+    void onExit(QEvent* event) override;
+
+private:
+    void onActive(bool active);
+    void haltWithHost();
 };
 
 // The final state that closes a chain; entering it finishes the parent.

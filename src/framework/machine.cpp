@@ -1,7 +1,7 @@
 #include "machine.h"
 
 Machine::Machine(const QString& name, const RootFactory& makeRoot)
-    : machine(new QStateMachine), root(makeRoot(machine))
+    : machine(new StepMachine), root(makeRoot(machine))
 {
     setObjectName(name);
     machine->setObjectName(name);

@@ -69,7 +69,7 @@ void notPlaced(int chl, const QString& why)
 }
 
 Assemble::Assemble(QState* parent)
-    : SpecialService(parent, QStringLiteral("Assemble")), core(new Action(this, QStringLiteral("srv[assemble]")))
+    : SpecialService(parent, QStringLiteral("Assemble")), core(new Action(steps, QStringLiteral("srv[assemble]")))
 {
     feedAndPick(1);
     feedAndPick(2);

@@ -28,7 +28,7 @@ QList<QVariantMap> SpFindBulk::bulkMap[SpFindBulk::Queues];
 
 SpFindBulk::SpFindBulk(QState* parent)
     : SpecialService(parent, QStringLiteral("SpFindBulk")),
-      find(new Action(this, QString())),
+      find(new Action(steps, QString())),
       chk(new Action(find, QString())),
       loc(new SecuritySync(find)),
       get(new VideoFrame(find))

@@ -90,7 +90,7 @@ QVariantMap SpCcdAlign::unfinished()
 
 void SpCcdAlign::branch(int chl)
 {
-    auto* head = new Action(this, QString());
+    auto* head = new MachineStep(this, QString());
     auto* wait = new Action(head, QString());
     auto* align = new CcdAlign(head);
     align->setObjectName(QStringLiteral("srv[ccd%1]:Align").arg(headName(chl)));
@@ -136,7 +136,7 @@ SpChkSafe::SpChkSafe(QState* parent) : Action(QState::ParallelStates, parent, QS
 
 void SpChkSafe::branch(int chl)
 {
-    auto* head = new Action(this, QString());
+    auto* head = new MachineStep(this, QString());
     auto* wait = new Action(head, QString());
     auto* chk = new CheckSafe(head);
     chk->setObjectName(QStringLiteral("srv[safe%1]:chk").arg(headName(chl)));

@@ -25,9 +25,9 @@ SecurityResource::SecurityResource(QState* parent)
 
 // Whether the machine has a cover switch is decided once, when the branch starts: without one the
 // branch stays in `chk` and the cover is never read.
-Action* SecurityResource::coverBranch()
+QState* SecurityResource::coverBranch()
 {
-    auto* branch = new Action(this, QString());
+    auto* branch = new MachineStep(this, QString());
     auto* chk = new Action(branch, QString());
     auto* top = new ExTopKey(branch);
     *branch << *chk ^ *top;
@@ -41,9 +41,9 @@ Action* SecurityResource::coverBranch()
     return branch;
 }
 
-Action* SecurityResource::keyBranch()
+QState* SecurityResource::keyBranch()
 {
-    auto* branch = new Action(this, QString());
+    auto* branch = new MachineStep(this, QString());
     auto* key = new ExStartStopKey(branch);
     *branch << *key;
     key->clickWith([]() {
@@ -53,9 +53,9 @@ Action* SecurityResource::keyBranch()
     return branch;
 }
 
-template<class Send, class Signal, class Fill> Action* SecurityResource::outputBranch(Signal changed, Fill fill)
+template<class Send, class Signal, class Fill> QState* SecurityResource::outputBranch(Signal changed, Fill fill)
 {
-    auto* branch = new Action(this, QString());
+    auto* branch = new MachineStep(this, QString());
     auto* wait = new Action(branch, QString());
     auto* send = new Send(branch);
     *branch << *wait ^ *send ^ *wait;
@@ -75,9 +75,9 @@ template<class Send, class Signal, class Fill> Action* SecurityResource::outputB
     return branch;
 }
 
-Action* SecurityResource::pressureBranch()
+QState* SecurityResource::pressureBranch()
 {
-    auto* branch = new Action(this, QString());
+    auto* branch = new MachineStep(this, QString());
     auto* wait = new Action(branch, QString());
     auto* get = new ValveGetPressure(branch);
     auto* refresh = new Delay(branch, QString());

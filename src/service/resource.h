@@ -14,10 +14,10 @@ public:
     explicit SecurityResource(QState* parent);
 
 private:
-    Action* coverBranch();
-    Action* keyBranch();
-    Action* pressureBranch();
+    QState* coverBranch();
+    QState* keyBranch();
+    QState* pressureBranch();
     // wait -> one command with the property's current value -> wait, again at once after a setting
     // made meanwhile. `Send` is the device action, `fill` copies the value into its input.
-    template<class Send, class Signal, class Fill> Action* outputBranch(Signal changed, Fill fill);
+    template<class Send, class Signal, class Fill> QState* outputBranch(Signal changed, Fill fill);
 };

@@ -119,7 +119,7 @@ bool SecurityRequest::pointOf(const QVariant& value, QPointF* point)
 }
 
 SecurityRequest::SecurityRequest(QState* parent, const QString& name, const QString& srv, SrvMatch how)
-    : Action(parent, name), wait(new Action(this, QString())), sync(new SyncBusy(this)), srv(srv), how(how)
+    : MachineStep(parent, name), wait(new Action(this, QString())), sync(new SyncBusy(this)), srv(srv), how(how)
 {
     connect(this, &SecurityRequest::msgIn, this, [this](const QVariantMap& msg) {
         if (!matches(msg, this->srv, this->how) || !accepts(msg))

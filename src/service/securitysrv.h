@@ -2,8 +2,9 @@
 // The safety service: the one gate through which pages and machines move the gantry, initialise the
 // heads and coordinates and handle nozzles while nothing else moves. Requests are maps whose "srv"
 // names the service, written to cppMsg of "securityEvent"; every request service sees every map and
-// takes only its own. One flag, `busy`, lets one service body run at a time: it is tested and set
-// within one event of the one start-up state machine, so two bodies never both pass.
+// takes only its own. One flag, `busy`, lets one service body run at a time: each request service runs
+// in a machine of its own, which tests and sets it within one run that no other service's steps
+// interrupt (what it starts elsewhere waits for the end of its step), so two bodies never both pass.
 //
 // Each request service is the same loop: `wait` (ended by a matching request, effective only while
 // it is active) -> `sync` (SyncBusy: until `busy` is clear) -> its body (holding `busy`) -> `wait`.
@@ -54,7 +55,7 @@ private:
 enum class SrvMatch { Equals, Contains };
 
 // The frame every request service shares (see above). `srv` is the name it answers to.
-class SecurityRequest : public Action
+class SecurityRequest : public MachineStep
 {
     Q_OBJECT
 public:

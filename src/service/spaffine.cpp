@@ -21,7 +21,7 @@ Action* protectionThroughTheService(QState* parent)
 
 SpAffine::SpAffine(QState* parent)
     : SpecialService(parent, QStringLiteral("SpAffine")),
-      affine(new FiducialSearch(this, QStringLiteral("srv:Affine"), &protectionThroughTheService))
+      affine(new FiducialSearch(steps, QStringLiteral("srv:Affine"), &protectionThroughTheService))
 {
     // The first frame published after a move can have been exposed while the gantry still moved (it
     // was on its way when the move ended): with none dropped a mark in plain view goes "not found".

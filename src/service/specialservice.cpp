@@ -9,14 +9,15 @@
 #include <utility>
 
 SpecialService::SpecialService(QState* parent, const QString& name)
-    : Action(parent, name), wait(new Action(this, QString()))
+    : Action(parent, name), steps(new MachineStep(this, QString())), wait(new Action(steps, QString()))
 {
+    setInitialState(steps);
 }
 
 void SpecialService::serve(Action* run)
 {
     body = run;
-    *this << *wait ^ *run ^ *wait;
+    *steps << *wait ^ *run ^ *wait;
     run->enterWith([this]() { running = true; });
     run->exitWith([this]() {
         running = false;

@@ -21,6 +21,9 @@ class SpecialService : public Action
 {
     Q_OBJECT
 public:
+    // The machine the service's steps run in, its only child: a step of the service costs the same
+    // however many services run beside it. A service builds its run under it.
+    MachineStep* const steps;
     // The waiting state, initial; the service loops wait -> run -> wait for the program's life.
     Action* const wait;
 

@@ -22,7 +22,7 @@ QVariantMap protectionRequest()
 
 SpRplNzl::SpRplNzl(QState* parent)
     : SpecialService(parent, QStringLiteral("SpRplNzl")),
-      run(new Action(this, QStringLiteral("srv:ReplaceNozzle"))),
+      run(new Action(steps, QStringLiteral("srv:ReplaceNozzle"))),
       safe(new SecuritySync(run)),
       change(new ChangeNozzle(run, CtrlFlow::Scene::None))
 {
@@ -63,7 +63,7 @@ SpRplNzl::SpRplNzl(QState* parent)
 
 SpOriginFix::SpOriginFix(QState* parent)
     : SpecialService(parent, QStringLiteral("SpOriginFix")),
-      run(new Action(this, QStringLiteral("srv:OriginFix"))),
+      run(new Action(steps, QStringLiteral("srv:OriginFix"))),
       safe(new SecuritySync(run)),
       origin(new GetCoorOrigin(run))
 {

@@ -24,7 +24,7 @@ SpecialEvent* special()
 
 SpStackFix::SpStackFix(QState* parent)
     : SpecialService(parent, QStringLiteral("SpStackFix")),
-      fixStack(new Action(this, QString())),
+      fixStack(new Action(steps, QString())),
       chk(new Action(fixStack, QString())),
       loc(new SecuritySync(fixStack)),
       get(new VideoFrame(fixStack))

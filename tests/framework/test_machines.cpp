@@ -4,7 +4,13 @@
 #include "assemble.h"
 #include "eventobjects.h"
 #include "boot.h"
+#include "findbulk.h"
 #include "machines.h"
+#include "partcheck.h"
+#include "resource.h"
+#include "spaffine.h"
+#include "sprepair.h"
+#include "stackfix.h"
 #include "securitysrv.h"
 #include "specialsrv.h"
 #include "videosrv.h"
@@ -70,6 +76,45 @@ private slots:
             QVERIFY(child->active());
         BootEvent::BootEventSolo->cppMsg({{"machine", "close"}});
         QTRY_VERIFY_WITH_TIMEOUT(!objects().boot_machine.machine->isRunning(), 2000);
+    }
+
+    // Each service (each region of one that runs side by side) runs its steps in a machine that holds
+    // nothing else, so what one of its steps costs does not grow with the services beside it. It opens
+    // and closes with the start-up machine.
+    void servicesRunInMachinesOfTheirOwn()
+    {
+        auto* boot = qobject_cast<Boot*>(objects().boot_machine.root);
+        QVERIFY(boot);
+        SysService* host = boot->service;
+        QList<QState*> services;
+        for (SpecialService* special : QList<SpecialService*>{host->special->affine, host->special->rplNzl,
+                                                              host->special->originFix, host->special->stackFix,
+                                                              host->special->findBulk, host->assemble}) {
+            QCOMPARE(special->steps->parent(), special);
+            QCOMPARE(special->wait->machine(), special->steps);
+            services << special->steps;
+        }
+        for (QState* parallel : QList<QState*>{host->special->ccdAlign, host->special->chkSafe, host->security->resource})
+            services << parallel->findChildren<QState*>(QString(), Qt::FindDirectChildrenOnly);
+        for (SecurityRequest* request : host->security->findChildren<SecurityRequest*>())
+            services << request;
+        const QList<MachineStep*> all = host->findChildren<MachineStep*>();
+        for (QState* service : services)
+            QVERIFY2(all.contains(qobject_cast<MachineStep*>(service)), qPrintable(service->objectName()));
+        for (MachineStep* service : all) {
+            QCOMPARE(service->machine(), objects().boot_machine.machine);
+            for (QAbstractState* step : service->findChildren<QAbstractState*>())
+                QCOMPARE(step->machine(), service);
+        }
+        BootEvent::BootEventSolo->cppMsg({{"machine", "open"}});
+        QTRY_VERIFY_WITH_TIMEOUT(objects().boot_machine.machine->isRunning() && host->assemble->steps->isRunning(), 2000);
+        for (MachineStep* service : all)
+            QVERIFY(service->isRunning());
+        QCOMPARE(host->assemble->steps->configuration().size(), 1);   // its wait, nothing beside it
+        BootEvent::BootEventSolo->cppMsg({{"machine", "close"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!objects().boot_machine.machine->isRunning(), 2000);
+        for (MachineStep* service : all)
+            QVERIFY(!service->isRunning());
     }
 
     void eachMachineFollowsItsEvent_data()

@@ -374,6 +374,87 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m.machine->isRunning(), 2000);
     }
 
+    // A service hosted beside another runs in a machine of its own. What one service starts in another
+    // during a step runs at the end of that step, as it did when both were regions of one machine:
+    // the starting step's own handlers all run first. The started service then runs on until it
+    // waits before the starting one takes its next step (as regions of one machine they took turns,
+    // one step each): the two run side by side and nothing orders their later steps.
+    void serviceStartedDuringAStepRunsAfterIt()
+    {
+        QStringList out;
+        StepMachine machine;
+        auto* host = new Action(QState::ParallelStates, &machine, QString());
+        machine.setInitialState(host);
+        auto* a = new MachineStep(host, QStringLiteral("A"));
+        auto* b = new MachineStep(host, QStringLiteral("B"));
+        auto* waitA = new Action(a, QString());
+        auto* goA = new Action(a, QString());
+        auto* waitB = new Action(b, QString());
+        auto* runB = new Action(b, QString());
+        auto* nextA = new Action(a, QString());
+        auto* nextB = new Action(b, QString());
+        *a << *waitA ^ *goA ^ *nextA;
+        *b << *waitB ^ *runB ^ *nextB;
+        goA->bind([&]() {
+            out << "A starts B";
+            emit waitB->end();
+            out << "A's step goes on";
+        });
+        goA->bind([&]() {
+            out << "A's step ends";
+            emit goA->end();
+        });
+        runB->bind([&]() {
+            out << "B runs";
+            emit runB->end();
+        });
+        nextA->bind([&]() { out << "A's next step"; });
+        nextB->bind([&]() { out << "B's next step"; });
+        machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(waitA->active() && waitB->active(), 2000);
+        QCOMPARE(waitA->machine(), a);
+        QCOMPARE(waitB->machine(), b);
+        QCOMPARE(machine.configuration().size(), 3);
+        emit waitA->end();
+        QCOMPARE(out, (QStringList{"A starts B", "A's step goes on", "A's step ends", "B runs", "B's next step",
+                                   "A's next step"}));
+        QVERIFY(nextA->active() && nextB->active());
+    }
+
+    // A hosted service's steps are entered within its host's entry, after the service's own start
+    // and callBindng, and stop within the host's stop: never a pass of the event loop later.
+    void serviceRunsWithinItsHostsEntryAndStop()
+    {
+        QStringList out;
+        StepMachine machine;
+        auto* host = new Action(QState::ParallelStates, &machine, QStringLiteral("host"));
+        machine.setInitialState(host);
+        auto* service = new MachineStep(host, QStringLiteral("service"));
+        auto* wait = new Action(service, QStringLiteral("wait"));
+        *service << *wait;
+        service->bind([&]() { out << "service:callBindng"; });
+        wait->bind([&]() { out << "wait:callBindng"; });
+        int starts = 0;
+        connect(&machine, &QStateMachine::started, this, [&]() {
+            ++starts;
+            out << QStringLiteral("host started, wait %1").arg(wait->active() && service->isRunning());
+        });
+        // Told after the host's own stopped handlers, the service's among them.
+        connect(&machine, &QStateMachine::runningChanged, this, [&](bool running) {
+            if (!running)
+                out << QStringLiteral("host stopped, service running %1").arg(service->isRunning());
+        });
+        for (int round = 1; round <= 2; ++round) {
+            out.clear();
+            machine.start();
+            QTRY_COMPARE_WITH_TIMEOUT(starts, round, 2000);
+            machine.stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!machine.isRunning(), 2000);
+            QCOMPARE(out, (QStringList{"service:callBindng", "wait:callBindng", "host started, wait 1",
+                                       "host stopped, service running 0"}));
+        }
+    }
+
 private:
     static void setGateWorld(bool cover, bool special, const QString& page, const QString& filePage,
                              const QString& workState, bool pause, bool stepMode)

@@ -1,0 +1,72 @@
+#include "stepmachine.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVector>
+
+namespace {
+// A step under way: the machine taking it, its group, and the machines of the group that were
+// started during it.
+struct Frame
+{
+    QStateMachine* machine;
+    QStateMachine* group;
+    QVector<QPointer<QStateMachine>> pending;
+};
+
+QVector<Frame>& frames()
+{
+    thread_local QVector<Frame> all;
+    return all;
+}
+
+void runPosted(QStateMachine* machine)
+{
+    QCoreApplication::sendPostedEvents(machine, QEvent::MetaCall);
+}
+}
+
+StepMachine::StepMachine(QObject* parent) : QStateMachine(parent) {}
+
+StepMachine::StepMachine(QState::ChildMode mode, QObject* parent) : QStateMachine(mode, parent) {}
+
+QStateMachine* StepMachine::groupOf(QStateMachine* machine)
+{
+    while (QStateMachine* outer = machine->machine())
+        machine = outer;
+    return machine;
+}
+
+void StepMachine::runSoon(QStateMachine* machine)
+{
+    QVector<Frame>& all = frames();
+    if (!all.isEmpty()) {
+        QStateMachine* group = groupOf(machine);
+        for (int i = all.size() - 1; i >= 0; --i) {
+            Frame& frame = all[i];
+            if (frame.group != group)
+                continue;
+            if (frame.machine != machine && !frame.pending.contains(machine))
+                frame.pending.append(machine);
+            return;
+        }
+    }
+    runPosted(machine);
+}
+
+void StepMachine::beginMicrostep(QEvent*)
+{
+    frames().append(Frame{this, groupOf(this), {}});
+}
+
+void StepMachine::endMicrostep(QEvent*)
+{
+    QVector<Frame>& all = frames();
+    if (all.isEmpty() || all.last().machine != this)
+        return;
+    const QVector<QPointer<QStateMachine>> pending = all.takeLast().pending;
+    for (const QPointer<QStateMachine>& machine : pending) {
+        if (machine)
+            runPosted(machine);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QStateMachine>
+
+// A state machine that knows the steps it is in. Machines nested in one another (a service hosted as
+// a state of the start-up machine) form one group: what one of them starts in another during a step
+// runs at the end of that step, as it would if both were regions of one machine, while each machine
+// sorts only its own states when it picks a transition.
+class StepMachine : public QStateMachine
+{
+    Q_OBJECT
+public:
+    explicit StepMachine(QObject* parent = nullptr);
+    StepMachine(QState::ChildMode mode, QObject* parent);
+
+    // Lets `machine` process what was posted to it: now, or at the end of the step under way in a
+    // machine of its own group.
+    static void runSoon(QStateMachine* machine);
+    // The outermost machine `machine` is nested in (itself when it stands alone).
+    static QStateMachine* groupOf(QStateMachine* machine);
+
+protected:
+    void beginMicrostep(QEvent* event) override;
+    void endMicrostep(QEvent* event) override;
+};
