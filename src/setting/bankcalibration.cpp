@@ -27,6 +27,27 @@ std::optional<QPointF> markOf(const QString& table, const QString& name)
 }
 }
 
+void ServiceBound::start()
+{
+    timedOut = false;
+    since.start();
+}
+
+bool ServiceBound::over(bool busy, const std::function<void()>& stop, const char* service, const char* run)
+{
+    if (!busy)
+        return true;
+    if (since.elapsed() < limitMs)
+        return false;
+    qCWarning(lcSetting).noquote() << QStringLiteral("%1: no answer within %2 ms: %3 is stopped")
+                                          .arg(QLatin1String(service))
+                                          .arg(limitMs)
+                                          .arg(QLatin1String(run));
+    timedOut = true;
+    stop();
+    return true;
+}
+
 AffineBank::AffineBank(QState* parent)
     : Action(parent, QStringLiteral("AffineBank")),
       wait(new Action(this, QString())),
@@ -37,21 +58,15 @@ AffineBank::AffineBank(QState* parent)
     *affine << *poll ^ *new End(affine);
 
     affine->bind([this]() {
-        timedOut = false;
-        since.start();
+        bound.start();
         if (!startAlignment())
             emit affine->end();  // leaves without its summary: no result is read
     });
     poll->syncRequestWith([this]() {
-        if (!special()->affineBusyGet())
-            return poll->syncOver();
-        if (since.elapsed() < limitMs)
-            return;
-        qCWarning(lcSetting).noquote()
-            << QStringLiteral("affine: no answer within %1 ms: the alignment is stopped").arg(limitMs);
-        timedOut = true;
-        special()->affineBusySet(false);
-        poll->syncOver();
+        if (bound.over(
+                special()->affineBusyGet(), [] { special()->affineBusySet(false); }, "affine",
+                "the alignment"))
+            poll->syncOver();
     });
     affine->summary([this]() { finish(); });
 }
@@ -102,7 +117,7 @@ bool AffineBank::startAlignment()
 
 void AffineBank::finish()
 {
-    if (timedOut) {
+    if (bound.timedOut) {
         SettingMsg::tips(tr("料栈校准失败!"));
         SettingMsg::openVideo();
         return;
@@ -135,21 +150,15 @@ StFixStack::StFixStack(QState* parent)
     *fix << *loop ^ *new End(fix);
 
     fix->bind([this]() {
-        timedOut = false;
-        since.start();
+        bound.start();
         special()->stackListSet(SettingEvent::SettingEventSolo->fixListGet());
         special()->fixStackBusySet(true);
     });
     loop->syncRequestWith([this]() {
-        if (!special()->fixStackBusyGet())
-            return loop->syncOver();
-        if (since.elapsed() < limitMs)
-            return;
-        qCWarning(lcSetting).noquote()
-            << QStringLiteral("fixstack: no answer within %1 ms: the correction is stopped").arg(limitMs);
-        timedOut = true;
-        special()->fixStackBusySet(false);
-        loop->syncOver();
+        if (bound.over(
+                special()->fixStackBusyGet(), [] { special()->fixStackBusySet(false); }, "fixstack",
+                "the correction"))
+            loop->syncOver();
     });
     fix->summary([this]() { finish(); });
 }
@@ -163,7 +172,7 @@ void StFixStack::take(const QVariantMap& msg)
 void StFixStack::finish()
 {
     const QString failed = special()->failListGet();
-    if (timedOut) {
+    if (bound.timedOut) {
         SettingMsg::tips(tr("料栈校准失败!"));
     } else if (!failed.isEmpty()) {
         SettingMsg::info(tr("以下料栈校正失败:"));

@@ -11,19 +11,20 @@
 //   - alignment not "ok", or stack_fix answering anything but "ok": "料栈校准失败!", no reselect;
 //   - success: "料栈校准完成!" and the bank's table model selected again;
 //   - every run that reached the service ends with the preview request (the service closed it);
-//   - a service that keeps its flag past `limitMs`: the flag cleared (stopping it), "料栈校准失败!".
+//   - a service that keeps its flag past `bound.limitMs`: the flag cleared (stopping it), "料栈校准失败!".
 //
 // StFixStack: corrects the stacks of `fixList` of "settingEvent" through the special stack-position
 // correction (`stackList`, `fixStackBusy`, polled every 20 ms). At its end: when `failList` is not
 // empty the info dialogs "以下料栈校正失败:" and the list; then the preview request; then
 // {"fixstack": table} to `qmlMsg` of "settingEvent", the table being the one of this run's request.
-// A service that keeps its flag past `limitMs`: the flag cleared, "料栈校准失败!" in place of the
+// A service that keeps its flag past `bound.limitMs`: the flag cleared, "料栈校准失败!" in place of the
 // failures, then the preview request and the reply as above.
 #include "action.h"
 
 #include <QElapsedTimer>
 #include <QPointF>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 class SyncPoint;
@@ -33,6 +34,21 @@ class SyncPoint;
 // without a bound every later settings request would be dropped for good.
 constexpr int ServiceLimitMs = 60000;
 
+// A wait for a special service's busy flag that gives up after `limitMs`: the flag is then cleared
+// here, which stops the service, and `timedOut` tells the summary.
+struct ServiceBound
+{
+    int limitMs = ServiceLimitMs;
+    bool timedOut = false;
+
+    void start();
+    // Whether the wait is over: the service cleared `busy`, or the limit passed and `stop` cleared it.
+    bool over(bool busy, const std::function<void()>& stop, const char* service, const char* run);
+
+private:
+    QElapsedTimer since;
+};
+
 class AffineBank : public Action
 {
     Q_OBJECT
@@ -40,7 +56,7 @@ public:
     explicit AffineBank(QState* parent);
 
     QString table;
-    int limitMs = ServiceLimitMs;
+    ServiceBound bound;
 
     Action* const wait;
     Action* const affine;
@@ -55,9 +71,6 @@ public:
 private:
     bool startAlignment();
     void finish();
-
-    QElapsedTimer since;
-    bool timedOut = false;
 };
 
 class StFixStack : public Action
@@ -67,7 +80,7 @@ public:
     explicit StFixStack(QState* parent);
 
     QString tableName;
-    int limitMs = ServiceLimitMs;
+    ServiceBound bound;
 
     Action* const wait;
     Action* const fix;
@@ -77,7 +90,4 @@ public:
 
 private:
     void finish();
-
-    QElapsedTimer since;
-    bool timedOut = false;
 };

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(rig->reset());
         standIn->clear();
         standIn->active = true;
-        setting->root()->affine->limitMs = setting->root()->fixStack->limitMs = ServiceLimitMs;
+        setting->root()->affine->bound.limitMs = setting->root()->fixStack->bound.limitMs = ServiceLimitMs;
         SpecialEvent::SpecialEventSolo->fixStackBusySet(false);
         SpecialEvent::SpecialEventSolo->failListSet(QString());
     }
@@ -363,7 +363,7 @@ void TestSetting::serviceThatNeverAnswers()
 {
     QFETCH(QVariantMap, request);
     QFETCH(QStringList, lines);
-    setting->root()->affine->limitMs = setting->root()->fixStack->limitMs = 300;
+    setting->root()->affine->bound.limitMs = setting->root()->fixStack->bound.limitMs = 300;
     standIn->active = false;
     const Rows before = bank("LeftStackBank");
     PageLog log;
