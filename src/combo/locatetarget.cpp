@@ -6,7 +6,12 @@
 #include "logcategories.h"
 #include "paths.h"
 
-#include <QFileInfo>
+#include <QFile>
+#include <QHash>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -19,6 +24,45 @@ const QString HeadTable = QStringLiteral("PlacementHead");
 EncodeCache encodeCache;
 HeadCache headCache;
 
+// The settings connection's own handle; null while it is closed (the wrapper then reports why).
+sqlite3* settingsHandle()
+{
+    const QSqlDatabase& db = SettingDB::db.db;
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+// A count that moves with every commit to the settings file by any connection (this one, another
+// of this process, another program) and with schema changes, which the change count leaves out.
+// The pragma starts a read, which is when the connection notices another's commit. -1: unknown.
+qint64 dataVersion(sqlite3* h)
+{
+    if (!h)
+        return -1;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    const bool read = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    unsigned int version = 0;
+    if (!read || sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        return -1;
+    return version;
+}
+
+// The named points of other tables, as read (fault included), while neither stamp has moved.
+struct PointCache
+{
+    SettingsStamp stamp;
+    qint64 version = -1;
+    QHash<QString, std::pair<QPointF, QString>> points;
+};
+PointCache pointCache;
+
 // The table or view exists in the settings schema under exactly this name.
 bool knownTable(const QString& table)
 {
@@ -30,7 +74,8 @@ bool knownTable(const QString& table)
 }
 
 // The row [Name] = name of a settings table; a fault text when there is none.
-QVariantMap settingsRow(const QString& table, const QString& name, QString* fault)
+// `failed` is set when a statement failed (the wrapper logged it).
+QVariantMap settingsRow(const QString& table, const QString& name, QString* fault, bool* failed = nullptr)
 {
     if (!knownTable(table)) {
         *fault = QStringLiteral("no settings table [%1]").arg(table);
@@ -39,8 +84,11 @@ QVariantMap settingsRow(const QString& table, const QString& name, QString* faul
     bool ok = false;
     const QVariantList rows = SettingDB::query(
         QStringLiteral("SELECT * FROM %1 WHERE [Name] = ?").arg(DbValue::bracket(table)), {name}, &ok);
-    if (!ok)
+    if (!ok) {
         *fault = QStringLiteral("cannot read [%1]").arg(table);
+        if (failed)
+            *failed = true;
+    }
     else if (rows.isEmpty())
         *fault = QStringLiteral("no row [Name] = '%1' in [%2]").arg(name, table);
     return rows.value(0).toMap();
@@ -63,9 +111,10 @@ double coordinate(const QVariantMap& row, const QString& column, const QString& 
     return *v;
 }
 
-QPointF rowPoint(const QString& table, const QString& name, const QString& tagX, const QString& tagY, QString* fault)
+QPointF rowPoint(const QString& table, const QString& name, const QString& tagX, const QString& tagY, QString* fault,
+                 bool* failed = nullptr)
 {
-    const QVariantMap row = settingsRow(table, name, fault);
+    const QVariantMap row = settingsRow(table, name, fault, failed);
     const QString where = QStringLiteral("[%1] '%2'").arg(table, name);
     const double x = coordinate(row, tagX, where, fault);
     const double y = coordinate(row, tagY, where, fault);
@@ -121,7 +170,16 @@ SettingsStamp SettingsStamp::now()
 {
     SettingsStamp s;
     s.path = Paths::appDir() + QStringLiteral("setting.db");
-    s.lastModified = QFileInfo(s.path).lastModified();
+    struct stat st;
+    if (::stat(QFile::encodeName(s.path).constData(), &st) == 0)
+        s.lastModified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    else
+        s.lastModified = Missing;
+    if (sqlite3* h = settingsHandle()) {
+        s.changes = sqlite3_total_changes64(h);
+        return s;
+    }
+    // Closed: the statement fails and the wrapper logs it.
     bool ok = false;
     const QVariantList rows = SettingDB::query(QStringLiteral("SELECT total_changes() AS n"), {}, &ok);
     s.changes = ok ? rows.value(0).toMap().value(QStringLiteral("n")).toLongLong() : -1;
@@ -174,6 +232,36 @@ void invalidate()
 {
     encodeCache = EncodeCache();
     headCache = HeadCache();
+    pointCache = PointCache();
+}
+
+// A named point of a table other than the two cached ones. Read again once anything was written.
+static QPointF namedPoint(const LocateIn& in, const SettingsStamp& stamp, QString* fault)
+{
+    const qint64 version = dataVersion(settingsHandle());
+    if (version < 0)
+        return rowPoint(in.table, in.name, in.tagX, in.tagY, fault);
+    PointCache& c = pointCache;
+    if (c.version != version || c.stamp != stamp || c.points.size() > 4096) {
+        c.points.clear();
+        c.version = version;
+        c.stamp = stamp;
+    }
+    const QString key = in.table + QChar(0) + in.name + QChar(0) + in.tagX + QChar(0) + in.tagY;
+    auto found = c.points.constFind(key);
+    if (found == c.points.constEnd()) {
+        QString f;
+        bool failed = false;
+        const QPointF p = rowPoint(in.table, in.name, in.tagX, in.tagY, &f, &failed);
+        // A failed statement is logged on every move that meets it, as it always was.
+        if (failed) {
+            *fault = f;
+            return p;
+        }
+        found = c.points.insert(key, {p, f});
+    }
+    *fault = found->second;
+    return found->first;
 }
 
 LocateTarget target(const LocateIn& in)
@@ -202,7 +290,7 @@ LocateTarget target(const LocateIn& in)
         const QPointF ofNamed = toolPoint(in.name, &named);
         point = headCache.tracePosition - (named ? ofNamed : QPointF());
     } else {
-        point = rowPoint(in.table, in.name, in.tagX, in.tagY, &t.fault);
+        point = namedPoint(in, stamp, &t.fault);
         if (!t.ok())
             return t;
     }

@@ -3,9 +3,9 @@
 //   target = Origin + scale * (tool offset + point + extra offset), held within Min .. Max,
 // with the encoder table naming its own rows in counts and the head table naming points relative
 // to the trace position. The encoder and tool rows are cached for the whole process and read again
-// only when the settings file changed.
+// only when the settings file changed; any other point is read again once any connection, in this
+// process or another, has written the settings since it was read.
 
-#include <QDateTime>
 #include <QPointF>
 #include <QString>
 
@@ -22,17 +22,20 @@ struct LocateIn
     int speed = 100;                               // handed to the drive
 };
 
-// When the settings were last read: the file's time stamp and the changes this program's own
-// connection has made (the time stamp alone misses an edit within the same clock tick).
+// When the settings were last read: the file's time stamp (milliseconds) and the changes this
+// program's own connection has made (the time stamp alone misses an edit within the same clock tick).
+// Taken without running a statement through the connection wrapper: a gantry move takes one.
 struct SettingsStamp
 {
     QString path;
-    QDateTime lastModified;
+    qint64 lastModified = -1;   // ms since the epoch; Missing when the file cannot be seen
     qint64 changes = -1;
     bool operator==(const SettingsStamp& o) const
     {
         return path == o.path && lastModified == o.lastModified && changes == o.changes;
     }
+    bool operator!=(const SettingsStamp& o) const { return !(*this == o); }
+    static constexpr qint64 Missing = -0x7fffffffffffffffLL;
     static SettingsStamp now();
 };
 

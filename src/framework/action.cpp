@@ -176,7 +176,24 @@ Delay::Delay(int msec, QState* parent, const QString& name)
     timer->setTimerType(Qt::PreciseTimer);
     auto* done = new End(this);
     *this << *setTimer ^ *done;
-    connect(timer, &QTimer::timeout, setTimer, &Action::end);
+    setTimer->addTransition(this, &Delay::expired, done);
+    connect(timer, &QTimer::timeout, this, &Delay::onTimeout);
     setTimer->bind([this]() { timer->start(time); });
     setTimer->exitWith([this]() { timer->stop(); });
+}
+
+// A timer runs out from the event loop, between steps, far more often than within one (a nested
+// loop). Between steps the machine takes the signal transition at once, with no processing call
+// queued behind the event loop; then whatever was already queued to the machine runs, as a
+// posted step event would have. Within a step of its group the end waits for that step's end,
+// as every step's end does.
+void Delay::onTimeout()
+{
+    QStateMachine* owner = machine();
+    if (!owner || StepMachine::inStep(owner)) {
+        emit setTimer->end();
+        return;
+    }
+    emit expired(QPrivateSignal());
+    QCoreApplication::sendPostedEvents(owner, QEvent::MetaCall);
 }

@@ -162,7 +162,12 @@ public:
     int time = 0;
     void setTime(int msec) { time = msec; }
 
+signals:
+    // The timer ran out between steps: the wait ends at once (the Delay's own use only).
+    void expired(QPrivateSignal);
+
 private:
+    void onTimeout();
     Action* setTimer;
     QTimer* timer;
 };

@@ -37,6 +37,19 @@ QStateMachine* StepMachine::groupOf(QStateMachine* machine)
     return machine;
 }
 
+bool StepMachine::inStep(QStateMachine* machine)
+{
+    const QVector<Frame>& all = frames();
+    if (all.isEmpty())
+        return false;
+    const QStateMachine* group = groupOf(machine);
+    for (const Frame& frame : all) {
+        if (frame.group == group)
+            return true;
+    }
+    return false;
+}
+
 void StepMachine::runSoon(QStateMachine* machine)
 {
     QVector<Frame>& all = frames();

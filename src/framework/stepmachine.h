@@ -15,6 +15,8 @@ public:
     // Lets `machine` process what was posted to it: now, or at the end of the step under way in a
     // machine of its own group.
     static void runSoon(QStateMachine* machine);
+    // True while a step is under way in `machine`'s group.
+    static bool inStep(QStateMachine* machine);
     // The outermost machine `machine` is nested in (itself when it stands alone).
     static QStateMachine* groupOf(QStateMachine* machine);
 
