@@ -183,10 +183,9 @@ Delay::Delay(int msec, QState* parent, const QString& name)
 }
 
 // A timer runs out from the event loop, between steps, far more often than within one (a nested
-// loop). Between steps the machine takes the signal transition at once, with no processing call
-// queued behind the event loop; then whatever was already queued to the machine runs, as a
-// posted step event would have. Within a step of its group the end waits for that step's end,
-// as every step's end does.
+// loop). Between steps, whatever was queued to the machine before runs first, and then the
+// machine takes the signal transition at once, with no processing call queued behind the event
+// loop. Within a step of its group the end is posted as every step's end is.
 void Delay::onTimeout()
 {
     QStateMachine* owner = machine();
@@ -194,6 +193,8 @@ void Delay::onTimeout()
         emit setTimer->end();
         return;
     }
-    emit expired(QPrivateSignal());
     QCoreApplication::sendPostedEvents(owner, QEvent::MetaCall);
+    // What ran may have left this wait, or left it and entered it again with a new time.
+    if (owner->isRunning() && setTimer->active() && !timer->isActive())
+        emit expired(QPrivateSignal());
 }

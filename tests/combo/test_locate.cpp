@@ -7,9 +7,16 @@
 
 #include "locate.h"
 #include "motionrig.h"
+#include "paths.h"
 #include "rigsuite.h"
 
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(LocateIn)
 
@@ -30,7 +37,50 @@ LocateIn request(const QString& head, const QString& table, const QString& name,
     in.tagY = tagY;
     return in;
 }
+
+// Who writes the settings file between two moves.
+enum class Writer { Program, OtherConnection, OtherProgram };
+
+// Runs `sql` on the settings file as `writer` does, then puts the file's time stamp back as it was:
+// an edit within the same clock tick as the last look at the file.
+bool writeWithinOneTick(Writer writer, const QString& sql)
+{
+    const QByteArray path = QFile::encodeName(Paths::appDir() + QStringLiteral("setting.db"));
+    struct stat before;
+    if (::stat(path.constData(), &before) != 0)
+        return false;
+    bool ok = false;
+    switch (writer) {
+    case Writer::Program:
+        SettingDB::query(sql, {}, &ok);
+        break;
+    case Writer::OtherConnection: {
+        const QString name = QStringLiteral("another writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QFile::decodeName(path));
+            ok = db.open() && QSqlQuery(db).exec(sql);
+        }
+        QSqlDatabase::removeDatabase(name);
+        break;
+    }
+    case Writer::OtherProgram: {
+        QProcess sqlite3;
+        sqlite3.start(QStringLiteral("sqlite3"), {QFile::decodeName(path), sql});
+        ok = sqlite3.waitForFinished(10000) && sqlite3.exitStatus() == QProcess::NormalExit
+            && sqlite3.exitCode() == 0;
+        if (sqlite3.state() != QProcess::NotRunning) {
+            sqlite3.kill();
+            sqlite3.waitForFinished(2000);
+        }
+        break;
+    }
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    return ok && ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
 }
+}
+Q_DECLARE_METATYPE(Writer)
 
 class TestLocate : public testkit::RigSuite<motiontest::MotionRig>
 {
@@ -42,6 +92,8 @@ private slots:
     void refusedPoints_data();
     void refusedPoints();
     void settingsEditsReachTheNextTarget();
+    void anyWritersEditReachesTheNextTarget_data();
+    void anyWritersEditReachesTheNextTarget();
     void moveBringsTheToolOverThePoint_data();
     void moveBringsTheToolOverThePoint();
     void heldMoveReportsBothAxes();
@@ -148,6 +200,45 @@ void TestLocate::settingsEditsReachTheNextTarget()
     QVERIFY(!LocateCaches::target(head1).ok());
     QVERIFY(motiontest::InstallCopy::set("PlacementHead", "Needle", "Y", 25));
     QVERIFY(LocateCaches::target(head1).ok());
+}
+
+void TestLocate::anyWritersEditReachesTheNextTarget_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<LocateIn>("in");
+    QTest::addColumn<QPointF>("position");   // after the edit; none when the point is gone
+    const QString moveDump = QStringLiteral("UPDATE [Platform] SET [X] = 30 WHERE [Name] = 'Dump'");
+    const LocateIn dump = request("Ucam", "Platform", "Dump");
+    QTest::newRow("a point, this program") << Writer::Program << moveDump << dump << QPointF(8000, 15000);
+    QTest::newRow("a point, another connection") << Writer::OtherConnection << moveDump << dump << QPointF(8000, 15000);
+    QTest::newRow("a point, another program") << Writer::OtherProgram << moveDump << dump << QPointF(8000, 15000);
+    QTest::newRow("a row removed, another connection")
+        << Writer::OtherConnection << "DELETE FROM [VibrationFeeder] WHERE [Name] = 'VibrationFeeder02'"
+        << request("Head2", "VibrationFeeder", "VibrationFeeder02") << QPointF();
+    // A schema change is no row change: the connection's change count stays.
+    QTest::newRow("a table renamed, this program")
+        << Writer::Program << "ALTER TABLE [Platform] RENAME TO [PlatformBefore]" << dump << QPointF();
+    QTest::newRow("a tool row, this program")
+        << Writer::Program << "UPDATE [PlacementHead] SET [X] = -41.5 WHERE [Name] = 'Head1'"
+        << request("Head1", "Platform", "Origin") << QPointF(850, 40000);
+}
+
+// Every move reads what the last write left, whoever wrote it and however soon after the last move.
+void TestLocate::anyWritersEditReachesTheNextTarget()
+{
+    QFETCH(Writer, writer);
+    QFETCH(QString, sql);
+    QFETCH(LocateIn, in);
+    QFETCH(QPointF, position);
+    const LocateTarget before = LocateCaches::target(in);
+    QVERIFY2(before.ok(), qPrintable(before.fault));
+    QVERIFY(before.position != position);
+    QVERIFY(writeWithinOneTick(writer, sql));
+    const LocateTarget after = LocateCaches::target(in);
+    QCOMPARE(after.ok(), !position.isNull());
+    if (after.ok())
+        QCOMPARE(after.position, position);
 }
 
 void TestLocate::moveBringsTheToolOverThePoint_data()

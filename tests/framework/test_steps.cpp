@@ -455,6 +455,42 @@ private slots:
         }
     }
 
+    // A Delay's end comes after what was queued to its machine before the wait ran out, whether the
+    // step before queued it or a timer that ran out just before it.
+    void delayEndsAfterWhatItsStepQueued_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::newRow("0 ms") << 0;
+        QTest::newRow("5 ms") << 5;
+    }
+
+    void delayEndsAfterWhatItsStepQueued()
+    {
+        QFETCH(int, ms);
+        QStringList out;
+        StepRun rig(QStringLiteral("root"));
+        auto* before = new Action(rig.root, QString());
+        auto* wait = new Delay(ms, rig.root, QString());
+        auto* after = new Action(rig.root, QString());
+        *rig.root << *before ^ *wait ^ *after;
+        auto queue = [&](const QString& what) {
+            QMetaObject::invokeMethod(&rig.machine, [&out, what]() { out << what; }, Qt::QueuedConnection);
+        };
+        QTimer first;
+        first.setSingleShot(true);
+        first.setTimerType(Qt::PreciseTimer);
+        connect(&first, &QTimer::timeout, this, [&]() { queue("queued as the time ran out"); });
+        before->bind([&]() {
+            queue("queued by the step");
+            first.start(ms);
+            emit before->end();
+        });
+        after->bind([&]() { out << "wait ended"; });
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(after->active(), 2000);
+        QCOMPARE(out, (QStringList{"queued by the step", "queued as the time ran out", "wait ended"}));
+    }
+
 private:
     static void setGateWorld(bool cover, bool special, const QString& page, const QString& filePage,
                              const QString& workState, bool pause, bool stepMode)
