@@ -88,8 +88,7 @@ QVariantMap settingsRow(const QString& table, const QString& name, QString* faul
         *fault = QStringLiteral("cannot read [%1]").arg(table);
         if (failed)
             *failed = true;
-    }
-    else if (rows.isEmpty())
+    } else if (rows.isEmpty())
         *fault = QStringLiteral("no row [Name] = '%1' in [%2]").arg(name, table);
     return rows.value(0).toMap();
 }
@@ -111,8 +110,8 @@ double coordinate(const QVariantMap& row, const QString& column, const QString& 
     return *v;
 }
 
-QPointF rowPoint(const QString& table, const QString& name, const QString& tagX, const QString& tagY, QString* fault,
-                 bool* failed = nullptr)
+QPointF rowPoint(const QString& table, const QString& name, const QString& tagX, const QString& tagY,
+                 QString* fault, bool* failed = nullptr)
 {
     const QVariantMap row = settingsRow(table, name, fault, failed);
     const QString where = QStringLiteral("[%1] '%2'").arg(table, name);
