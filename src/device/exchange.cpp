@@ -55,8 +55,15 @@ ExchangeStep::ExchangeStep(QState* parent, const QString& name)
     // Connected after Action's own handler: the work begins once start and callBindng have run.
     connect(this, &QState::activeChanged, this, [this](bool active) {
         halt();
-        if (active)
-            begin();
+        if (!active)
+            return;
+        // A machine that stops leaves its steps active without exiting them, and its timers would
+        // run on: the request and the poll period stop with it, as its transitions do.
+        if (!stopWatched && machine()) {
+            stopWatched = true;
+            connect(machine(), &QStateMachine::stopped, this, &ExchangeStep::halt);
+        }
+        begin();
     });
     connect(this, &QState::exited, this, &ExchangeStep::halt);
     connect(finisher, &QAbstractTransition::triggered, this, [this]() {
@@ -118,11 +125,13 @@ public:
     quint8 data[8] = {};
     bool once = false;
     quint16 flag = 0;
+    // `load` fills fid, data and once from the owner's input before every write.
+    std::function<void()> load, failed, sent;
     std::function<bool()> txError, writeTaken, timeout;
-    std::function<void()> failed, sent;
 
     void write()
     {
+        load();
         timeoutCnt = 0;
         call->run(fid, MSG_W, data, [this]() { readFlag(); }, [this]() {
             if (once)
@@ -203,18 +212,17 @@ SentMsg::SentMsg(QState* parent, const QString& name)
         out.flag = sending->flag;
         finish();
     };
+    sending->load = [this]() {
+        sending->fid = in.fid;
+        std::memcpy(sending->data, in.data, sizeof in.data);
+        sending->once = behavior.once;
+    };
     bind([this]() { out.failed = false; });
 }
 
 SentMsg::~SentMsg() = default;
 
-void SentMsg::begin()
-{
-    sending->fid = in.fid;
-    std::memcpy(sending->data, in.data, sizeof in.data);
-    sending->once = behavior.once;
-    sending->write();
-}
+void SentMsg::begin() { sending->write(); }
 
 WaitUpdFlag::WaitUpdFlag(QState* parent, const QString& name) : ExchangeStep(parent, name)
 {
@@ -255,6 +263,11 @@ Executing::Executing(QState* parent, const QString& name)
         waitCnt = 0;
         awaitResponse();
     };
+    sending->load = [this]() {
+        sending->fid = in.fidCmd;
+        std::memcpy(sending->data, in.cmdData, sizeof in.cmdData);
+        sending->once = behavior.once;
+    };
     connect(reader.get(), &Action::abort, this, [this]() { readerAborted = true; });
     bind([this]() { out.failed = false; });
 }
@@ -267,13 +280,7 @@ void Executing::begin()
     call->run(in.fidRsp, MSG_R, nullptr, [this]() { send(); });
 }
 
-void Executing::send()
-{
-    sending->fid = in.fidCmd;
-    std::memcpy(sending->data, in.cmdData, sizeof in.cmdData);
-    sending->once = behavior.once;
-    sending->write();
-}
+void Executing::send() { sending->write(); }
 
 // The response id's flag word every millisecond until it shows a fresh frame.
 void Executing::awaitResponse()

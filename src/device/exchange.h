@@ -30,9 +30,9 @@ private:
     std::function<void()> next;
 };
 
-// The frame the step's requests are made with, its poll periods, and the step's end. Entering the
-// step begins its work once every start and callBindng handler has run; leaving it drops the request
-// under way and the poll period.
+// The requests of a step, its poll periods, and its end. Entering the step begins its work once every
+// start and callBindng handler has run; leaving it (or its machine stopping) drops the request under
+// way and the poll period.
 class ExchangeStep : public Action
 {
     Q_OBJECT
@@ -56,6 +56,7 @@ private:
 
     StepTransition* finisher;
     quint64 finishing = 0;
+    bool stopWatched = false;
 };
 
 // Reads the last frame the bridge holds for `fid` (and so clears its UPDATA).

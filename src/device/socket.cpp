@@ -162,8 +162,6 @@ Socket::Socket(QState* parent, const QString& name) : Action(parent, name), paus
             exchangeNow();
         }
     });
-    static const bool turnsGiven = connect(&turnTimer(), &QTimer::timeout, &Socket::giveTurn);
-    Q_UNUSED(turnsGiven)
     bind([this]() { exchange(); });
     exitWith([this]() {
         pause->stop();
@@ -382,6 +380,8 @@ bool Socket::turnOwed() { return owed; }
 
 void Socket::waitTurn(QObject* owner, std::function<void()> go)
 {
+    static const bool turnsGiven = connect(&turnTimer(), &QTimer::timeout, &Socket::giveTurn);
+    Q_UNUSED(turnsGiven)
     line().append({owner, std::move(go)});
     if (!turnTimer().isActive())
         turnTimer().start();
