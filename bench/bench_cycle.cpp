@@ -32,9 +32,9 @@
 #include "assemble.h"
 #include "boot.h"
 #include "dcamalign.h"
+#include "exchange.h"
 #include "feed.h"
 #include "partcheck.h"
-#include "exchange.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -50,7 +50,10 @@ void Poll::stop()
 }
 
 ExchangeStep::ExchangeStep(QState* parent, const QString& name)
-    : Action(parent, name), call(new BusCall(this)), poll(new Poll(this)), finisher(new StepTransition(this, nullptr))
+    : Action(parent, name),
+      call(new BusCall(this)),
+      poll(new Poll(this)),
+      finisher(new StepTransition(this, nullptr))
 {
     // Connected after Action's own handler: the work begins once start and callBindng have run.
     connect(this, &QState::activeChanged, this, [this](bool active) {
@@ -133,23 +136,29 @@ public:
     {
         load();
         timeoutCnt = 0;
-        call->run(fid, MSG_W, data, [this]() { readFlag(); }, [this]() {
-            if (once)
-                fail(QStringLiteral("reply lost"));
-            else if (writeTaken())
-                readFlag();
-        });
+        call->run(
+            fid, MSG_W, data, [this]() { readFlag(); },
+            [this]() {
+                if (once)
+                    fail(QStringLiteral("reply lost"));
+                else if (writeTaken())
+                    readFlag();
+            });
     }
 
 private:
-    void readFlag() { call->run(fid, FLG_R, nullptr, [this]() { checkFlag(call->out.flag); }); }
+    void readFlag()
+    {
+        call->run(fid, FLG_R, nullptr, [this]() { checkFlag(call->out.flag); });
+    }
 
     void checkFlag(quint16 read)
     {
         lastFlag = read;
         if (read & TX_ERR) {
-            qCWarning(lcSocket).noquote() << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(fid).arg(read)
-                                          << frameBytes(data);
+            qCWarning(lcSocket).noquote()
+                << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(fid).arg(read)
+                << frameBytes(data);
             flag = read;
             if (once)
                 fail(QStringLiteral("TX_ERR"));
@@ -167,8 +176,9 @@ private:
     {
         if (++timeoutCnt < SentPendingReads)
             return readFlag();
-        qCWarning(lcSocket).noquote() << QStringLiteral("SentMsg: timeout！ fid[%1] flag[%2] data:").arg(fid).arg(lastFlag)
-                                      << frameBytes(data);
+        qCWarning(lcSocket).noquote()
+            << QStringLiteral("SentMsg: timeout！ fid[%1] flag[%2] data:").arg(fid).arg(lastFlag)
+            << frameBytes(data);
         if (once)
             fail(QStringLiteral("still pending"));
         else if (timeout())
@@ -177,8 +187,9 @@ private:
 
     void fail(const QString& why)
     {
-        qCWarning(lcSocket).noquote() << QStringLiteral("SentMsg: %1, not written again: fid[%2] data:").arg(why).arg(fid)
-                                      << frameBytes(data);
+        qCWarning(lcSocket).noquote()
+            << QStringLiteral("SentMsg: %1, not written again: fid[%2] data:").arg(why).arg(fid)
+            << frameBytes(data);
         failed();
     }
 
@@ -189,7 +200,8 @@ private:
 };
 
 SentMsg::SentMsg(QState* parent, const QString& name)
-    : ExchangeStep(parent, name), sending(std::make_unique<Sending>(call, poll, timeoutCnt))
+    : ExchangeStep(parent, name),
+      sending(std::make_unique<Sending>(call, poll, timeoutCnt))
 {
     // Each signal of the step may lead its handlers to leave it: the sending goes on only if not.
     auto relay = [this](void (SentMsg::*signal)()) {
@@ -303,7 +315,8 @@ void Executing::noResponse()
             send();
         return;
     }
-    qCWarning(lcSocket).noquote() << QStringLiteral("Executing: no response to fid[%1] data: %2, not written again")
+    qCWarning(lcSocket).noquote() << QStringLiteral(
+                                         "Executing: no response to fid[%1] data: %2, not written again")
                                          .arg(in.fidCmd)
                                          .arg(frameBytes(in.cmdData));
     out.failed = true;

@@ -389,8 +389,9 @@ void Socket::waitTurn(QObject* owner, std::function<void()> go)
 
 void Socket::leaveLine(QObject* owner)
 {
-    line().erase(std::remove_if(line().begin(), line().end(), [owner](const Waiting& w) { return w.owner == owner; }),
-                 line().end());
+    line().erase(
+        std::remove_if(line().begin(), line().end(), [owner](const Waiting& w) { return w.owner == owner; }),
+        line().end());
 }
 
 // Runs from a zero timer, so the timers already due (and the events waiting) have had their pass. It
@@ -504,7 +505,7 @@ void BusCall::attempt()
         finish(false);
     else
         pause->start(Socket::client->state() == QAbstractSocket::ConnectedState ? Socket::retryPause
-                                                                                 : Socket::reconnectPause);
+                                                                                : Socket::reconnectPause);
 }
 
 // What follows may start the next request of the step at once: the handlers are moved out first.

@@ -438,15 +438,19 @@ void TestBridge::executingBusy()
 
 void TestBridge::executingPollPeriods_data()
 {
-    QTest::addColumn<FaultKind>("kind");   // WrongFlag: none
+    QTest::addColumn<FaultKind>("kind"); // WrongFlag: none
     QTest::addColumn<int>("opt");
     QTest::addColumn<int>("fid");
     QTest::addColumn<int>("periodMs");
     QTest::addColumn<int>("cycle");
-    QTest::newRow("command pending: flag every 1 ms") << FaultKind::StuckPending << int(FLG_R) << int(Head1Cmd) << 1 << 2;
-    QTest::newRow("no response yet: flag every 1 ms") << FaultKind::NoResponse << int(FLG_R) << int(Head1CmdRsp) << 1 << 2;
-    QTest::newRow("node busy: response every cycle") << FaultKind::WrongFlag << int(MSG_R) << int(Head1CmdRsp) << 2 << 2;
-    QTest::newRow("node busy, 5 ms cycle") << FaultKind::WrongFlag << int(MSG_R) << int(Head1CmdRsp) << 5 << 5;
+    QTest::newRow("command pending: flag every 1 ms")
+        << FaultKind::StuckPending << int(FLG_R) << int(Head1Cmd) << 1 << 2;
+    QTest::newRow("no response yet: flag every 1 ms")
+        << FaultKind::NoResponse << int(FLG_R) << int(Head1CmdRsp) << 1 << 2;
+    QTest::newRow("node busy: response every cycle")
+        << FaultKind::WrongFlag << int(MSG_R) << int(Head1CmdRsp) << 2 << 2;
+    QTest::newRow("node busy, 5 ms cycle")
+        << FaultKind::WrongFlag << int(MSG_R) << int(Head1CmdRsp) << 5 << 5;
 }
 
 // At time scale 1 each poll of the exchange waits its full period before the next request: the
