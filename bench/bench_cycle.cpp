@@ -15,7 +15,8 @@
 //
 //   time scale 0: the program's own time per placement over 100 cycles, apart from the time the cycle
 //                 spends in the fixed waits and poll periods of its steps (every Delay under the cycle:
-//                 vacuum and blow times, settle delays, the 1, 5, 10 and 20 ms polls), per step family.
+//                 vacuum and blow times, settle delays, the 1, 5, 10 and 20 ms polls; and the poll
+//                 periods inside the exchange steps), per step family.
 //   time scale 1: wall / machine as above. The floor is what the poll periods alone add to the machine
 //                 time: the time the cycle spends in its waits and polls at time scale 0 (where the
 //                 machine takes none) beyond the fixed vacuum and blow times, over the machine time;
@@ -31,9 +32,9 @@
 #include "assemble.h"
 #include "boot.h"
 #include "dcamalign.h"
+#include "exchange.h"
 #include "feed.h"
 #include "partcheck.h"
-#include "socket.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,7 +175,7 @@ QString familyOf(Assemble* a, Action* step)
 }
 
 // Wall time per step family of the cycle, and the part of it spent inside a Delay under the cycle
-// (a fixed wait or a poll period).
+// or a poll period of an exchange step (a fixed wait or a poll period).
 class StepClock
 {
 public:
@@ -191,8 +192,11 @@ public:
             });
             connections << QObject::connect(step, &QState::exited, [this, family]() { wall[family] += stepTimer.nsecsElapsed() / 1e6; });
         }
-        watch(a->core->findChildren<Delay*>(), waiting, waits);
-        watch(a->core->findChildren<Socket*>(), exchanging, exchanges);
+        // The exchange steps time their poll periods and bus requests without states of their own.
+        watch(a->core->findChildren<Delay*>(), &QState::entered, &QState::exited, waiting, waits);
+        watch(a->core->findChildren<Poll*>(), &Poll::began, &Poll::ended, waiting, waits);
+        watch(a->core->findChildren<Socket*>(), &QState::entered, &QState::exited, exchanging, exchanges);
+        watch(a->core->findChildren<BusCall*>(), &BusCall::began, &BusCall::ended, exchanging, exchanges);
     }
     ~StepClock()
     {
@@ -222,15 +226,16 @@ private:
         int active = 0;
         QElapsedTimer timer;
     };
-    // Time during which at least one of `states` is active, per family.
-    template<class State> void watch(const QList<State*>& states, Span& span, std::map<QString, double>& into)
+    // Time during which at least one of `spans` is open (between its `begin` and `end`), per family.
+    template<class T, class Begin, class End>
+    void watch(const QList<T*>& spans, Begin begin, End end, Span& span, std::map<QString, double>& into)
     {
-        for (State* st : states) {
-            connections << QObject::connect(st, &QState::entered, [&span]() {
+        for (T* st : spans) {
+            connections << QObject::connect(st, begin, [&span]() {
                 if (span.active++ == 0)
                     span.timer.start();
             });
-            connections << QObject::connect(st, &QState::exited, [this, &span, &into]() {
+            connections << QObject::connect(st, end, [this, &span, &into]() {
                 if (--span.active == 0)
                     into[current] += span.timer.nsecsElapsed() / 1e6;
             });

@@ -10,6 +10,7 @@
 
 #include "boot.h"
 #include "assemble.h"
+#include "exchange.h"
 #include "specialsrv.h"
 
 #include <QCoreApplication>
@@ -31,23 +32,30 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Wall time during which at least one of the Delays under `roots` runs.
+// Wall time during which at least one of the Delays under `roots` runs, or a poll period of an
+// exchange step (which times its polls without a state of its own).
 class WaitClock
 {
 public:
     explicit WaitClock(const QList<QObject*>& roots)
     {
-        for (QObject* root : roots)
-            for (Delay* d : root->findChildren<Delay*>()) {
-                QObject::connect(d, &QState::entered, [this]() {
-                    if (active++ == 0)
-                        timer.start();
-                });
-                QObject::connect(d, &QState::exited, [this]() {
-                    if (--active == 0)
-                        ms += timer.nsecsElapsed() / 1e6;
-                });
-            }
+        for (QObject* root : roots) {
+            for (Delay* d : root->findChildren<Delay*>())
+                watch(d, &QState::entered, &QState::exited);
+            for (Poll* p : root->findChildren<Poll*>())
+                watch(p, &Poll::began, &Poll::ended);
+        }
+    }
+    template<class T, class Begin, class End> void watch(T* waiting, Begin begin, End end)
+    {
+        QObject::connect(waiting, begin, [this]() {
+            if (active++ == 0)
+                timer.start();
+        });
+        QObject::connect(waiting, end, [this]() {
+            if (--active == 0)
+                ms += timer.nsecsElapsed() / 1e6;
+        });
     }
     double ms = 0;
 

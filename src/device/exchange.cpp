@@ -6,6 +6,7 @@
 
 namespace {
 constexpr int SentPendingReads = 11;
+constexpr int SentPendingPause = 1;
 
 void request(Socket* socket, quint32 fid, quint32 opt, const quint8* data = nullptr)
 {
@@ -18,174 +19,328 @@ void request(Socket* socket, quint32 fid, quint32 opt, const quint8* data = null
 }
 }
 
-ReadMsg::ReadMsg(QState* parent, const QString& name) : Action(parent, name), read(new Socket(this, QString()))
+Poll::Poll(QObject* parent) : QObject(parent)
 {
-    *this << *read ^ *new End(this);
-    read->startWith([this]() { request(read, in.fid, MSG_R); });
-    read->summary([this]() { std::memcpy(out.data, read->out.data, sizeof out.data); });
+    timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a poll period lasts its full time, as a Delay does.
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, [this]() {
+        const std::function<void()> then = std::move(next);
+        next = nullptr;
+        emit ended();
+        then();
+    });
 }
 
-MsgFlag::MsgFlag(QState* parent, const QString& name)
-    : Action(parent, name), readFlag(new Socket(this, QString()))
+void Poll::start(int msec, std::function<void()> then)
 {
-    *this << *readFlag ^ *new End(this);
-    readFlag->startWith([this]() { request(readFlag, in.fid, FLG_R); });
-    readFlag->summary([this]() { out.flag = readFlag->out.flag; });
+    stop();
+    next = std::move(then);
+    emit began();
+    timer.start(msec);
 }
+
+void Poll::stop()
+{
+    if (!next)
+        return;
+    next = nullptr;
+    timer.stop();
+    emit ended();
+}
+
+ExchangeStep::ExchangeStep(QState* parent, const QString& name)
+    : Action(parent, name),
+      call(new BusCall(this)),
+      poll(new Poll(this)),
+      finisher(new StepTransition(this, nullptr))
+{
+    // Connected after Action's own handler: the work begins once start and callBindng have run.
+    connect(this, &QState::activeChanged, this, [this](bool active) {
+        halt();
+        if (!active)
+            return;
+        // A machine that stops leaves its steps active without exiting them, and its timers would
+        // run on: the request and the poll period stop with it, as its transitions do.
+        if (!stopWatched && machine()) {
+            stopWatched = true;
+            connect(machine(), &QStateMachine::stopped, this, &ExchangeStep::halt);
+        }
+        begin();
+    });
+    connect(this, &QState::exited, this, &ExchangeStep::halt);
+    connect(finisher, &QAbstractTransition::triggered, this, [this]() {
+        if (finishing != runs)
+            return;
+        finishing = 0;
+        emit sumUp(this);
+        emit end();
+    });
+}
+
+void ExchangeStep::halt()
+{
+    ++runs;
+    finishing = 0;
+    call->cancel();
+    poll->stop();
+}
+
+bool ExchangeStep::current(quint64 run) const
+{
+    return run == runs && active() && machine() && machine()->isRunning();
+}
+
+void ExchangeStep::finish()
+{
+    finishing = runs;
+    finisher->fire();
+}
+
+ReadMsg::ReadMsg(QState* parent, const QString& name) : ExchangeStep(parent, name) {}
+
+void ReadMsg::begin()
+{
+    call->run(in.fid, MSG_R, nullptr, [this]() {
+        std::memcpy(out.data, call->out.data, sizeof out.data);
+        finish();
+    });
+}
+
+MsgFlag::MsgFlag(QState* parent, const QString& name) : ExchangeStep(parent, name) {}
+
+void MsgFlag::begin()
+{
+    call->run(in.fid, FLG_R, nullptr, [this]() {
+        out.flag = call->out.flag;
+        finish();
+    });
+}
+
+// The write of a frame and the reads of its flag word, for SentMsg and for the command exchange. The
+// owner's handlers emit its signals and answer whether its run still stands.
+class SentMsg::Sending
+{
+public:
+    Sending(BusCall* call, Poll* poll, int& timeoutCnt) : call(call), poll(poll), timeoutCnt(timeoutCnt) {}
+
+    quint32 fid = 0;
+    quint8 data[8] = {};
+    bool once = false;
+    quint16 flag = 0;
+    // `load` fills fid, data and once from the owner's input before every write.
+    std::function<void()> load, failed, sent;
+    std::function<bool()> txError, writeTaken, timeout;
+
+    void write()
+    {
+        load();
+        timeoutCnt = 0;
+        call->run(
+            fid, MSG_W, data, [this]() { readFlag(); },
+            [this]() {
+                if (once)
+                    fail(QStringLiteral("reply lost"));
+                else if (writeTaken())
+                    readFlag();
+            });
+    }
+
+private:
+    void readFlag()
+    {
+        call->run(fid, FLG_R, nullptr, [this]() { checkFlag(call->out.flag); });
+    }
+
+    void checkFlag(quint16 read)
+    {
+        lastFlag = read;
+        if (read & TX_ERR) {
+            qCWarning(lcSocket).noquote()
+                << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(fid).arg(read)
+                << frameBytes(data);
+            flag = read;
+            if (once)
+                fail(QStringLiteral("TX_ERR"));
+            else if (txError())
+                write();
+        } else if (read & UPDATA) {
+            poll->start(SentPendingPause, [this]() { pendingOver(); });
+        } else {
+            flag = read;
+            sent();
+        }
+    }
+
+    void pendingOver()
+    {
+        if (++timeoutCnt < SentPendingReads)
+            return readFlag();
+        qCWarning(lcSocket).noquote()
+            << QStringLiteral("SentMsg: timeout！ fid[%1] flag[%2] data:").arg(fid).arg(lastFlag)
+            << frameBytes(data);
+        if (once)
+            fail(QStringLiteral("still pending"));
+        else if (timeout())
+            write();
+    }
+
+    void fail(const QString& why)
+    {
+        qCWarning(lcSocket).noquote()
+            << QStringLiteral("SentMsg: %1, not written again: fid[%2] data:").arg(why).arg(fid)
+            << frameBytes(data);
+        failed();
+    }
+
+    BusCall* call;
+    Poll* poll;
+    int& timeoutCnt;
+    quint16 lastFlag = 0;
+};
 
 SentMsg::SentMsg(QState* parent, const QString& name)
-    : Action(parent, name),
-      sent(new Socket(this, QString())),
-      chkFlag(new Socket(this, QString())),
-      delay(new Delay(1, this, QString()))
+    : ExchangeStep(parent, name),
+      sending(std::make_unique<Sending>(call, poll, timeoutCnt))
 {
-    End* done = new End(this);
-    *this << *sent ^ *chkFlag ^ *done;
-    chkFlag->next(sent, this, &SentMsg::txError);
-    chkFlag->next(delay, chkFlag, &Action::loop);
-    delay->next(chkFlag, delay, &Action::end);
-    delay->next(sent, this, &Action::timeout);
-    sent->next(chkFlag, this, &SentMsg::writeTaken);
-    for (Action* step :
-         {static_cast<Action*>(sent), static_cast<Action*>(chkFlag), static_cast<Action*>(delay)})
-        step->next(done, this, &SentMsg::givenUp);
-
+    // Each signal of the step may lead its handlers to leave it: the sending goes on only if not.
+    auto relay = [this](void (SentMsg::*signal)()) {
+        return [this, signal]() {
+            const quint64 run = runs;
+            emit(this->*signal)();
+            return current(run);
+        };
+    };
+    sending->txError = relay(&SentMsg::txError);
+    sending->writeTaken = relay(&SentMsg::writeTaken);
+    sending->timeout = relay(&Action::timeout);
+    sending->failed = [this]() {
+        out.failed = true;
+        emit failed();
+        emit givenUp();
+        finish();
+    };
+    sending->sent = [this]() {
+        out.flag = sending->flag;
+        finish();
+    };
+    sending->load = [this]() {
+        sending->fid = in.fid;
+        std::memcpy(sending->data, in.data, sizeof in.data);
+        sending->once = behavior.once;
+    };
     bind([this]() { out.failed = false; });
-    sent->startWith([this]() {
-        timeoutCnt = 0;
-        request(sent, in.fid, MSG_W, in.data);
-    });
-    connect(sent, &Socket::unanswered, this, [this]() {
-        if (behavior.once)
-            fail(QStringLiteral("reply lost"));
-        else
-            emit writeTaken();
-    });
-    chkFlag->startWith([this]() { request(chkFlag, in.fid, FLG_R); });
-    chkFlag->summary([this]() {
-        const quint16 flag = chkFlag->out.flag;
-        if (flag & TX_ERR) {
-            qCWarning(lcSocket).noquote()
-                << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(in.fid).arg(flag)
-                << frameBytes(in.data);
-            out.flag = flag;
-            if (behavior.once)
-                fail(QStringLiteral("TX_ERR"));
-            else
-                emit txError();
-        } else if (flag & UPDATA) {
-            emit chkFlag->loop();
-        } else {
-            out.flag = flag;
-        }
-    });
-    delay->summary([this]() {
-        if (++timeoutCnt < SentPendingReads)
-            return;
-        qCWarning(lcSocket).noquote()
-            << QStringLiteral("SentMsg: timeout！ fid[%1] flag[%2] data:").arg(in.fid).arg(chkFlag->out.flag)
-            << frameBytes(in.data);
-        if (behavior.once)
-            fail(QStringLiteral("still pending"));
-        else
-            emit timeout();
-    });
 }
 
-void SentMsg::fail(const QString& why)
-{
-    qCWarning(lcSocket).noquote()
-        << QStringLiteral("SentMsg: %1, not written again: fid[%2] data:").arg(why).arg(in.fid)
-        << frameBytes(in.data);
-    out.failed = true;
-    emit failed();
-    emit givenUp();
-}
+SentMsg::~SentMsg() = default;
 
-WaitUpdFlag::WaitUpdFlag(QState* parent, const QString& name)
-    : Action(parent, name), chkFlag(new Socket(this, QString())), delay(new Delay(this, QString()))
-{
-    *this << *chkFlag ^ *new End(this);
-    chkFlag->next(delay, chkFlag, &Action::loop);
-    delay->next(chkFlag, delay, &Action::end);
+void SentMsg::begin() { sending->write(); }
 
+WaitUpdFlag::WaitUpdFlag(QState* parent, const QString& name) : ExchangeStep(parent, name)
+{
     bind([this]() { timeCnt = 0; });
-    chkFlag->startWith([this]() { request(chkFlag, in.fid, FLG_R); });
-    chkFlag->summary([this]() {
-        if (!(chkFlag->out.flag & UPDATA))
-            emit chkFlag->loop();
-    });
-    delay->startWith([this]() {
-        delay->setTime(behavior.cycle);
+}
+
+void WaitUpdFlag::begin() { check(); }
+
+void WaitUpdFlag::check()
+{
+    call->run(in.fid, FLG_R, nullptr, [this]() {
+        if (call->out.flag & UPDATA)
+            return finish();
+        const quint64 run = runs;
         if (behavior.timeMax > 0) {
             timeCnt += behavior.cycle;
             if (timeCnt > behavior.timeMax)
                 emit timeout();
         }
+        if (current(run))
+            poll->start(behavior.cycle, [this]() { check(); });
     });
 }
 
 Executing::Executing(QState* parent, const QString& name)
-    : Action(parent, name),
-      clearUpd(new ReadMsg(this, QString())),
-      sent(new SentMsg(this, QString())),
-      wait(new WaitUpdFlag(this, QString())),
-      chkRsp(new ReadMsg(this, QString())),
-      delay(new Delay(this, QString()))
+    : ExchangeStep(parent, name),
+      sending(std::make_unique<SentMsg::Sending>(call, poll, sentPending)),
+      reader(new Action(static_cast<QState*>(nullptr), QString()))
 {
-    wait->behavior.cycle = 1;
-    End* done = new End(this);
-    *this << *clearUpd ^ *sent ^ *wait ^ *chkRsp ^ *delay ^ *chkRsp;
-    wait->next(sent, wait, &Action::loop);
-    chkRsp->next(done, chkRsp, &Action::abort);
-    sent->next(done, sent, &SentMsg::failed);
-    wait->next(done, this, &Executing::failed);
-
+    // The command's own sending reports only its failure; the rest stays inside the exchange.
+    sending->txError = sending->writeTaken = sending->timeout = []() { return true; };
+    sending->failed = [this]() {
+        out.failed = true;
+        emit failed();
+        finish();
+    };
+    sending->sent = [this]() {
+        waitCnt = 0;
+        awaitResponse();
+    };
+    sending->load = [this]() {
+        sending->fid = in.fidCmd;
+        std::memcpy(sending->data, in.cmdData, sizeof in.cmdData);
+        sending->once = behavior.once;
+    };
+    connect(reader.get(), &Action::abort, this, [this]() { readerAborted = true; });
     bind([this]() { out.failed = false; });
-    connect(sent, &SentMsg::failed, this, [this]() {
-        out.failed = true;
-        emit failed();
-    });
+}
 
-    clearUpd->startWith([this]() {
-        timeCnt = 0;
-        clearUpd->in.fid = in.fidRsp;
-    });
-    sent->startWith([this]() {
-        sent->in.fid = in.fidCmd;
-        std::memcpy(sent->in.data, in.cmdData, sizeof sent->in.data);
-        sent->behavior.once = behavior.once;
-    });
-    wait->startWith([this]() {
-        wait->in.fid = in.fidRsp;
-        wait->behavior.timeMax = behavior.rspTimeMax;
-    });
-    wait->timeoutWith([this]() {
-        emit timeout();
-        if (!behavior.once) {
-            emit wait->loop();
-            return;
-        }
-        qCWarning(lcSocket).noquote()
-            << QStringLiteral("Executing: no response to fid[%1] data: %2, not written again")
-                   .arg(in.fidCmd)
-                   .arg(frameBytes(in.cmdData));
-        out.failed = true;
-        emit failed();
-    });
-    chkRsp->startWith([this]() { chkRsp->in.fid = in.fidRsp; });
-    chkRsp->summary([this]() {
-        std::memcpy(out.rspData, chkRsp->out.data, sizeof out.rspData);
-        emit checkBusy(chkRsp);
-        if (behavior.actionTimeMax > 0 && behavior.actionTimeMax < timeCnt)
-            emit timeout();
-    });
-    delay->startWith([this]() {
-        delay->setTime(behavior.cycle);
-        timeCnt += behavior.cycle;
+Executing::~Executing() = default;
+
+void Executing::begin()
+{
+    timeCnt = 0;
+    call->run(in.fidRsp, MSG_R, nullptr, [this]() { send(); });
+}
+
+void Executing::send() { sending->write(); }
+
+// The response id's flag word every millisecond until it shows a fresh frame.
+void Executing::awaitResponse()
+{
+    call->run(in.fidRsp, FLG_R, nullptr, [this]() {
+        if (call->out.flag & UPDATA)
+            return readResponse();
+        if (behavior.rspTimeMax > 0 && ++waitCnt > behavior.rspTimeMax)
+            return noResponse();
+        poll->start(1, [this]() { awaitResponse(); });
     });
 }
 
+void Executing::noResponse()
+{
+    const quint64 run = runs;
+    emit timeout();
+    if (!behavior.once) {
+        if (current(run))
+            send();
+        return;
+    }
+    qCWarning(lcSocket).noquote() << QStringLiteral(
+                                         "Executing: no response to fid[%1] data: %2, not written again")
+                                         .arg(in.fidCmd)
+                                         .arg(frameBytes(in.cmdData));
+    out.failed = true;
+    emit failed();
+    finish();
+}
+
+void Executing::readResponse()
+{
+    call->run(in.fidRsp, MSG_R, nullptr, [this]() {
+        std::memcpy(out.rspData, call->out.data, sizeof out.rspData);
+        const quint64 run = runs;
+        readerAborted = false;
+        emit checkBusy(reader.get());
+        if (behavior.actionTimeMax > 0 && behavior.actionTimeMax < timeCnt)
+            emit timeout();
+        if (!current(run))
+            return;
+        if (readerAborted)
+            return finish();
+        timeCnt += behavior.cycle;
+        poll->start(behavior.cycle, [this]() { readResponse(); });
+    });
+}
 TestSocket::TestSocket(QState* parent, const QString& name)
     : Action(QState::ParallelStates, parent, name)
 {

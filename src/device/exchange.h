@@ -1,13 +1,66 @@
 #pragma once
 // The steps built on single frame exchanges: read a frame, read a flag word, send a frame until the
-// bridge has put it on the bus, wait for a fresh frame, and the command exchange with a node.
+// bridge has put it on the bus, wait for a fresh frame, and the command exchange with a node. Each is
+// one state: its requests and poll periods run in plain code within it, not as steps of their own.
 
 #include "socket.h"
 
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 #include <type_traits>
 
+// A poll period or pause of an exchange step, timed as a Delay is. began and ended bracket it as a
+// Delay's entry and exit do (ended also when the step is left before it runs out).
+class Poll : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Poll(QObject* parent);
+    void start(int msec, std::function<void()> then);
+    void stop();
+
+signals:
+    void began();
+    void ended();
+
+private:
+    QTimer timer;
+    std::function<void()> next;
+};
+
+// The requests of a step, its poll periods, and its end. Entering the step begins its work once every
+// start and callBindng handler has run; leaving it (or its machine stopping) drops the request under
+// way and the poll period.
+class ExchangeStep : public Action
+{
+    Q_OBJECT
+protected:
+    ExchangeStep(QState* parent, const QString& name);
+    virtual void begin() = 0;
+
+    // Whether the run that read `run` before emitting a signal of the step still stands: a handler
+    // may have left the step (or stopped its machine) meanwhile.
+    bool current(quint64 run) const;
+    // Ends the step (sumUp, end) after what the handlers of its last signals posted to the machine,
+    // unless that left the step first.
+    void finish();
+
+    quint64 runs = 0;
+    BusCall* call;
+    Poll* poll;
+
+private:
+    void halt();
+
+    StepTransition* finisher;
+    quint64 finishing = 0;
+    bool stopWatched = false;
+};
+
 // Reads the last frame the bridge holds for `fid` (and so clears its UPDATA).
-class ReadMsg : public Action
+class ReadMsg : public ExchangeStep
 {
     Q_OBJECT
 public:
@@ -16,11 +69,11 @@ public:
     struct Out { quint8 data[8] = {}; } out;
 
 private:
-    Socket* read;
+    void begin() override;
 };
 
 // Reads the flag word of `fid`.
-class MsgFlag : public Action
+class MsgFlag : public ExchangeStep
 {
     Q_OBJECT
 public:
@@ -29,7 +82,7 @@ public:
     struct Out { quint16 flag = 0; } out;
 
 private:
-    Socket* readFlag;
+    void begin() override;
 };
 
 // Writes a frame and reads its flag word until the bridge has sent it: written again at once on
@@ -39,11 +92,12 @@ private:
 // written again the step logs, sets `out.failed`, emits `failed` (the caller's failure path) and
 // ends. TX_ERR counts there too: a transmitter that saw an error cannot tell whether the node took
 // the frame.
-class SentMsg : public Action
+class SentMsg : public ExchangeStep
 {
     Q_OBJECT
 public:
     SentMsg(QState* parent, const QString& name);
+    ~SentMsg() override;
     struct In {
         quint32 fid = 0;
         quint8 data[8] = {};
@@ -55,6 +109,10 @@ public:
     } out;
     int timeoutCnt = 0;
 
+    // The sending as one part of a longer exchange: the same requests and signals, and `sent` (or
+    // `failed`) at its close instead of the step's end. Runs while its owner is active.
+    class Sending;
+
 signals:
     void txError();
     void failed();
@@ -62,16 +120,13 @@ signals:
     void givenUp();
 
 private:
-    void fail(const QString& why);
-
-    Socket* sent;
-    Socket* chkFlag;
-    Delay* delay;
+    void begin() override;
+    std::unique_ptr<Sending> sending;
 };
 
 // Reads the flag word of `fid` every `cycle` ms until UPDATA shows a fresh frame. Past `timeMax` ms
 // (0 = no limit) it emits timeout with every further wait and goes on; the parent decides.
-class WaitUpdFlag : public Action
+class WaitUpdFlag : public ExchangeStep
 {
     Q_OBJECT
 public:
@@ -84,8 +139,8 @@ public:
     int timeCnt = 0;
 
 private:
-    Socket* chkFlag;
-    Delay* delay;
+    void begin() override;
+    void check();
 };
 
 // The command exchange with a node: read the response id once (clearing a stale UPDATA), send the
@@ -95,11 +150,12 @@ private:
 // polling (0 = no limit) every read also emits timeout. With `once` (a command that acts by an
 // amount) the command is never sent again: where it would be, the step logs, sets `out.failed`,
 // emits `failed` and ends.
-class Executing : public Action
+class Executing : public ExchangeStep
 {
     Q_OBJECT
 public:
     Executing(QState* parent, const QString& name);
+    ~Executing() override;
     struct In {
         quint32 fidCmd = 0;
         quint32 fidRsp = 0;
@@ -131,11 +187,18 @@ signals:
     void failed();
 
 private:
-    ReadMsg* clearUpd;
-    SentMsg* sent;
-    WaitUpdFlag* wait;
-    ReadMsg* chkRsp;
-    Delay* delay;
+    void begin() override;
+    void send();
+    void awaitResponse();
+    void noResponse();
+    void readResponse();
+
+    int sentPending = 0;
+    std::unique_ptr<SentMsg::Sending> sending;
+    // Stands for the response-reading step: its abort ends the polling. Not a state of the machine.
+    std::unique_ptr<Action> reader;
+    bool readerAborted = false;
+    int waitCnt = 0;
 };
 
 // A bench loop that writes one fixed XY-drive frame every millisecond.

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -25,7 +26,7 @@ constexpr int HandshakeWaitMs = 300;
 // A bridge that answers takes well under a millisecond.
 constexpr int LongWaitMs = 10;
 
-bool turnOwed = false;
+bool owed = false;
 
 // The marks that bring the stream back in step: flag reads of ids whose flag word the program never
 // reads otherwise, so their answer cannot be a late reply to anything else; reading a flag word
@@ -35,9 +36,15 @@ constexpr quint32 MarkFids[] = {Head1State, Valve1State, DriverxyState, PeelRSta
 int nextMark = 0;
 
 // The exchanges waiting for the event loop's turn, first come first served.
-QList<QPointer<Socket>>& line()
+struct Waiting
 {
-    static QList<QPointer<Socket>> waiting;
+    QPointer<QObject> owner;
+    std::function<void()> go;
+};
+
+QList<Waiting>& line()
+{
+    static QList<Waiting> waiting;
     return waiting;
 }
 
@@ -155,15 +162,13 @@ Socket::Socket(QState* parent, const QString& name) : Action(parent, name), paus
             exchangeNow();
         }
     });
-    static const bool turnsGiven = connect(&turnTimer(), &QTimer::timeout, &Socket::giveTurn);
-    Q_UNUSED(turnsGiven)
     bind([this]() { exchange(); });
     exitWith([this]() {
         pause->stop();
         deferNext = false;
         if (inLine) {
             inLine = false;
-            line().removeAll(this);
+            leaveLine(this);
         }
     });
 }
@@ -361,54 +366,73 @@ void Socket::exchange()
         return;
     }
     // Also clears what a stopped machine left behind: a stop does not exit its steps.
-    inLine = turnOwed;
+    if (inLine)
+        leaveLine(this);
+    inLine = owed;
     if (inLine) {
-        line().append(this);
-        if (!turnTimer().isActive())
-            turnTimer().start();
+        waitTurn(this, [this]() { emit turnCame(); });
         return;
     }
     exchangeNow();
+}
+
+bool Socket::turnOwed() { return owed; }
+
+void Socket::waitTurn(QObject* owner, std::function<void()> go)
+{
+    static const bool turnsGiven = connect(&turnTimer(), &QTimer::timeout, &Socket::giveTurn);
+    Q_UNUSED(turnsGiven)
+    line().append({owner, std::move(go)});
+    if (!turnTimer().isActive())
+        turnTimer().start();
+}
+
+void Socket::leaveLine(QObject* owner)
+{
+    line().erase(
+        std::remove_if(line().begin(), line().end(), [owner](const Waiting& w) { return w.owner == owner; }),
+        line().end());
 }
 
 // Runs from a zero timer, so the timers already due (and the events waiting) have had their pass. It
 // lets waiting exchanges run until one of them blocks long again; the rest wait for the next pass.
 void Socket::giveTurn()
 {
-    turnOwed = false;
-    while (!turnOwed && !line().isEmpty()) {
-        const QPointer<Socket> next = line().takeFirst();
-        if (next)
-            emit next->turnCame();
+    owed = false;
+    while (!owed && !line().isEmpty()) {
+        const Waiting next = line().takeFirst();
+        if (next.owner)
+            next.go();
     }
     if (!line().isEmpty())
         turnTimer().start();
 }
 
-void Socket::exchangeNow()
+Socket::Outcome Socket::attempt(const In& in, Out& out, const QString& name)
 {
     QElapsedTimer blocked;
     blocked.start();
     init();
-    QMutexLocker locker(lock);
+    Outcome outcome;
     qint64 received = 0;
-    const Outcome outcome = transact(in.fid, in.opt, in.data, &received);
-    turnOwed = blocked.elapsed() >= LongWaitMs;
+    {
+        QMutexLocker locker(lock);
+        outcome = transact(in.fid, in.opt, in.data, &received);
+    }
+    owed = blocked.elapsed() >= LongWaitMs;
     switch (outcome) {
     case Outcome::Accepted:
         connectionUp();   // the bridge answers, whatever the handshake said
         std::memcpy(out.data, rx.data, sizeof out.data);
         out.flag = rx.flag;
-        emit sumUp(this);
-        emit end();
-        return;
+        return outcome;
     case Outcome::Rejected:
         if (!downWarned)
-            logRejected(received);
+            logRejected(name, received);
         break;
     case Outcome::NoReply:
         if (!downWarned) {
-            qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] timeout!").arg(objectName());
+            qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] timeout!").arg(name);
             qCWarning(lcSocket).noquote() << QStringLiteral("sig[%1] opt[%2]").arg(tx.fid).arg(tx.opt);
         }
         break;
@@ -416,18 +440,88 @@ void Socket::exchangeNow()
     if (downWarned)
         ++unlogged;
     connectionDown();
-    // A write the bridge may have carried out is not repeated here: its command may act by an amount.
-    if (in.opt == MSG_W && txLeft)
-        emit unanswered();
-    else if (outcome == Outcome::Rejected)
-        emit abort();
-    else
-        emit timeout();
+    return outcome;
 }
 
-void Socket::logRejected(qint64 received) const
+void Socket::exchangeNow()
 {
-    qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] receive packet error!").arg(objectName());
+    const Outcome outcome = attempt(in, out, objectName());
+    if (outcome == Outcome::Accepted) {
+        emit sumUp(this);
+        emit end();
+    } else if (in.opt == MSG_W && txLeft) {
+        // A write the bridge may have carried out is not repeated here: its command may act by an amount.
+        emit unanswered();
+    } else if (outcome == Outcome::Rejected) {
+        emit abort();
+    } else {
+        emit timeout();
+    }
+}
+
+BusCall::BusCall(QObject* parent) : QObject(parent), pause(new QTimer(this))
+{
+    pause->setSingleShot(true);
+    connect(pause, &QTimer::timeout, this, &BusCall::attempt);
+}
+
+void BusCall::run(quint32 fid, quint32 opt, const quint8* data, std::function<void()> accepted,
+                  std::function<void()> unanswered)
+{
+    cancel();
+    in.fid = fid;
+    in.opt = opt;
+    if (data)
+        std::memcpy(in.data, data, sizeof in.data);
+    else
+        std::memset(in.data, 0, sizeof in.data);
+    onAccepted = std::move(accepted);
+    onUnanswered = std::move(unanswered);
+    busy = true;
+    emit began();
+    attempt();
+}
+
+void BusCall::cancel()
+{
+    if (!busy)
+        return;
+    busy = false;
+    pause->stop();
+    Socket::leaveLine(this);
+    emit ended();
+}
+
+void BusCall::attempt()
+{
+    if (Socket::turnOwed()) {
+        Socket::waitTurn(this, [this]() { attempt(); });
+        return;
+    }
+    const Socket::Outcome outcome = Socket::attempt(in, out, QString());
+    if (outcome == Socket::Outcome::Accepted)
+        finish(true);
+    else if (in.opt == MSG_W && Socket::txLeft)
+        finish(false);
+    else
+        pause->start(Socket::client->state() == QAbstractSocket::ConnectedState ? Socket::retryPause
+                                                                                : Socket::reconnectPause);
+}
+
+// What follows may start the next request of the step at once: the handlers are moved out first.
+void BusCall::finish(bool accepted)
+{
+    const std::function<void()> then = std::move(accepted ? onAccepted : onUnanswered);
+    onAccepted = nullptr;
+    onUnanswered = nullptr;
+    busy = false;
+    emit ended();
+    then();
+}
+
+void Socket::logRejected(const QString& name, qint64 received)
+{
+    qCWarning(lcSocket).noquote() << QStringLiteral("socket [%1] receive packet error!").arg(name);
     qCWarning(lcSocket).noquote() << QStringLiteral("package size: %1").arg(received);
     qCWarning(lcSocket).noquote()
         << QStringLiteral("fid opt flag : %1 %2 %3").arg(rx.fid).arg(rx.opt).arg(rx.flag);

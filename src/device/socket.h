@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
+
 // The eight data bytes of a frame as hexadecimal pairs, for log lines.
 QString frameBytes(const quint8* data);
 
@@ -75,6 +77,17 @@ public:
     // is not written when that fails. Logs nothing but the resynchronisation.
     static Outcome transact(quint32 fid, quint32 opt, const quint8* data, qint64* received);
 
+    // One attempt of the request `in` as a step makes it: opens the connection when it is closed,
+    // exchanges, logs a rejected or missing reply under `name` and keeps the connection's state
+    // (warning, counts). Fills `out` from an accepted reply.
+    static Outcome attempt(const In& in, Out& out, const QString& name);
+    // Whether the last exchange blocked so long that the next one owes the event loop a turn.
+    static bool turnOwed();
+    // Runs `go` from the event loop's next pass, after the exchanges already waiting (see giveTurn);
+    // `owner` leaves the line when it goes away or calls leaveLine.
+    static void waitTurn(QObject* owner, std::function<void()> go);
+    static void leaveLine(QObject* owner);
+
 signals:
     // A write whose frame left the socket got no valid reply: it is not written again by this step.
     void unanswered();
@@ -85,7 +98,7 @@ private:
     void exchange();
     void exchangeNow();
     static void giveTurn();
-    void logRejected(qint64 received) const;
+    static void logRejected(const QString& name, qint64 received);
     static void logFailure();
     static void connectionDown();
     static void connectionUp();
@@ -98,4 +111,38 @@ private:
     QTimer* pause;
     bool deferNext = false;
     bool inLine = false;
+};
+
+// One request of a step that makes several in turn without a state for each: carried as the Socket
+// step carries its own (the pause after a failed attempt, the turn of the event loop after a long
+// wait, the same log lines), until the bridge accepts a reply, or, for a write that left the socket
+// without one, until the step is told so. began and ended bracket the request, pauses and turns
+// included, as a Socket step's entry and exit do.
+class BusCall : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BusCall(QObject* parent);
+
+    Socket::In in;
+    Socket::Out out;
+
+    // `accepted` runs with the reply in `out`, `unanswered` for a write that left the socket and got
+    // none (one of them once per run, now or from the event loop; a write needs both).
+    void run(quint32 fid, quint32 opt, const quint8* data, std::function<void()> accepted,
+             std::function<void()> unanswered = {});
+    // Drops the request under way (its pause, its place in line).
+    void cancel();
+
+signals:
+    void began();
+    void ended();
+
+private:
+    void attempt();
+    void finish(bool accepted);
+
+    QTimer* pause;
+    std::function<void()> onAccepted, onUnanswered;
+    bool busy = false;
 };

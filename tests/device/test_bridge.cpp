@@ -91,6 +91,9 @@ private slots:
     void executingNeverAnswered();
     void executingBusy_data();
     void executingBusy();
+    void executingPollPeriods_data();
+    void executingPollPeriods();
+    void executingStopsWithMachine();
     void commandWriteFaults_data();
     void commandWriteFaults();
     void lateReplyNotTaken();
@@ -431,6 +434,97 @@ void TestBridge::executingBusy()
     QCOMPARE(checks, 16);
     QCOMPARE(ex->timeCnt, (checks - 1) * cycle);
     QCOMPARE(timeouts.count(), actionTimeMax > 0 ? checks - 1 - actionTimeMax / cycle : 0);
+}
+
+void TestBridge::executingPollPeriods_data()
+{
+    QTest::addColumn<FaultKind>("kind"); // WrongFlag: none
+    QTest::addColumn<int>("opt");
+    QTest::addColumn<int>("fid");
+    QTest::addColumn<int>("periodMs");
+    QTest::addColumn<int>("cycle");
+    QTest::newRow("command pending: flag every 1 ms")
+        << FaultKind::StuckPending << int(FLG_R) << int(Head1Cmd) << 1 << 2;
+    QTest::newRow("no response yet: flag every 1 ms")
+        << FaultKind::NoResponse << int(FLG_R) << int(Head1CmdRsp) << 1 << 2;
+    QTest::newRow("node busy: response every cycle")
+        << FaultKind::WrongFlag << int(MSG_R) << int(Head1CmdRsp) << 2 << 2;
+    QTest::newRow("node busy, 5 ms cycle")
+        << FaultKind::WrongFlag << int(MSG_R) << int(Head1CmdRsp) << 5 << 5;
+}
+
+// At time scale 1 each poll of the exchange waits its full period before the next request: the
+// command's flag while the bridge holds it, the response's flag until the node answers, the
+// response while the node is busy.
+void TestBridge::executingPollPeriods()
+{
+    QFETCH(FaultKind, kind);
+    QFETCH(int, opt);
+    QFETCH(int, fid);
+    QFETCH(int, periodMs);
+    QFETCH(int, cycle);
+
+    SimFixture fx(1.0);
+    genericHead1(fx, 30);
+    if (kind != FaultKind::WrongFlag)
+        fx.core().addFault(fault(kind, Head1Cmd, 1, 6));
+    StepHost<Executing> host;
+    Executing* ex = host.step;
+    ex->in.fidCmd = Head1Cmd;
+    ex->in.fidRsp = Head1CmdRsp;
+    std::memcpy(ex->in.cmdData, hghSet, 8);
+    ex->behavior.cycle = cycle;
+    ex->checkBusyWith([ex](Action* reader) {
+        if (ex->out.rspData[0] == 0)
+            emit reader->abort();
+    });
+    QVERIFY(host.run(3000));
+
+    // Each pair of polls that follow one another with no other request between them.
+    const auto requests = requestsOf(fx.core());
+    int polls = 0;
+    for (size_t i = 1; i < requests.size(); ++i) {
+        const sim::TraceEntry &a = requests[i - 1], &b = requests[i];
+        if (a.opt != opt || b.opt != opt || a.fid != uint32_t(fid) || b.fid != uint32_t(fid))
+            continue;
+        ++polls;
+        QVERIFY2(b.tUs - a.tUs >= periodMs * 1000, qPrintable(QStringLiteral("%1 us").arg(b.tUs - a.tUs)));
+    }
+    QVERIFY2(polls >= 3, qPrintable(opsText(fx.core())));
+}
+
+// A machine that stops while its exchange polls a busy node stops the polling with it, and a start
+// runs the command from its beginning.
+void TestBridge::executingStopsWithMachine()
+{
+    SimFixture fx(1.0);
+    genericHead1(fx);
+    fx.core().addFault(fault(FaultKind::BusyFor, Head1Cmd, 1, 60000));
+    StepHost<Executing> host;
+    Executing* ex = host.step;
+    ex->in.fidCmd = Head1Cmd;
+    ex->in.fidRsp = Head1CmdRsp;
+    bool release = false;
+    ex->checkBusyWith([&](Action* reader) {
+        if (release)
+            postFrame(fx, Head1CmdRsp, sim::Payload{0, HeadCmd_HGH_SET});
+        if (ex->out.rspData[0] == 0)
+            emit reader->abort();
+    });
+    QSignalSpy stopped(&host.machine, &QStateMachine::stopped);
+    host.start();
+    QTRY_VERIFY_WITH_TIMEOUT(countOps(fx.core(), MSG_R, Head1CmdRsp) >= 4, 3000);
+    host.machine.stop();
+    QVERIFY(stopped.wait(2000));
+    const int requests = countOps(fx.core(), sim::AnyOpt, sim::AnyFid);
+    QTest::qWait(50);
+    QCOMPARE(countOps(fx.core(), sim::AnyOpt, sim::AnyFid), requests);
+    QVERIFY(!host.finished());
+
+    release = true;
+    QVERIFY(host.run(3000));
+    QCOMPARE(fx.core().countBusOut(Head1Cmd), 2);
+    QCOMPARE(ex->out.rspData[0], quint8(0));
 }
 
 void TestBridge::commandWriteFaults_data()
