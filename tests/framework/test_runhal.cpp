@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 
 #include "runhal.h"
@@ -175,6 +176,44 @@ private slots:
         QCOMPARE(c.size(), QSize(37, 11));
         for (int y = 0; y < 11; ++y)
             QVERIFY(memcmp(c.constScanLine(y), colour.ptr(y), 37 * 3) == 0);
+    }
+
+    // The picture given back may share the engine's pixels; it never writes into them, and it stays
+    // whole when the engine's image is gone or the memory the engine merely pointed at changes.
+    void toQimageKeepsItsOwnPixels_data()
+    {
+        QTest::addColumn<int>("cvType");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("colour") << CV_8UC3 << 8 << false;
+        QTest::newRow("grey") << CV_8UC1 << 8 << false;
+        QTest::newRow("colour, rows of odd length") << CV_8UC3 << 7 << false;
+        QTest::newRow("grey, rows of odd length") << CV_8UC1 << 7 << false;
+        QTest::newRow("colour in someone else's memory") << CV_8UC3 << 8 << true;
+        QTest::newRow("grey in someone else's memory") << CV_8UC1 << 8 << true;
+    }
+
+    void toQimageKeepsItsOwnPixels()
+    {
+        QFETCH(int, cvType);
+        QFETCH(int, width);
+        QFETCH(bool, foreign);
+        std::vector<uchar> memory(std::size_t(width) * 5 * CV_MAT_CN(cvType));
+        cv::Mat pixels = foreign ? cv::Mat(5, width, cvType, memory.data()) : cv::Mat(5, width, cvType);
+        cv::randu(pixels, 0, 256);
+        const cv::Mat original = pixels.clone();
+        const std::size_t rowBytes = std::size_t(width) * pixels.channels();
+        auto engineImage = std::make_unique<HImage>(pixels);
+        QImage picture = RunHal::toQimage(*engineImage);
+        const QImage kept = picture;
+        picture.setPixel(0, 0, qRgb(1, 2, 3));
+        picture.setPixel(width - 1, 4, qRgb(4, 5, 6));
+        QVERIFY(cv::norm(engineImage->mat(), original, cv::NORM_INF) == 0);
+        engineImage.reset();
+        pixels.release();
+        std::fill(memory.begin(), memory.end(), uchar(9));
+        for (int y = 0; y < 5; ++y)
+            QVERIFY2(memcmp(kept.constScanLine(y), original.ptr(y), rowBytes) == 0, qPrintable(QString("row %1").arg(y)));
     }
 
     void toQimageGivesNullForOtherImages_data()

@@ -8,6 +8,7 @@
 // a degree even for square parts; the sides' positions then give centre and extent.
 // Conventions of the results: vision/axes.h.
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 
@@ -87,16 +88,30 @@ struct Split
     double darkMean = 0, brightMean = 0;
 };
 
-Split bestSplit(const cv::Mat& grey, const cv::Mat& mask)
+// Pixels inside the mask per grey level. Whole counts, four tables in turn: a run of equal grey
+// values (a plain background) then waits on no table's last addition.
+std::array<double, 256> maskedHistogram(const cv::Mat& grey, const cv::Mat& mask)
 {
-    std::array<double, 256> hist{};
+    std::array<std::array<std::uint32_t, 256>, 4> part{};
     for (int y = 0; y < grey.rows; ++y) {
         const uchar* g = grey.ptr<uchar>(y);
         const uchar* m = mask.ptr<uchar>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            if (m[x])
-                hist[g[x]] += 1;
+        int x = 0;
+        for (; x + 4 <= grey.cols; x += 4)
+            for (int k = 0; k < 4; ++k)
+                part[k][g[x + k]] += m[x + k] != 0;
+        for (; x < grey.cols; ++x)
+            part[0][g[x]] += m[x] != 0;
     }
+    std::array<double, 256> hist{};
+    for (int i = 0; i < 256; ++i)
+        hist[i] = double(part[0][i]) + part[1][i] + part[2][i] + part[3][i];
+    return hist;
+}
+
+Split bestSplit(const cv::Mat& grey, const cv::Mat& mask)
+{
+    const std::array<double, 256> hist = maskedHistogram(grey, mask);
     double total = 0, sumAll = 0;
     for (int i = 0; i < 256; ++i)
         total += hist[i], sumAll += i * hist[i];
