@@ -9,6 +9,7 @@
 // Conventions of the results: vision/axes.h.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -89,19 +90,34 @@ struct Split
 };
 
 // Pixels inside the mask per grey level. Whole counts, four tables in turn: a run of equal grey
-// values (a plain background) then waits on no table's last addition.
+// values (a plain background) then waits on no table's last addition. A row whose masked pixels
+// lie in one unbroken run (every row of a circle) is counted without looking at the mask again.
 std::array<double, 256> maskedHistogram(const cv::Mat& grey, const cv::Mat& mask)
 {
     std::array<std::array<std::uint32_t, 256>, 4> part{};
     for (int y = 0; y < grey.rows; ++y) {
         const uchar* g = grey.ptr<uchar>(y);
         const uchar* m = mask.ptr<uchar>(y);
-        int x = 0;
-        for (; x + 4 <= grey.cols; x += 4)
+        int first = 0, end = grey.cols;
+        while (first < end && !m[first])
+            ++first;
+        while (end > first && !m[end - 1])
+            --end;
+        if (std::memchr(m + first, 0, std::size_t(end - first))) {
+            int x = 0;
+            for (; x + 4 <= grey.cols; x += 4)
+                for (int k = 0; k < 4; ++k)
+                    part[k][g[x + k]] += m[x + k] != 0;
+            for (; x < grey.cols; ++x)
+                part[0][g[x]] += m[x] != 0;
+            continue;
+        }
+        int x = first;
+        for (; x + 4 <= end; x += 4)
             for (int k = 0; k < 4; ++k)
-                part[k][g[x + k]] += m[x + k] != 0;
-        for (; x < grey.cols; ++x)
-            part[0][g[x]] += m[x] != 0;
+                ++part[k][g[x + k]];
+        for (; x < end; ++x)
+            ++part[0][g[x]];
     }
     std::array<double, 256> hist{};
     for (int i = 0; i < 256; ++i)
