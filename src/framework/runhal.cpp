@@ -77,7 +77,8 @@ void runCall(const QString& name, QVariantMap& params)
     for (const std::string& n : proc.inputCtrlNames())
         if (auto tuple = controlInput(params.value(QString::fromStdString(n))))
             call.setInputCtrl(n, *tuple);
-    call.execute();
+    // The call is not run again: an input converted for it alone may carry the results' marks.
+    call.executeLast();
     for (const std::string& n : proc.outputIconicNames())
         params.insert(QString::fromStdString(n), QVariant::fromValue<HObject>(call.outputIconic(n)));
     for (const std::string& n : proc.outputCtrlNames())

@@ -376,6 +376,35 @@ private slots:
         QCOMPARE(RunHal::toQimage(params["ImgOut"].value<HObject>()).size(), frame.size());
     }
 
+    // A picture handed over as a QImage is converted for the call alone, which may then draw on its
+    // conversion; an engine image the caller holds in the map stays as it was. Both give the same.
+    void chipResultsDoNotDependOnTheInputForm()
+    {
+        QImage frame(1536, 1536, QImage::Format_RGB32);
+        frame.fill(qRgb(25, 25, 25));
+        QPainter painter(&frame);
+        painter.fillRect(QRect(600, 650, 300, 140), qRgb(200, 200, 200));
+        painter.end();
+        const HObject held = RunHal::toHimage(frame);
+        const cv::Mat original = held.mat().clone();
+        auto measure = [](const QVariant& input) {
+            QVariantMap params{{"ImgIn", input}, {"ImgOut", ""}, {"RoiX", 768}, {"RoiY", 768}, {"Radius", 400}, {"Ref", 0.0}};
+            for (const char* out : {"Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"})
+                params[out] = 0;
+            return RunHal::callProc("dcam_chip_Threshold", params) ? params : QVariantMap();
+        };
+        const QVariantMap fromQimage = measure(frame), fromEngine = measure(QVariant::fromValue(held));
+        QVERIFY(!fromQimage.isEmpty() && !fromEngine.isEmpty());
+        QCOMPARE(RunHal::tupleInt(fromQimage["Result"]), 1);
+        for (const char* out : {"Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"})
+            QCOMPARE(RunHal::tupleReal(fromQimage[out]), RunHal::tupleReal(fromEngine[out]));
+        const QImage a = RunHal::toQimage(fromQimage["ImgOut"].value<HObject>());
+        const QImage b = RunHal::toQimage(fromEngine["ImgOut"].value<HObject>());
+        QVERIFY(!a.isNull());
+        QVERIFY(a == b);
+        QCOMPARE(cv::norm(held.mat(), original, cv::NORM_INF), 0.0);
+    }
+
     void installedRotateGivesPreviewPicture_data()
     {
         QTest::addColumn<QString>("procedure");

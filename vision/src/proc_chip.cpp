@@ -300,7 +300,7 @@ void chipBody(Context& ctx)
         searchRegion(image.size(), ctx.real("RoiX", 0), ctx.real("RoiY", 0), ctx.real("Radius", 0));
     const std::optional<Part> part = region ? findPart(image, *region, settings) : std::nullopt;
 
-    cv::Mat picture = drawing::colourCopy(image);
+    cv::Mat picture = ctx.drawingOf("ImgIn");
     if (region && region->radius > 0)
         cv::circle(picture, cv::Point(cvRound(region->centre.x), cvRound(region->centre.y)), cvRound(region->radius),
                    part ? drawing::kInfo : drawing::kBad, 2);
