@@ -37,7 +37,7 @@ struct Settings
 struct Region
 {
     cv::Rect box;  // the circle's bounding box within the picture
-    cv::Mat mask;  // 255 inside the circle, in box coordinates
+    cv::Mat mask;  // 255 inside the circle, in box coordinates; empty: the whole box
     cv::Point2d centre;
     double radius = 0;  // 0: the whole picture
 };
@@ -64,7 +64,6 @@ std::optional<Region> searchRegion(cv::Size size, double x, double y, double r)
     Region region;
     if (r <= 0) {
         region.box = cv::Rect(cv::Point(), size);
-        region.mask = cv::Mat(size, CV_8U, cv::Scalar(255));
         return region;
     }
     const cv::Rect circleBox(int(std::floor(x - r)), int(std::floor(y - r)), int(std::ceil(2 * r)) + 2,
@@ -89,7 +88,7 @@ struct Split
     double darkMean = 0, brightMean = 0;
 };
 
-// Pixels inside the mask per grey level. Whole counts, four tables in turn: a run of equal grey
+// Pixels inside the mask (all without one) per grey level. Whole counts, four tables in turn: a run of equal grey
 // values (a plain background) then waits on no table's last addition. A row whose masked pixels
 // lie in one unbroken run (every row of a circle) is counted without looking at the mask again.
 std::array<double, 256> maskedHistogram(const cv::Mat& grey, const cv::Mat& mask)
@@ -97,13 +96,13 @@ std::array<double, 256> maskedHistogram(const cv::Mat& grey, const cv::Mat& mask
     std::array<std::array<std::uint32_t, 256>, 4> part{};
     for (int y = 0; y < grey.rows; ++y) {
         const uchar* g = grey.ptr<uchar>(y);
-        const uchar* m = mask.ptr<uchar>(y);
+        const uchar* m = mask.empty() ? nullptr : mask.ptr<uchar>(y);
         int first = 0, end = grey.cols;
-        while (first < end && !m[first])
+        while (m && first < end && !m[first])
             ++first;
-        while (end > first && !m[end - 1])
+        while (m && end > first && !m[end - 1])
             --end;
-        if (std::memchr(m + first, 0, std::size_t(end - first))) {
+        if (m && std::memchr(m + first, 0, std::size_t(end - first))) {
             int x = 0;
             for (; x + 4 <= grey.cols; x += 4)
                 for (int k = 0; k < 4; ++k)
@@ -275,7 +274,8 @@ std::optional<Part> findPart(const cv::Mat& image, const Region& region, const S
 
     cv::Mat bright;
     cv::compare(grey, split.level, bright, cv::CMP_GT);
-    bright &= region.mask;
+    if (!region.mask.empty())
+        bright &= region.mask;
     std::vector<std::vector<cv::Point>> outlines;
     cv::findContours(bright, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     const std::vector<cv::Point>* largest = nullptr;
