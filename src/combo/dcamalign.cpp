@@ -247,7 +247,9 @@ void DcamAlign::setupFrame(VideoFrame* frame)
 DcamAlign::Measure DcamAlign::measure(const QImage& frame, double ref)
 {
     const QString zero = QString(QLatin1String(""));
-    QVariantMap p{{QStringLiteral("ImgIn"), QVariant::fromValue<HObject>(RunHal::toHimage(frame))},
+    // Handed over as a picture, converted by the call for itself: the procedure may draw its
+    // result on that conversion instead of a copy of it.
+    QVariantMap p{{QStringLiteral("ImgIn"), frame},
                   {QStringLiteral("RoiX"), db()->dcamROIxGet()},
                   {QStringLiteral("RoiY"), db()->dcamROIyGet()},
                   {QStringLiteral("Radius"), db()->dcamROIradiusGet()},

@@ -7,6 +7,7 @@
 
 #include <QTransform>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -79,6 +80,28 @@ template<class F> Action* instantStep(QState* parent, F work)
 QImage centreSquare(const QImage& turned, int side)
 {
     return turned.copy(turned.width() / 2 - side / 2, turned.height() / 2 - side / 2, side, side);
+}
+
+// The centred square of a picture mirrored top to bottom, in one pass over the rows it keeps:
+// the same pixels and properties as mirroring the whole picture and cutting the square out. A null
+// image where that shortcut does not hold (pixels not in whole 32-bit words, a square not inside).
+QImage flippedCentreSquare(const QImage& frame, int side)
+{
+    const int x0 = frame.width() / 2 - side / 2, y0 = frame.height() / 2 - side / 2;
+    if (frame.depth() != 32 || x0 < 0 || y0 < 0 || x0 + side > frame.width() || y0 + side > frame.height())
+        return QImage();
+    QImage square(side, side, frame.format());
+    if (square.isNull())
+        return QImage();
+    square.setDevicePixelRatio(frame.devicePixelRatio());
+    square.setDotsPerMeterX(frame.dotsPerMeterX());
+    square.setDotsPerMeterY(frame.dotsPerMeterY());
+    for (const QString& key : frame.textKeys())
+        square.setText(key, frame.text(key));
+    const std::size_t rowBytes = std::size_t(side) * 4;
+    for (int y = 0; y < side; ++y)
+        std::memcpy(square.scanLine(y), frame.constScanLine(frame.height() - 1 - (y0 + y)) + std::size_t(x0) * 4, rowBytes);
+    return square;
 }
 
 QImage procedurePicture(const QString& procedure, const QImage& frame, double rotation)
@@ -232,6 +255,11 @@ QImage VideoSrv::picture(const QString& cam, const QString& chl, const QImage& f
     if (cam == QLatin1String("Dcam") && chl == QLatin1String("DcamPreview")) {
         QTransform turn;
         turn.rotate(-db()->dcamRotationGet());
+        if (turn.type() == QTransform::TxNone) {
+            const QImage square = flippedCentreSquare(frame, 1536);
+            if (!square.isNull())
+                return square;
+        }
         return centreSquare(frame.mirrored(false, true).transformed(turn, Qt::FastTransformation), 1536);
     }
     if (cam == QLatin1String("Dcam"))

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "logcategories.h"
@@ -76,7 +77,8 @@ void runCall(const QString& name, QVariantMap& params)
     for (const std::string& n : proc.inputCtrlNames())
         if (auto tuple = controlInput(params.value(QString::fromStdString(n))))
             call.setInputCtrl(n, *tuple);
-    call.execute();
+    // The call is not run again: an input converted for it alone may carry the results' marks.
+    call.executeLast();
     for (const std::string& n : proc.outputIconicNames())
         params.insert(QString::fromStdString(n), QVariant::fromValue<HObject>(call.outputIconic(n)));
     for (const std::string& n : proc.outputCtrlNames())
@@ -141,12 +143,37 @@ bool RunHal::callProc(const QString& name, QVariantMap& params)
     }
 }
 
+namespace {
+
+void releasePixels(void* pixels)
+{
+    delete static_cast<cv::Mat*>(pixels);
+}
+
+// The engine's pixels as a read-only Qt image that keeps them alive, without a copy: an engine
+// image never changes once made, and Qt copies before anyone writes. Only pixels the engine owns
+// itself (not someone else's memory it merely points at) in rows Qt can walk qualify.
+QImage sharedImage(const cv::Mat& m, QImage::Format format)
+{
+    if (!m.u || m.step[0] % 4 != 0 || m.step[0] > std::size_t(std::numeric_limits<int>::max()))
+        return QImage();
+    return QImage(static_cast<const uchar*>(m.data), m.cols, m.rows, int(m.step[0]), format, releasePixels, new cv::Mat(m));
+}
+
+}  // namespace
+
 QImage RunHal::toQimage(const HImage& image)
 {
     if (image.type() != "byte")
         return QImage();
     const int w = image.width(), h = image.height();
     try {
+        if (image.channels() == 1 || image.channels() == 3) {
+            const QImage shared = sharedImage(image.mat(), image.channels() == 1 ? QImage::Format_Grayscale8
+                                                                                 : QImage::Format_RGB888);
+            if (!shared.isNull())
+                return shared;
+        }
         if (image.channels() == 1) {
             QImage out(w, h, QImage::Format_Grayscale8);
             std::size_t rowBytes = 0;

@@ -34,8 +34,9 @@ public:
     // name as "HObject" or "HTuple". A failure is logged and gives false: outputs stored before
     // it stay, the others keep what the caller put in; nothing is thrown.
     Q_INVOKABLE static bool callProc(const QString& name, QVariantMap& params);
-    // A byte image of one or three channels as a deep-copied Grayscale8 or RGB888 image; any
-    // other image gives a null image (other channel counts with a log line).
+    // A byte image of one or three channels as a Grayscale8 or RGB888 image; any other image gives
+    // a null image (other channel counts with a log line). The image may share the engine's pixels
+    // read-only: writing to it makes it a copy of its own first.
     Q_INVOKABLE static QImage toQimage(const HImage& image);
     // Any non-null image as a three-channel byte image (red, green, blue); a null image gives an
     // empty one.

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtTest>
 
 #include <functional>
@@ -340,8 +341,29 @@ private slots:
         for (int y = 0; y < frame.height(); ++y)
             for (int x = 0; x < frame.width(); ++x)
                 frame.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x >> 8) * 16 + (y >> 8)));
+        // A decoded camera frame carries the density its JPEG names.
+        frame.setDotsPerMeterX(11811);
+        frame.setDotsPerMeterY(11811);
+        frame.setOffset(QPoint(3, 4));
+        frame.setText(QStringLiteral("Comment"), QStringLiteral("camera"));
         const QImage pic = VideoSrv::picture(cam, chl, frame);
         QCOMPARE(pic.size(), size);
+        // A preview is the frame (mirrored for the bottom camera) turned and cut to its centred
+        // square, pixels and properties alike, whichever way it is made.
+        if (chl == cam + QLatin1String("Preview")) {
+            QTransform turn;
+            turn.rotate(cam == QLatin1String("Ucam") ? -rotation - 180 : -rotation);
+            const QImage whole = (cam == QLatin1String("Ucam") ? frame : frame.mirrored(false, true)).transformed(turn);
+            const int side = size.width();
+            const QImage expected = whole.copy(whole.width() / 2 - side / 2, whole.height() / 2 - side / 2, side, side);
+            QVERIFY(pic == expected);
+            QCOMPARE(pic.format(), expected.format());
+            QCOMPARE(pic.dotsPerMeterX(), expected.dotsPerMeterX());
+            QCOMPARE(pic.dotsPerMeterY(), expected.dotsPerMeterY());
+            QCOMPARE(pic.devicePixelRatio(), expected.devicePixelRatio());
+            QCOMPARE(pic.offset(), expected.offset());
+            QCOMPARE(pic.text(), expected.text());
+        }
         if (rotation != 0 && rotation != 90)
             return;
         // Without rotation: the top preview is the frame turned half round, the bottom one mirrored.

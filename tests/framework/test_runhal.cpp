@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 
 #include "runhal.h"
@@ -177,6 +178,44 @@ private slots:
             QVERIFY(memcmp(c.constScanLine(y), colour.ptr(y), 37 * 3) == 0);
     }
 
+    // The picture given back may share the engine's pixels; it never writes into them, and it stays
+    // whole when the engine's image is gone or the memory the engine merely pointed at changes.
+    void toQimageKeepsItsOwnPixels_data()
+    {
+        QTest::addColumn<int>("cvType");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("colour") << CV_8UC3 << 8 << false;
+        QTest::newRow("grey") << CV_8UC1 << 8 << false;
+        QTest::newRow("colour, rows of odd length") << CV_8UC3 << 7 << false;
+        QTest::newRow("grey, rows of odd length") << CV_8UC1 << 7 << false;
+        QTest::newRow("colour in someone else's memory") << CV_8UC3 << 8 << true;
+        QTest::newRow("grey in someone else's memory") << CV_8UC1 << 8 << true;
+    }
+
+    void toQimageKeepsItsOwnPixels()
+    {
+        QFETCH(int, cvType);
+        QFETCH(int, width);
+        QFETCH(bool, foreign);
+        std::vector<uchar> memory(std::size_t(width) * 5 * CV_MAT_CN(cvType));
+        cv::Mat pixels = foreign ? cv::Mat(5, width, cvType, memory.data()) : cv::Mat(5, width, cvType);
+        cv::randu(pixels, 0, 256);
+        const cv::Mat original = pixels.clone();
+        const std::size_t rowBytes = std::size_t(width) * pixels.channels();
+        auto engineImage = std::make_unique<HImage>(pixels);
+        QImage picture = RunHal::toQimage(*engineImage);
+        const QImage kept = picture;
+        picture.setPixel(0, 0, qRgb(1, 2, 3));
+        picture.setPixel(width - 1, 4, qRgb(4, 5, 6));
+        QVERIFY(cv::norm(engineImage->mat(), original, cv::NORM_INF) == 0);
+        engineImage.reset();
+        pixels.release();
+        std::fill(memory.begin(), memory.end(), uchar(9));
+        for (int y = 0; y < 5; ++y)
+            QVERIFY2(memcmp(kept.constScanLine(y), original.ptr(y), rowBytes) == 0, qPrintable(QString("row %1").arg(y)));
+    }
+
     void toQimageGivesNullForOtherImages_data()
     {
         QTest::addColumn<int>("cvType");
@@ -335,6 +374,35 @@ private slots:
         QVERIFY(std::abs(RunHal::tupleReal(params["MidY"]) - 740.5) < 0.5);
         QVERIFY(std::abs(RunHal::tupleReal(params["RefFix"]) + 20.0) < 0.2);
         QCOMPARE(RunHal::toQimage(params["ImgOut"].value<HObject>()).size(), frame.size());
+    }
+
+    // A picture handed over as a QImage is converted for the call alone, which may then draw on its
+    // conversion; an engine image the caller holds in the map stays as it was. Both give the same.
+    void chipResultsDoNotDependOnTheInputForm()
+    {
+        QImage frame(1536, 1536, QImage::Format_RGB32);
+        frame.fill(qRgb(25, 25, 25));
+        QPainter painter(&frame);
+        painter.fillRect(QRect(600, 650, 300, 140), qRgb(200, 200, 200));
+        painter.end();
+        const HObject held = RunHal::toHimage(frame);
+        const cv::Mat original = held.mat().clone();
+        auto measure = [](const QVariant& input) {
+            QVariantMap params{{"ImgIn", input}, {"ImgOut", ""}, {"RoiX", 768}, {"RoiY", 768}, {"Radius", 400}, {"Ref", 0.0}};
+            for (const char* out : {"Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"})
+                params[out] = 0;
+            return RunHal::callProc("dcam_chip_Threshold", params) ? params : QVariantMap();
+        };
+        const QVariantMap fromQimage = measure(frame), fromEngine = measure(QVariant::fromValue(held));
+        QVERIFY(!fromQimage.isEmpty() && !fromEngine.isEmpty());
+        QCOMPARE(RunHal::tupleInt(fromQimage["Result"]), 1);
+        for (const char* out : {"Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"})
+            QCOMPARE(RunHal::tupleReal(fromQimage[out]), RunHal::tupleReal(fromEngine[out]));
+        const QImage a = RunHal::toQimage(fromQimage["ImgOut"].value<HObject>());
+        const QImage b = RunHal::toQimage(fromEngine["ImgOut"].value<HObject>());
+        QVERIFY(!a.isNull());
+        QVERIFY(a == b);
+        QCOMPARE(cv::norm(held.mat(), original, cv::NORM_INF), 0.0);
     }
 
     void installedRotateGivesPreviewPicture_data()

@@ -512,6 +512,47 @@ private slots:
         QCOMPARE(out.iconic.at("ImgOut").mat().size(), picture.size());
     }
 
+    // A last run may draw its result on an input only the call holds: the outputs are those of an
+    // ordinary run, and an input someone else still holds is never drawn on.
+    void chipLastRunGivesTheSameResults_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("grey");
+        QTest::newRow("colour held by the caller") << true << false;
+        QTest::newRow("colour held by the call alone") << false << false;
+        QTest::newRow("grey held by the call alone") << false << true;
+    }
+
+    void chipLastRunGivesTheSameResults()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, grey);
+        cv::Mat picture = synth::darkPicture({1536, 1536}, 7);
+        synth::drawPart(picture, {700.3, 820.6}, 300, 140, 12);
+        if (grey)
+            cv::cvtColor(picture, picture, cv::COLOR_RGB2GRAY);
+        const cv::Mat original = picture.clone();
+        const std::map<std::string, Tuple> values{
+            {"RoiX", Tuple(768)}, {"RoiY", Tuple(768)}, {"Radius", Tuple(400)}, {"Ref", Tuple(0.0)}};
+        const Outputs expected = chip(picture, 768, 768, 400);
+
+        Procedure proc(engine, "dcam_chip_Threshold");
+        ProcedureCall call = proc.createCall();
+        const Image kept(picture.clone());
+        call.setInputIconic("ImgIn", held ? kept : Image(picture.clone()));
+        for (const auto& [n, t] : values)
+            call.setInputCtrl(n, t);
+        call.executeLast();
+        for (const std::string& n : proc.outputCtrlNames())
+            QCOMPARE(call.outputCtrl(n).toReal(), expected.ctrl.at(n).toReal());
+        const cv::Mat out = call.outputIconic("ImgOut").mat(), want = expected.iconic.at("ImgOut").mat();
+        QCOMPARE(out.size(), want.size());
+        QCOMPARE(out.type(), want.type());
+        QCOMPARE(cv::norm(out, want, cv::NORM_INF), 0.0);
+        QCOMPARE(cv::norm(kept.mat(), original, cv::NORM_INF), 0.0);
+        QCOMPARE(cv::norm(picture, original, cv::NORM_INF), 0.0);
+    }
+
     void chipGivesRotationInTermsOfRef_data()
     {
         QTest::addColumn<double>("angle");

@@ -1,5 +1,7 @@
 #include "vision/builtin.h"
 
+#include "drawing.h"
+
 #include <algorithm>
 
 #include "procedures.h"
@@ -35,8 +37,8 @@ const Builtin* findBuiltin(const std::string& name)
 
 Context::Context(const ProcedureDecl& decl, const std::map<std::string, Object>& iconicIn,
                  const std::map<std::string, Tuple>& ctrlIn, std::map<std::string, Object>& iconicOut,
-                 std::map<std::string, Tuple>& ctrlOut)
-    : decl(decl), iconicIn(iconicIn), ctrlIn(ctrlIn), iconicOut(iconicOut), ctrlOut(ctrlOut)
+                 std::map<std::string, Tuple>& ctrlOut, bool lastRun)
+    : decl(decl), iconicIn(iconicIn), ctrlIn(ctrlIn), iconicOut(iconicOut), ctrlOut(ctrlOut), lastRun(lastRun)
 {
 }
 
@@ -76,6 +78,15 @@ Image Context::byteImage(const std::string& name) const
         throw OperatorError("input '" + name + "' must be a byte image of one or three channels, not " +
                             image.type() + " with " + std::to_string(image.channels()) + " channels");
     return image;
+}
+
+cv::Mat Context::drawingOf(const std::string& name) const
+{
+    byteImage(name);  // throws for anything but a byte image of one or three channels
+    const Object& input = iconicIn.at(name);
+    if (lastRun && input.soleHolder() && input.mat().channels() == 3)
+        return input.mat();
+    return drawing::colourCopy(input.mat());
 }
 
 void Context::setIconic(const std::string& name, const Object& value)

@@ -8,6 +8,8 @@
 // a degree even for square parts; the sides' positions then give centre and extent.
 // Conventions of the results: vision/axes.h.
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -35,7 +37,7 @@ struct Settings
 struct Region
 {
     cv::Rect box;  // the circle's bounding box within the picture
-    cv::Mat mask;  // 255 inside the circle, in box coordinates
+    cv::Mat mask;  // 255 inside the circle, in box coordinates; empty: the whole box
     cv::Point2d centre;
     double radius = 0;  // 0: the whole picture
 };
@@ -62,7 +64,6 @@ std::optional<Region> searchRegion(cv::Size size, double x, double y, double r)
     Region region;
     if (r <= 0) {
         region.box = cv::Rect(cv::Point(), size);
-        region.mask = cv::Mat(size, CV_8U, cv::Scalar(255));
         return region;
     }
     const cv::Rect circleBox(int(std::floor(x - r)), int(std::floor(y - r)), int(std::ceil(2 * r)) + 2,
@@ -87,16 +88,45 @@ struct Split
     double darkMean = 0, brightMean = 0;
 };
 
-Split bestSplit(const cv::Mat& grey, const cv::Mat& mask)
+// Pixels inside the mask (all without one) per grey level. Whole counts, four tables in turn: a run of equal grey
+// values (a plain background) then waits on no table's last addition. A row whose masked pixels
+// lie in one unbroken run (every row of a circle) is counted without looking at the mask again.
+std::array<double, 256> maskedHistogram(const cv::Mat& grey, const cv::Mat& mask)
 {
-    std::array<double, 256> hist{};
+    std::array<std::array<std::uint32_t, 256>, 4> part{};
     for (int y = 0; y < grey.rows; ++y) {
         const uchar* g = grey.ptr<uchar>(y);
-        const uchar* m = mask.ptr<uchar>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            if (m[x])
-                hist[g[x]] += 1;
+        const uchar* m = mask.empty() ? nullptr : mask.ptr<uchar>(y);
+        int first = 0, end = grey.cols;
+        while (m && first < end && !m[first])
+            ++first;
+        while (m && end > first && !m[end - 1])
+            --end;
+        if (m && std::memchr(m + first, 0, std::size_t(end - first))) {
+            int x = 0;
+            for (; x + 4 <= grey.cols; x += 4)
+                for (int k = 0; k < 4; ++k)
+                    part[k][g[x + k]] += m[x + k] != 0;
+            for (; x < grey.cols; ++x)
+                part[0][g[x]] += m[x] != 0;
+            continue;
+        }
+        int x = first;
+        for (; x + 4 <= end; x += 4)
+            for (int k = 0; k < 4; ++k)
+                ++part[k][g[x + k]];
+        for (; x < end; ++x)
+            ++part[0][g[x]];
     }
+    std::array<double, 256> hist{};
+    for (int i = 0; i < 256; ++i)
+        hist[i] = double(part[0][i]) + part[1][i] + part[2][i] + part[3][i];
+    return hist;
+}
+
+Split bestSplit(const cv::Mat& grey, const cv::Mat& mask)
+{
+    const std::array<double, 256> hist = maskedHistogram(grey, mask);
     double total = 0, sumAll = 0;
     for (int i = 0; i < 256; ++i)
         total += hist[i], sumAll += i * hist[i];
@@ -244,7 +274,8 @@ std::optional<Part> findPart(const cv::Mat& image, const Region& region, const S
 
     cv::Mat bright;
     cv::compare(grey, split.level, bright, cv::CMP_GT);
-    bright &= region.mask;
+    if (!region.mask.empty())
+        bright &= region.mask;
     std::vector<std::vector<cv::Point>> outlines;
     cv::findContours(bright, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
     const std::vector<cv::Point>* largest = nullptr;
@@ -269,7 +300,7 @@ void chipBody(Context& ctx)
         searchRegion(image.size(), ctx.real("RoiX", 0), ctx.real("RoiY", 0), ctx.real("Radius", 0));
     const std::optional<Part> part = region ? findPart(image, *region, settings) : std::nullopt;
 
-    cv::Mat picture = drawing::colourCopy(image);
+    cv::Mat picture = ctx.drawingOf("ImgIn");
     if (region && region->radius > 0)
         cv::circle(picture, cv::Point(cvRound(region->centre.x), cvRound(region->centre.y)), cvRound(region->radius),
                    part ? drawing::kInfo : drawing::kBad, 2);

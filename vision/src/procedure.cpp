@@ -73,12 +73,23 @@ void ProcedureCall::setInputCtrl(const std::string& name, const Tuple& value)
 
 void ProcedureCall::execute()
 {
+    run(false);
+}
+
+void ProcedureCall::executeLast()
+{
+    run(true);
+    iconicIn.clear();
+}
+
+void ProcedureCall::run(bool last)
+{
     iconicOut.clear();
     ctrlOut.clear();
     const Builtin* builtin = findBuiltin(decl->body);
     if (!builtin)
         throw EngineError("the body '" + decl->body + "' of procedure '" + decl->name + "' is gone");
-    Context context(*decl, iconicIn, ctrlIn, iconicOut, ctrlOut);
+    Context context(*decl, iconicIn, ctrlIn, iconicOut, ctrlOut, last);
     const std::string where = "procedure '" + decl->name + "': ";
     try {
         builtin->body(context);

@@ -14,7 +14,7 @@ class Context
 public:
     Context(const ProcedureDecl& decl, const std::map<std::string, Object>& iconicIn,
             const std::map<std::string, Tuple>& ctrlIn, std::map<std::string, Object>& iconicOut,
-            std::map<std::string, Tuple>& ctrlOut);
+            std::map<std::string, Tuple>& ctrlOut, bool lastRun = false);
 
     const std::string& procedure() const { return decl.name; }
     // The procedure file the call was declared by; pictures the procedure needs lie beside it.
@@ -27,6 +27,10 @@ public:
     double real(const std::string& name, double fallback) const;
     // A byte image of one or three channels; anything else throws OperatorError.
     Image byteImage(const std::string& name) const;
+
+    // A colour picture of a byte image input to draw results on: the input's own pixels when this
+    // is the call's last run and nothing else holds them (a colour image), else a colour copy.
+    cv::Mat drawingOf(const std::string& name) const;
 
     void setIconic(const std::string& name, const Object& value);
     void setControl(const std::string& name, const Tuple& value);
@@ -41,6 +45,7 @@ private:
     const std::map<std::string, Tuple>& ctrlIn;
     std::map<std::string, Object>& iconicOut;
     std::map<std::string, Tuple>& ctrlOut;
+    bool lastRun;
 };
 
 using Body = std::function<void(Context&)>;

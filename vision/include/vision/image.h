@@ -18,6 +18,8 @@ public:
     explicit Object(const cv::Mat& pixels);
 
     bool isInitialized() const { return bool(pixels); }
+    // No other object shares these pixels.
+    bool soleHolder() const { return pixels && pixels.use_count() == 1; }
     std::size_t count() const { return pixels ? 1 : 0; }
     // The pixels; throws OperatorError when the object holds none.
     const cv::Mat& mat() const;

@@ -73,11 +73,17 @@ public:
     void setInputCtrl(const std::string& name, const Tuple& value);
     // Runs the body; its failures come out as OperatorError (or EngineError) naming the procedure.
     void execute();
+    // Runs the body for the last time: an input image no one but this call holds may become an
+    // output with marks drawn on it, so the call keeps no iconic inputs afterwards. Results are
+    // those of execute().
+    void executeLast();
     // Throws EngineError for a name that is not an output, or one the run did not produce.
     Object outputIconic(const std::string& name) const;
     Tuple outputCtrl(const std::string& name) const;
 
 private:
+    void run(bool last);
+
     std::shared_ptr<const ProcedureDecl> decl;
     std::map<std::string, Object> iconicIn, iconicOut;
     std::map<std::string, Tuple> ctrlIn, ctrlOut;
