@@ -12,6 +12,7 @@ import math
 import os
 import sqlite3
 import stat
+import threading
 import urllib.parse
 
 DEFAULT_WORK_DIR = "/home/pi/Desktop/rurud/"
@@ -102,10 +103,17 @@ def app_db(name, readonly=False):
     return connect(app_dir() + check_name(name), readonly)
 
 
-# Connections of kept(), the most recently used last. Opening a database reads its whole schema,
-# which costs more than the production run's calls themselves; a few files are used call after call.
+# Connections of kept(), the most recently used last, each thread its own (a connection serves the
+# thread that opened it only). Opening a database reads its whole schema, which costs more than the
+# production run's calls themselves; a few files are used call after call.
 _KEPT_MAX = 6
-_kept = collections.OrderedDict()
+_local = threading.local()
+
+
+def _kept():
+    if not hasattr(_local, "kept"):
+        _local.kept = collections.OrderedDict()
+    return _local.kept
 
 
 def _identity(path):
@@ -118,7 +126,7 @@ def _identity(path):
 
 
 def _drop(key):
-    entry = _kept.pop(key, None)
+    entry = _kept().pop(key, None)
     if entry is not None:
         entry[0].close()
 
@@ -147,17 +155,18 @@ def kept(path, readonly=False, attach=()):
     key = (path, readonly, tuple(attach))
     # Taken before opening: a file replaced meanwhile only costs one more opening next time.
     identity = tuple(_identity(p) for p in [path] + [other for _, other in attach])
-    entry = _kept.get(key)
+    kept_here = _kept()
+    entry = kept_here.get(key)
     if entry is not None and entry[1] != identity:
         _drop(key)
         entry = None
     if entry is None:
         entry = (_open_kept(path, readonly, attach), identity)
-        _kept[key] = entry
-        while len(_kept) > _KEPT_MAX:
-            _drop(next(iter(_kept)))
+        kept_here[key] = entry
+        while len(kept_here) > _KEPT_MAX:
+            _drop(next(iter(kept_here)))
     else:
-        _kept.move_to_end(key)
+        kept_here.move_to_end(key)
     db = entry[0]
     try:
         with db:

@@ -550,3 +550,18 @@ def test_no_call_leaves_a_database_locked(mods, job, appdir):
     with pytest.raises(Exception):
         call(mods, "set-comp-done", "", 99)  # a failed call leaves nothing locked either
     check("is-over", "demo.pcb")
+
+
+def test_calls_from_another_thread_use_connections_of_their_own(mods, job):
+    import threading
+    assert call(mods, "sync", "demo.pcb") == "ok"
+    assert mods.database.loginput_opt(True, "demo.pcb", "Run", "Key", "", "") == "ok"
+    answers = []
+    def other():
+        answers.append(call(mods, "work-status", "demo.pcb")["compCount"])
+        answers.append(mods.database.loginput_opt(True, "demo.pcb", "Run", "Key", "", ""))
+    worker = threading.Thread(target=other)
+    worker.start()
+    worker.join(timeout=30)
+    assert not worker.is_alive() and answers == [5, "ok"]
+    assert call(mods, "work-status", "demo.pcb")["compCount"] == 5
