@@ -4,6 +4,7 @@ The program finds its install directory in DAVADI_APP_DIR and its work directory
 DAVADI_WORK_DIR; these helpers read the same variables, so the modules and the program always
 agree. Without the variable the install directory is the one holding this module's folder.
 """
+import collections
 import contextlib
 import decimal
 import fcntl
@@ -11,6 +12,7 @@ import math
 import os
 import sqlite3
 import stat
+import threading
 import urllib.parse
 
 DEFAULT_WORK_DIR = "/home/pi/Desktop/rurud/"
@@ -99,6 +101,84 @@ def connect(path, readonly=False):
 def app_db(name, readonly=False):
     """A settings database of the install directory, such as "setting.db" or "library.db"."""
     return connect(app_dir() + check_name(name), readonly)
+
+
+# Connections of kept(), the most recently used last, each thread its own (a connection serves the
+# thread that opened it only). Opening a database reads its whole schema, which costs more than the
+# production run's calls themselves; a few files are used call after call.
+_KEPT_MAX = 6
+_local = threading.local()
+
+
+def _kept():
+    if not hasattr(_local, "kept"):
+        _local.kept = collections.OrderedDict()
+    return _local.kept
+
+
+def _identity(path):
+    """Which file `path` names now (device and inode), None when it names none."""
+    try:
+        found = os.stat(path)
+    except OSError:
+        return None
+    return found.st_dev, found.st_ino
+
+
+def _drop(key):
+    entry = _kept().pop(key, None)
+    if entry is not None:
+        entry[0].close()
+
+
+def _open_kept(path, readonly, attach):
+    db = sqlite3.connect(_uri(path, "ro" if readonly else "rw"), uri=True, timeout=2.0)
+    try:
+        db.row_factory = sqlite3.Row
+        db.execute("PRAGMA foreign_keys=ON")
+        for schema, other in attach:
+            db.execute("ATTACH DATABASE ? AS %s" % schema, (_uri(other, "ro"),))
+    except BaseException:
+        db.close()
+        raise
+    return db
+
+
+@contextlib.contextmanager
+def kept(path, readonly=False, attach=()):
+    """connect() for a file used call after call: the connection stays open for the next call as
+    long as the path, and each path of `attach` ((schema, path) pairs attached read-only), still
+    names the file it was opened on. A job file renamed over, copied in or deleted gets a fresh
+    connection. Each call is a transaction of its own, committed before it returns, so writers
+    elsewhere see its changes at once and it sees theirs; a failed call closes the connection."""
+    path = os.path.abspath(path)
+    key = (path, readonly, tuple(attach))
+    # Taken before opening: a file replaced meanwhile only costs one more opening next time.
+    identity = tuple(_identity(p) for p in [path] + [other for _, other in attach])
+    kept_here = _kept()
+    entry = kept_here.get(key)
+    if entry is not None and entry[1] != identity:
+        _drop(key)
+        entry = None
+    if entry is None:
+        entry = (_open_kept(path, readonly, attach), identity)
+        kept_here[key] = entry
+        while len(kept_here) > _KEPT_MAX:
+            _drop(next(iter(kept_here)))
+    else:
+        kept_here.move_to_end(key)
+    db = entry[0]
+    try:
+        with db:
+            yield db
+    except BaseException:
+        _drop(key)
+        raise
+
+
+def kept_app_db(name, readonly=False):
+    """app_db() through kept()."""
+    return kept(app_dir() + check_name(name), readonly)
 
 
 def to_float(value, default=0.0):

@@ -1188,9 +1188,6 @@ class _Run:
 
     def __init__(self, db):
         self.db = db
-        library = base.app_dir() + "library.db"
-        if not any(row[1] == "library" for row in db.execute("PRAGMA database_list")):
-            db.execute("ATTACH DATABASE ? AS library", (base._uri(library, "ro"),))
         db.executescript(RUN_STATE_SQL)
         db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)", _JOB_KEYS.items())
         self.settings = _head_settings()
@@ -1307,7 +1304,7 @@ def _head_settings():
     """The heads' nozzles and enables, and the nozzle bank's types, from setting.db."""
     heads, bank = {}, set()
     try:
-        with base.app_db("setting.db", readonly=True) as db:
+        with base.kept_app_db("setting.db", readonly=True) as db:
             for row in db.execute("SELECT Name, Value, Unused1 FROM SystemOptions"
                                   " WHERE Name IN ('Head1Nozzle', 'Head2Nozzle')"):
                 if base.to_int(row["Unused1"]) and str(row["Value"] or "") not in NOT_A_NOZZLE:
@@ -1324,7 +1321,7 @@ def _head_settings():
 def _origin_mode():
     """"pitch2back" of system.db: 0 never, 1 at the start of each pass, 2 before each anchoring."""
     try:
-        with base.app_db("system.db", readonly=True) as db:
+        with base.kept_app_db("system.db", readonly=True) as db:
             row = db.execute("SELECT Value FROM Options WHERE Name = 'pitch2back'").fetchone()
         return base.to_int(row[0]) if row else 0
     except Exception:  # noqa: BLE001
@@ -1518,7 +1515,7 @@ class _Strategy:
 
 
 def _strategy_call(name, action):
-    with base.connect(_job_path(name)) as db:
+    with base.kept(_job_path(name), attach=[("library", base.app_dir() + "library.db")]) as db:
         return action(_Strategy(_Run(db)))
 
 
@@ -1583,7 +1580,7 @@ def loginput_opt(log_write, name, kind, value, extend, extra=""):
     if not log_write:
         return "off"
     import time
-    with base.app_db(LOG_DB) as db:
+    with base.kept_app_db(LOG_DB) as db:
         db.execute("INSERT INTO log (Time, Name, Type, Value, Extend, Image) VALUES (?, ?, ?, ?, ?, '')",
                    (time.strftime("%Y-%m-%d %H:%M:%S"), str(name), str(kind), str(value),
                     str(extend) if str(extend) else str(extra)))
@@ -1598,7 +1595,7 @@ def loginput_attch(log_write, date):
     import datetime
     year, month, day = (int(part) for part in str(date).split("-"))
     day_text = datetime.date(year, month, day).isoformat()
-    with base.app_db(LOG_DB) as db:
+    with base.kept_app_db(LOG_DB) as db:
         db.execute("INSERT INTO attch (Name, Value, Extend) VALUES ('Completed', ?, '')"
                    " ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value", (day_text,))
     return "ok"

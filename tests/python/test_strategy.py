@@ -475,3 +475,93 @@ def test_kills_during_placing_place_every_component_once(mods, job, appdir, work
 def sys_executable():
     import sys
     return sys.executable
+
+
+# ---- the connections kept between calls ----------------------------------------------------------
+
+def _replace_with(path, statement):
+    """A copy of database `path` changed by `statement`, renamed over it as the job-file verbs do."""
+    import os
+    import shutil
+    copy = str(path) + ".new"
+    shutil.copy(str(path), copy)
+    sql(copy, statement)
+    os.replace(copy, str(path))
+
+
+def _made_again(path, statement):
+    import os
+    data = path.read_bytes()
+    os.remove(str(path))
+    path.write_bytes(data)
+    sql(path, statement)
+
+
+@pytest.mark.parametrize("change, verb, expected", [
+    # a write of another connection is seen by the next call
+    (lambda job, app: sql(job, "DELETE FROM Component WHERE Designator = 'C2'"), "work-status", 4),
+    # the path names another file: renamed over, or deleted and made again
+    (lambda job, app: _replace_with(job, "DELETE FROM Component WHERE Designator IN ('C2', 'R2')"), "work-status", 3),
+    (lambda job, app: _made_again(job, "DELETE FROM Component WHERE Designator = 'R1'"), "work-status", 4),
+    # the attached library and the settings replaced on disk
+    (lambda job, app: _replace_with(app / "library.db", "UPDATE FootprintLib SET NozzleTypes = 'CN999;'"
+                                                        " WHERE Name = 'R0402'"), "sync", "R1\nR2"),
+    (lambda job, app: _replace_with(app / "setting.db", "UPDATE SystemOptions SET Value = 'CN999'"
+                                                        " WHERE Name = 'Head1Nozzle'"), "sync", "R1\nR2"),
+], ids=["written", "renamed-over", "made-again", "library-replaced", "settings-replaced"])
+def test_each_call_reads_the_file_its_path_names_now(mods, job, appdir, change, verb, expected):
+    assert call(mods, "sync", "demo.pcb") == "ok"
+    assert call(mods, "work-status", "demo.pcb")["compCount"] == 5
+    change(job, appdir)
+    answer = call(mods, verb, "demo.pcb")
+    assert (answer["compCount"] if verb == "work-status" else answer) == expected
+    call(mods, "sync", "demo.pcb")  # and the run goes on with that file
+    assert call(mods, "next-action")["action"] == "affine-panel"
+
+
+def test_no_call_leaves_a_database_locked(mods, job, appdir):
+    """Between calls every database can be written at once by another connection (the pages', the
+    program's), also after a call that stopped reading a query half way."""
+    def unlocked(path):
+        db = sqlite3.connect(str(path), timeout=0)
+        try:
+            db.execute("BEGIN EXCLUSIVE")
+            db.rollback()
+        finally:
+            db.close()
+    def check(*args):
+        answer = call(mods, *args)
+        for path in (job, appdir / "setting.db", appdir / "library.db", appdir / "system.db", appdir / "log.db"):
+            unlocked(path)
+        return answer
+    check("sync", "demo.pcb")
+    for _ in range(10):
+        answer = check("next-action")
+        assert mods.database.loginput_opt(True, "demo.pcb", "Run", "Key", "", "") == "ok"
+        if answer["action"] == "abort":
+            break
+        if answer["action"] == "affine-panel":
+            check("affine-panel-ok")
+        for key in ("1", "2"):
+            if key in answer:
+                check("set-comp-placing", "", answer[key])
+                check("set-comp-done", "", answer[key])
+    assert answer["action"] == "abort"
+    with pytest.raises(Exception):
+        call(mods, "set-comp-done", "", 99)  # a failed call leaves nothing locked either
+    check("is-over", "demo.pcb")
+
+
+def test_calls_from_another_thread_use_connections_of_their_own(mods, job):
+    import threading
+    assert call(mods, "sync", "demo.pcb") == "ok"
+    assert mods.database.loginput_opt(True, "demo.pcb", "Run", "Key", "", "") == "ok"
+    answers = []
+    def other():
+        answers.append(call(mods, "work-status", "demo.pcb")["compCount"])
+        answers.append(mods.database.loginput_opt(True, "demo.pcb", "Run", "Key", "", ""))
+    worker = threading.Thread(target=other)
+    worker.start()
+    worker.join(timeout=30)
+    assert not worker.is_alive() and answers == [5, "ok"]
+    assert call(mods, "work-status", "demo.pcb")["compCount"] == 5

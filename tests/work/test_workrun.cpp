@@ -2,6 +2,7 @@
 // shifted and turned by 2.5 degrees, driven as the work page drives them (runrig.h).
 #include "runrig.h"
 #include "sqlfile.h"
+#include "sqlmodel.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -221,6 +222,12 @@ private slots:
             const QVariantMap m = s.toMap();
             QCOMPARE(m.value("Status").toString(), m.value("Designator") == "S1" ? QString() : QString("Done"));
         }
+        // the completion list the work page shows holds the same states, row for row
+        SqlModel* shown = WorkFileDB::model("UnionComplist");
+        QVERIFY(shown);
+        QCOMPARE(shown->rowCount(), statuses.size());
+        for (int i = 0; i < shown->rowCount(); ++i)
+            QCOMPARE(shown->roleData(i, "Status").toString(), statuses.at(i).toMap().value("Status").toString());
         QCOMPARE(SecurityEvent::SecurityEventSolo->lampGet(), QString("Yellow"));
         if (DatabaseEvent::dbEventSolo->logWriteGet()) {
             QCOMPARE(run->logWith("Run"), 1);
