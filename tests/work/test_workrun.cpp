@@ -227,7 +227,8 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(shown->rowCount(), statuses.size());
         for (int i = 0; i < shown->rowCount(); ++i)
-            QCOMPARE(shown->roleData(i, "Status").toString(), statuses.at(i).toMap().value("Status").toString());
+            QCOMPARE(shown->roleData(i, "Status").toString(),
+                     statuses.at(i).toMap().value("Status").toString());
         QCOMPARE(SecurityEvent::SecurityEventSolo->lampGet(), QString("Yellow"));
         if (DatabaseEvent::dbEventSolo->logWriteGet()) {
             QCOMPARE(run->logWith("Run"), 1);
