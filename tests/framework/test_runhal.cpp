@@ -213,7 +213,8 @@ private slots:
         pixels.release();
         std::fill(memory.begin(), memory.end(), uchar(9));
         for (int y = 0; y < 5; ++y)
-            QVERIFY2(memcmp(kept.constScanLine(y), original.ptr(y), rowBytes) == 0, qPrintable(QString("row %1").arg(y)));
+            QVERIFY2(memcmp(kept.constScanLine(y), original.ptr(y), rowBytes) == 0,
+                     qPrintable(QString("row %1").arg(y)));
     }
 
     void toQimageGivesNullForOtherImages_data()
@@ -388,7 +389,8 @@ private slots:
         const HObject held = RunHal::toHimage(frame);
         const cv::Mat original = held.mat().clone();
         auto measure = [](const QVariant& input) {
-            QVariantMap params{{"ImgIn", input}, {"ImgOut", ""}, {"RoiX", 768}, {"RoiY", 768}, {"Radius", 400}, {"Ref", 0.0}};
+            QVariantMap params{{"ImgIn", input}, {"ImgOut", ""},  {"RoiX", 768},
+                               {"RoiY", 768},    {"Radius", 400}, {"Ref", 0.0}};
             for (const char* out : {"Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"})
                 params[out] = 0;
             return RunHal::callProc("dcam_chip_Threshold", params) ? params : QVariantMap();
