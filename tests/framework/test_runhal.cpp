@@ -204,8 +204,8 @@ private slots:
         const cv::Mat original = pixels.clone();
         const std::size_t rowBytes = std::size_t(width) * pixels.channels();
         auto engineImage = std::make_unique<HImage>(pixels);
+        const QImage kept = RunHal::toQimage(*engineImage);
         QImage picture = RunHal::toQimage(*engineImage);
-        const QImage kept = picture;
         picture.setPixel(0, 0, qRgb(1, 2, 3));
         picture.setPixel(width - 1, 4, qRgb(4, 5, 6));
         QVERIFY(cv::norm(engineImage->mat(), original, cv::NORM_INF) == 0);
