@@ -100,7 +100,8 @@ QImage flippedCentreSquare(const QImage& frame, int side)
         square.setText(key, frame.text(key));
     const std::size_t rowBytes = std::size_t(side) * 4;
     for (int y = 0; y < side; ++y)
-        std::memcpy(square.scanLine(y), frame.constScanLine(frame.height() - 1 - (y0 + y)) + std::size_t(x0) * 4, rowBytes);
+        std::memcpy(square.scanLine(y),
+                    frame.constScanLine(frame.height() - 1 - (y0 + y)) + std::size_t(x0) * 4, rowBytes);
     return square;
 }
 

@@ -145,10 +145,7 @@ bool RunHal::callProc(const QString& name, QVariantMap& params)
 
 namespace {
 
-void releasePixels(void* pixels)
-{
-    delete static_cast<cv::Mat*>(pixels);
-}
+void releasePixels(void* pixels) { delete static_cast<cv::Mat*>(pixels); }
 
 // The engine's pixels as a read-only Qt image that keeps them alive, without a copy: an engine
 // image never changes once made, and Qt copies before anyone writes. Only pixels the engine owns
@@ -157,7 +154,8 @@ QImage sharedImage(const cv::Mat& m, QImage::Format format)
 {
     if (!m.u || m.step[0] % 4 != 0 || m.step[0] > std::size_t(std::numeric_limits<int>::max()))
         return QImage();
-    return QImage(static_cast<const uchar*>(m.data), m.cols, m.rows, int(m.step[0]), format, releasePixels, new cv::Mat(m));
+    return QImage(static_cast<const uchar*>(m.data), m.cols, m.rows, int(m.step[0]), format, releasePixels,
+                  new cv::Mat(m));
 }
 
 }  // namespace

@@ -353,9 +353,11 @@ private slots:
         if (chl == cam + QLatin1String("Preview")) {
             QTransform turn;
             turn.rotate(cam == QLatin1String("Ucam") ? -rotation - 180 : -rotation);
-            const QImage whole = (cam == QLatin1String("Ucam") ? frame : frame.mirrored(false, true)).transformed(turn);
+            const QImage whole =
+                (cam == QLatin1String("Ucam") ? frame : frame.mirrored(false, true)).transformed(turn);
             const int side = size.width();
-            const QImage expected = whole.copy(whole.width() / 2 - side / 2, whole.height() / 2 - side / 2, side, side);
+            const QImage expected =
+                whole.copy(whole.width() / 2 - side / 2, whole.height() / 2 - side / 2, side, side);
             QVERIFY(pic == expected);
             QCOMPARE(pic.format(), expected.format());
             QCOMPARE(pic.dotsPerMeterX(), expected.dotsPerMeterX());

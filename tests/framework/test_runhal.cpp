@@ -204,8 +204,8 @@ private slots:
         const cv::Mat original = pixels.clone();
         const std::size_t rowBytes = std::size_t(width) * pixels.channels();
         auto engineImage = std::make_unique<HImage>(pixels);
+        const QImage kept = RunHal::toQimage(*engineImage);
         QImage picture = RunHal::toQimage(*engineImage);
-        const QImage kept = picture;
         picture.setPixel(0, 0, qRgb(1, 2, 3));
         picture.setPixel(width - 1, 4, qRgb(4, 5, 6));
         QVERIFY(cv::norm(engineImage->mat(), original, cv::NORM_INF) == 0);
@@ -213,7 +213,8 @@ private slots:
         pixels.release();
         std::fill(memory.begin(), memory.end(), uchar(9));
         for (int y = 0; y < 5; ++y)
-            QVERIFY2(memcmp(kept.constScanLine(y), original.ptr(y), rowBytes) == 0, qPrintable(QString("row %1").arg(y)));
+            QVERIFY2(memcmp(kept.constScanLine(y), original.ptr(y), rowBytes) == 0,
+                     qPrintable(QString("row %1").arg(y)));
     }
 
     void toQimageGivesNullForOtherImages_data()
@@ -388,7 +389,8 @@ private slots:
         const HObject held = RunHal::toHimage(frame);
         const cv::Mat original = held.mat().clone();
         auto measure = [](const QVariant& input) {
-            QVariantMap params{{"ImgIn", input}, {"ImgOut", ""}, {"RoiX", 768}, {"RoiY", 768}, {"Radius", 400}, {"Ref", 0.0}};
+            QVariantMap params{{"ImgIn", input}, {"ImgOut", ""},  {"RoiX", 768},
+                               {"RoiY", 768},    {"Radius", 400}, {"Ref", 0.0}};
             for (const char* out : {"Result", "MidX", "MidY", "Hsize", "Vsize", "Rotation", "RefFix"})
                 params[out] = 0;
             return RunHal::callProc("dcam_chip_Threshold", params) ? params : QVariantMap();

@@ -532,8 +532,10 @@ private slots:
         if (grey)
             cv::cvtColor(picture, picture, cv::COLOR_RGB2GRAY);
         const cv::Mat original = picture.clone();
-        const std::map<std::string, Tuple> values{
-            {"RoiX", Tuple(768)}, {"RoiY", Tuple(768)}, {"Radius", Tuple(400)}, {"Ref", Tuple(0.0)}};
+        const std::map<std::string, Tuple> values{{"RoiX", Tuple(768)},
+                                                  {"RoiY", Tuple(768)},
+                                                  {"Radius", Tuple(400)},
+                                                  {"Ref", Tuple(0.0)}};
         const Outputs expected = chip(picture, 768, 768, 400);
 
         Procedure proc(engine, "dcam_chip_Threshold");

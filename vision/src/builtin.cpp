@@ -38,7 +38,12 @@ const Builtin* findBuiltin(const std::string& name)
 Context::Context(const ProcedureDecl& decl, const std::map<std::string, Object>& iconicIn,
                  const std::map<std::string, Tuple>& ctrlIn, std::map<std::string, Object>& iconicOut,
                  std::map<std::string, Tuple>& ctrlOut, bool lastRun)
-    : decl(decl), iconicIn(iconicIn), ctrlIn(ctrlIn), iconicOut(iconicOut), ctrlOut(ctrlOut), lastRun(lastRun)
+    : decl(decl),
+      iconicIn(iconicIn),
+      ctrlIn(ctrlIn),
+      iconicOut(iconicOut),
+      ctrlOut(ctrlOut),
+      lastRun(lastRun)
 {
 }
 
@@ -82,7 +87,7 @@ Image Context::byteImage(const std::string& name) const
 
 cv::Mat Context::drawingOf(const std::string& name) const
 {
-    byteImage(name);  // throws for anything but a byte image of one or three channels
+    byteImage(name); // throws for anything but a byte image of one or three channels
     const Object& input = iconicIn.at(name);
     if (lastRun && input.soleHolder() && input.mat().channels() == 3)
         return input.mat();

@@ -8,9 +8,9 @@
 // a degree even for square parts; the sides' positions then give centre and extent.
 // Conventions of the results: vision/axes.h.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 #include <optional>
 
 #include <opencv2/imgproc.hpp>
@@ -88,9 +88,9 @@ struct Split
     double darkMean = 0, brightMean = 0;
 };
 
-// Pixels inside the mask (all without one) per grey level. Whole counts, four tables in turn: a run of equal grey
-// values (a plain background) then waits on no table's last addition. A row whose masked pixels
-// lie in one unbroken run (every row of a circle) is counted without looking at the mask again.
+// Pixels inside the mask (all without one) per grey level. Whole counts, four tables in turn: a run of equal
+// grey values (a plain background) then waits on no table's last addition. A row whose masked pixels lie in
+// one unbroken run (every row of a circle) is counted without looking at the mask again.
 std::array<double, 256> maskedHistogram(const cv::Mat& grey, const cv::Mat& mask)
 {
     std::array<std::array<std::uint32_t, 256>, 4> part{};

@@ -71,10 +71,7 @@ void ProcedureCall::setInputCtrl(const std::string& name, const Tuple& value)
     ctrlIn[name] = value;
 }
 
-void ProcedureCall::execute()
-{
-    run(false);
-}
+void ProcedureCall::execute() { run(false); }
 
 void ProcedureCall::executeLast()
 {
