@@ -49,8 +49,12 @@ _SIDECARS = ("-journal", "-wal", "-shm")
 # Tables of the template that keep the production run's state; a job file written before they
 # were added lacks them and is still a job file.
 RUN_STATE_TABLES = frozenset({"RunComp", "RunJob"})
-# The temporaries this module writes (tempfile's names: "." + 8 characters + ".tmp").
+# The temporaries this module writes in the program's own folders (tempfile's names: "." + 8
+# characters + ".tmp"), and those it writes elsewhere (an export to a medium), where only a name
+# no other program would choose can be swept as its own.
 _TEMP_NAME = re.compile(r"\.[a-z0-9_]{8}\.tmp")
+_EXPORT_PREFIX = ".davadi-export-"
+_EXPORT_TEMP_NAME = re.compile(re.escape(_EXPORT_PREFIX) + r"[a-z0-9_]{8}\.tmp")
 
 
 class JobError(Exception):
@@ -104,10 +108,10 @@ def _own_folder(folder):
     return any(real == os.path.realpath(own) for own in (base.work_dir(), _edit_dir(), base.app_dir()))
 
 
-def _sweep_temporaries(folder):
-    """Removes what killed writers left in `folder`: temporaries no writer holds, and the SQLite
-    journals of temporaries that are gone."""
-    base.sweep_stale(folder, _TEMP_NAME)
+def _sweep_temporaries(folder, pattern):
+    """Removes what killed writers left in `folder`: temporaries named by `pattern` that no writer
+    holds, and the SQLite journals of such temporaries that are gone."""
+    base.sweep_stale(folder, pattern)
     try:
         names = os.listdir(folder or ".")
     except OSError:
@@ -115,16 +119,16 @@ def _sweep_temporaries(folder):
     for name in names:
         for suffix in _SIDECARS:
             stem = name[:-len(suffix)]
-            if name.endswith(suffix) and _TEMP_NAME.fullmatch(stem) and stem not in names:
+            if name.endswith(suffix) and pattern.fullmatch(stem) and stem not in names:
                 _remove_quietly(os.path.join(folder, name))
 
 
 def _write_whole(target, fill, replace=True):
     """Writes a file through `fill(tmp_path)`, then syncs it and renames it to `target`."""
     folder = os.path.dirname(target)
-    if _own_folder(folder):
-        _sweep_temporaries(folder)
-    fd, tmp = tempfile.mkstemp(prefix=".", suffix=".tmp", dir=folder)
+    own = _own_folder(folder)
+    _sweep_temporaries(folder, _TEMP_NAME if own else _EXPORT_TEMP_NAME)
+    fd, tmp = tempfile.mkstemp(prefix="." if own else _EXPORT_PREFIX, suffix=".tmp", dir=folder)
     try:
         base.claim(fd)
         fill(tmp)
@@ -139,8 +143,9 @@ def _write_whole(target, fill, replace=True):
 
 
 def _settle(path):
-    """Rolls back what a killed writer left in the journal of database `path`, before a new file
-    takes its name: a journal left beside the new file would be played back into it."""
+    """Rolls back what a killed writer left in the journal of database `path`, so that the file is
+    whole on its own and no journal has to follow it; for a name no file holds, removes what is
+    left beside it: a journal left there would be played back into the next file of that name."""
     if not any(os.path.lexists(path + suffix) for suffix in _SIDECARS):
         return
     if not os.path.exists(path):
@@ -178,8 +183,7 @@ def _copy_database(source, target, replace=True, check=None, outside=False):
     """Copies a database with SQLite's backup; `check(tmp)` may refuse the copy before it is placed.
     A source of the program's own is first settled (a killed writer's journal rolled back, which a
     read-only connection cannot do); an `outside` one (from a medium) is only read."""
-    if replace:
-        _settle(target)
+    _settle(target)
     if not outside:
         _settle(source)
     def fill(tmp):
@@ -637,12 +641,6 @@ def _check_job_file(path):
         db.close()
 
 
-def _move_with_sidecars(source, target):
-    for suffix in _SIDECARS:
-        if os.path.lexists(source + suffix):
-            os.rename(source + suffix, target + suffix)
-
-
 @job_verb("new")
 def _new(name):
     _copy_database(base.app_dir() + TEMPLATE, _new_job(name), replace=False)
@@ -679,8 +677,9 @@ def _copy(name):
 @job_verb("remove")
 def _remove(name):
     path = _existing_job(name)
+    _settle(path)
     os.remove(path)
-    for suffix in _SIDECARS:  # a journal left here would be taken for the next file of the name
+    for suffix in _SIDECARS:  # what settling left (nothing hot) goes with it
         _remove_quietly(path + suffix)
     _fsync_dir(os.path.dirname(path))
     _forget(name)
@@ -691,11 +690,14 @@ def _remove(name):
 def _rename(name, new_base):
     source = _existing_job(name)
     target = _new_job(job_name(new_base) + JOB_SUFFIX)
+    # Settled, the job moves alone: a kill between moving it and moving a journal would leave
+    # both damaged.
+    _settle(source)
+    _settle(target)
     try:
         _place(source, target, replace=False)
     except FileExistsError:
         raise JobError("%s exists" % (new_base + JOB_SUFFIX))
-    _move_with_sidecars(source, target)
     _fsync_dir(os.path.dirname(target))
     _forget(name)
     return "ok"

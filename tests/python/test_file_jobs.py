@@ -4,6 +4,7 @@ import json
 import os
 import pathlib
 import random
+import shutil
 import signal
 import sqlite3
 import subprocess
@@ -356,17 +357,20 @@ import os, signal, sqlite3, sys
 con = sqlite3.connect(sys.argv[1], isolation_level=None)
 con.execute("PRAGMA cache_size=1")  # the changed pages reach the file before the commit
 con.execute("BEGIN")
-con.execute("UPDATE [Component] SET [Status] = 'half'")
+con.execute("UPDATE [Component] SET [Status] = 'half written ' || hex(randomblob(16))")  # pages split
 os.kill(os.getpid(), signal.SIGKILL)
 """
+
+
+HOT_ROWS = 2000
 
 
 def leave_hot_journal(job):
     """A writer killed in the middle of a transaction: the job file holds half of it and the
     journal beside it what is needed to roll it back."""
     make_job(job, "INSERT INTO [Component] ([Designator], [Status]) "
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-             "SELECT 'R' || i || hex(randomblob(100)), 'whole' FROM n;")
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
+             "SELECT 'R' || i || hex(randomblob(100)), 'whole' FROM n;" % HOT_ROWS)
     child = subprocess.run([sys.executable, "-c", HOT, str(job)], timeout=60)
     assert child.returncode == -signal.SIGKILL
     assert os.path.getsize(str(job) + "-journal") > 0
@@ -401,6 +405,123 @@ def test_a_rename_killed_midway_leaves_one_name(jobs, workdir, monkeypatch):
     monkeypatch.undo()
     names = listing(workdir)
     assert names in (["board.top.pcb", "moved.pcb"], ["board.top.pcb", "other.pcb"]), names
+
+
+# A verb run in a child that kills itself at its k-th call that writes, opens or moves a file.
+KILLED_AT = """
+import os, signal, sqlite3, sys
+sys.path.insert(0, sys.argv[1])
+import file
+left = [int(sys.argv[2])]
+def counted(func):
+    def call(*args, **kwargs):
+        left[0] -= 1
+        if left[0] == 0:
+            os.kill(os.getpid(), signal.SIGKILL)
+        return func(*args, **kwargs)
+    return call
+for name in ("open", "rename", "replace", "remove", "unlink", "fsync"):
+    setattr(os, name, counted(getattr(os, name)))
+sqlite3.connect = counted(sqlite3.connect)
+file._libc.renameat2 = counted(file._libc.renameat2)
+print(file.file_opt(*sys.argv[3:]))
+"""
+SIDECARS = ("-journal", "-wal", "-shm")
+
+
+def whole(path):
+    """Whether `path` is a sound job file holding what the killed writer had committed."""
+    return rows(path, "PRAGMA integrity_check") == [("ok",)] and \
+        rows(path, "SELECT [Status], COUNT(*) FROM [Component] GROUP BY 1") == [("whole", HOT_ROWS)]
+
+
+def clear(*paths):
+    for path in paths:
+        for suffix in ("",) + SIDECARS:
+            if os.path.lexists(str(path) + suffix):
+                os.remove(str(path) + suffix)
+
+
+@pytest.mark.parametrize("verb", [("remove", "hot.pcb"), ("rename", "hot.pcb", "moved")])
+def test_a_job_left_mid_transaction_survives_its_verb_killed_at_any_call(jobs, workdir, appdir, tmp_path, verb):
+    script = tmp_path / "killed.py"
+    script.write_text(KILLED_AT)
+    template = jobs.file.content_digest(appdir / "workfile.temp")
+    hot, moved = workdir / "hot.pcb", workdir / "moved.pcb"
+    left = tmp_path / "left"  # the killed writer's job and journal, copied for every round
+    left.mkdir()
+    leave_hot_journal(left / "hot.pcb")
+    for k in range(1, 100):
+        clear(hot, moved)
+        for name in ("hot.pcb", "hot.pcb-journal"):
+            shutil.copy(left / name, workdir / name)
+        child = subprocess.run([sys.executable, str(script), str(appdir / "python"), str(k)] + list(verb),
+                               env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"), capture_output=True, timeout=60)
+        killed = child.returncode == -signal.SIGKILL
+        assert killed or child.stdout.decode().strip() == "ok", (k, child.stdout, child.stderr)
+        there = [p.name for p in (hot, moved) if p.exists()]
+        assert there in ([], ["hot.pcb"]) if verb[0] == "remove" else len(there) == 1, (k, there)
+        assert all(whole(workdir / name) for name in there), (k, there)
+        if hot.exists():  # killed before the job left its name: the operator tries again
+            assert opt(jobs, *verb) == "ok", k
+        assert not hot.exists() and (verb[0] == "remove" or whole(moved)), k
+        assert opt(jobs, "new", "hot.pcb") == "ok", k
+        assert rows(hot, "PRAGMA integrity_check") == [("ok",)], k
+        assert jobs.file.content_digest(hot) == template, k
+        if not killed:
+            print("%s killed at each of its %d calls" % (verb[0], k - 1))
+            return
+    raise AssertionError("the verb never ran to its end")
+
+
+@pytest.mark.parametrize("verb, made", [
+    (("new", "fresh.pcb"), "fresh.pcb"),
+    (("copy", "other.pcb"), "other_copy.pcb"),
+    (("import", "{media}/贴片 1.PCB", "fresh.pcb"), "fresh.pcb"),
+    (("rename", "other.pcb", "fresh"), "fresh.pcb"),
+    (("export", "other.pcb", "{media}/out.pcb"), "{media}/out.pcb"),
+    (("lib-export", "{media}/out.pcb"), "{media}/out.pcb"),
+])
+def test_a_new_file_does_not_take_the_journal_left_under_its_name(jobs, workdir, appdir, verb, made):
+    made = workdir / made.format(media=jobs.media)
+    make_job(appdir / "library.db")
+    leave_hot_journal(made)
+    os.remove(made)  # its journal stays, hot for any file that takes the name
+    assert opt(jobs, *(a.format(media=jobs.media) for a in verb)) == "ok"
+    assert rows(made, "PRAGMA integrity_check") == [("ok",)]
+    assert jobs.file.content_digest(made) == jobs.file.content_digest(workdir / "board.top.pcb")
+
+
+@pytest.mark.parametrize("verb", [("export", "other.pcb", "{out}"), ("lib-export", "{out}")])
+def test_an_export_removes_what_killed_exports_left_on_the_medium(jobs, appdir, tmp_path, verb):
+    script = tmp_path / "killed.py"
+    script.write_text(KILLED_AT)
+    make_job(appdir / "library.db")
+    foreign = [".abcd1234.tmp", ".abcd1234.tmp-journal", ".davadi-export-abcd1234.tmp.bak", "notes.txt"]
+    for name in foreign:
+        (jobs.media / name).write_bytes(b"not ours")
+    held = jobs.media / ".davadi-export-held_000.tmp"  # an export still at work holds its temporary
+    held.write_bytes(b"")
+    gone = jobs.media / ".davadi-export-gone0000.tmp-journal"  # the journal of a temporary removed since
+    gone.write_bytes(b"x" * 1000)
+    not_jobs = lambda: sorted(n for n in os.listdir(jobs.media) if not n.lower().endswith(".pcb"))
+    fd = os.open(held, os.O_RDONLY)
+    jobs.base.claim(fd)
+    left = set()
+    try:
+        for k in range(1, 100):
+            args = [a.format(out=jobs.media / ("out%d.pcb" % k)) for a in verb]
+            child = subprocess.run([sys.executable, str(script), str(appdir / "python"), str(k)] + args,
+                                   env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"), capture_output=True, timeout=60)
+            left.update(not_jobs())
+            if child.returncode == 0:
+                break
+            assert child.returncode == -signal.SIGKILL, (k, child.stderr)
+    finally:
+        os.close(fd)
+    assert len(left - set(foreign)) > 2 and gone.name in left, left  # killed exports did leave some
+    assert not_jobs() == sorted(foreign + [held.name])
+    assert rows(args[-1], "PRAGMA integrity_check") == [("ok",)]
 
 
 def test_what_killed_writers_left_is_removed_before_the_next_write(jobs, workdir):
