@@ -1,5 +1,7 @@
 """The job verbs of file_opt, the job-file check of an import, the working copy's state across
 re-imports and restarts, the kept MD5 of the production run, and saves that survive a kill."""
+import ctypes
+import errno
 import json
 import os
 import pathlib
@@ -11,6 +13,7 @@ import subprocess
 import sys
 import threading
 import time
+import types
 
 import pytest
 
@@ -407,25 +410,74 @@ def test_a_rename_killed_midway_leaves_one_name(jobs, workdir, monkeypatch):
     assert names in (["board.top.pcb", "moved.pcb"], ["board.top.pcb", "other.pcb"]), names
 
 
-# A verb run in a child that kills itself at its k-th call that writes, opens or moves a file.
-KILLED_AT = """
-import os, signal, sqlite3, sys
-sys.path.insert(0, sys.argv[1])
-import file
-left = [int(sys.argv[2])]
-def counted(func):
-    def call(*args, **kwargs):
-        left[0] -= 1
-        if left[0] == 0:
-            os.kill(os.getpid(), signal.SIGKILL)
-        return func(*args, **kwargs)
-    return call
-for name in ("open", "rename", "replace", "remove", "unlink", "fsync"):
-    setattr(os, name, counted(getattr(os, name)))
-sqlite3.connect = counted(sqlite3.connect)
-file._libc.renameat2 = counted(file._libc.renameat2)
-print(file.file_opt(*sys.argv[3:]))
-"""
+@pytest.mark.parametrize("error, target, raised", [
+    (errno.EINVAL, None, None),  # a file system that cannot refuse in the rename (vfat, an old kernel)
+    (errno.EINVAL, b"there", FileExistsError),
+    (errno.ENOSYS, None, None),
+    (errno.EACCES, None, PermissionError),  # a real failure is not retried another way
+])
+def test_the_rename_that_refuses_an_existing_target_without_renameat2(jobs, workdir, monkeypatch, error, target,
+                                                                      raised):
+    calls = []
+    def renameat2(*args):
+        calls.append(args)
+        ctypes.set_errno(error)
+        return -1
+    monkeypatch.setattr(jobs.file, "_libc", types.SimpleNamespace(renameat2=renameat2))
+    source, moved = workdir / "other.pcb", workdir / "moved.pcb"
+    if target is not None:
+        moved.write_bytes(target)
+    before = source.read_bytes()
+    if raised is None:
+        jobs.file._rename_new(str(source), str(moved))
+        assert moved.read_bytes() == before and not source.exists()
+    else:
+        with pytest.raises(raised):
+            jobs.file._rename_new(str(source), str(moved))
+        assert source.read_bytes() == before
+        assert (moved.read_bytes() if moved.exists() else None) == target
+    assert len(calls) == 1
+
+
+def killed_at(k, jobs, *args):
+    """Runs file_opt(*args) in a forked child that kills itself at its k-th call that opens, moves,
+    removes or syncs a file or opens a database; its answer, or None when it was killed."""
+    answer, out = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            left = [k]
+            def counted(func):
+                def call(*a, **kw):
+                    left[0] -= 1
+                    if left[0] == 0:
+                        os.kill(os.getpid(), signal.SIGKILL)
+                    return func(*a, **kw)
+                return call
+            for name in ("open", "rename", "replace", "remove", "unlink", "fsync"):
+                setattr(os, name, counted(getattr(os, name)))
+            sqlite3.connect = counted(sqlite3.connect)
+            jobs.file._libc.renameat2 = counted(jobs.file._libc.renameat2)
+            os.write(out, jobs.file.file_opt(*args).encode())
+        finally:
+            os._exit(0)
+    os.close(out)
+    deadline = time.monotonic() + 60
+    done, status = os.waitpid(pid, os.WNOHANG)
+    while not done:
+        if time.monotonic() > deadline:
+            os.kill(pid, signal.SIGKILL)
+        time.sleep(0.002)
+        done, status = os.waitpid(pid, os.WNOHANG)
+    with os.fdopen(answer, "rb") as f:
+        text = f.read().decode()
+    assert time.monotonic() <= deadline, "the child hung"
+    if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL:
+        return None
+    assert text, "the child failed"
+    return text
+
+
 SIDECARS = ("-journal", "-wal", "-shm")
 
 
@@ -444,8 +496,6 @@ def clear(*paths):
 
 @pytest.mark.parametrize("verb", [("remove", "hot.pcb"), ("rename", "hot.pcb", "moved")])
 def test_a_job_left_mid_transaction_survives_its_verb_killed_at_any_call(jobs, workdir, appdir, tmp_path, verb):
-    script = tmp_path / "killed.py"
-    script.write_text(KILLED_AT)
     template = jobs.file.content_digest(appdir / "workfile.temp")
     hot, moved = workdir / "hot.pcb", workdir / "moved.pcb"
     left = tmp_path / "left"  # the killed writer's job and journal, copied for every round
@@ -455,10 +505,8 @@ def test_a_job_left_mid_transaction_survives_its_verb_killed_at_any_call(jobs, w
         clear(hot, moved)
         for name in ("hot.pcb", "hot.pcb-journal"):
             shutil.copy(left / name, workdir / name)
-        child = subprocess.run([sys.executable, str(script), str(appdir / "python"), str(k)] + list(verb),
-                               env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"), capture_output=True, timeout=60)
-        killed = child.returncode == -signal.SIGKILL
-        assert killed or child.stdout.decode().strip() == "ok", (k, child.stdout, child.stderr)
+        answer = killed_at(k, jobs, *verb)
+        assert answer in (None, "ok"), (k, answer)
         there = [p.name for p in (hot, moved) if p.exists()]
         assert there in ([], ["hot.pcb"]) if verb[0] == "remove" else len(there) == 1, (k, there)
         assert all(whole(workdir / name) for name in there), (k, there)
@@ -468,8 +516,7 @@ def test_a_job_left_mid_transaction_survives_its_verb_killed_at_any_call(jobs, w
         assert opt(jobs, "new", "hot.pcb") == "ok", k
         assert rows(hot, "PRAGMA integrity_check") == [("ok",)], k
         assert jobs.file.content_digest(hot) == template, k
-        if not killed:
-            print("%s killed at each of its %d calls" % (verb[0], k - 1))
+        if answer is not None:
             return
     raise AssertionError("the verb never ran to its end")
 
@@ -493,9 +540,7 @@ def test_a_new_file_does_not_take_the_journal_left_under_its_name(jobs, workdir,
 
 
 @pytest.mark.parametrize("verb", [("export", "other.pcb", "{out}"), ("lib-export", "{out}")])
-def test_an_export_removes_what_killed_exports_left_on_the_medium(jobs, appdir, tmp_path, verb):
-    script = tmp_path / "killed.py"
-    script.write_text(KILLED_AT)
+def test_an_export_removes_what_killed_exports_left_on_the_medium(jobs, appdir, verb):
     make_job(appdir / "library.db")
     foreign = [".abcd1234.tmp", ".abcd1234.tmp-journal", ".davadi-export-abcd1234.tmp.bak", "notes.txt"]
     for name in foreign:
@@ -511,12 +556,11 @@ def test_an_export_removes_what_killed_exports_left_on_the_medium(jobs, appdir, 
     try:
         for k in range(1, 100):
             args = [a.format(out=jobs.media / ("out%d.pcb" % k)) for a in verb]
-            child = subprocess.run([sys.executable, str(script), str(appdir / "python"), str(k)] + args,
-                                   env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"), capture_output=True, timeout=60)
+            answer = killed_at(k, jobs, *args)
             left.update(not_jobs())
-            if child.returncode == 0:
+            if answer is not None:
+                assert answer == "ok"
                 break
-            assert child.returncode == -signal.SIGKILL, (k, child.stderr)
     finally:
         os.close(fd)
     assert len(left - set(foreign)) > 2 and gone.name in left, left  # killed exports did leave some
