@@ -1356,7 +1356,8 @@ class _Strategy:
             if not any(t in self.heads.values() or t in self.bank for t in types):
                 unmatched.append(comp)
         run.set_state([c["rowid"] for c in unmatched if c["State"] == ""], STATE_LEFT)
-        return "\n".join(str(c["Designator"]) for c in unmatched) if unmatched else "ok"
+        # A list, not joined text: a designator may hold a line break of its own.
+        return [str(c["Designator"]) for c in unmatched] if unmatched else "ok"
 
     # -- "next-action" --
     def next_action(self):

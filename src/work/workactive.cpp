@@ -29,6 +29,31 @@ SecuritySync* request(QState* parent, const QString& srv)
     return sync;
 }
 
+// The designators the strategy leaves out, one to a line and each as written: a line break or another
+// control character inside one is shown as an escape, so that one component never reads as two.
+QString leftOut(const QStringList& designators)
+{
+    QStringList lines;
+    for (const QString& designator : designators) {
+        QString line;
+        for (const QChar c : designator) {
+            if (c == QLatin1Char('\n'))
+                line += QStringLiteral("\\n");
+            else if (c == QLatin1Char('\r'))
+                line += QStringLiteral("\\r");
+            else if (c == QLatin1Char('\t'))
+                line += QStringLiteral("\\t");
+            else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+                     c.category() == QChar::Separator_Paragraph)
+                line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                line += c;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool isInt(const QVariant& v, int* out = nullptr)
 {
     bool ok = false;
@@ -206,10 +231,10 @@ void WorkActive::prepare()
     assembly()->pcbThinknessSet(work()->pcbThinknessGet());
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
-    const QString answer = strategy(QStringLiteral("sync"), {work()->currentFileGet()}).toString();
-    if (answer != QLatin1String("ok")) {
+    const QVariant answer = strategy(QStringLiteral("sync"), {work()->currentFileGet()});
+    if (answer.toString() != QLatin1String("ok")) {
         info(tr("以下元件无法匹配到合适的吸嘴类型将被跳过:"));
-        info(answer);
+        info(answer.type() == QVariant::List ? leftOut(answer.toStringList()) : answer.toString());
     }
 }
 

@@ -212,7 +212,7 @@ def test_nozzles_left_out_replaced_and_missing(mods, job, appdir):
     sql(job, "INSERT INTO Materiel (Name, Footprint, Stack) VALUES ('U', 'QFN', 'Tray1'), ('B', 'BGA', 'Tray2')")
     sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES"
              " ('U1', 'U', 'QFN', 'False', '2'), ('B1', 'B', 'BGA', 'False', '2')")
-    assert call(mods, "sync", "demo.pcb") == "B1"
+    assert call(mods, "sync", "demo.pcb") == ["B1"]
     def change(answer):  # what the nozzle change leaves in the settings
         set_option(appdir, "setting.db", "SystemOptions", "Head%dNozzle" % answer["chl"], answer["type"])
     answers = run_pass(mods, replace=change)
@@ -337,19 +337,20 @@ def state_of(job, designator):
 
 
 @pytest.mark.parametrize("heads, bank, left, then", [
-    # both heads known, the bank's CN100 serves U1, nothing serves B1
-    ({"Head1Nozzle": "CN040", "Head2Nozzle": "CN065"}, "CN100", "B1", "affine-panel"),
+    # both heads known, the bank's CN100 serves U1, nothing serves the BGA
+    ({"Head1Nozzle": "CN040", "Head2Nozzle": "CN065"}, "CN100", ["B1\nB2"], "affine-panel"),
     # without the bank U1 is left out as well
-    ({"Head1Nozzle": "CN040", "Head2Nozzle": "CN065"}, "Empty", "U1\nB1", "affine-panel"),
+    ({"Head1Nozzle": "CN040", "Head2Nozzle": "CN065"}, "Empty", ["U1", "B1\nB2"], "affine-panel"),
     # head 2 unrecognised: the transistor Q1 is skipped anyway, the rest fits CN040 or the bank
-    ({"Head1Nozzle": "CN040", "Head2Nozzle": "Error"}, "CN100", "B1", "affine-panel"),
+    ({"Head1Nozzle": "CN040", "Head2Nozzle": "Error"}, "CN100", ["B1\nB2"], "affine-panel"),
     # no head carries a known nozzle: nothing is left out, the run stops on the missing nozzle
     ({"Head1Nozzle": "Error", "Head2Nozzle": "Empty"}, "CN100", "ok", "nozzle-not-find"),
 ])
 def test_sync_names_the_left_out_components_every_time(mods, job, appdir, heads, bank, left, then):
     sql(job, "INSERT INTO Materiel (Name, Footprint, Stack) VALUES ('U', 'QFN', 'Tray1'), ('B', 'BGA', 'Tray2')")
+    # one designator that holds a line break: still one component
     sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES"
-             " ('U1', 'U', 'QFN', 'False', '2'), ('B1', 'B', 'BGA', 'False', '2')")
+             " ('U1', 'U', 'QFN', 'False', '2'), ('B1' || char(10) || 'B2', 'B', 'BGA', 'False', '2')")
     for name, value in heads.items():
         set_option(appdir, "setting.db", "SystemOptions", name, value)
     set_option(appdir, "setting.db", "SystemOptions", "NozzleBank1", bank)
@@ -505,9 +506,9 @@ def _made_again(path, statement):
     (lambda job, app: _made_again(job, "DELETE FROM Component WHERE Designator = 'R1'"), "work-status", 4),
     # the attached library and the settings replaced on disk
     (lambda job, app: _replace_with(app / "library.db", "UPDATE FootprintLib SET NozzleTypes = 'CN999;'"
-                                                        " WHERE Name = 'R0402'"), "sync", "R1\nR2"),
+                                                        " WHERE Name = 'R0402'"), "sync", ["R1", "R2"]),
     (lambda job, app: _replace_with(app / "setting.db", "UPDATE SystemOptions SET Value = 'CN999'"
-                                                        " WHERE Name = 'Head1Nozzle'"), "sync", "R1\nR2"),
+                                                        " WHERE Name = 'Head1Nozzle'"), "sync", ["R1", "R2"]),
 ], ids=["written", "renamed-over", "made-again", "library-replaced", "settings-replaced"])
 def test_each_call_reads_the_file_its_path_names_now(mods, job, appdir, change, verb, expected):
     assert call(mods, "sync", "demo.pcb") == "ok"

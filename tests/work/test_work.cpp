@@ -730,19 +730,34 @@ private slots:
         QCOMPARE(journal->count("srv ScanNozzle"), 1);
     }
 
-    // The preparation: the strategy's "sync" answer shown when not "ok"; the scan popup when a nozzle
-    // is of no known type; clearing the pause while the decide step is not active ends nothing.
+    // The preparation: the strategy's "sync" answer shown when not "ok", each left-out designator on a
+    // line of its own as written; the scan popup when a nozzle is of no known type; clearing the pause
+    // while the decide step is not active ends nothing.
+    void preparation_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("designators") << "['R1', 'R2']"
+                                     << "R1\nR2";
+        QTest::newRow("a line break inside one") << "['R1\\nR2', 'C1\\t\\u2028']"
+                                                 << "R1\\nR2\nC1\\t\\u2028";
+        QTest::newRow("a text") << "'no job'"
+                                << "no job";
+    }
     void preparation()
     {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
         QVERIFY(toStandby("a.pcb"));
-        StrategyDouble::queue("sync", "'R1\\nR2'");
+        StrategyDouble::queue("sync", answer);
         DatabaseEvent* db = DatabaseEvent::dbEventSolo;
         const QString head1 = db->nozzleHead1Get();
         db->nozzleHead1Set("Error");
         QVERIFY(toActive());
         db->nozzleHead1Set(head1);
-        QCOMPARE(journal->starting("dialog "), (QStringList{"dialog info 以下元件无法匹配到合适的吸嘴类型将被跳过:", "dialog info R1\nR2",
-                                                            "dialog scan"}));
+        QCOMPARE(journal->starting("dialog "),
+                 (QStringList{"dialog info 以下元件无法匹配到合适的吸嘴类型将被跳过:", "dialog info " + shown,
+                              "dialog scan"}));
         QCOMPARE(assembly()->affineGet(), QString("[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]"));
         QCOMPARE(assembly()->pcbThinknessGet(), 1.2);
         QTRY_VERIFY(root->active->waitOriginFix->active());  // the default reply holds the cycle there
