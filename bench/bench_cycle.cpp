@@ -268,7 +268,14 @@ constexpr size_t TraceLimit = 20000; // frames the simulator keeps for the cycle
 constexpr int SoakWarmUp = 500;      // placements before the first reading: caches and pools fill
 constexpr int SoakLength = 4000;     // placements over which the resident memory must stay flat
 constexpr int SoakReadEvery = 1000;
-std::vector<std::pair<int, long>> soakReadings; // placements after the warm-up, resident kB
+// The resident memory and its anonymous part (heap, pools, stacks), kB. The rest are pages of the
+// mapped libraries and files, which the kernel drops and reads again as other processes need memory.
+struct Resident
+{
+    long all = 0, anonymous = 0;
+};
+
+std::vector<std::pair<int, Resident>> soakReadings; // placements after the warm-up
 int soakPlacements = 0, soakFailures = 0;
 
 QSqlRecord assembleRecord(int chl, bool camera, int spot)
@@ -354,13 +361,16 @@ bool setUpServices()
     return run.run(20000) && HeadAxis::known(1) && HeadAxis::known(2);
 }
 
-long residentKb()
+Resident residentKb()
 {
     QFile statm("/proc/self/statm");
     if (!statm.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+    const long page = sysconf(_SC_PAGESIZE) / 1024;
+    if (fields.size() < 3)
+        return {};
+    return {fields[1].toLong() * page, (fields[1].toLong() - fields[2].toLong()) * page};
 }
 
 void assembleTimeScale0(benchmark::State& state, Variant& v)
@@ -465,11 +475,13 @@ void forgetPlacedParts()
     });
 }
 
-double soakGrowth()
+// Growth over the soak, of the resident memory or of its anonymous part.
+double soakGrowth(long Resident::*part)
 {
-    if (soakReadings.size() < 2 || soakReadings.front().second <= 0)
+    if (soakReadings.size() < 2 || soakReadings.front().second.*part <= 0)
         return 0;
-    return double(soakReadings.back().second - soakReadings.front().second) / soakReadings.front().second;
+    const long first = soakReadings.front().second.*part;
+    return double(soakReadings.back().second.*part - first) / first;
 }
 
 // Placements at time scale 0: failures, and the resident memory after the warm-up and every
@@ -499,7 +511,8 @@ void BM_AssembleSoak(benchmark::State& state)
     soakPlacements = soak.placements;
     soakFailures = soak.failures;
     state.counters["failures"] = soakFailures;
-    state.counters["rss_growth"] = soakGrowth();
+    state.counters["rss_growth"] = soakGrowth(&Resident::all);
+    state.counters["anon_growth"] = soakGrowth(&Resident::anonymous);
 }
 BENCHMARK(BM_AssembleSoak)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -575,11 +588,13 @@ int main(int argc, char** argv)
     std::printf("\nsoak: %d placements at time scale 0, %d failed cycles; resident memory after %d "
                 "placements and then:\n",
                 soakPlacements, soakFailures, SoakWarmUp);
-    for (const auto& [after, kb] : soakReadings)
-        std::printf("        %+6d placements  %8ld kB  %+6ld kB\n", after, kb,
-                    kb - soakReadings.front().second);
-    std::printf("      over %d placements %+.2f %% (target: within 0.5 %%)\n", SoakLength,
-                soakGrowth() * 100);
+    const Resident first = soakReadings.empty() ? Resident() : soakReadings.front().second;
+    for (const auto& [after, r] : soakReadings)
+        std::printf("        %+6d placements  resident %8ld kB %+6ld kB   anonymous %8ld kB %+6ld kB\n",
+                    after, r.all, r.all - first.all, r.anonymous, r.anonymous - first.anonymous);
+    std::printf(
+        "      over %d placements: resident %+.2f %%, anonymous %+.2f %% (target: anonymous within 0.5 %%)\n",
+        SoakLength, soakGrowth(&Resident::all) * 100, soakGrowth(&Resident::anonymous) * 100);
     std::fflush(stdout);
     services.reset();
     rig.reset();
