@@ -593,7 +593,7 @@ int main(int argc, char** argv)
         std::printf("        %+6d placements  resident %8ld kB %+6ld kB   anonymous %8ld kB %+6ld kB\n",
                     after, r.all, r.all - first.all, r.anonymous, r.anonymous - first.anonymous);
     std::printf(
-        "      over %d placements: resident %+.2f %%, anonymous %+.2f %% (target: anonymous within 0.5 %%)\n",
+        "      over %d placements: resident %+.2f %%, anonymous %+.2f %% (target: resident within 0.5 %%)\n",
         SoakLength, soakGrowth(&Resident::all) * 100, soakGrowth(&Resident::anonymous) * 100);
     std::fflush(stdout);
     services.reset();
