@@ -22,8 +22,8 @@
 //                 machine takes none) beyond the fixed vacuum and blow times, over the machine time;
 //                 the rest of wall / machine is the program's own. Per step family, the wall time of
 //                 the scale-1 cycle and its part inside waits and polls show where the difference goes.
-//   soak:         1,000 placements at time scale 0: failures and the growth of the resident memory
-//                 between the 100th and the 1,000th placement.
+//   soak:         4,500 placements at time scale 0: failures, and the resident memory after a warm-up
+//                 of 500 placements and at every 1,000 after it; over the 4,000 it stays within 0.5 %.
 #include "benchenv.h"
 #include "handlingrig.h"
 #include "headinit.h"
@@ -56,7 +56,7 @@ using namespace handlingtest;
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* Stack = "LeftStack07";
-constexpr double VacuumTime = 0.05;   // s, pick and place each
+constexpr double VacuumTime = 0.05; // s, pick and place each
 constexpr double WaitsMs = 2 * VacuumTime * 1000;
 
 std::unique_ptr<HandlingRig> rig;
@@ -152,7 +152,7 @@ BENCHMARK(BM_CycleTimeScale1)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 // ---- the two-head cycle through the assembly service ----------------------------------------------
 
 std::unique_ptr<servicetest::SpecialRig> services;
-constexpr double FixedWaitsMs = 4 * VacuumTime * 1000;   // both heads' vacuum and blow times
+constexpr double FixedWaitsMs = 4 * VacuumTime * 1000; // both heads' vacuum and blow times
 
 AssembleEvent* assembly() { return AssembleEvent::AssembleEventSolo; }
 Assemble* service() { return services->services.root()->service->assemble; }
@@ -190,7 +190,8 @@ public:
                 current = family;
                 stepTimer.start();
             });
-            connections << QObject::connect(step, &QState::exited, [this, family]() { wall[family] += stepTimer.nsecsElapsed() / 1e6; });
+            connections << QObject::connect(
+                step, &QState::exited, [this, family]() { wall[family] += stepTimer.nsecsElapsed() / 1e6; });
         }
         // The exchange steps time their poll periods and bus requests without states of their own.
         watch(a->core->findChildren<Delay*>(), &QState::entered, &QState::exited, waiting, waits);
@@ -227,7 +228,7 @@ private:
         QElapsedTimer timer;
     };
     // Time during which at least one of `spans` is open (between its `begin` and `end`), per family.
-    template<class T, class Begin, class End>
+    template <class T, class Begin, class End>
     void watch(const QList<T*>& spans, Begin begin, End end, Span& span, std::map<QString, double>& into)
     {
         for (T* st : spans) {
@@ -253,24 +254,37 @@ struct Variant
     const char* name;
     bool camera;
     int placements = 0, failures = 0;
-    std::vector<double> own, waits, exchanges;              // ms per placement, time scale 0
-    std::map<QString, double> wall, waitsBy, exchangesBy;   // ms per placement and family, time scale 0
+    std::vector<double> own, waits, exchanges;            // ms per placement, time scale 0
+    std::map<QString, double> wall, waitsBy, exchangesBy; // ms per placement and family, time scale 0
     std::vector<double> wall1, machine, ratio;
-    std::map<QString, double> wall1By, waits1By, exchanges1By;   // ms per cycle and family, time scale 1
+    std::map<QString, double> wall1By, waits1By, exchanges1By; // ms per cycle and family, time scale 1
     // What the poll periods alone add to `machine`: the waits and polls of a time-scale-0 cycle
     // beyond its fixed waits.
     double floor() const { return 1 + (2 * median(waits) - FixedWaitsMs) / median(machine); }
 };
 Variant sensorPair{"two line-sensor parts", false};
 Variant cameraPair{"line-sensor part and camera part", true};
-long rssGrowthKb = 0;
-double rssGrowth = 0;
+constexpr size_t TraceLimit = 20000; // frames the simulator keeps for the cycle benches
+constexpr int SoakWarmUp = 500;      // placements before the first reading: caches and pools fill
+constexpr int SoakLength = 4000;     // placements over which the resident memory must stay flat
+constexpr int SoakReadEvery = 1000;
+// The resident memory and its anonymous part (heap, pools, stacks), kB. The rest are pages of the
+// mapped libraries and files, which the kernel drops and reads again as other processes need memory.
+struct Resident
+{
+    long all = 0, anonymous = 0;
+};
+
+std::vector<std::pair<int, Resident>> soakReadings; // placements after the warm-up
 int soakPlacements = 0, soakFailures = 0;
 
 QSqlRecord assembleRecord(int chl, bool camera, int spot)
 {
     const double x = 180.0 + 2.0 * (spot % 40), y = (chl == 1 ? 150.0 : 230.0) - 2.0 * (spot / 40 % 40);
-    QVariantMap values = component(chl == 1 ? "LeftStack05" : camera ? "RightStack04" : "RightStack03", x, y, chl == 1 ? 90 : 0);
+    QVariantMap values = component(chl == 1 ? "LeftStack05"
+                                   : camera ? "RightStack04"
+                                            : "RightStack03",
+                                   x, y, chl == 1 ? 90 : 0);
     values["PickVacuumTime"] = VacuumTime;
     values["PlaceVacuumTime"] = VacuumTime;
     if (camera && chl == 2) {
@@ -283,8 +297,9 @@ QSqlRecord assembleRecord(int chl, bool camera, int spot)
 bool partChecksIdle()
 {
     SpecialEvent* s = SpecialEvent::SpecialEventSolo;
-    return servicetest::waitUntil([s]() { return !s->ccd1BusyGet() && !s->ccd2BusyGet() && !s->safe1BusyGet() && !s->safe2BusyGet(); },
-                                  60000);
+    return servicetest::waitUntil(
+        [s]() { return !s->ccd1BusyGet() && !s->ccd2BusyGet() && !s->safe1BusyGet() && !s->safe2BusyGet(); },
+        60000);
 }
 
 // One cycle of both heads; its wall time in ms, negative when a part did not land on the board.
@@ -310,11 +325,13 @@ double assembleCycle(Variant& v, int spot)
     const double ms = t.nsecsElapsed() / 1e6;
     QObject::disconnect(over);
     v.placements += 2;
-    const bool placed = assembly()->result1Get().value("state") == "CompOK" && assembly()->result2Get().value("state") == "CompOK"
-        && services->parts->landed().size() == before + 2;
+    const bool placed = assembly()->result1Get().value("state") == "CompOK" &&
+                        assembly()->result2Get().value("state") == "CompOK" &&
+                        services->parts->landed().size() == before + 2;
     if (assembly()->busyGet() || !placed) {
-        std::fprintf(stderr, "bench_cycle: cycle at spot %d: busy %d, results %s / %s, %d parts landed\n", spot,
-                     int(assembly()->busyGet()), qPrintable(assembly()->result1Get().value("state").toString()),
+        std::fprintf(stderr, "bench_cycle: cycle at spot %d: busy %d, results %s / %s, %d parts landed\n",
+                     spot, int(assembly()->busyGet()),
+                     qPrintable(assembly()->result1Get().value("state").toString()),
                      qPrintable(assembly()->result2Get().value("state").toString()),
                      int(services->parts->landed().size() - before));
         ++v.failures;
@@ -327,11 +344,11 @@ bool setUpServices()
 {
     if (services)
         return services->ok();
-    rig.reset();   // one simulated machine per process: the one-head rig gives way
+    rig.reset(); // one simulated machine per process: the one-head rig gives way
     services = std::make_unique<servicetest::SpecialRig>();
     if (!services->ok() || !services->services.open() || !services->reset())
         return false;
-    services->services.core().setTraceLimit(20000);
+    services->services.core().setTraceLimit(TraceLimit);
     for (const char* stack : {"LeftStack05", "RightStack03", "RightStack04"})
         services->parts->loadTape(stack, partOf(), 100000, 4);
     assembly()->globalSpeedSet(100);
@@ -344,13 +361,16 @@ bool setUpServices()
     return run.run(20000) && HeadAxis::known(1) && HeadAxis::known(2);
 }
 
-long residentKb()
+Resident residentKb()
 {
     QFile statm("/proc/self/statm");
     if (!statm.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+    const long page = sysconf(_SC_PAGESIZE) / 1024;
+    if (fields.size() < 3)
+        return {};
+    return {fields[1].toLong() * page, (fields[1].toLong() - fields[2].toLong()) * page};
 }
 
 void assembleTimeScale0(benchmark::State& state, Variant& v)
@@ -360,7 +380,7 @@ void assembleTimeScale0(benchmark::State& state, Variant& v)
         return;
     }
     services->services.core().setTimeScale(0);
-    assembleCycle(v, 0);   // the first cycle moves from wherever the machine stood
+    assembleCycle(v, 0); // the first cycle moves from wherever the machine stood
     StepClock clock(service());
     int cycles = 0;
     for (auto _ : state) {
@@ -403,7 +423,7 @@ void assembleTimeScale1(benchmark::State& state, Variant& v)
     for (auto _ : state) {
         double w[2] = {0, 0};
         for (int scale : {1, 2}) {
-            partChecksIdle();   // each measured cycle starts with the part checks idle
+            partChecksIdle(); // each measured cycle starts with the part checks idle
             services->services.core().setTimeScale(scale);
             clock.clear();
             w[scale - 1] = assembleCycle(v, Spot);
@@ -444,31 +464,55 @@ BENCHMARK(BM_AssembleWithCameraTimeScale0)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_AssembleTwoSensorsTimeScale1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AssembleWithCameraTimeScale1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 1,000 placements at time scale 0: failures, and the resident memory at the 100th and the last.
+// The simulator runs in this process only for the benches: its record of every part set down (the
+// landing check of a cycle) and its frame trace are its own, not the program's. The soak lets the
+// record go after each cycle and keeps no trace, so that what it reads is the program's memory.
+void forgetPlacedParts()
+{
+    services->services.world().with([](sim::MachineState& m) {
+        m.placed.clear();
+        m.placed.shrink_to_fit();
+    });
+}
+
+// Growth over the soak, of the resident memory or of its anonymous part.
+double soakGrowth(long Resident::*part)
+{
+    if (soakReadings.size() < 2 || soakReadings.front().second.*part <= 0)
+        return 0;
+    const long first = soakReadings.front().second.*part;
+    return double(soakReadings.back().second.*part - first) / first;
+}
+
+// Placements at time scale 0: failures, and the resident memory after the warm-up and every
+// SoakReadEvery placements after it.
 void BM_AssembleSoak(benchmark::State& state)
 {
     if (!setUpServices()) {
         state.SkipWithError("no simulated machine with services");
         return;
     }
-    services->services.core().setTimeScale(0);
+    sim::BridgeCore& core = services->services.core();
+    core.setTimeScale(0);
+    core.setTraceLimit(0);
+    core.clearTrace();
     Variant soak{"soak", false};
     for (auto _ : state) {
-        long at100 = 0;
-        for (int cycle = 0; cycle < 500; ++cycle) {
+        for (int cycle = 0; soak.placements < SoakWarmUp + SoakLength; ++cycle) {
             assembleCycle(soak, cycle);
-            if (soak.placements == 100)
-                at100 = residentKb();
+            forgetPlacedParts();
+            const int after = soak.placements - SoakWarmUp;
+            if (after >= 0 && after % SoakReadEvery == 0)
+                soakReadings.emplace_back(after, residentKb());
         }
-        const long atEnd = residentKb();
-        rssGrowthKb = atEnd - at100;
-        rssGrowth = at100 > 0 ? double(atEnd - at100) / at100 : 0;
     }
     partChecksIdle();
+    core.setTraceLimit(TraceLimit);
     soakPlacements = soak.placements;
     soakFailures = soak.failures;
     state.counters["failures"] = soakFailures;
-    state.counters["rss_growth"] = rssGrowth;
+    state.counters["rss_growth"] = soakGrowth(&Resident::all);
+    state.counters["anon_growth"] = soakGrowth(&Resident::anonymous);
 }
 BENCHMARK(BM_AssembleSoak)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -480,24 +524,33 @@ void printFamilies(const std::map<QString, double>& wall, const std::map<QString
         return it == m.end() ? 0.0 : it->second;
     };
     for (const auto& [family, t] : wall)
-        std::printf("                  %-28s      %10.2f %10.2f %10.2f\n", qPrintable(family), t, at(waits, family),
-                    at(exchanges, family));
+        std::printf("                  %-28s      %10.2f %10.2f %10.2f\n", qPrintable(family), t,
+                    at(waits, family), at(exchanges, family));
 }
 
 void printVariant(const Variant& v)
 {
-    std::printf("\ntwo-head cycle through the assembly service, %s: %d placements, %d failed cycles\n", v.name, v.placements,
-                v.failures);
-    std::printf("  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n", median(v.own));
-    std::printf("                fixed waits and poll periods per placement       %8.2f ms (median; %.0f ms of it vacuum and blow)\n",
+    std::printf("\ntwo-head cycle through the assembly service, %s: %d placements, %d failed cycles\n",
+                v.name, v.placements, v.failures);
+    std::printf(
+        "  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n",
+        median(v.own));
+    std::printf("                fixed waits and poll periods per placement       %8.2f ms (median; %.0f ms "
+                "of it vacuum and blow)\n",
                 median(v.waits), FixedWaitsMs / 2);
-    std::printf("                bus exchanges per placement (frame out, reply in) %8.2f ms (median)\n", median(v.exchanges));
+    std::printf("                bus exchanges per placement (frame out, reply in) %8.2f ms (median)\n",
+                median(v.exchanges));
     std::printf("                per step family (mean per placement)    wall ms  waits/polls  exchanges\n");
     printFamilies(v.wall, v.waitsBy, v.exchangesBy);
-    std::printf("  time scale 1: wall time per cycle                               %8.2f ms (median)\n", median(v.wall1));
-    std::printf("                machine time modelled                           %8.2f ms (median)\n", median(v.machine));
-    std::printf("                wall / machine                                  %8.4f    (median; target <= 1.01)\n", median(v.ratio));
-    std::printf("                floor set by the poll periods                   %8.4f    (ratio within 0.3 %% of it: %s)\n",
+    std::printf("  time scale 1: wall time per cycle                               %8.2f ms (median)\n",
+                median(v.wall1));
+    std::printf("                machine time modelled                           %8.2f ms (median)\n",
+                median(v.machine));
+    std::printf(
+        "                wall / machine                                  %8.4f    (median; target <= 1.01)\n",
+        median(v.ratio));
+    std::printf("                floor set by the poll periods                   %8.4f    (ratio within 0.3 "
+                "%% of it: %s)\n",
                 v.floor(), median(v.ratio) <= v.floor() * 1.003 ? "yes" : "no");
     std::printf("                per step family (mean per cycle)        wall ms  waits/polls  exchanges\n");
     printFamilies(v.wall1By, v.waits1By, v.exchanges1By);
@@ -523,16 +576,25 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("\nplacement cycle (feed, pick, line-sensor align, place), %d placements, %s\n", placements,
                 failed ? "SOME PARTS DID NOT LAND" : "every part landed");
-    std::printf("  time scale 0: software's own time per placement   %8.2f ms (median, plus %.0f ms of vacuum and blow)\n",
+    std::printf("  time scale 0: software's own time per placement   %8.2f ms (median, plus %.0f ms of "
+                "vacuum and blow)\n",
                 median(software), WaitsMs);
     std::printf("  time scale 1: wall time per placement              %8.2f ms (median)\n", median(wall1));
     std::printf("                machine time modelled                %8.2f ms (median)\n", median(machine));
-    std::printf("                wall / machine                       %8.4f    (median; target <= 1.03)\n", median(ratio));
+    std::printf("                wall / machine                       %8.4f    (median; target <= 1.03)\n",
+                median(ratio));
     printVariant(sensorPair);
     printVariant(cameraPair);
-    std::printf("\nsoak: %d placements at time scale 0, %d failed cycles; resident memory %+ld kB (%+.2f %%) from the 100th to the last "
-                "(target <= 5 %%)\n",
-                soakPlacements, soakFailures, rssGrowthKb, rssGrowth * 100);
+    std::printf("\nsoak: %d placements at time scale 0, %d failed cycles; resident memory after %d "
+                "placements and then:\n",
+                soakPlacements, soakFailures, SoakWarmUp);
+    const Resident first = soakReadings.empty() ? Resident() : soakReadings.front().second;
+    for (const auto& [after, r] : soakReadings)
+        std::printf("        %+6d placements  resident %8ld kB %+6ld kB   anonymous %8ld kB %+6ld kB\n",
+                    after, r.all, r.all - first.all, r.anonymous, r.anonymous - first.anonymous);
+    std::printf(
+        "      over %d placements: resident %+.2f %%, anonymous %+.2f %% (target: resident within 0.5 %%)\n",
+        SoakLength, soakGrowth(&Resident::all) * 100, soakGrowth(&Resident::anonymous) * 100);
     std::fflush(stdout);
     services.reset();
     rig.reset();

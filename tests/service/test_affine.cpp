@@ -26,7 +26,7 @@ using servicetest::spin;
 using servicetest::waitUntil;
 
 namespace {
-constexpr double MmPerPx = 0.015;   // the simulated top camera's, and the seeded setting's
+constexpr double MmPerPx = 0.015; // the simulated top camera's, and the seeded setting's
 SecurityEvent* security() { return SecurityEvent::SecurityEventSolo; }
 WorkEvent* work() { return WorkEvent::workEventSolo; }
 
@@ -51,7 +51,8 @@ QString templateText(bool grey = false, double mmPerPx = MmPerPx)
         cv::cvtColor(picture, picture, cv::COLOR_BGR2GRAY);
     std::vector<uchar> png;
     cv::imencode(".png", picture, png);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(png.data()), int(png.size())).toBase64());
 }
 
 // The first `n` marks where the job expects them, and templates for them.
@@ -123,6 +124,8 @@ private slots:
     void noTransformation();
     void boardOfAnotherSize();
     void hiddenMark();
+    void lookAlikePad_data();
+    void lookAlikePad();
     void pointBeyondATravelLimit();
     void unusableRequests_data();
     void unusableRequests();
@@ -191,9 +194,12 @@ void TestAffine::points()
     for (const auto& corner : {std::array<double, 2>{0, 0}, {80, 0}, {80, 60}, {0, 60}}) {
         const auto ideal = b.nominal(corner[0], corner[1]);
         const auto real = b.actual(corner[0], corner[1]);
-        const double x = m[0] * ideal[0] + m[1] * ideal[1] + m[2], y = m[3] * ideal[0] + m[4] * ideal[1] + m[5];
+        const double x = m[0] * ideal[0] + m[1] * ideal[1] + m[2],
+                     y = m[3] * ideal[0] + m[4] * ideal[1] + m[5];
         const double off = std::hypot(x - real[0], y - real[1]);
-        QVERIFY2(off < 0.02, qPrintable(QStringLiteral("corner (%1, %2) off by %3 mm").arg(corner[0]).arg(corner[1]).arg(off)));
+        QVERIFY2(off < 0.02,
+                 qPrintable(
+                     QStringLiteral("corner (%1, %2) off by %3 mm").arg(corner[0]).arg(corner[1]).arg(off)));
     }
     const double angle = answer.value("affineAngle").toDouble();
     QVERIFY2(std::abs(angle - 0.5) < 0.05, qPrintable(QString::number(angle)));
@@ -256,7 +262,8 @@ void TestAffine::templateForms()
     const sim::Board b = board(0.3, -0.2, 0.5);
     fx.rig->world().setBoard(b);
     QVariantMap posted;
-    const auto sent = connect(security(), &SecurityEvent::cppMsgChanged, this, [&](const QVariantMap& m) { posted = m; });
+    const auto sent =
+        connect(security(), &SecurityEvent::cppMsgChanged, this, [&](const QVariantMap& m) { posted = m; });
     MotionRun run;
     auto* sync = run.add<SecuritySync>();
     sync->in.msg = request(b, 1, templateText(grey));
@@ -272,11 +279,16 @@ void TestAffine::noTransformation_data()
 {
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("body");
-    QTest::newRow("matrix raises") << "affine_matrix" << "1 / 0";
-    QTest::newRow("angle raises") << "affine_angle" << "1 / 0";
-    QTest::newRow("angle no number") << "affine_angle" << "'12 degrees'";
-    QTest::newRow("angle not finite") << "affine_angle" << "float('nan')";
-    QTest::newRow("matrix no text") << "affine_matrix" << "[[1.0, 0.0, 0.0], [0.0, 1.0, 0.0]]";
+    QTest::newRow("matrix raises") << "affine_matrix"
+                                   << "1 / 0";
+    QTest::newRow("angle raises") << "affine_angle"
+                                  << "1 / 0";
+    QTest::newRow("angle no number") << "affine_angle"
+                                     << "'12 degrees'";
+    QTest::newRow("angle not finite") << "affine_angle"
+                                      << "float('nan')";
+    QTest::newRow("matrix no text") << "affine_matrix"
+                                    << "[[1.0, 0.0, 0.0], [0.0, 1.0, 0.0]]";
 }
 
 void TestAffine::noTransformation()
@@ -321,11 +333,52 @@ void TestAffine::hiddenMark()
     QCOMPARE(keysOf(answer), (QStringList{"ok", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
     const auto second = b.nominal(75, 55);
-    QCOMPARE(fx.rig->world().gantryCounts(), (std::array<double, 2>{5000 + 100 * second[0], 40000 + 1000 * second[1]}));
+    QCOMPARE(fx.rig->world().gantryCounts(),
+             (std::array<double, 2>{5000 + 100 * second[0], 40000 + 1000 * second[1]}));
     QCOMPARE(motiontest::gantryMoves(fx.rig->core()), 2);
     QVERIFY(log.has("mark 2 not found"));
     QVERIFY(!servicetest::CameraRig::videoOn("Ucam"));
     QVERIFY(!fx.rig->security()->busy);
+}
+
+// A pad 2.6 mm beside the mark that the template fits better than the mark itself (the mark is a
+// little larger than the template was cut from), the camera sent a little off the mark: the mark is
+// stored wherever the pad lies. Sent half way between the two, the search cannot tell which is meant
+// and stores nothing.
+void TestAffine::lookAlikePad_data()
+{
+    QTest::addColumn<QPointF>("pad"); // from the mark, mm
+    QTest::addColumn<QPointF>("aim"); // the camera's first target, from the mark, mm
+    QTest::addColumn<bool>("found");
+    QTest::newRow("pad right, aimed left") << QPointF(2.6, 0) << QPointF(-0.47, 0) << true;
+    QTest::newRow("pad right, aimed toward it") << QPointF(2.6, 0) << QPointF(0.47, 0) << true;
+    QTest::newRow("pad left") << QPointF(-2.6, 0) << QPointF(0.3, 0.36) << true;
+    QTest::newRow("pad above") << QPointF(0, 2.6) << QPointF(0.1, 0.46) << true;
+    QTest::newRow("pad below, farther") << QPointF(0, -4) << QPointF(-0.33, -0.33) << true;
+    QTest::newRow("pad diagonal") << QPointF(1.84, 1.84) << QPointF(0.33, 0.33) << true;
+    QTest::newRow("aimed between the two") << QPointF(2.6, 0) << QPointF(1.3, 0) << false;
+}
+
+void TestAffine::lookAlikePad()
+{
+    QFETCH(QPointF, pad);
+    QFETCH(QPointF, aim);
+    QFETCH(bool, found);
+    sim::Board b = board(0, 0, 0);
+    b.fiducials = {{5, 5, 1.1, false}, {5 + pad.x(), 5 + pad.y(), 1.0, false}};
+    fx.rig->world().setBoard(b);
+    QVariantMap req = request(b, 1);
+    req.insert("pts", QVariantList{req.value("pts").toList().value(0).toPointF() + aim});
+    const QVariantMap answer = fx.serve(req);
+    QCOMPARE(answer.value("ok"), QVariant(found));
+    if (!found) {
+        QVERIFY(search()->dst.isEmpty());
+        return;
+    }
+    const QPointF p = answer.value("pts").toList().value(0).toPointF();
+    const auto mark = fx.rig->world().fiducialsActual().front();
+    const double off = std::hypot(p.x() - mark[0], p.y() - mark[1]);
+    QVERIFY2(off < 0.1, qPrintable(QString("%1 mm from the mark").arg(off)));
 }
 
 // The first point's camera target lies beyond the X limit: the move is held there, nothing is stored.

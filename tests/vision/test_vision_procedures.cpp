@@ -42,7 +42,7 @@ const cv::Size kPicture(1400, 1400);
 
 struct Placed
 {
-    double dx, dy, angle;  // from the picture's centre, pixels; degrees
+    double dx, dy, angle; // from the picture's centre, pixels; degrees
 };
 
 // "dx,dy,angle;..." as the rows write them.
@@ -72,10 +72,11 @@ bool writePicture(const QString& path, const cv::Mat& rgb)
     std::vector<uchar> bytes;
     QFile file(path);
     return cv::imencode(".png", bgr, bytes) && file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+           file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
+               qint64(bytes.size());
 }
 
-}  // namespace
+} // namespace
 
 class TestVisionProcedures : public QObject
 {
@@ -108,7 +109,9 @@ class TestVisionProcedures : public QObject
     Outputs chip(const cv::Mat& picture, double roiX, double roiY, double radius, double ref = 0)
     {
         return run("dcam_chip_Threshold", {{"ImgIn", Image(picture)}},
-                   {{"RoiX", Tuple(int(roiX))}, {"RoiY", Tuple(int(roiY))}, {"Radius", Tuple(int(radius))},
+                   {{"RoiX", Tuple(int(roiX))},
+                    {"RoiY", Tuple(int(roiY))},
+                    {"Radius", Tuple(int(radius))},
                     {"Ref", Tuple(ref)}});
     }
 
@@ -119,8 +122,11 @@ class TestVisionProcedures : public QObject
 
     Outputs bulk(const cv::Mat& picture, const std::map<std::string, Tuple>& values)
     {
-        std::map<std::string, Tuple> all{{"RoiX", Tuple(1000.0)}, {"RoiY", Tuple(1000.0)}, {"Bulk", Tuple("chip")},
-                                         {"Max", Tuple(10)}, {"Args", Tuple("")}};
+        std::map<std::string, Tuple> all{{"RoiX", Tuple(1000.0)},
+                                         {"RoiY", Tuple(1000.0)},
+                                         {"Bulk", Tuple("chip")},
+                                         {"Max", Tuple(10)},
+                                         {"Args", Tuple("")}};
         for (const auto& [n, v] : values)
             all[n] = v;
         return run("find_bulk", {{"ImgIn", Image(picture)}}, all, &ownEngine);
@@ -155,7 +161,8 @@ private slots:
         QVERIFY(ownDir.isValid() && QDir(ownDir.path()).mkdir("temp"));
         for (const char* n : {"find_bulk.proc", "fix_stack.proc"})
             QVERIFY(QFile::copy(QString::fromUtf8(appDir) + "/" + n, ownDir.filePath(n)));
-        QVERIFY(writePicture(ownDir.filePath("temp/chip.bulk"), synth::chipTemplate(kChipLength, kChipWidth, 15)));
+        QVERIFY(writePicture(ownDir.filePath("temp/chip.bulk"),
+                             synth::chipTemplate(kChipLength, kChipWidth, 15)));
         QVERIFY(writePicture(ownDir.filePath("temp/stack_mark.png"), synth::markTemplate(200)));
         ownEngine.addProcedurePath(ownDir.path().toStdString());
     }
@@ -186,9 +193,14 @@ private slots:
         QCOMPARE(y.length(), want.size());
         QCOMPARE(r.length(), want.size());
         for (std::size_t i = 0; i < want.size(); ++i) {
-            const QByteArray got =
-                QString("part %1 at %2, %3 turned %4").arg(i).arg(x.toReal(i)).arg(y.toReal(i)).arg(r.toReal(i)).toUtf8();
-            QVERIFY2(std::abs(x.toReal(i) - want[i].dx) < 0.5 && std::abs(y.toReal(i) - want[i].dy) < 0.5, got);
+            const QByteArray got = QString("part %1 at %2, %3 turned %4")
+                                       .arg(i)
+                                       .arg(x.toReal(i))
+                                       .arg(y.toReal(i))
+                                       .arg(r.toReal(i))
+                                       .toUtf8();
+            QVERIFY2(std::abs(x.toReal(i) - want[i].dx) < 0.5 && std::abs(y.toReal(i) - want[i].dy) < 0.5,
+                     got);
             QVERIFY2(r.toReal(i) >= -90 && r.toReal(i) <= 90, got);
             QVERIFY2(turnApart(r.toReal(i), want[i].angle) < 1, got);
         }
@@ -200,14 +212,22 @@ private slots:
     {
         QTest::addColumn<QString>("others");
         QTest::addColumn<QString>("args");
-        QTest::newRow("two touching side by side") << "200,0,0;200,30,0" << "";
-        QTest::newRow("two touching end to end") << "-200,100,20;-144,120.4,20" << "";
-        QTest::newRow("crossing") << "150,-150,0;150,-150,90" << "";
-        QTest::newRow("cut by the window") << "480,0,0" << "";
-        QTest::newRow("a neighbour within the clearance") << "0,200,0;65,200,0" << "";
-        QTest::newRow("wider clearance asked for") << "0,250,0;100,250,0" << "0.7_50";
-        QTest::newRow("a speck close by does not hinder") << "" << "";
-        QTest::newRow("too small a part") << "" << "";
+        QTest::newRow("two touching side by side") << "200,0,0;200,30,0"
+                                                   << "";
+        QTest::newRow("two touching end to end") << "-200,100,20;-144,120.4,20"
+                                                 << "";
+        QTest::newRow("crossing") << "150,-150,0;150,-150,90"
+                                  << "";
+        QTest::newRow("cut by the window") << "480,0,0"
+                                           << "";
+        QTest::newRow("a neighbour within the clearance") << "0,200,0;65,200,0"
+                                                          << "";
+        QTest::newRow("wider clearance asked for") << "0,250,0;100,250,0"
+                                                   << "0.7_50";
+        QTest::newRow("a speck close by does not hinder") << ""
+                                                          << "";
+        QTest::newRow("too small a part") << ""
+                                          << "";
     }
 
     void bulkLeavesOutPartsItCannotTakeAlone()
@@ -244,7 +264,11 @@ private slots:
     {
         QFETCH(int, max);
         QFETCH(int, reported);
-        const std::vector<Placed> parts{{300, 300, 0}, {-100, 0, 10}, {0, 200, 20}, {-350, -300, 30}, {50, 20, 40}};
+        const std::vector<Placed> parts{{300, 300, 0},
+                                        {-100, 0, 10},
+                                        {0, 200, 20},
+                                        {-350, -300, 30},
+                                        {50, 20, 40}};
         const Outputs out = bulk(chipPicture(parts, 5), {{"Max", Tuple(max)}});
         const Tuple& x = out.ctrl.at("MidX");
         QCOMPARE(int(x.length()), reported);
@@ -270,7 +294,8 @@ private slots:
         QFETCH(double, roiX);
         QFETCH(double, roiY);
         QFETCH(int, reported);
-        const Outputs out = bulk(chipPicture({{20, 10, 5}, {300, -50, -20}}, 8), {{"RoiX", Tuple(roiX)}, {"RoiY", Tuple(roiY)}});
+        const Outputs out = bulk(chipPicture({{20, 10, 5}, {300, -50, -20}}, 8),
+                                 {{"RoiX", Tuple(roiX)}, {"RoiY", Tuple(roiY)}});
         QCOMPARE(int(out.ctrl.at("MidX").length()), reported);
     }
 
@@ -285,7 +310,7 @@ private slots:
     void bulkArgumentsAreChecked_data()
     {
         QTest::addColumn<QString>("args");
-        QTest::addColumn<int>("found");  // -1: the call fails
+        QTest::addColumn<int>("found"); // -1: the call fails
         QTest::newRow("three values") << "0.5_2_3" << 1;
         QTest::newRow("one value") << "0.5" << 1;
         QTest::newRow("empty") << "" << 1;
@@ -332,7 +357,8 @@ private slots:
     void bulkTemplateMustExist()
     {
         QFETCH(QString, name);
-        QVERIFY_EXCEPTION_THROWN(bulk(chipPicture({{0, 0, 0}}, 1), {{"Bulk", Tuple(name.toStdString())}}), OperatorError);
+        QVERIFY_EXCEPTION_THROWN(bulk(chipPicture({{0, 0, 0}}, 1), {{"Bulk", Tuple(name.toStdString())}}),
+                                 OperatorError);
     }
 
     // ---- fix_stack ----
@@ -453,9 +479,10 @@ private slots:
         QCOMPARE(drawn.channels(), 3);
         auto coloured = [&](int px, int py) {
             const cv::Vec3b c = drawn.at<cv::Vec3b>(py, px);
-            return c[2] > 150 && c[0] < 100;  // the blue of the drawing, not the grey picture
+            return c[2] > 150 && c[0] < 100; // the blue of the drawing, not the grey picture
         };
-        for (cv::Point p : {cv::Point(x + radius, y), cv::Point(x - radius, y), cv::Point(x, y + radius), cv::Point(x, y - radius)})
+        for (cv::Point p : {cv::Point(x + radius, y), cv::Point(x - radius, y), cv::Point(x, y + radius),
+                            cv::Point(x, y - radius)})
             QVERIFY2(coloured(p.x, p.y), qPrintable(QString("%1, %2").arg(p.x).arg(p.y)));
         QVERIFY(!coloured(x + radius / 2, y + radius / 2));
         QVERIFY(!coloured(x + radius + 10, y));
@@ -494,8 +521,12 @@ private slots:
         synth::drawPart(picture, {cx, cy}, length, width, angle);
         const Outputs out = chip(picture, 768, 768, 400);
         const QByteArray measured = QString("measured centre %1, %2 size %3 x %4 rotation %5")
-                                        .arg(out["MidX"]).arg(out["MidY"]).arg(out["Hsize"]).arg(out["Vsize"])
-                                        .arg(out["Rotation"]).toUtf8();
+                                        .arg(out["MidX"])
+                                        .arg(out["MidY"])
+                                        .arg(out["Hsize"])
+                                        .arg(out["Vsize"])
+                                        .arg(out["Rotation"])
+                                        .toUtf8();
 
         QCOMPARE(out["Result"], 1.0);
         QVERIFY2(std::abs(out["MidX"] - cx) < 0.5, measured);
@@ -508,7 +539,7 @@ private slots:
         const double h = quarter % 2 ? width : length, v = quarter % 2 ? length : width;
         QVERIFY2(std::abs(out["Hsize"] - h) < 1.5, measured);
         QVERIFY2(std::abs(out["Vsize"] - v) < 1.5, measured);
-        QCOMPARE(out["RefFix"], rotation);  // Ref 0
+        QCOMPARE(out["RefFix"], rotation); // Ref 0
         QCOMPARE(out.iconic.at("ImgOut").mat().size(), picture.size());
     }
 
@@ -646,11 +677,67 @@ private slots:
     void matchWithoutMarkIsNotMatched()
     {
         cv::Mat picture = synth::lightPicture(kRaw, 4);
-        cv::circle(picture, {900, 700}, 70, cv::Scalar(30, 30, 30), cv::FILLED);  // something else dark
+        cv::circle(picture, {900, 700}, 70, cv::Scalar(30, 30, 30), cv::FILLED); // something else dark
         const Outputs out = match(picture, synth::markTemplate(200));
         QCOMPARE(out["Matched"], 0.0);
         QCOMPARE(out["CenterX"], 0.0);
         QCOMPARE(out["CenterY"], 0.0);
+    }
+
+    // A look-alike (a pad drawn crisper than the mark, so it scores better) beside the mark the
+    // camera was sent to: the mark nearest the centre is taken whatever the pad scores; two
+    // places about as near the centre (the second less than 1.5 times as far) match nothing.
+    void matchTakesNearestOfLookAlikes_data()
+    {
+        QTest::addColumn<QPointF>("markAt");
+        QTest::addColumn<QPointF>("padAt");
+        QTest::addColumn<bool>("matched");
+        QTest::newRow("pad right") << QPointF(31, 0) << QPointF(204, 0) << true;
+        QTest::newRow("pad left, aimed toward it") << QPointF(-31, 4) << QPointF(-204, 4) << true;
+        QTest::newRow("pad above") << QPointF(12, -28) << QPointF(12, -201) << true;
+        QTest::newRow("pad below, farther") << QPointF(-20, 22) << QPointF(-20, 322) << true;
+        QTest::newRow("pad across the centre") << QPointF(31, 0) << QPointF(-173, 0) << true;
+        QTest::newRow("pad diagonal") << QPointF(25, 18) << QPointF(240, 233) << true;
+        QTest::newRow("mark far, pad twice as far") << QPointF(150, 0) << QPointF(-310, 0) << true;
+        QTest::newRow("just apart enough") << QPointF(0, 160) << QPointF(0, -250) << true;
+        QTest::newRow("equally near") << QPointF(110, 0) << QPointF(-110, 0) << false;
+        QTest::newRow("pad a little nearer") << QPointF(0, 140) << QPointF(0, -125) << false;
+        QTest::newRow("within 1.5 times") << QPointF(-120, 0) << QPointF(0, 170) << false;
+    }
+
+    void matchTakesNearestOfLookAlikes()
+    {
+        QFETCH(QPointF, markAt);
+        QFETCH(QPointF, padAt);
+        const cv::Point2d mark(markAt.x(), markAt.y()), pad(padAt.x(), padAt.y());
+        QFETCH(bool, matched);
+        const cv::Point2d centre = axes::pictureCentre(kRaw);
+        cv::Mat picture = synth::lightPicture(kRaw, 23);
+        synth::drawMark(picture, centre + mark);
+        const cv::Rect markBox(cv::Point(centre + mark) - cv::Point(100, 100), cv::Size(200, 200));
+        cv::Mat noise(markBox.size(), CV_16SC3);
+        cv::randn(noise, 0, 18);
+        cv::add(picture(markBox), noise, picture(markBox), cv::noArray(), CV_8UC3);
+        synth::drawMark(picture, centre + pad);
+        const cv::Mat templ = synth::markTemplate(200);
+
+        // The fixture holds: the pad alone would win on score.
+        cv::Mat score;
+        cv::matchTemplate(picture, templ, score, cv::TM_CCOEFF_NORMED);
+        const auto scoreAt = [&](cv::Point2d at) {
+            double top;
+            const cv::Point corner(centre + at - cv::Point2d(99.5, 99.5));
+            cv::minMaxLoc(score(cv::Rect(corner - cv::Point(2, 2), cv::Size(5, 5))), nullptr, &top);
+            return top;
+        };
+        QVERIFY2(scoreAt(pad) > scoreAt(mark) + 0.02 && scoreAt(mark) > 0.8,
+                 qPrintable(QString("pad %1, mark %2").arg(scoreAt(pad)).arg(scoreAt(mark))));
+
+        const Outputs out = match(picture, templ);
+        QCOMPARE(out["Matched"], matched ? 1.0 : 0.0);
+        const cv::Point2d want = matched ? mark : cv::Point2d();
+        QVERIFY2(std::abs(out["CenterX"] - want.x) < 0.5 && std::abs(out["CenterY"] - want.y) < 0.5,
+                 qPrintable(QString("%1, %2").arg(out["CenterX"]).arg(out["CenterY"])));
     }
 
     void matchRejectsTemplateLargerThanPicture()
@@ -682,7 +769,8 @@ private slots:
         QFETCH(double, rotation);
         QFETCH(double, tolerance);
         const bool top = procedure == "ucam_rotate";
-        const axes::PictureGeometry g = top ? axes::ucamGeometry(kRaw, rotation) : axes::dcamGeometry(kRaw, rotation);
+        const axes::PictureGeometry g =
+            top ? axes::ucamGeometry(kRaw, rotation) : axes::dcamGeometry(kRaw, rotation);
         const cv::Point2d centre = axes::pictureCentre(g.picture);
         for (cv::Point2d offset : {cv::Point2d(150, -90), cv::Point2d(-300, 220), cv::Point2d(0, 0)}) {
             const cv::Point2d want = centre + offset;
@@ -698,8 +786,10 @@ private slots:
             QVERIFY(m.m00 > 0);
             const cv::Point2d got(m.m10 / m.m00, m.m01 / m.m00);
             const cv::Point2d expected = g.toPicture(cv::Point2d(cvRound(raw.x), cvRound(raw.y)));
-            QVERIFY2(cv::norm(got - expected) <= tolerance,
-                     qPrintable(QString("got %1,%2 want %3,%4").arg(got.x).arg(got.y).arg(expected.x).arg(expected.y)));
+            QVERIFY2(
+                cv::norm(got - expected) <= tolerance,
+                qPrintable(
+                    QString("got %1,%2 want %3,%4").arg(got.x).arg(got.y).arg(expected.x).arg(expected.y)));
         }
     }
 
@@ -760,8 +850,8 @@ private slots:
     {
         const axes::PictureGeometry g = axes::dcamGeometry(kRaw, 0);
         const cv::Point2d axis = axes::pictureCentre(g.picture);
-        const cv::Point2d partOffset(35, -20);  // gantry X, Y in pixels
-        const double nozzleAngle = 10;          // from +X toward +Y
+        const cv::Point2d partOffset(35, -20); // gantry X, Y in pixels
+        const double nozzleAngle = 10;         // from +X toward +Y
         // In the raw frame the picture is mirrored: y and angles change sign.
         cv::Mat frame = synth::darkPicture(kRaw, 13);
         synth::drawPart(frame, g.toRaw(axis + partOffset), 200, 100, -nozzleAngle);

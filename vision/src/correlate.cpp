@@ -8,7 +8,7 @@ namespace vision::correlate {
 
 namespace {
 
-constexpr int kMinCoarseSide = 24;  // smallest template side worth matching on a reduced level
+constexpr int kMinCoarseSide = 24; // smallest template side worth matching on a reduced level
 constexpr int kMaxLevel = 3;
 
 // The strongest peaks of a score map, each suppressing its neighbourhood.
@@ -22,8 +22,9 @@ std::vector<cv::Point> peaks(cv::Mat score, cv::Size suppress, int count)
         if (top <= 0)
             break;
         found.push_back(at);
-        cv::rectangle(score, cv::Rect(at - cv::Point(suppress.width, suppress.height), suppress * 2 + cv::Size(1, 1)),
-                      cv::Scalar(-1), cv::FILLED);
+        cv::rectangle(
+            score, cv::Rect(at - cv::Point(suppress.width, suppress.height), suppress * 2 + cv::Size(1, 1)),
+            cv::Scalar(-1), cv::FILLED);
     }
     return found;
 }
@@ -46,7 +47,7 @@ int pyramidLevel(const cv::Mat& templ)
     return level;
 }
 
-}  // namespace
+} // namespace
 
 cv::Mat grey(const cv::Mat& image)
 {
@@ -61,14 +62,15 @@ cv::Mat scores(const cv::Mat& image, const cv::Mat& templ)
 {
     cv::Mat score;
     cv::matchTemplate(image, templ, score, cv::TM_CCOEFF_NORMED);
-    cv::patchNaNs(score, 0.0);  // a flat window has no correlation
+    cv::patchNaNs(score, 0.0); // a flat window has no correlation
     return score;
 }
 
 Match refine(const cv::Mat& image, const cv::Mat& templ, cv::Point guess, int reach)
 {
     const cv::Rect all(0, 0, image.cols - templ.cols + 1, image.rows - templ.rows + 1);
-    const cv::Rect starts = cv::Rect(guess - cv::Point(reach, reach), cv::Size(2 * reach + 1, 2 * reach + 1)) & all;
+    const cv::Rect starts =
+        cv::Rect(guess - cv::Point(reach, reach), cv::Size(2 * reach + 1, 2 * reach + 1)) & all;
     if (starts.empty())
         return {};
     const cv::Mat window = image(cv::Rect(starts.tl(), starts.size() + templ.size() - cv::Size(1, 1)));
@@ -108,12 +110,26 @@ std::vector<Match> candidates(const cv::Mat& image, const cv::Mat& templ, int co
     return found;
 }
 
-Match best(const cv::Mat& image, const cv::Mat& templ)
+cv::Point2d centreOf(const Match& m, cv::Size templ)
 {
-    if (pyramidLevel(templ) == 0)
-        return refine(image, templ, {0, 0}, std::max(image.cols, image.rows));
-    const std::vector<Match> found = candidates(image, templ, 3);
-    return found.empty() ? Match() : found.front();
+    return m.topLeft + cv::Point2d((templ.width - 1) / 2.0, (templ.height - 1) / 2.0);
 }
 
-}  // namespace vision::correlate
+Choice nearest(const std::vector<Match>& found, cv::Size templ, cv::Point2d aim, double minScore,
+               double apart)
+{
+    std::vector<const Match*> near;
+    for (const Match& m : found)
+        if (m.score >= minScore)
+            near.push_back(&m);
+    const auto distance = [&](const Match* m) { return cv::norm(centreOf(*m, templ) - aim); };
+    std::sort(near.begin(), near.end(),
+              [&](const Match* a, const Match* b) { return distance(a) < distance(b); });
+    if (near.empty())
+        return {};
+    if (apart > 0 && near.size() > 1 && distance(near[1]) < apart * distance(near[0]))
+        return {near[0], near[1]};
+    return {near[0], nullptr};
+}
+
+} // namespace vision::correlate

@@ -15,8 +15,8 @@ cv::Mat grey(const cv::Mat& image);
 
 struct Match
 {
-    double score = -1;     // normalised correlation, -1 when nothing was compared
-    cv::Point2d topLeft;   // where the template's top-left pixel lies, with fractions
+    double score = -1;   // normalised correlation, -1 when nothing was compared
+    cv::Point2d topLeft; // where the template's top-left pixel lies, with fractions
 };
 
 // Normalised correlation of `templ` at every place within `image` (both grey).
@@ -26,7 +26,19 @@ Match refine(const cv::Mat& image, const cv::Mat& templ, cv::Point guess, int re
 // The strongest `count` places of the template in the picture, each refined, best first; places
 // closer than half the template's size to a stronger one are not reported.
 std::vector<Match> candidates(const cv::Mat& image, const cv::Mat& templ, int count);
-// The single best place.
-Match best(const cv::Mat& image, const cv::Mat& templ);
+// The place meant among `found`: of those reaching `minScore`, the one whose template centre lies
+// nearest `aim`, the point the camera was sent to. A look-alike beside the mark would otherwise win on
+// a better score and pull the camera off the mark, so with `apart` above 0 no place is chosen when
+// the next nearest, `rival`, lies less than `apart` times as far from `aim`.
+struct Choice
+{
+    const Match* nearest = nullptr;
+    const Match* rival = nullptr;
+    const Match* chosen() const { return rival ? nullptr : nearest; }
+};
+Choice nearest(const std::vector<Match>& found, cv::Size templ, cv::Point2d aim, double minScore,
+               double apart);
+// The centre of a template placed at `m`.
+cv::Point2d centreOf(const Match& m, cv::Size templ);
 
-}  // namespace vision::correlate
+} // namespace vision::correlate

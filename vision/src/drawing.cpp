@@ -29,4 +29,19 @@ void rotatedRect(cv::Mat& picture, const cv::RotatedRect& rect, const cv::Scalar
         cv::line(picture, p[i], p[(i + 1) % 4], colour, thickness);
 }
 
-}  // namespace vision::drawing
+void places(cv::Mat& picture, cv::Point2d centre, const std::vector<correlate::Match>& found, cv::Size templ,
+            const correlate::Choice& choice, double minScore)
+{
+    cross(picture, centre, 40, kInfo, 1);
+    const correlate::Match* chosen = choice.chosen();
+    for (const correlate::Match& m : found) {
+        const bool doubtful = choice.rival && (&m == choice.nearest || &m == choice.rival);
+        const cv::Scalar colour = &m == chosen ? kGood : (m.score >= minScore && !doubtful ? kInfo : kBad);
+        cv::rectangle(picture, cv::Rect(cv::Point(cvRound(m.topLeft.x), cvRound(m.topLeft.y)), templ), colour,
+                      &m == chosen || doubtful ? 3 : 1);
+    }
+    if (chosen)
+        cross(picture, correlate::centreOf(*chosen, templ), 20, kGood);
+}
+
+} // namespace vision::drawing

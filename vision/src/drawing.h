@@ -1,6 +1,8 @@
 #pragma once
 #include <opencv2/core.hpp>
 
+#include "correlate.h"
+
 namespace vision::drawing {
 
 // Result pictures are colour copies of the input with marks drawn on them (colours are in the
@@ -11,6 +13,11 @@ const cv::Scalar kInfo(40, 120, 255);
 
 cv::Mat colourCopy(const cv::Mat& image);
 void cross(cv::Mat& picture, cv::Point2d at, int half, const cv::Scalar& colour, int thickness = 2);
+// The picture's centre and the places a template search compared: the chosen one boxed and crossed
+// in kGood, the two it could not tell apart in kBad, the others that reach `minScore` in kInfo and
+// the rest in kBad.
+void places(cv::Mat& picture, cv::Point2d centre, const std::vector<correlate::Match>& found, cv::Size templ,
+            const correlate::Choice& choice, double minScore);
 void rotatedRect(cv::Mat& picture, const cv::RotatedRect& rect, const cv::Scalar& colour, int thickness = 2);
 
-}  // namespace vision::drawing
+} // namespace vision::drawing

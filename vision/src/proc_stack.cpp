@@ -17,7 +17,7 @@ namespace {
 
 const Signature kStackSignature{{"ImageIn"}, {}, {"ImageOut"}, {"CenterX", "CenterY", "Matched"}};
 
-constexpr int kCandidates = 6;  // marks one picture can hold, with room for look-alikes
+constexpr int kCandidates = 6; // marks one picture can hold, with room for look-alikes
 
 void stackBody(Context& ctx)
 {
@@ -25,36 +25,23 @@ void stackBody(Context& ctx)
     const cv::Mat templ = loadTemplate(ctx, ctx.constant("Template", Tuple("stack_mark.png")).toText());
     const double minScore = ctx.constantReal("MinScore", 0.7);
     const cv::Point2d centre = axes::pictureCentre(image.size());
-    const cv::Point2d half((templ.cols - 1) / 2.0, (templ.rows - 1) / 2.0);
 
     const std::vector<correlate::Match> found =
         correlate::candidates(correlate::grey(image), correlate::grey(templ), kCandidates);
-    const correlate::Match* chosen = nullptr;
-    for (const correlate::Match& m : found)
-        if (m.score >= minScore && (!chosen || cv::norm(m.topLeft + half - centre) < cv::norm(chosen->topLeft + half - centre)))
-            chosen = &m;
+    const correlate::Choice choice = correlate::nearest(found, templ.size(), centre, minScore, 0);
+    const correlate::Match* chosen = choice.chosen();
 
     cv::Mat picture = drawing::colourCopy(image);
-    drawing::cross(picture, centre, 40, drawing::kInfo, 1);
-    for (const correlate::Match& m : found) {
-        const cv::Scalar colour = &m == chosen ? drawing::kGood : (m.score >= minScore ? drawing::kInfo : drawing::kBad);
-        cv::rectangle(picture, cv::Rect(cv::Point(cvRound(m.topLeft.x), cvRound(m.topLeft.y)), templ.size()), colour,
-                      &m == chosen ? 3 : 1);
-    }
-    const cv::Point2d offset = chosen ? chosen->topLeft + half - centre : cv::Point2d();
-    if (chosen)
-        drawing::cross(picture, chosen->topLeft + half, 20, drawing::kGood);
+    drawing::places(picture, centre, found, templ.size(), choice, minScore);
+    const cv::Point2d offset = chosen ? correlate::centreOf(*chosen, templ.size()) - centre : cv::Point2d();
     ctx.setIconic("ImageOut", Image(picture));
     ctx.setControl("CenterX", Tuple(offset.x));
     ctx.setControl("CenterY", Tuple(offset.y));
     ctx.setControl("Matched", Tuple(chosen ? 1 : 0));
 }
 
-}  // namespace
+} // namespace
 
-Builtin fixStackProcedure()
-{
-    return {"fix_stack", kStackSignature, stackBody};
-}
+Builtin fixStackProcedure() { return {"fix_stack", kStackSignature, stackBody}; }
 
-}  // namespace vision
+} // namespace vision

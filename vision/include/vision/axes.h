@@ -1,6 +1,6 @@
 #pragma once
-#include <opencv2/core/types.hpp>
 #include <opencv2/core/matx.hpp>
+#include <opencv2/core/types.hpp>
 
 // How camera pictures relate to the gantry. Everything that renders, turns or measures camera
 // pictures (the procedures, the live view, the simulator's cameras) follows this one page.
@@ -39,8 +39,10 @@
 // What the procedures return
 //   "match_temp": CenterX, CenterY = centre of the found template minus the picture's centre, in
 //   pixels, which is the mark's offset from the camera position along gantry X and Y (camera
-//   position + offset * ucamScale / 100 = the mark's position in mm). Matched is 1 when the best
-//   normalised correlation reaches the file's MinScore (0 below it, with both offsets 0).
+//   position + offset * ucamScale / 100 = the mark's position in mm). The place taken is the one
+//   nearest the centre among those whose normalised correlation reaches the file's MinScore;
+//   Matched is 0, with both offsets 0, when none does or the next nearest lies less than Apart
+//   times as far from the centre.
 //   "dcam_chip_Threshold": the largest bright blob wholly inside the circle (RoiX, RoiY, Radius)
 //   is fitted with a rectangle. MidX, MidY: its centre in pixels. Rotation: the angle of the
 //   side nearest to image x, in (-45, 45] degrees. Hsize: the length of that side; Vsize: the
@@ -84,4 +86,4 @@ cv::Point2d pictureCentre(cv::Size picture);
 inline double pixelsToMm(double pixels, double scale) { return pixels * scale / 100.0; }
 inline double mmToPixels(double mm, double scale) { return mm * 100.0 / scale; }
 
-}  // namespace vision::axes
+} // namespace vision::axes
