@@ -3518,6 +3518,14 @@
         <translation>Stack settings</translation>
     </message>
     <message>
+        <source>已锁定</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>未锁定</source>
+        <translation>Unlocked</translation>
+    </message>
+    <message>
         <source>局部</source>
         <translation>Local</translation>
     </message>

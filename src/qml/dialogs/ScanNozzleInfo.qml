@@ -9,7 +9,11 @@ WindowPopup {
     closeOnPress: true
 
     onOpened: closeTimer.restart()
-    onClosed: closeTimer.stop()
+    // A page that waits for the popup (the work page's run buttons) hears that it went.
+    onClosed: {
+        closeTimer.stop()
+        dialogEvent.qmlMsg = { "dialog": "scan", "opt": "closed" }
+    }
 
     Timer {
         id: closeTimer

@@ -26,6 +26,9 @@ Item {
     readonly property alias summary: summary
     readonly property alias locateQuestion: locateQuestion
     readonly property alias nozzleConfirm: nozzleConfirm
+    // The nozzle-scan popup standby opens is modal: a run button pressed under it would only close
+    // it, so the run buttons show that they wait until it has gone.
+    property bool scanShown: false
     // Pixels of the camera view per millimetre.
     readonly property real pixelsPerMm: dbEvent.ucamScale > 0 ? (480 / 1400) / (dbEvent.ucamScale / 100) : 0
 
@@ -208,6 +211,13 @@ Item {
                 placing.message = String(msg.msg)
                 placing.open()
             }
+        }
+    }
+    Connections {
+        target: dialogEvent
+        function onQmlMsgChanged(msg) {
+            if (msg && msg.dialog === "scan")
+                page.scanShown = msg.opt !== "closed"
         }
     }
     Connections {
@@ -445,6 +455,7 @@ Item {
             Button {
                 objectName: "runButton"
                 width: 140; height: parent.height; font.pixelSize: 22
+                enabled: !page.scanShown
                 text: qsTr("启动")
                 down: page.active && !workEvent.pause && !workEvent.stepMode
                 onClicked: page.start(false)
@@ -460,6 +471,7 @@ Item {
             Button {
                 objectName: "stepButton"
                 width: 140; height: parent.height; font.pixelSize: 22
+                enabled: !page.scanShown
                 text: qsTr("单步")
                 down: page.active && !workEvent.pause && workEvent.stepMode
                 onClicked: page.start(true)
