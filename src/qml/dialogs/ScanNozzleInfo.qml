@@ -48,8 +48,8 @@ WindowPopup {
             visible: dbEvent.head1Enable
             width: lines.width
             height: lines.height / 3
-            text: qsTr(" 贴头1 --") + dbEvent.nozzleHead1 + "  H:" + dbEvent.nozzleRadiusH1
-                  + " V:" + dbEvent.nozzleRadiusV1
+            text: qsTr(" 贴头1 --%1  H:%2 V:%3").arg(dbEvent.nozzleHead1).arg(dbEvent.nozzleRadiusH1)
+                  .arg(dbEvent.nozzleRadiusV1)
             font.pixelSize: 22 * scanInfo.sy
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9
@@ -61,8 +61,8 @@ WindowPopup {
             visible: dbEvent.head2Enable
             width: lines.width
             height: lines.height / 3
-            text: qsTr(" 贴头2 --") + dbEvent.nozzleHead2 + "  H:" + dbEvent.nozzleRadiusH2
-                  + " V:" + dbEvent.nozzleRadiusV2
+            text: qsTr(" 贴头2 --%1  H:%2 V:%3").arg(dbEvent.nozzleHead2).arg(dbEvent.nozzleRadiusH2)
+                  .arg(dbEvent.nozzleRadiusV2)
             font.pixelSize: 22 * scanInfo.sy
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9

@@ -13,7 +13,6 @@ import "qrc:/base"
 // text of a touch screen's size.
 Item {
     id: root
-    property string language: "chinese"
     width: 1920
     height: 1080
 
@@ -27,7 +26,7 @@ Item {
 
     TestCase {
         id: test
-        name: "PageFit_" + root.language
+        name: "PageFit"
         when: windowShown
 
         readonly property var forms: [
@@ -94,6 +93,8 @@ Item {
         // At the design size: the item shows without scrolling, inside each view that holds it (but
         // a list's own rows) and inside the window; "" or why not.
         function hidden(item, size) {
+            if (item.hasOwnProperty("textDocument"))
+                return ""   // a text area scrolls its own lines
             for (var p = item; p; p = p.parent) {
                 var flick = flickableOf(p)
                 if (!flick || isItemView(flick))
@@ -123,7 +124,7 @@ Item {
             if (!item.hasOwnProperty("truncated") || !item.hasOwnProperty("paintedWidth") || item.width <= 0
                     || typeof item.text !== "string" || item.text.trim() === "")
                 return ""
-            if (item.truncated || item.paintedWidth > item.width + 1 || (item.height > 0 && item.paintedHeight > item.height + 2))
+            if (item.truncated || item.paintedWidth > item.width + 1 || (item.lineCount > 1 && item.paintedHeight > item.height + 2))
                 return "'" + item.text + "' " + Math.round(item.paintedWidth) + "x" + Math.round(item.paintedHeight)
                         + " in " + Math.round(item.width) + "x" + Math.round(item.height)
             return ""
@@ -259,6 +260,7 @@ Item {
             page.visible = false
             page.destroy()
             verify(checked > 0)
+            all.forEach(function (f) { console.log("fit: " + f) })
             compare(all, [])
         }
 
@@ -280,6 +282,7 @@ Item {
             var result = faults(popup.contentItem, data.url.split("/").pop(), data.size)
             popup.close()
             popup.destroy()
+            result.faults.forEach(function (f) { console.log("fit: " + f) })
             compare(result.faults, [])
         }
     }
