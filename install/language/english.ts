@@ -569,7 +569,7 @@
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximum</translation>
+        <translation>Max.</translation>
     </message>
     <message>
         <source>物料</source>
@@ -3110,7 +3110,7 @@
     </message>
     <message>
         <source>坐标偏移: </source>
-        <translation>Coordinate offset: </translation>
+        <translation>Offset: </translation>
     </message>
     <message>
         <source>跳过</source>
@@ -3278,7 +3278,7 @@
     <name>PopupMaterialCopy</name>
     <message>
         <source>当前物料信息同步到其他物料</source>
-        <translation>Copy the current material's settings to other materials</translation>
+        <translation>Copy this material's settings to other materials</translation>
     </message>
     <message>
         <source>物料名</source>
@@ -3607,19 +3607,19 @@
     </message>
     <message>
         <source>左上角第一个点</source>
-        <translation>Upper left, first point</translation>
+        <translation>Upper left 1</translation>
     </message>
     <message>
         <source>左上角第二个点</source>
-        <translation>Upper left, second point</translation>
+        <translation>Upper left 2</translation>
     </message>
     <message>
         <source>右下角第一个点</source>
-        <translation>Lower right, first point</translation>
+        <translation>Lower right 1</translation>
     </message>
     <message>
         <source>右下角第二个点</source>
-        <translation>Lower right, second point</translation>
+        <translation>Lower right 2</translation>
     </message>
     <message>
         <source>锁定</source>
