@@ -300,13 +300,16 @@ Item {
         // The parameters and the teaching panel scroll where a stack kind shows more than the
         // page's height holds.
         Flickable {
+            id: paramsScroll
             objectName: "paramsScroll"
             width: 360
             height: parent.height
             contentHeight: params.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+                policy: paramsScroll.contentHeight > paramsScroll.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             Column {
                 id: params
                 spacing: 6
@@ -403,8 +406,12 @@ Item {
             contentHeight: teach.height * teach.scale
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            ScrollBar.horizontal: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+                policy: teachScroll.contentHeight > teachScroll.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+            ScrollBar.horizontal: ScrollBar {
+                policy: teachScroll.contentWidth > teachScroll.width + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             StackTeach {
                 id: teach
                 model: page.model

@@ -119,24 +119,29 @@ Item {
                 shownItems(item.children[i], test, out)
             return out
         }
-        // A text cut short or painted beyond its box (a label of a button included).
+        // A text cut short, painted beyond its box or running out of the box that holds it (into its
+        // neighbour's place); a label of a button included.
         function cutText(item) {
             if (!item.hasOwnProperty("truncated") || !item.hasOwnProperty("paintedWidth") || item.width <= 0
                     || typeof item.text !== "string" || item.text.trim() === "")
                 return ""
-            if (item.truncated || item.paintedWidth > item.width + 1 || (item.lineCount > 1 && item.paintedHeight > item.height + 2))
+            var wider = item.parent && item.parent.width > 0 && item.x + item.width > item.parent.width + 1
+            if (item.truncated || item.paintedWidth > item.width + 1 || (item.lineCount > 1 && item.paintedHeight > item.height + 2)
+                    || wider)
                 return "'" + item.text + "' " + Math.round(item.paintedWidth) + "x" + Math.round(item.paintedHeight)
                         + " in " + Math.round(item.width) + "x" + Math.round(item.height)
             return ""
         }
-        // A page view whose content is larger than it shows a scroll bar in that direction.
+        // A view whose content is larger than it keeps a scroll bar in sight in that direction (a
+        // list of rows only sideways: its rows scroll by nature).
         function barless(item) {
-            if (!item.hasOwnProperty("flickableDirection") || isItemView(item) || !item.interactive)
+            if (!item.hasOwnProperty("flickableDirection") || !item.interactive)
                 return ""
-            var bars = { vertical: item.contentHeight > item.height + 1, horizontal: item.contentWidth > item.width + 1 }
+            var bars = { vertical: !isItemView(item) && item.contentHeight > item.height + 1,
+                         horizontal: item.contentWidth > item.width + 1 }
             for (var i = 0; i < item.children.length; ++i) {
                 var c = item.children[i]
-                if (c.hasOwnProperty("policy") && c.hasOwnProperty("orientation") && c.visible && c.size < 1)
+                if (c.hasOwnProperty("policy") && c.hasOwnProperty("orientation") && c.visible && c.policy === ScrollBar.AlwaysOn)
                     bars[c.orientation === Qt.Vertical ? "vertical" : "horizontal"] = false
             }
             return bars.vertical || bars.horizontal ? "scrolls without a scroll bar: " + (item.objectName || item) : ""
