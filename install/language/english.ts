@@ -2879,11 +2879,11 @@
     </message>
     <message>
         <source>贴头1 :</source>
-        <translation>Head 1:</translation>
+        <translation>Head 1: </translation>
     </message>
     <message>
         <source>贴头2 :</source>
-        <translation>Head 2:</translation>
+        <translation>Head 2: </translation>
     </message>
     <message>
         <source>贴装信息</source>

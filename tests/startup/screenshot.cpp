@@ -27,15 +27,17 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write"));
     parser.addOption({QStringLiteral("page"), QStringLiteral("page to show"), QStringLiteral("name")});
-    parser.addOption({QStringLiteral("dialog"), QStringLiteral("dialog request as JSON"), QStringLiteral("json")});
+    parser.addOption(
+        {QStringLiteral("dialog"), QStringLiteral("dialog request as JSON"), QStringLiteral("json")});
     parser.addOption({QStringLiteral("eval"), QStringLiteral("QML expression run before the picture"),
                       QStringLiteral("js")});
     parser.addOption(
         {QStringLiteral("language"), QStringLiteral("translation to install"), QStringLiteral("name")});
     parser.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH")});
-    parser.addOption({QStringLiteral("delay"), QStringLiteral("milliseconds before the picture"), QStringLiteral("ms"),
-                      QStringLiteral("2500")});
-    parser.addOption({QStringLiteral("all-pages"), QStringLiteral("picture the try-out window of every page")});
+    parser.addOption({QStringLiteral("delay"), QStringLiteral("milliseconds before the picture"),
+                      QStringLiteral("ms"), QStringLiteral("2500")});
+    parser.addOption(
+        {QStringLiteral("all-pages"), QStringLiteral("picture the try-out window of every page")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -68,7 +70,9 @@ int main(int argc, char* argv[])
         });
     }
     if (parser.isSet(QStringLiteral("page")))
-        QTimer::singleShot(delay / 2, [&] { PageEvent::pageEventSolo->currentPageSet(parser.value(QStringLiteral("page"))); });
+        QTimer::singleShot(delay / 2, [&] {
+            PageEvent::pageEventSolo->currentPageSet(parser.value(QStringLiteral("page")));
+        });
     if (parser.isSet(QStringLiteral("dialog"))) {
         const QVariantMap request =
             QJsonDocument::fromJson(parser.value(QStringLiteral("dialog")).toUtf8()).toVariant().toMap();

@@ -394,7 +394,7 @@ Item {
         spacing: 8
         visible: !page.cameraFull
         Row {
-            spacing: 20
+            spacing: 12
             Repeater {
                 model: [{ id: 1, caption: qsTr("贴头1") }, { id: 2, caption: qsTr("贴头2") }]
                 Column {

@@ -119,6 +119,15 @@ Item {
                 shownItems(item.children[i], test, out)
             return out
         }
+        // Whether an item lies in a view that scrolls (but the page area): there it may run on.
+        function insideView(item) {
+            for (var p = item.parent; p; p = p.parent) {
+                var flick = flickableOf(p)
+                if (flick && flick !== area)
+                    return true
+            }
+            return false
+        }
         // A text cut short, painted beyond its box or running out of the box that holds it (into its
         // neighbour's place); a label of a button included.
         function cutText(item) {
@@ -126,6 +135,10 @@ Item {
                     || typeof item.text !== "string" || item.text.trim() === "")
                 return ""
             var wider = item.parent && item.parent.width > 0 && item.x + item.width > item.parent.width + 1
+            if (!wider && !insideView(item)) {
+                var w = item.mapToItem(null, 0, 0, item.width, item.height)
+                wider = w.x + Math.min(item.width, item.paintedWidth + 2) > root.width + 1
+            }
             if (item.truncated || item.paintedWidth > item.width + 1 || (item.lineCount > 1 && item.paintedHeight > item.height + 2)
                     || wider)
                 return "'" + item.text + "' " + Math.round(item.paintedWidth) + "x" + Math.round(item.paintedHeight)

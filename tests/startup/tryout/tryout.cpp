@@ -1,8 +1,8 @@
 // davadi_tryout: the try-out window of the built pages (tryout.h), against the bridge the
 // environment names, with no time limit: it runs until its window is closed or a stop signal.
+#include "tryout.h"
 #include "quitsafety.h"
 #include "startup.h"
-#include "tryout.h"
 
 #include <QApplication>
 
