@@ -75,7 +75,7 @@ def test_run_builds_only_what_a_run_needs(tree, args, jobs, expected, targets):
 ])
 def test_run_pages_of_each_window(tree, args, program):
     done, calls = run(tree, "run", "--no-sim", *args)
-    started = [c for c in calls if c.startswith("davadi_")]
+    started = [c.strip() for c in calls if c.startswith("davadi_")]
     if program is None:
         assert done.returncode == 2 and "unknown page" in done.stderr
         assert started == []
