@@ -20,6 +20,13 @@
     </message>
 </context>
 <context>
+    <name>PageCoordinateList</name>
+    <message>
+        <source>Unused%1</source>
+        <translation>Unused%1</translation>
+    </message>
+</context>
+<context>
     <name>PageSystemOptions</name>
     <message>
         <source>ROI X :</source>

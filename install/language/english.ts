@@ -417,11 +417,11 @@
     </message>
     <message>
         <source>旋转测试:</source>
-        <translation>Rotation test:</translation>
+        <translation>Rotate:</translation>
     </message>
     <message>
         <source>升降测试:</source>
-        <translation>Up/down test:</translation>
+        <translation>Up/down:</translation>
     </message>
 </context>
 <context>
@@ -569,7 +569,7 @@
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximum</translation>
+        <translation>Max.</translation>
     </message>
     <message>
         <source>物料</source>
@@ -608,7 +608,7 @@
     <name>PageCamera</name>
     <message>
         <source>灯光(0-100)</source>
-        <translation>Light (0-100)</translation>
+        <translation>Exposure</translation>
     </message>
 </context>
 <context>
@@ -645,12 +645,20 @@
         <translation>Add failed!</translation>
     </message>
     <message>
+        <source>显示:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
         <source>人工编程</source>
-        <translation>Manual programming</translation>
+        <translation>Hand-made list</translation>
     </message>
     <message>
         <source>原始坐标</source>
-        <translation>Original coordinates</translation>
+        <translation>Imported list</translation>
+    </message>
+    <message>
+        <source>贴装:</source>
+        <translation>Place from:</translation>
     </message>
     <message>
         <source>搜索</source>
@@ -691,6 +699,10 @@
     <message>
         <source>向下移动</source>
         <translation>Move down</translation>
+    </message>
+    <message>
+        <source>Unused%1</source>
+        <translation>Extra %1</translation>
     </message>
     <message>
         <source>定位</source>
@@ -749,7 +761,7 @@
     </message>
     <message>
         <source>关闭</source>
-        <translation>Close</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>移动到下相机处</source>
@@ -805,7 +817,7 @@
     </message>
     <message>
         <source>打开</source>
-        <translation>Open</translation>
+        <translation>On</translation>
     </message>
 </context>
 <context>
@@ -1085,7 +1097,7 @@
     </message>
     <message>
         <source> 当前文件:</source>
-        <translation> Current file:</translation>
+        <translation> Current file: </translation>
     </message>
     <message>
         <source>保存</source>
@@ -1274,11 +1286,11 @@
     </message>
     <message>
         <source>打开</source>
-        <translation>Open</translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation>Close</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>贴头1 :</source>
@@ -1982,11 +1994,11 @@
     </message>
     <message>
         <source>打开</source>
-        <translation>Open</translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation>Close</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>选择贴装头:</source>
@@ -2119,7 +2131,7 @@
     </message>
     <message>
         <source>打开</source>
-        <translation>Open</translation>
+        <translation>Show</translation>
     </message>
     <message>
         <source>应用生效</source>
@@ -2392,11 +2404,11 @@
     </message>
     <message>
         <source>打开</source>
-        <translation>Open</translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation>Close</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>日志</source>
@@ -2633,11 +2645,11 @@
     </message>
     <message>
         <source>打开</source>
-        <translation>Open</translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation>Close</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>计算比例尺</source>
@@ -2763,12 +2775,8 @@
         <translation>Dumped: </translation>
     </message>
     <message>
-        <source>年</source>
-        <translation>Year</translation>
-    </message>
-    <message>
-        <source>月</source>
-        <translation>Month</translation>
+        <source>%1年 %2月</source>
+        <translation>%2/%1</translation>
     </message>
     <message>
         <source>时间</source>
@@ -2871,11 +2879,11 @@
     </message>
     <message>
         <source>贴头1 :</source>
-        <translation>Head 1:</translation>
+        <translation>Head 1: </translation>
     </message>
     <message>
         <source>贴头2 :</source>
-        <translation>Head 2:</translation>
+        <translation>Head 2: </translation>
     </message>
     <message>
         <source>贴装信息</source>
@@ -3102,7 +3110,7 @@
     </message>
     <message>
         <source>坐标偏移: </source>
-        <translation>Coordinate offset: </translation>
+        <translation>Offset: </translation>
     </message>
     <message>
         <source>跳过</source>
@@ -3270,7 +3278,7 @@
     <name>PopupMaterialCopy</name>
     <message>
         <source>当前物料信息同步到其他物料</source>
-        <translation>Copy the current material's settings to other materials</translation>
+        <translation>Copy this material's settings to other materials</translation>
     </message>
     <message>
         <source>物料名</source>
@@ -3413,12 +3421,12 @@
         <translation>Current nozzle types:</translation>
     </message>
     <message>
-        <source> 贴头1 --</source>
-        <translation> Head 1 --</translation>
+        <source> 贴头1 --%1  H:%2 V:%3</source>
+        <translation> Head 1: %1, radius H %2 mm, V %3 mm</translation>
     </message>
     <message>
-        <source> 贴头2 --</source>
-        <translation> Head 2 --</translation>
+        <source> 贴头2 --%1  H:%2 V:%3</source>
+        <translation> Head 2: %1, radius H %2 mm, V %3 mm</translation>
     </message>
 </context>
 <context>
@@ -3518,6 +3526,14 @@
         <translation>Stack settings</translation>
     </message>
     <message>
+        <source>已锁定</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>未锁定</source>
+        <translation>Unlocked</translation>
+    </message>
+    <message>
         <source>局部</source>
         <translation>Local</translation>
     </message>
@@ -3591,19 +3607,19 @@
     </message>
     <message>
         <source>左上角第一个点</source>
-        <translation>Upper left, first point</translation>
+        <translation>Upper left 1</translation>
     </message>
     <message>
         <source>左上角第二个点</source>
-        <translation>Upper left, second point</translation>
+        <translation>Upper left 2</translation>
     </message>
     <message>
         <source>右下角第一个点</source>
-        <translation>Lower right, first point</translation>
+        <translation>Lower right 1</translation>
     </message>
     <message>
         <source>右下角第二个点</source>
-        <translation>Lower right, second point</translation>
+        <translation>Lower right 2</translation>
     </message>
     <message>
         <source>锁定</source>

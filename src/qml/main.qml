@@ -84,7 +84,8 @@ ApplicationWindow {
                 font.family: "Times New Roman"
                 font.italic: true
                 font.bold: true
-                font.pixelSize: 30
+                // The title bar's height follows the window's; its texts follow it.
+                font.pixelSize: 30 * mainTitle.height / 50
                 color: "white"
                 height: mainTitle.height
                 verticalAlignment: Text.AlignVCenter
@@ -96,7 +97,7 @@ ApplicationWindow {
                     text: modelData
                     font.italic: true
                     font.bold: true
-                    font.pixelSize: 22
+                    font.pixelSize: 22 * mainTitle.height / 50
                     color: "white"
                     height: mainTitle.height / 2
                     anchors.bottom: parent.bottom
@@ -173,7 +174,8 @@ ApplicationWindow {
                 }
                 Text {
                     x: parent.width / 3
-                    width: parent.width * 2 / 3
+                    // Clear of the tab's rounded right edge.
+                    width: parent.width * 2 / 3 - parent.width / 24
                     height: parent.height
                     text: modelData.label
                     font.bold: true

@@ -27,11 +27,14 @@ def tree(tmp_path):
     stub(tmp_path / "scripts" / "setup")
     (tmp_path / "src" / "qml").mkdir(parents=True)
     shutil.copy(TOP / "src" / "qml" / "main.qml", tmp_path / "src" / "qml")
+    (tmp_path / "tests" / "startup" / "tryout").mkdir(parents=True)
+    shutil.copy(TOP / "tests" / "startup" / "tryout" / "AllPages.qml", tmp_path / "tests" / "startup" / "tryout")
     log = tmp_path / "calls.log"
     for tool in ("cmake", "ctest"):
         stub(tmp_path / "bin" / tool, f'echo "{tool} $*" >> "{log}"')
     stub(tmp_path / "build" / "src" / "davadi")
-    stub(tmp_path / "build" / "tests" / "startup" / "davadi_screenshot")
+    for program in ("davadi_screenshot", "davadi_tryout"):
+        stub(tmp_path / "build" / "tests" / "startup" / program, f'echo "{program} $*" >> "{log}"')
     env = dict(os.environ, PATH=f"{tmp_path / 'bin'}:{os.environ['PATH']}", DISPLAY=":0",
                DAVADI_BUILD_DIR=str(tmp_path / "build"), DAVADI_WORK_DIR=str(tmp_path / "work"))
     env.pop("DAVADI_JOBS", None)
@@ -52,12 +55,33 @@ def run(tree, *args, jobs=None):
     (["--no-sim"], None, str(os.cpu_count()), "davadi davadi-sim appdir"),
     (["--no-sim"], "2", "2", "davadi davadi-sim appdir"),
     (["--no-sim", "--screenshot", "shot.png"], "1", "1", "davadi davadi-sim appdir davadi_screenshot"),
+    (["--no-sim", "--all-pages"], "1", "1", "davadi davadi-sim appdir davadi_tryout"),
 ])
 def test_run_builds_only_what_a_run_needs(tree, args, jobs, expected, targets):
     done, calls = run(tree, "run", *args, jobs=jobs)
     assert done.returncode == 0, done.stderr
     build = [c for c in calls if c.startswith("cmake --build")]
     assert build == [f"cmake --build {tree[0] / 'build'} -j {expected} --target {targets}"]
+
+
+# The job-file, library and log pages are pictured only in the try-out window.
+@pytest.mark.parametrize("args, program", [
+    (["--all-pages"], "davadi_tryout"),
+    (["--screenshot", "s.png", "--page", "tools"], "davadi_screenshot s.png --page tools"),
+    (["--all-pages", "--screenshot", "s.png", "--page", "library"], "davadi_screenshot s.png --page library --all-pages"),
+    (["--all-pages", "--screenshot", "s.png", "--page", "file"], "davadi_screenshot s.png --page file --all-pages"),
+    (["--screenshot", "s.png", "--page", "library"], None),
+    (["--all-pages", "--screenshot", "s.png", "--page", "work"], None),
+])
+def test_run_pages_of_each_window(tree, args, program):
+    done, calls = run(tree, "run", "--no-sim", *args)
+    started = [c.strip() for c in calls if c.startswith("davadi_")]
+    if program is None:
+        assert done.returncode == 2 and "unknown page" in done.stderr
+        assert started == []
+    else:
+        assert done.returncode == 0, done.stderr
+        assert started == [program]
 
 
 @pytest.mark.parametrize("jobs, expected", [(None, str(os.cpu_count())), ("3", "3")])
@@ -91,6 +115,28 @@ def test_readme_names_the_main_window_pages():
     assert "The main window offers the manual, settings and tools pages only." in readme
     for left_out in ("job-file pages", "library pages", "log page"):
         assert left_out in readme
+
+
+def test_try_out_window_places_every_page_folder():
+    window = read("tests", "startup", "tryout", "AllPages.qml")
+    assert re.findall(r'label: "[^"]*", page: "([a-z]+)"', window) == ["manual", "setting", "tools", "file", "library", "log"]
+    for form in ("PageManualForm", "PageSettingForm", "PageToolsForm", "PageEditForm", "PageLibrarysForm",
+                 "PageLogInfoForm", "Dialogs"):
+        assert form + " {" in window, form
+    readme = read("README.md")
+    assert "scripts/run --all-pages" in readme
+    assert "not this configuration's main window" in readme
+
+
+def test_readme_eval_example_names_sub_pages_that_exist():
+    readme = read("README.md")
+    examples = re.findall(r'(\w+)Event\.currentPage = "(\w+)"', readme)
+    assert examples
+    for event, page in examples:
+        folder = {"setting": "setting", "tools": "tools", "manual": "manual", "library": "librarys", "log": "loginfo",
+                  "edit": "edit"}[event]
+        sources = "".join(p.read_text(encoding="utf-8") for p in (TOP / "src" / "qml" / folder).glob("*.qml"))
+        assert f'"{page}"' in sources, (event, page)
 
 
 def test_readme_tells_what_the_simulator_holds():

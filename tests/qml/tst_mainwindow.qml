@@ -85,6 +85,34 @@ Item {
             tryCompare(background, "status", Image.Ready)
         }
 
+        // At the design size and at 1280 x 720 the title texts stay inside the title bar and the
+        // tab labels keep clear of their tab's right edge.
+        function test_title_and_tabs_fit_data() {
+            return [{ tag: "1920x1080", width: 1920, height: 1080 }, { tag: "1280x720", width: 1280, height: 720 }]
+        }
+        function test_title_and_tabs_fit(data) {
+            win.width = data.width
+            win.height = data.height
+            tryCompare(win.contentItem, "width", data.width)
+            wait(50)
+            var bar = item("mainTitle")
+            var texts = findChild(win.contentItem, "titleTexts")
+            for (var i = 0; i < texts.count; ++i) {
+                var t = texts.itemAt(i)
+                var top = t.mapToItem(bar, 0, t.height - t.paintedHeight).y
+                verify(top >= -1 && top + t.paintedHeight <= bar.height + 1, "title text " + i + " at " + top)
+            }
+            ;["tabManual", "tabSetting", "tabTools"].forEach(function (name) {
+                var tab = item(name)
+                var label = tab.children[1]
+                verify(!label.truncated, name)
+                var right = label.x + (label.width + label.paintedWidth) / 2   // centred in its box
+                verify(label.paintedWidth <= label.width + 1 && right <= tab.width * 29 / 30, name + " ends at " + right + " of " + tab.width)
+            })
+            win.width = 1920
+            win.height = 1080
+        }
+
         function test_tab_data() {
             return [
                 { tag: "manual", tab: "tabManual", page: "manual", area: "manualPage" },

@@ -2,11 +2,13 @@
 // selects a page or opens a dialog, then saves a picture of the main window and quits. Needs a
 // real display or Xvfb (the offscreen platform grabs empty pictures).
 //   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--eval JS] [--language NAME] [--size WxH]
-//   [--delay MS]
+//   [--delay MS] [--all-pages]
 // --eval runs a QML expression in the window's context once the page shows (a sub-page, a popup);
-// --language installs that translation in place of the stored language's; --size resizes the window.
+// --language installs that translation in place of the stored language's; --size resizes the window;
+// --all-pages pictures the try-out window of every built page (tryout.h) in place of the main window.
 #include "eventobjects.h"
 #include "startup.h"
+#include "tryout.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,14 +27,17 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write"));
     parser.addOption({QStringLiteral("page"), QStringLiteral("page to show"), QStringLiteral("name")});
-    parser.addOption({QStringLiteral("dialog"), QStringLiteral("dialog request as JSON"), QStringLiteral("json")});
+    parser.addOption(
+        {QStringLiteral("dialog"), QStringLiteral("dialog request as JSON"), QStringLiteral("json")});
     parser.addOption({QStringLiteral("eval"), QStringLiteral("QML expression run before the picture"),
                       QStringLiteral("js")});
     parser.addOption(
         {QStringLiteral("language"), QStringLiteral("translation to install"), QStringLiteral("name")});
     parser.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH")});
-    parser.addOption({QStringLiteral("delay"), QStringLiteral("milliseconds before the picture"), QStringLiteral("ms"),
-                      QStringLiteral("2500")});
+    parser.addOption({QStringLiteral("delay"), QStringLiteral("milliseconds before the picture"),
+                      QStringLiteral("ms"), QStringLiteral("2500")});
+    parser.addOption(
+        {QStringLiteral("all-pages"), QStringLiteral("picture the try-out window of every page")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -40,9 +45,14 @@ int main(int argc, char* argv[])
 
     Startup::Options options;
     options.language = parser.value(QStringLiteral("language"));
+    const bool allPages = parser.isSet(QStringLiteral("all-pages"));
+    if (allPages)
+        options.root = TryOut::root();
     Startup startup(options);
     if (startup.start() != 0)
         return 1;
+    if (allPages)
+        TryOut::openJobMachines(&app);
     auto* window = qobject_cast<QQuickWindow*>(startup.engine()->rootObjects().first());
     if (!window)
         return 1;
@@ -60,7 +70,9 @@ int main(int argc, char* argv[])
         });
     }
     if (parser.isSet(QStringLiteral("page")))
-        QTimer::singleShot(delay / 2, [&] { PageEvent::pageEventSolo->currentPageSet(parser.value(QStringLiteral("page"))); });
+        QTimer::singleShot(delay / 2, [&] {
+            PageEvent::pageEventSolo->currentPageSet(parser.value(QStringLiteral("page")));
+        });
     if (parser.isSet(QStringLiteral("dialog"))) {
         const QVariantMap request =
             QJsonDocument::fromJson(parser.value(QStringLiteral("dialog")).toUtf8()).toVariant().toMap();

@@ -34,6 +34,7 @@ Column {
                 width: 150
                 text: qsTr(group.label)
                 font.pixelSize: 20
+                wrapMode: Text.WordWrap
             }
             Column {
                 spacing: 4

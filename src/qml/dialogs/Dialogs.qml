@@ -54,7 +54,9 @@ Item {
             logInfo.append(msg.content !== undefined ? String(msg.content) : "")
             break
         case "scan":
-            scanNozzleInfo.open()
+            // "closed" is the popup's own report that it went (see ScanNozzleInfo), not a request.
+            if (msg.opt !== "closed")
+                scanNozzleInfo.open()
             break
         case "save":
             saveFile.open()

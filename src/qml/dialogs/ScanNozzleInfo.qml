@@ -9,7 +9,11 @@ WindowPopup {
     closeOnPress: true
 
     onOpened: closeTimer.restart()
-    onClosed: closeTimer.stop()
+    // A page that waits for the popup (the work page's run buttons) hears that it went.
+    onClosed: {
+        closeTimer.stop()
+        dialogEvent.qmlMsg = { "dialog": "scan", "opt": "closed" }
+    }
 
     Timer {
         id: closeTimer
@@ -44,8 +48,8 @@ WindowPopup {
             visible: dbEvent.head1Enable
             width: lines.width
             height: lines.height / 3
-            text: qsTr(" 贴头1 --") + dbEvent.nozzleHead1 + "  H:" + dbEvent.nozzleRadiusH1
-                  + " V:" + dbEvent.nozzleRadiusV1
+            text: qsTr(" 贴头1 --%1  H:%2 V:%3").arg(dbEvent.nozzleHead1).arg(dbEvent.nozzleRadiusH1)
+                  .arg(dbEvent.nozzleRadiusV1)
             font.pixelSize: 22 * scanInfo.sy
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9
@@ -57,8 +61,8 @@ WindowPopup {
             visible: dbEvent.head2Enable
             width: lines.width
             height: lines.height / 3
-            text: qsTr(" 贴头2 --") + dbEvent.nozzleHead2 + "  H:" + dbEvent.nozzleRadiusH2
-                  + " V:" + dbEvent.nozzleRadiusV2
+            text: qsTr(" 贴头2 --%1  H:%2 V:%3").arg(dbEvent.nozzleHead2).arg(dbEvent.nozzleRadiusH2)
+                  .arg(dbEvent.nozzleRadiusV2)
             font.pixelSize: 22 * scanInfo.sy
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9

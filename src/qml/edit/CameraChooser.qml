@@ -53,7 +53,7 @@ WindowPopup {
         property int high: 0
         readonly property alias field: field
         spacing: 10
-        Text { id: labelText; width: 80; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+        Text { id: labelText; width: 120; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
         TextField {
             id: field
             property string kept: "0"
@@ -77,7 +77,7 @@ WindowPopup {
         PopupHead { title: qsTr("相机扫描参数"); onCloseClicked: chooser.close() }
         Row {
             spacing: 10
-            Text { width: 80; text: qsTr("算法: "); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+            Text { width: 120; text: qsTr("算法: "); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
             ComboBox { id: algorithmBox; objectName: "algorithmBox"; width: 240; model: chooser.algorithms }
         }
         NumberRow { id: p1Row; label: "P1:"; low: 0; high: 255 }

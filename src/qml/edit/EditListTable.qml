@@ -45,8 +45,9 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     headerPositioning: ListView.OverlayHeader
     onCurrentRowChanged: if (currentRow >= 0 && currentRow < count) positionViewAtIndex(currentRow, ListView.Center)
+    // Rows scroll by nature; columns beyond the right edge keep their bar in sight.
     ScrollBar.vertical: ScrollBar {}
-    ScrollBar.horizontal: ScrollBar {}
+    ScrollBar.horizontal: ScrollBar { policy: table.contentWidth > table.width + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
 
     header: Row {
         z: 2

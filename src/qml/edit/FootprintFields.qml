@@ -42,7 +42,7 @@ Column {
 
     spacing: 10
 
-    component FieldLabel: Text { width: 130; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+    component FieldLabel: Text { width: 150; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
 
     Row {
         spacing: 10

@@ -209,6 +209,7 @@ Item {
         y: 10
         height: 56
         spacing: 12
+        Text { text: qsTr("显示:"); font.pixelSize: 20; height: parent.height; verticalAlignment: Text.AlignVCenter }
         Switch {
             id: listSwitch
             objectName: "listSwitch"
@@ -218,6 +219,7 @@ Item {
             font.pixelSize: 20
             onToggled: page.showManual = checked
         }
+        Text { text: qsTr("贴装:"); font.pixelSize: 20; height: parent.height; verticalAlignment: Text.AlignVCenter }
         CheckBox {
             id: originBox
             objectName: "originBox"
@@ -304,9 +306,9 @@ Item {
             { role: "Mid Y", title: "Mid Y", kind: "text" },
             { role: "Rotation", title: "Rotation", kind: "text" },
             { role: "Layer", title: "Layer", kind: "plain", width: 100 },
-            { role: "Unused1", title: "Unused1", kind: "plain" }, { role: "Unused2", title: "Unused2", kind: "plain" },
-            { role: "Unused3", title: "Unused3", kind: "plain" }, { role: "Unused4", title: "Unused4", kind: "plain" },
-            { role: "Unused5", title: "Unused5", kind: "plain" }, { role: "Unused6", title: "Unused6", kind: "plain" }
+            { role: "Unused1", title: qsTr("Unused%1").arg(1), kind: "plain" }, { role: "Unused2", title: qsTr("Unused%1").arg(2), kind: "plain" },
+            { role: "Unused3", title: qsTr("Unused%1").arg(3), kind: "plain" }, { role: "Unused4", title: qsTr("Unused%1").arg(4), kind: "plain" },
+            { role: "Unused5", title: qsTr("Unused%1").arg(5), kind: "plain" }, { role: "Unused6", title: qsTr("Unused%1").arg(6), kind: "plain" }
         ]
         onWritten: page.originWritten(row, role)
         onHeaderClicked: page.headerClicked(role)

@@ -227,7 +227,7 @@ Item {
                 { role: "Footprint", title: qsTr("封装"), kind: "button", width: 140 },
                 { role: "Skip", title: qsTr("跳过"), kind: "check", width: 70 },
                 { role: "Panel", title: qsTr("拼板"), kind: "plain", width: 70 },
-                { role: "Stack", title: qsTr("料栈"), kind: "plain", width: 140 },
+                { role: "Stack", title: qsTr("料栈"), kind: "plain", width: 180 },
                 { role: "NozzleTypes", title: qsTr("适用吸嘴型号"), kind: "plain", width: 200 }
             ]
             onCurrentRowChanged: page.reevaluate()

@@ -254,7 +254,7 @@ Item {
                         Text { width: 50; text: index + 1; font.pixelSize: 18 }
                         TextField {
                             objectName: "name"
-                            width: 180
+                            width: 150
                             text: String(model.Name)
                             onEditingFinished: {
                                 if (text !== String(model.Name)) {
@@ -264,9 +264,9 @@ Item {
                                 }
                             }
                         }
-                        Text { width: 150; text: String(model.Footprint); font.pixelSize: 18
+                        Text { width: 130; text: String(model.Footprint); font.pixelSize: 18
                                color: rowItem.roleColor === "Footprint=red" ? "red" : "black" }
-                        Text { width: 120; text: String(model.Stack || ""); font.pixelSize: 18
+                        Text { width: 170; text: String(model.Stack || ""); font.pixelSize: 18
                                color: rowItem.roleColor === "Stack=red" ? "red" : "black" }
                         Button {
                             objectName: "clearStack"
@@ -300,13 +300,16 @@ Item {
         // The parameters and the teaching panel scroll where a stack kind shows more than the
         // page's height holds.
         Flickable {
+            id: paramsScroll
             objectName: "paramsScroll"
             width: 360
             height: parent.height
             contentHeight: params.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+                policy: paramsScroll.contentHeight > paramsScroll.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             Column {
                 id: params
                 spacing: 6
@@ -392,22 +395,30 @@ Item {
             }
         }
 
-        // The rest of the page's width; the panel is wider and scrolls sideways.
+        // The rest of the page's width. The panel is laid out larger and shrunk as a whole to this
+        // place, so that all of it shows without scrolling.
         Flickable {
+            id: teachScroll
             objectName: "teachScroll"
             width: parent.width - x
             height: parent.height
-            contentWidth: teach.width
-            contentHeight: teach.height
+            contentWidth: teach.width * teach.scale
+            contentHeight: teach.height * teach.scale
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            ScrollBar.horizontal: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+                policy: teachScroll.contentHeight > teachScroll.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+            ScrollBar.horizontal: ScrollBar {
+                policy: teachScroll.contentWidth > teachScroll.width + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             StackTeach {
                 id: teach
                 model: page.model
                 width: 980
                 height: 900
+                transformOrigin: Item.TopLeft
+                scale: Math.min(1, teachScroll.width / width, teachScroll.height / height)
             }
         }
     }

@@ -18,7 +18,12 @@ Item {
     readonly property var componentLib: editfileDB.model("UnionComponent")
     readonly property var materielLib: editfileDB.model("UnionMateriel")
     readonly property bool synced: editEvent.dbSync
-    readonly property bool multiple: editEvent.panelDomain === "Multiple"
+    // A job's load fills the mirror without change signals and then announces dbSync (true again
+    // on a reopen): the board and mark types are read once more on each announcement.
+    property int loads: 0
+    Connections { target: editEvent; function onDbSyncChanged() { page.loads++ } }
+    function mirrored(name) { return page.loads >= 0 ? editEvent[name] : "" }
+    readonly property bool multiple: mirrored("panelDomain") === "Multiple"
     property int panelRow: -1
     property int fiducialRow: -1
     property string firstDesignator: ""
@@ -236,12 +241,16 @@ Item {
     component Lock: Button { text: qsTr("锁定"); font.pixelSize: 16 }
 
     Flickable {
+        id: board
+        objectName: "boardFlick"
         anchors.fill: parent
         contentHeight: sections.height
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: board.contentHeight > board.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
         Column {
             id: sections
-            spacing: 14
+            spacing: 8
             x: 10
             Text { text: qsTr("1.基板信息设置"); font.pixelSize: 24; font.bold: true }
             Row {
@@ -287,18 +296,18 @@ Item {
             Row {
                 spacing: 10
                 Text { text: qsTr("基准点类型: "); font.pixelSize: 18 }
-                RadioButton { objectName: "pcbMarks"; text: qsTr("PCB基准点"); checked: editEvent.fiducialType === "Pcb"; onClicked: page.chooseMarks("Pcb") }
-                RadioButton { objectName: "panelMarks"; text: qsTr("拼板基准点"); visible: page.multiple; checked: editEvent.fiducialType === "Panel"; onClicked: page.chooseMarks("Panel") }
-                RadioButton { objectName: "noMarks"; text: qsTr("无基准点"); checked: editEvent.fiducialType === "NoMark"; onClicked: page.chooseMarks("NoMark") }
-                Button { objectName: "addFiducial"; text: qsTr("新增"); visible: editEvent.fiducialType !== "NoMark"; onClicked: page.addFiducial() }
-                Button { objectName: "deleteFiducial"; text: qsTr("删除"); visible: editEvent.fiducialType !== "NoMark"; onClicked: page.askDelete() }
+                RadioButton { objectName: "pcbMarks"; text: qsTr("PCB基准点"); checked: page.mirrored("fiducialType") === "Pcb"; onClicked: page.chooseMarks("Pcb") }
+                RadioButton { objectName: "panelMarks"; text: qsTr("拼板基准点"); visible: page.multiple; checked: page.mirrored("fiducialType") === "Panel"; onClicked: page.chooseMarks("Panel") }
+                RadioButton { objectName: "noMarks"; text: qsTr("无基准点"); checked: page.mirrored("fiducialType") === "NoMark"; onClicked: page.chooseMarks("NoMark") }
+                Button { objectName: "addFiducial"; text: qsTr("新增"); visible: page.mirrored("fiducialType") !== "NoMark"; onClicked: page.addFiducial() }
+                Button { objectName: "deleteFiducial"; text: qsTr("删除"); visible: page.mirrored("fiducialType") !== "NoMark"; onClicked: page.askDelete() }
                 Button { objectName: "affineButton"; text: qsTr("仿射"); visible: false; onClicked: editEvent.cppMsg = { "affine": page.panelValue() } }
             }
             ListView {
                 id: fiducialView
                 objectName: "fiducialView"
                 width: 900
-                height: 200
+                height: 160
                 clip: true
                 model: page.fiducialList
                 header: Row {
@@ -368,7 +377,7 @@ Item {
                 id: panelView2
                 objectName: "panelTable"
                 width: 900
-                height: 200
+                height: 160
                 clip: true
                 model: page.panelList
                 currentIndex: page.panelRow

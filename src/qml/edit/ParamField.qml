@@ -13,7 +13,7 @@ Row {
     property bool whole: false
     spacing: 6
 
-    Text { width: 120; text: box.label; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+    Text { width: 140; text: box.label; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
     TextField {
         objectName: "param_" + box.column
         width: 160

@@ -140,7 +140,7 @@ WindowPopup {
                     stepX.value = 0
                     stepY.value = 0
                 }
-                Text { width: 260; height: parent.height; verticalAlignment: Text.AlignVCenter; text: modelData.label
+                Text { width: 170; height: parent.height; verticalAlignment: Text.AlignVCenter; text: modelData.label
                        font.pixelSize: 20; elide: Text.ElideRight }
                 ComboBox {
                     objectName: "panelBox"

@@ -65,7 +65,7 @@ WindowPopup {
             model: lines
             delegate: Row {
                 height: 44
-                Text { width: 300; text: imported + "  →→"; font.pixelSize: 18; elide: Text.ElideRight }
+                Text { width: 300; text: imported + "  →"; font.pixelSize: 18; elide: Text.ElideRight }
                 Text { width: 300; text: proposed; font.pixelSize: 18; elide: Text.ElideRight }
                 CheckBox {
                     objectName: "check" + index

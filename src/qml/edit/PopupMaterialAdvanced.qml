@@ -76,7 +76,7 @@ WindowPopup {
                     model: modelData.fields
                     Row {
                         spacing: 8
-                        Text { width: 120; text: modelData.label; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                        Text { width: 200; text: modelData.label; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
                         TextField {
                             objectName: "field_" + modelData.column
                             width: 200

@@ -50,13 +50,13 @@ WindowPopup {
         PopupHead { title: qsTr("3D扫描参数"); onCloseClicked: chooser.close() }
         Row {
             spacing: 10
-            Text { width: 120; text: qsTr("扫描高度: "); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+            Text { width: 140; text: qsTr("扫描高度: "); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
             ComboBox { id: heightBox; objectName: "heightBox"; width: 200; model: Format.heightOptions }
             Button { objectName: "helpButton"; text: "?"; width: 48; onClicked: help.open() }
         }
         Row {
             spacing: 10
-            Text { width: 120; text: qsTr("扫描范围: "); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+            Text { width: 140; text: qsTr("扫描范围: "); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
             ComboBox { id: rangeBox; objectName: "rangeBox"; width: 200; model: Format.rangeOptions }
         }
         Button { objectName: "saveButton"; text: qsTr("保存"); onClicked: chooser.save() }

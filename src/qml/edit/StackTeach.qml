@@ -266,7 +266,7 @@ Rectangle {
                 Button {
                     objectName: "lockButton"
                     enabled: panel.stack !== ""
-                    text: panel.locked ? "🔒" : "🔓"
+                    text: panel.locked ? qsTr("已锁定") : qsTr("未锁定")
                     onClicked: panel.locked = !panel.locked
                 }
                 Button {

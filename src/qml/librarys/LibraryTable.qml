@@ -29,8 +29,9 @@ ListView {
     flickableDirection: Flickable.HorizontalAndVerticalFlick
     boundsBehavior: Flickable.StopAtBounds
     headerPositioning: ListView.OverlayHeader
+    // Rows scroll by nature; columns beyond the right edge keep their bar in sight.
     ScrollBar.vertical: ScrollBar {}
-    ScrollBar.horizontal: ScrollBar {}
+    ScrollBar.horizontal: ScrollBar { policy: table.contentWidth > table.width + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
 
     header: Row {
         z: 2
@@ -42,7 +43,19 @@ ListView {
                 color: "#c8d4e0"
                 border.width: 1
                 border.color: "#a0a8b0"
-                Text { anchors.centerIn: parent; text: modelData.title; font.pixelSize: 18; font.bold: true }
+                // A long title takes two lines before it shrinks, inside its own cell.
+                Text {
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    text: modelData.title
+                    font.pixelSize: 18
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.WordWrap
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 11
+                }
             }
         }
     }

@@ -5,9 +5,12 @@ import Qt.labs.platform 1.1 as Platform
 // The library page: the material, footprint and nozzle libraries on three tabs, and the whole
 // library imported from or exported to removable media through the "file" module. The dialogs'
 // URLs become local paths, so a name with blanks or Chinese characters reaches Python as it is.
-Item {
+// It is a control only for the text size its buttons and fields take over, that of a touch screen.
+Control {
     id: form
     objectName: "PageLibrarysForm"
+    font.pixelSize: 20
+    padding: 0
 
     readonly property string mediaFolder: "file:///media/pi"
     readonly property var tabs: [{ "name": "tabMateriel", "text": qsTr("物料库"), "page": "materielInit" },

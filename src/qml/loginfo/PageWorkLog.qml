@@ -149,7 +149,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         font.pixelSize: 20
-                        text: calendar.visibleYear + qsTr("年") + " " + (calendar.visibleMonth + 1) + qsTr("月")
+                        text: qsTr("%1年 %2月").arg(calendar.visibleYear).arg(calendar.visibleMonth + 1)
                     }
                     C1.Button { text: ">"; width: 48; height: parent.height; onClicked: calendar.showNextMonth() }
                     C1.Button { text: ">>"; width: 48; height: parent.height; onClicked: calendar.showNextYear() }

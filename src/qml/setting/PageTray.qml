@@ -79,8 +79,8 @@ Item {
                       { role: "RightBottomY1", title: qsTr("右下角第一点坐标Y"), width: 50 },
                       { role: "RightBottomX2", title: qsTr("右下角第二点坐标X"), width: 50 },
                       { role: "RightBottomY2", title: qsTr("右下角第二点坐标Y"), width: 50 },
-                      { role: "Column", title: qsTr("列"), width: 35 }, { role: "Row", title: qsTr("行"), width: 35 },
-                      { role: "Rotation", title: qsTr("角度"), width: 40 }, { role: "Materiel", title: qsTr("物料名"), width: 80 },
+                      { role: "Column", title: qsTr("列"), width: 50 }, { role: "Row", title: qsTr("行"), width: 50 },
+                      { role: "Rotation", title: qsTr("角度"), width: 40 }, { role: "Materiel", title: qsTr("物料名"), width: 60 },
                       { role: "CurrentNum", title: qsTr("当前芯片号"), width: 50 }]
             onSelected: page.reselect()
         }

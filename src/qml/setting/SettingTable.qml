@@ -36,8 +36,10 @@ Rectangle {
                 font.pixelSize: 18
                 font.bold: true
                 rightPadding: 6
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 11
+                // A long title takes two lines before it shrinks: a narrow column keeps it whole.
+                fontSizeMode: Text.Fit
+                wrapMode: Text.Wrap
+                minimumPixelSize: 9
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
             }

@@ -1,12 +1,16 @@
 import QtQuick 2.4
+import QtQuick.Controls 2.2
 
 // The tools page: a column of seven tabs on `currentPage` of "toolsEvent" and one page area per
 // tab, exactly one tool page visible. It opens the tools machine 50 ms after it is shown and closes
 // it when hidden; a page hidden before the delay ends never opens it. Changing the tab does neither:
-// each tool page cleans up after itself when it is hidden.
-Item {
+// each tool page cleans up after itself when it is hidden. It is a control only for the text size
+// its buttons and fields take over, that of a touch screen.
+Control {
     id: page
     objectName: "pageToolsForm"
+    font.pixelSize: 20
+    padding: 0
     width: 1920
     height: 1080 * 12 / 13 - 50
 

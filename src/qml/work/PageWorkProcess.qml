@@ -26,6 +26,9 @@ Item {
     readonly property alias summary: summary
     readonly property alias locateQuestion: locateQuestion
     readonly property alias nozzleConfirm: nozzleConfirm
+    // The nozzle-scan popup standby opens is modal: a run button pressed under it would only close
+    // it, so the run buttons show that they wait until it has gone.
+    property bool scanShown: false
     // Pixels of the camera view per millimetre.
     readonly property real pixelsPerMm: dbEvent.ucamScale > 0 ? (480 / 1400) / (dbEvent.ucamScale / 100) : 0
 
@@ -211,6 +214,13 @@ Item {
         }
     }
     Connections {
+        target: dialogEvent
+        function onQmlMsgChanged(msg) {
+            if (msg && msg.dialog === "scan")
+                page.scanShown = msg.opt !== "closed"
+        }
+    }
+    Connections {
         target: specialEvent
         function onComp1OutChanged() { ccd1.show(specialEvent.comp1Out) }
         function onComp2OutChanged() { ccd2.show(specialEvent.comp2Out) }
@@ -384,7 +394,7 @@ Item {
         spacing: 8
         visible: !page.cameraFull
         Row {
-            spacing: 20
+            spacing: 12
             Repeater {
                 model: [{ id: 1, caption: qsTr("贴头1") }, { id: 2, caption: qsTr("贴头2") }]
                 Column {
@@ -445,6 +455,7 @@ Item {
             Button {
                 objectName: "runButton"
                 width: 140; height: parent.height; font.pixelSize: 22
+                enabled: !page.scanShown
                 text: qsTr("启动")
                 down: page.active && !workEvent.pause && !workEvent.stepMode
                 onClicked: page.start(false)
@@ -460,6 +471,7 @@ Item {
             Button {
                 objectName: "stepButton"
                 width: 140; height: parent.height; font.pixelSize: 22
+                enabled: !page.scanShown
                 text: qsTr("单步")
                 down: page.active && !workEvent.pause && workEvent.stepMode
                 onClicked: page.start(true)

@@ -29,6 +29,7 @@ Item {
     SignalSpy { id: locates; target: securityEvent; signalName: "cppMsgChanged" }
     SignalSpy { id: editRequests; target: editEvent; signalName: "cppMsgChanged" }
     SignalSpy { id: videoRequests; target: imgEvent; signalName: "cppMsgChanged" }
+    SignalSpy { id: syncs; target: editEvent; signalName: "dbSyncChanged" }
 
     TestCase {
         name: "PageNewEditPcb"
@@ -83,6 +84,43 @@ Item {
             compare(editEvent.fiducialType, data.expected)
             compare(editEvent.modifyPcbColRow, true)
             compare(String(one("SELECT [Value] FROM [PCB] WHERE [Name] = 'FiducialType'").Value), data.expected)
+        }
+
+        // A job opened by the edit machine shows its board and mark types: the load fills the mirror
+        // without change signals and announces dbSync, also when a job was open before.
+        function test_an_opened_job_shows_its_types_data() {
+            return [{ tag: "board marks", domain: "Single", marks: "Pcb", shown: ["singleRadio", "pcbMarks"] },
+                    { tag: "no marks", domain: "Single", marks: "NoMark", shown: ["singleRadio", "noMarks"] },
+                    { tag: "panel marks", domain: "Multiple", marks: "Panel", shown: ["multipleRadio", "panelMarks"] }]
+        }
+        function test_an_opened_job_shows_its_types(data) {
+            var name = "types-" + data.marks + ".pcb"
+            var file = workDir + name
+            runpy.callScript("__import__('shutil').copyfile(" + JSON.stringify(workDir + "page.pcb") + ", " + JSON.stringify(file) + ")")
+            runpy.callScript("(lambda c: [c.executemany(\"UPDATE [PCB] SET [Value] = ? WHERE [Name] = ?\", [("
+                             + JSON.stringify(data.domain) + ", 'PanelDomain'), (" + JSON.stringify(data.marks)
+                             + ", 'FiducialType')]), c.commit(), c.close()][-1])(__import__('sqlite3').connect(" + JSON.stringify(file) + "))")
+            // the page shows the other types before the job opens
+            editEvent.panelDomain = data.domain === "Single" ? "Multiple" : "Single"
+            editEvent.fiducialType = data.marks === "Pcb" ? "NoMark" : "Pcb"
+            syncs.clear()
+            editEvent.cppMsg = { machine: "open" }
+            wait(100)   // the machine starts on the next pass of the event loop
+            editEvent.currentFile = name
+            pageEvent.currentPage = "file"
+            pageEvent.filePage = "edit"
+            tryVerify(function () { return syncs.count > 0 }, 10000, "the job loads")
+            compare([editEvent.panelDomain, editEvent.fiducialType], [data.domain, data.marks])
+            var checked = ["singleRadio", "multipleRadio", "pcbMarks", "panelMarks", "noMarks"].filter(function (n) {
+                return findChild(pcb, n).checked })
+            compare(checked, data.shown)
+            compare(findChild(pcb, "addFiducial").visible, data.marks !== "NoMark")
+            pageEvent.filePage = "files"
+            editEvent.cppMsg = { machine: "close" }
+            wait(100)
+            // back on the working copy of "page.pcb" for the other tests
+            verify(editfileDB.load(runpy.callFunc("file.edit_backup", ["backup", "page.pcb"])))
+            editEvent.currentFile = "page.pcb"
         }
 
         function test_generation_data() {

@@ -68,6 +68,34 @@ Item {
             ]
         }
 
+        // Words as a technician says them: no placeholder column names, dates in English order,
+        // units with values, on and off for options, one name for each of two different controls.
+        function test_wording_data() {
+            return [
+                { tag: "coordinate list", page: edit, has: ["Extra 1", "Extra 6", "Show:", "Place from:", "Imported list", "Hand-made list"],
+                  match: [/^ Current file: /], none: /Unused|Original coordinates|→→/ },
+                { tag: "log calendar", page: loginfo, has: [], match: [/^\d{1,2}\/\d{4}$/], none: /Year|Month/ },
+                { tag: "nozzle scan", page: dialogs, has: [], match: [/^ Head 1: .*, radius H .* mm, V .* mm$/], none: /--/ },
+                { tag: "camera exposure", page: manual, has: ["Exposure"], match: [], none: /Light \(0-100\)/ },
+                { tag: "options", page: setting, has: ["On", "Off"], match: [], none: /^(Open|Close)$/ }
+            ]
+        }
+        function test_wording(data) {
+            var page = data.page.createObject(root, { width: root.width, height: root.height })
+            verify(page, data.tag)
+            if (data.tag === "options")
+                settingEvent.currentPage = "systemOptionsInit"
+            wait(300)
+            var shown = texts(page)
+            data.has.forEach(function (t) { verify(shown.indexOf(t) >= 0, t + " in " + shown.join(" | ")) })
+            data.match.forEach(function (m) {
+                verify(shown.some(function (t) { return m.test(t) }), m + " in " + shown.join(" | "))
+            })
+            compare(shown.filter(function (t) { return data.none.test(t) }), [])
+            page.destroy()
+            wait(50)
+        }
+
         function test_page(data) {
             var page = data.page.createObject(root, { width: root.width, height: root.height })
             verify(page, data.tag)

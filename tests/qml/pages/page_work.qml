@@ -1,6 +1,7 @@
 import QtQuick 2.4
 import QtTest 1.2
 import "qrc:/work"
+import "qrc:/dialogs"
 
 // The work page on a small job file, with the program's Event objects and databases and its
 // Python calls recorded and answered by the test (runner: recorded python). No machine is open:
@@ -42,6 +43,7 @@ Item {
     }
 
     PageWorkProcess { id: page; visible: false }
+    Component { id: hubMaker; Dialogs {} }
 
     TestCase {
         name: "PageWork"
@@ -406,6 +408,31 @@ Item {
             compare(root.workMsgs, [])
             workEvent.standbyBusy = false
             compare(buttons.map(function (b) { return b.enabled }), [true, true])
+        }
+
+        // Standby's nozzle scan ends with a modal popup: a run button pressed under it would only
+        // close it, so both run buttons wait, disabled, until it has gone (by a press or by itself).
+        function test_run_buttons_wait_for_the_nozzle_scan_popup_data() {
+            return [{ tag: "closed by a press", press: true }, { tag: "closed by itself", press: false }]
+        }
+        function test_run_buttons_wait_for_the_nozzle_scan_popup(data) {
+            var hub = hubMaker.createObject(root)
+            page.visible = true
+            enter("standby")
+            var run = findChild(page, "runButton"), step = findChild(page, "stepButton")
+            dialogEvent.qmlMsg = { "dialog": "scan" }
+            tryCompare(hub.scanNozzleInfo, "opened", true, 2000)
+            compare([run.enabled, step.enabled], [false, false])
+            if (data.press)
+                mouseClick(run)
+            tryCompare(hub.scanNozzleInfo, "visible", false, 5000)
+            compare(workEvent.workState, "standby")
+            compare([run.enabled, step.enabled], [true, true])
+            mouseClick(run)
+            compare(workEvent.workState, "active")
+            page.visible = false
+            hub.destroy()
+            wait(0)
         }
 
         // Placements a crash or an abort interrupted: the operator says what the board shows, and the
