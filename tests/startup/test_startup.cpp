@@ -7,12 +7,14 @@
 
 #include "eventobjects.h"
 #include "installcheck.h"
+#include "logcapture.h"
 #include "paths.h"
 #include "quitsafety.h"
 #include "runpy.h"
 #include "socket.h"
-#include "stderrcapture.h"
 #include "startup.h"
+#include "stderrcapture.h"
+#include "translationfile.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -30,11 +32,14 @@
 
 #include <csignal>
 
+using testkit::LogCapture;
+
 namespace {
 
 const char childFlag[] = "DAVADI_STARTUP_TEST_CHILD";
 
 bool copyTree(const QString& from, const QString& to);
+bool damageFile(const QString& path, const QString& damage);
 
 const QStringList publishedNames{
     "runpy", "runhal", "settingDB", "logDB", "libraryDB", "workfileDB", "editfileDB", "systemDB", "versionDB", "dbEvent", "securityEvent", "pageEvent", "bootEvent", "dialogEvent", "editEvent", "workEvent",
@@ -421,6 +426,62 @@ private slots:
             QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'english' WHERE [Name] = 'Language'")));
     }
 
+    // A translation is taken only as the build wrote it: a damaged, cut or absent file (or one
+    // without its digest) is refused with a log line, and the program starts with its source texts
+    // instead of failing in the first text it translates.
+    void damagedTranslation_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("intact") << "" << true;
+        QTest::newRow("bytes flipped") << "flip" << false;
+        QTest::newRow("truncated") << "truncate" << false;
+        QTest::newRow("empty") << "empty" << false;
+        QTest::newRow("missing file") << "remove" << false;
+        QTest::newRow("directory in its place") << "directory" << false;
+        QTest::newRow("digest missing") << "no digest" << false;
+        QTest::newRow("digest of another file") << "other digest" << false;
+    }
+
+    void damagedTranslation()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, loads);
+        startup.reset();
+        const QString dir = Paths::appDir() + QStringLiteral("/language/");
+        const QString file = dir + QStringLiteral("probe.qm");
+        const QString digest = TranslationFile::digestPath(file);
+        for (const QString& stale : {file, digest}) {
+            QFile::remove(stale);
+            QDir(stale).removeRecursively();
+            QVERIFY(!QFileInfo::exists(stale));
+        }
+        QVERIFY(QFile::copy(dir + QStringLiteral("english.qm"), file));
+        QVERIFY(QFile::copy(TranslationFile::digestPath(dir + QStringLiteral("english.qm")), digest));
+        QVERIFY(damageFile(file, damage));
+        if (damage == "no digest")
+            QVERIFY(QFile::remove(digest));
+        if (damage == "other digest") {
+            QVERIFY(QFile::remove(digest));
+            QVERIFY(QFile::copy(TranslationFile::digestPath(dir + QStringLiteral("chinese.qm")), digest));
+        }
+
+        LogCapture log;
+        Startup::Options options;
+        options.installMessageHandler = false;
+        options.language = QStringLiteral("probe");
+        auto started = std::make_unique<Startup>(options);
+        QCOMPARE(started->start(), 0);
+        auto* window = qobject_cast<QQuickWindow*>(started->engine()->rootObjects().value(0));
+        QVERIFY(window);
+        const QStringList shown = textsOf(window->contentItem());
+        QVERIFY2(shown.contains(loads ? QStringLiteral("Manual") : QStringLiteral("手动测试")),
+                 qPrintable(shown.join(QLatin1Char('|'))));
+        const QString refused = QStringLiteral("translation %1 not loaded: source texts shown").arg(file);
+        QCOMPARE(log.count(refused), loads ? 0 : 1);
+        started.reset();
+    }
+
     // Each fault of the directories is named with the directory and what is wrong.
     void installCheck_data()
     {
@@ -521,6 +582,27 @@ private slots:
 };
 
 namespace {
+
+// Spoils a copied file as a bad medium or an interrupted copy would; "" leaves it whole.
+bool damageFile(const QString& path, const QString& damage)
+{
+    if (damage == "remove")
+        return QFile::remove(path);
+    if (damage == "directory")
+        return QFile::remove(path) && QDir().mkpath(path);
+    if (damage != "flip" && damage != "truncate" && damage != "empty")
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (damage == "flip")
+        for (int i = 0; i < bytes.size(); i += 97)
+            bytes[i] = char(~bytes[i]);
+    else
+        bytes.truncate(damage == "truncate" ? bytes.size() / 2 : 0);
+    return file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size();
+}
 
 bool copyTree(const QString& from, const QString& to)
 {
