@@ -141,9 +141,10 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    sim::Simulator simulator{0.0};
+    sim::Simulator simulator{1.0};
     std::unique_ptr<Startup> startup;
     QStringList order;
+    QMap<QString, int> settings; // settings of the lamp, buzzer and air-pump properties
     FirstWindowWatch firstWindow;
 
 private slots:
@@ -165,9 +166,32 @@ private slots:
         });
         PageEvent::pageEventSolo->currentPageChangedWith(
             [this](const QString& page) { order << QStringLiteral("page:") + page; });
+        SecurityEvent* security = SecurityEvent::SecurityEventSolo;
+        security->lampChangedWith([this]() { ++settings["lamp"]; });
+        security->beepChangedWith([this]() { ++settings["beep"]; });
+        security->airPumChangedWith([this]() { ++settings["airPum"]; });
     }
 
     void cleanupTestCase() { simulator.stop(); }
+
+    // ExtCmd frames the program wrote (Request) or the bridge sent on (BusOut), by command id.
+    QMap<int, int> extCommands(sim::TraceEntry::Kind kind)
+    {
+        QMap<int, int> count;
+        for (const sim::TraceEntry& e : simulator.core().trace())
+            if (e.kind == kind && e.fid == ExtCmd && (kind != sim::TraceEntry::Request || e.opt == MSG_W))
+                ++count[e.data[0]];
+        return count;
+    }
+
+    QString trace()
+    {
+        QString text;
+        for (const sim::TraceEntry& e : simulator.core().trace())
+            if (e.fid == ExtCmd || e.fid == ExtState)
+                text += QString::fromStdString(e.toString()) + QLatin1Char('\n');
+        return text;
+    }
 
     // Publishes everything under its name and loads the shell; the pages wait for the timers.
     void startsUp()
@@ -223,6 +247,51 @@ private slots:
         QVERIFY2(lamps.size() <= 2, qPrintable(QString::number(lamps.size())));
         for (const auto& lamp : lamps)
             QCOMPARE(lamp.second, QStringLiteral("Yellow"));
+    }
+
+    // Every request for the lamp, the buzzer or the air pump goes out once: no more commands of each
+    // than settings of its property, and none written to the bridge twice. The lamp and buzzer
+    // frames the start-up repeats are two requests: the cover's first reading (cover handler:
+    // yellow, then the buzzer off) and the lamp set again after 2 s.
+    void startUpSendsEachRequestOnce()
+    {
+        QVERIFY(startup);
+        QTRY_COMPARE_WITH_TIMEOUT(extCommands(sim::TraceEntry::Request).value(ExtCmd_BEEP), settings["beep"],
+                                  5000);
+        QTest::qWait(300);
+        const QMap<int, int> written = extCommands(sim::TraceEntry::Request);
+        QCOMPARE(extCommands(sim::TraceEntry::BusOut), written);
+        QCOMPARE(settings["lamp"], 2);
+        QVERIFY2(written.value(ExtCmd_RGB_LIGHT) <= settings["lamp"], qPrintable(trace()));
+        QVERIFY2(written.value(ExtCmd_BEEP) <= settings["beep"], qPrintable(trace()));
+        QVERIFY2(written.value(ExtCmd_AIR_PUMP) <= settings["airPum"], qPrintable(trace()));
+        QVERIFY2(written.value(ExtCmd_DCAM_LIGHT) <= 1, qPrintable(trace()));
+    }
+
+    // The cover's state byte comes without a checksum: noise that turns it into another value, for
+    // one reply at a time, shows no warning and sends no lamp or buzzer command while the program
+    // stands idle.
+    void idleNoiseSendsNothing()
+    {
+        QVERIFY(startup);
+        simulator.core().clearTrace();
+        QSignalSpy dialogs(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged);
+        QSignalSpy cover(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::safeCoverChanged);
+        // Closed (1) read as open (0), then as another closed value (3).
+        for (const int param : {0, 0x0200, 0, 0x0200}) {
+            sim::Fault noise{sim::FaultKind::Garble};
+            noise.fid = ExtState;
+            noise.opt = MSG_R;
+            noise.param = param;
+            simulator.core().addFault(noise);
+            QTRY_COMPARE_WITH_TIMEOUT(simulator.core().faultsArmed(), 0, 2000);
+        }
+        const int reads = simulator.core().countRequests(MSG_R, ExtState);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.core().countRequests(MSG_R, ExtState) >= reads + 2, 2000);
+        QVERIFY2(extCommands(sim::TraceEntry::Request).isEmpty(), qPrintable(trace()));
+        QCOMPARE(simulator.core().countBusOut(ExtCmd), 0);
+        QCOMPARE(cover.count(), 0);
+        QCOMPARE(dialogs.count(), 0);
     }
 
     // Log messages pass through "thread.message" into the day's log file of the work directory.
