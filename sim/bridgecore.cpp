@@ -50,6 +50,7 @@ const char* faultName(FaultKind kind)
     case FaultKind::WrongOpt: return "wrong opt";
     case FaultKind::WrongFlag: return "wrong flag";
     case FaultKind::DropConnection: return "drop connection";
+    case FaultKind::Garble: return "garble";
     case FaultKind::TxError: return "TX_ERR";
     case FaultKind::StuckPending: return "stuck pending";
     case FaultKind::NoResponse: return "no response";
@@ -212,6 +213,8 @@ BridgeCore::Reply BridgeCore::handle(const uint8_t* request)
         rflag |= uint16_t(param ? param : 0x8000);
     if (strike(FaultKind::NoReply, fid, opt, &param))
         return reply;
+    if (strike(FaultKind::Garble, fid, opt, &param))
+        rdata[size_t(param & 7)] ^= uint8_t((param >> 8) & 0xFF ? (param >> 8) & 0xFF : 1);
 
     uint8_t frame[RTX_FRAME_SIZE];
     rtxPack(frame, rfid, rdata.data(), ropt, rflag);

@@ -32,6 +32,8 @@ enum class FaultKind {
     WrongOpt,       // the reply's opt differs from the request's
     WrongFlag,      // the reply's flag word has `param` added (bits or'ed in)
     DropConnection, // the connection is closed instead of answering
+    Garble,         // one data byte of the reply altered, as noise would: byte `param & 7` xor'ed
+                    // with `param >> 8` (with 1 when that is 0); the frame carries no checksum
     // Bus: matched on a MSG_W by fid.
     TxError,        // the frame fails to go out: TX_ERR (with UPDATA left set too when `param` is 1)
     StuckPending,   // the frame stays pending through `param` flag reads (Forever: until written again)

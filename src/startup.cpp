@@ -4,6 +4,7 @@
 #include "eventobjects.h"
 #include "imgqueue.h"
 #include "installcheck.h"
+#include "logcategories.h"
 #include "loghandler.h"
 #include "machines.h"
 #include "paths.h"
@@ -156,8 +157,11 @@ void Startup::installTranslation()
     const QString language =
         options.language.isEmpty() ? DatabaseEvent::dbEventSolo->language : options.language;
     const QString file = QStringLiteral("%1/language/%2.qm").arg(Paths::appDir(), language);
-    // A missing file leaves every text in its source language.
-    translator.load(file);
+    // A refused file leaves every text in its source language; the empty translator is installed
+    // all the same.
+    if (!translation.load(translator, file))
+        qCWarning(lcApp).noquote()
+            << QStringLiteral("translation %1 not loaded: source texts shown").arg(file);
     QCoreApplication::installTranslator(&translator);
 }
 

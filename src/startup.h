@@ -1,5 +1,6 @@
 #pragma once
 #include "installcheck.h"
+#include "translationfile.h"
 
 #include <QObject>
 #include <QTranslator>
@@ -57,6 +58,7 @@ private:
     void armTimers();
 
     Options options;
+    TranslationFile translation; // before the translator: it holds the bytes the translator reads
     QTranslator translator;
     struct Databases;
     std::unique_ptr<Databases> databases;

@@ -40,12 +40,19 @@ ExtAirPumEn::ExtAirPumEn(QState* parent) : NodeAction(parent, staticMetaObject.c
 ExStartStopKey::ExStartStopKey(QState* parent)
     : Action(parent, QString::fromLatin1(staticMetaObject.className())),
       wait(new WaitUpdFlag(this, QString())),
+      confirm(new MsgFlag(this, QString())),
       read(new ReadMsg(this, QString()))
 {
-    *this << *wait ^ *read ^ *wait;
+    *this << *wait ^ *confirm ^ *read ^ *wait;
+    confirm->next(wait, confirm, &Action::abort);
     wait->behavior.cycle = TriggerCycle;
     wait->in.fid = ExtTrigger;
+    confirm->in.fid = ExtTrigger;
     read->in.fid = ExtTrigger;
+    confirm->summary([this]() {
+        if (!(confirm->out.flag & UPDATA))
+            emit confirm->abort();
+    });
     read->summary([this]() { emit click(); });
     debug(0);
 }
@@ -57,12 +64,17 @@ ExTopKey::ExTopKey(QState* parent)
 {
     *this << *read ^ *delay ^ *read;
     read->in.fid = ExtState;
+    startWith([this]() { candidate = -1; });
     read->summary([this]() {
         const int key = read->out.data[0];
-        if (key == history)
+        if (key == history || key != candidate) {
+            candidate = key == history ? -1 : key;
             return;
+        }
+        candidate = -1;
         history = key;
         emit update(key != 0);
     });
+    delay->startWith([this]() { delay->setTime(candidate < 0 ? TopKeyCycle : 0); });
     debug(0);
 }

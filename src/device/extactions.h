@@ -39,7 +39,12 @@ public:
     struct In { bool enable = false; } in;
 };
 
-// The start key: one click() for every fresh frame on ExtTrigger (looked for every 200 ms).
+// The bridge's replies carry no checksum, so one garbled reply must not pass for the operator's
+// hand: a watcher takes a key only when a second read, made at once, agrees with the first. That
+// costs one exchange on a change, not a poll period.
+
+// The start key: one click() for every fresh frame on ExtTrigger (looked for every 200 ms). The
+// frame stays marked fresh until it is read, so the mark is read twice before the frame is.
 class ExStartStopKey : public Action
 {
     Q_OBJECT
@@ -52,11 +57,13 @@ signals:
 
 private:
     WaitUpdFlag* wait;
+    MsgFlag* confirm;
     ReadMsg* read;
 };
 
 // The cover switch: reads ExtState every 300 ms and emits update(closed) with the first reading and
-// whenever the switch byte changes.
+// whenever the switch byte changes. A byte that differs from the last one reported is read again at
+// once and taken when both reads agree.
 class ExTopKey : public Action
 {
     Q_OBJECT
@@ -71,4 +78,5 @@ signals:
 private:
     ReadMsg* read;
     Delay* delay;
+    int candidate = -1; // a new byte read once, awaiting the read that confirms it
 };

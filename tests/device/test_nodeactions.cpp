@@ -167,6 +167,8 @@ private slots:
     void needleWarningAtEachResend();
     void topKey_data();
     void topKey();
+    void watchersIgnoreNoise_data();
+    void watchersIgnoreNoise();
     void startKey();
     void watcherPeriods_data();
     void watcherPeriods();
@@ -641,7 +643,8 @@ void TestNodeActions::topKey_data()
     QTest::newRow("closed at power-on") << QList<int>{} << QList<bool>{true};
 }
 
-// The cover switch as the simulated node reports it, one value per read of its state frame.
+// The cover switch as the simulated node reports it, each value held for two reads of its state
+// frame: a new byte counts once a second read agrees.
 void TestNodeActions::topKey()
 {
     QFETCH(QList<int>, bytes);
@@ -650,21 +653,73 @@ void TestNodeActions::topKey()
     SimFixture fx;
     QVERIFY(fx.ok());
     sim::World world(fx.core());
-    if (!bytes.isEmpty())
-        world.setTopKey(uint8_t(bytes.first()));
     Host host({make<ExTopKey>([](ExTopKey*, int, const QVariantList&) {})});
     QSignalSpy spy(host.step<ExTopKey>(), &ExTopKey::update);
+    auto seen = [&spy]() {
+        QList<bool> values;
+        for (const QList<QVariant>& args : spy)
+            values << args.first().toBool();
+        return values;
+    };
+    if (!bytes.isEmpty())
+        world.setTopKey(uint8_t(bytes.first()));
     host.machine.start();
     for (int i = 0; i < qMax(1, bytes.size()); ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(MSG_R, ExtState) >= i + 1, 2000);
-        if (i + 1 < bytes.size())
-            world.setTopKey(uint8_t(bytes.at(i + 1)));
+        const int reads = fx.core().countRequests(MSG_R, ExtState);
+        if (i > 0)
+            world.setTopKey(uint8_t(bytes.at(i)));
+        QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(MSG_R, ExtState) >= reads + 2, 2000);
     }
-    QList<bool> seen;
-    for (const QList<QVariant>& args : spy)
-        seen << args.first().toBool();
-    QCOMPARE(seen, updates);
+    QTRY_COMPARE_WITH_TIMEOUT(seen(), updates, 1000);
     QCOMPARE(host.step<ExTopKey>()->history, bytes.isEmpty() ? 1 : bytes.last());
+}
+
+// A reply garbled on the way (the frame has no checksum) is not a key: the cover "opened" by noise
+// in its state byte and the start key "pressed" by noise in its flag word change nothing, while
+// the real change after them is still reported.
+void TestNodeActions::watchersIgnoreNoise_data()
+{
+    QTest::addColumn<QString>("watcher");
+    QTest::newRow("cover switch") << "ExTopKey";
+    QTest::newRow("start key") << "ExStartStopKey";
+}
+
+void TestNodeActions::watchersIgnoreNoise()
+{
+    QFETCH(QString, watcher);
+    const bool cover = watcher == "ExTopKey";
+
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    Host host({cover ? make<ExTopKey>([](ExTopKey*, int, const QVariantList&) {})
+                     : make<ExStartStopKey>([](ExStartStopKey*, int, const QVariantList&) {})});
+    QSignalSpy spy(host.step<Action>(), cover ? SIGNAL(update(bool)) : SIGNAL(click()));
+    host.machine.start();
+    if (cover)
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+    const int before = spy.count();
+
+    // Closed (1) read as open (0); no trigger frame read as a fresh one.
+    sim::Fault noise{cover ? sim::FaultKind::Garble : sim::FaultKind::WrongFlag};
+    noise.fid = cover ? ExtState : ExtTrigger;
+    noise.opt = cover ? MSG_R : FLG_R;
+    noise.param = cover ? 0 : UPDATA;
+    for (int strike = 0; strike < 3; ++strike) {
+        fx.core().addFault(noise);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.core().faultsArmed(), 0, 2000);
+        const int reads = fx.core().countRequests(noise.opt, noise.fid);
+        QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(noise.opt, noise.fid) >= reads + 2, 2000);
+    }
+    QCOMPARE(spy.count(), before);
+
+    if (cover)
+        world.setTopKey(0);
+    else
+        world.pressStartKey();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), before + 1, 2000);
+    if (cover)
+        QCOMPARE(spy.last().first().toBool(), false);
 }
 
 void TestNodeActions::startKey()
@@ -697,30 +752,33 @@ void TestNodeActions::watcherPeriods_data()
     QTest::addColumn<int>("opt");
     QTest::addColumn<uint>("fid");
     QTest::addColumn<int>("periodMs");
-    QTest::newRow("start key") << "ExStartStopKey" << int(FLG_R) << uint(ExtTrigger) << 200;
-    QTest::newRow("cover switch") << "ExTopKey" << int(MSG_R) << uint(ExtState) << 300;
+    QTest::addColumn<int>("confirmed");
+    QTest::newRow("start key") << "ExStartStopKey" << int(FLG_R) << uint(ExtTrigger) << 200 << 0;
+    QTest::newRow("cover switch") << "ExTopKey" << int(MSG_R) << uint(ExtState) << 300 << 1;
 }
 
-// The watchers look no more often than their periods.
+// The watchers look no more often than their periods; only the read that confirms a new reading
+// (`confirmed`: the first one of the cover) follows at once.
 void TestNodeActions::watcherPeriods()
 {
     QFETCH(QString, watcher);
     QFETCH(int, opt);
     QFETCH(uint, fid);
     QFETCH(int, periodMs);
+    QFETCH(int, confirmed);
 
     SimFixture fx;
     QVERIFY(fx.ok());
     Host host({watcher == "ExStartStopKey" ? make<ExStartStopKey>([](ExStartStopKey*, int, const QVariantList&) {})
                                            : make<ExTopKey>([](ExTopKey*, int, const QVariantList&) {})});
     host.machine.start();
-    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(opt, fid) >= 4, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countRequests(opt, fid) >= 4 + confirmed, 5000);
     host.machine.stop();
     QList<int64_t> at;
     for (const sim::TraceEntry& e : requestsOf(fx.core(), fid))
         if (e.opt == opt)
             at << e.tUs;
-    for (int i = 1; i < at.size(); ++i)
+    for (int i = 1 + confirmed; i < at.size(); ++i)
         QVERIFY2(at.at(i) - at.at(i - 1) >= periodMs * 1000, qPrintable(QString::number(at.at(i) - at.at(i - 1))));
 }
 

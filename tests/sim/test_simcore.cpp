@@ -167,6 +167,19 @@ void TestSimCore::faultMatching()
     sim::Fault wrong{FaultKind::WrongFid};
     core.addFault(wrong);
     QCOMPARE(ask(core, ExtState, MSG_R).fid, uint32_t(ExtTrigger));
+
+    // Noise in the data: the lowest bit by default, or the bits asked for; the frame looks whole.
+    core.withLock([](BridgeCore& c) { c.post(ExtState, Payload{1}); });
+    sim::Fault noise{FaultKind::Garble};
+    noise.fid = ExtState;
+    core.addFault(noise);
+    noise.param = 2 | 0xF0 << 8;
+    core.addFault(noise);
+    const Answer flipped = ask(core, ExtState, MSG_R);
+    QCOMPARE(flipped.fid, uint32_t(ExtState));
+    QCOMPARE(flipped.data, (Payload{0}));
+    QCOMPARE(ask(core, ExtState, MSG_R).data, (Payload{1, 0, 0xF0}));
+    QCOMPARE(ask(core, ExtState, MSG_R).data, (Payload{1}));
 }
 
 // A registered model takes over its ids from the generic node and sees every frame sent.

@@ -7,12 +7,14 @@
 
 #include "eventobjects.h"
 #include "installcheck.h"
+#include "logcapture.h"
 #include "paths.h"
 #include "quitsafety.h"
 #include "runpy.h"
 #include "socket.h"
-#include "stderrcapture.h"
 #include "startup.h"
+#include "stderrcapture.h"
+#include "translationfile.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -30,11 +32,14 @@
 
 #include <csignal>
 
+using testkit::LogCapture;
+
 namespace {
 
 const char childFlag[] = "DAVADI_STARTUP_TEST_CHILD";
 
 bool copyTree(const QString& from, const QString& to);
+bool damageFile(const QString& path, const QString& damage);
 
 const QStringList publishedNames{
     "runpy", "runhal", "settingDB", "logDB", "libraryDB", "workfileDB", "editfileDB", "systemDB", "versionDB", "dbEvent", "securityEvent", "pageEvent", "bootEvent", "dialogEvent", "editEvent", "workEvent",
@@ -136,9 +141,10 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    sim::Simulator simulator{0.0};
+    sim::Simulator simulator{1.0};
     std::unique_ptr<Startup> startup;
     QStringList order;
+    QMap<QString, int> settings; // settings of the lamp, buzzer and air-pump properties
     FirstWindowWatch firstWindow;
 
 private slots:
@@ -160,9 +166,32 @@ private slots:
         });
         PageEvent::pageEventSolo->currentPageChangedWith(
             [this](const QString& page) { order << QStringLiteral("page:") + page; });
+        SecurityEvent* security = SecurityEvent::SecurityEventSolo;
+        security->lampChangedWith([this]() { ++settings["lamp"]; });
+        security->beepChangedWith([this]() { ++settings["beep"]; });
+        security->airPumChangedWith([this]() { ++settings["airPum"]; });
     }
 
     void cleanupTestCase() { simulator.stop(); }
+
+    // ExtCmd frames the program wrote (Request) or the bridge sent on (BusOut), by command id.
+    QMap<int, int> extCommands(sim::TraceEntry::Kind kind)
+    {
+        QMap<int, int> count;
+        for (const sim::TraceEntry& e : simulator.core().trace())
+            if (e.kind == kind && e.fid == ExtCmd && (kind != sim::TraceEntry::Request || e.opt == MSG_W))
+                ++count[e.data[0]];
+        return count;
+    }
+
+    QString trace()
+    {
+        QString text;
+        for (const sim::TraceEntry& e : simulator.core().trace())
+            if (e.fid == ExtCmd || e.fid == ExtState)
+                text += QString::fromStdString(e.toString()) + QLatin1Char('\n');
+        return text;
+    }
 
     // Publishes everything under its name and loads the shell; the pages wait for the timers.
     void startsUp()
@@ -218,6 +247,51 @@ private slots:
         QVERIFY2(lamps.size() <= 2, qPrintable(QString::number(lamps.size())));
         for (const auto& lamp : lamps)
             QCOMPARE(lamp.second, QStringLiteral("Yellow"));
+    }
+
+    // Every request for the lamp, the buzzer or the air pump goes out once: no more commands of each
+    // than settings of its property, and none written to the bridge twice. The lamp and buzzer
+    // frames the start-up repeats are two requests: the cover's first reading (cover handler:
+    // yellow, then the buzzer off) and the lamp set again after 2 s.
+    void startUpSendsEachRequestOnce()
+    {
+        QVERIFY(startup);
+        QTRY_COMPARE_WITH_TIMEOUT(extCommands(sim::TraceEntry::Request).value(ExtCmd_BEEP), settings["beep"],
+                                  5000);
+        QTest::qWait(300);
+        const QMap<int, int> written = extCommands(sim::TraceEntry::Request);
+        QCOMPARE(extCommands(sim::TraceEntry::BusOut), written);
+        QCOMPARE(settings["lamp"], 2);
+        QVERIFY2(written.value(ExtCmd_RGB_LIGHT) <= settings["lamp"], qPrintable(trace()));
+        QVERIFY2(written.value(ExtCmd_BEEP) <= settings["beep"], qPrintable(trace()));
+        QVERIFY2(written.value(ExtCmd_AIR_PUMP) <= settings["airPum"], qPrintable(trace()));
+        QVERIFY2(written.value(ExtCmd_DCAM_LIGHT) <= 1, qPrintable(trace()));
+    }
+
+    // The cover's state byte comes without a checksum: noise that turns it into another value, for
+    // one reply at a time, shows no warning and sends no lamp or buzzer command while the program
+    // stands idle.
+    void idleNoiseSendsNothing()
+    {
+        QVERIFY(startup);
+        simulator.core().clearTrace();
+        QSignalSpy dialogs(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged);
+        QSignalSpy cover(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::safeCoverChanged);
+        // Closed (1) read as open (0), then as another closed value (3).
+        for (const int param : {0, 0x0200, 0, 0x0200}) {
+            sim::Fault noise{sim::FaultKind::Garble};
+            noise.fid = ExtState;
+            noise.opt = MSG_R;
+            noise.param = param;
+            simulator.core().addFault(noise);
+            QTRY_COMPARE_WITH_TIMEOUT(simulator.core().faultsArmed(), 0, 2000);
+        }
+        const int reads = simulator.core().countRequests(MSG_R, ExtState);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.core().countRequests(MSG_R, ExtState) >= reads + 2, 2000);
+        QVERIFY2(extCommands(sim::TraceEntry::Request).isEmpty(), qPrintable(trace()));
+        QCOMPARE(simulator.core().countBusOut(ExtCmd), 0);
+        QCOMPARE(cover.count(), 0);
+        QCOMPARE(dialogs.count(), 0);
     }
 
     // Log messages pass through "thread.message" into the day's log file of the work directory.
@@ -421,6 +495,62 @@ private slots:
             QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'english' WHERE [Name] = 'Language'")));
     }
 
+    // A translation is taken only as the build wrote it: a damaged, cut or absent file (or one
+    // without its digest) is refused with a log line, and the program starts with its source texts
+    // instead of failing in the first text it translates.
+    void damagedTranslation_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("intact") << "" << true;
+        QTest::newRow("bytes flipped") << "flip" << false;
+        QTest::newRow("truncated") << "truncate" << false;
+        QTest::newRow("empty") << "empty" << false;
+        QTest::newRow("missing file") << "remove" << false;
+        QTest::newRow("directory in its place") << "directory" << false;
+        QTest::newRow("digest missing") << "no digest" << false;
+        QTest::newRow("digest of another file") << "other digest" << false;
+    }
+
+    void damagedTranslation()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, loads);
+        startup.reset();
+        const QString dir = Paths::appDir() + QStringLiteral("/language/");
+        const QString file = dir + QStringLiteral("probe.qm");
+        const QString digest = TranslationFile::digestPath(file);
+        for (const QString& stale : {file, digest}) {
+            QFile::remove(stale);
+            QDir(stale).removeRecursively();
+            QVERIFY(!QFileInfo::exists(stale));
+        }
+        QVERIFY(QFile::copy(dir + QStringLiteral("english.qm"), file));
+        QVERIFY(QFile::copy(TranslationFile::digestPath(dir + QStringLiteral("english.qm")), digest));
+        QVERIFY(damageFile(file, damage));
+        if (damage == "no digest")
+            QVERIFY(QFile::remove(digest));
+        if (damage == "other digest") {
+            QVERIFY(QFile::remove(digest));
+            QVERIFY(QFile::copy(TranslationFile::digestPath(dir + QStringLiteral("chinese.qm")), digest));
+        }
+
+        LogCapture log;
+        Startup::Options options;
+        options.installMessageHandler = false;
+        options.language = QStringLiteral("probe");
+        auto started = std::make_unique<Startup>(options);
+        QCOMPARE(started->start(), 0);
+        auto* window = qobject_cast<QQuickWindow*>(started->engine()->rootObjects().value(0));
+        QVERIFY(window);
+        const QStringList shown = textsOf(window->contentItem());
+        QVERIFY2(shown.contains(loads ? QStringLiteral("Manual") : QStringLiteral("手动测试")),
+                 qPrintable(shown.join(QLatin1Char('|'))));
+        const QString refused = QStringLiteral("translation %1 not loaded: source texts shown").arg(file);
+        QCOMPARE(log.count(refused), loads ? 0 : 1);
+        started.reset();
+    }
+
     // Each fault of the directories is named with the directory and what is wrong.
     void installCheck_data()
     {
@@ -521,6 +651,27 @@ private slots:
 };
 
 namespace {
+
+// Spoils a copied file as a bad medium or an interrupted copy would; "" leaves it whole.
+bool damageFile(const QString& path, const QString& damage)
+{
+    if (damage == "remove")
+        return QFile::remove(path);
+    if (damage == "directory")
+        return QFile::remove(path) && QDir().mkpath(path);
+    if (damage != "flip" && damage != "truncate" && damage != "empty")
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (damage == "flip")
+        for (int i = 0; i < bytes.size(); i += 97)
+            bytes[i] = char(~bytes[i]);
+    else
+        bytes.truncate(damage == "truncate" ? bytes.size() / 2 : 0);
+    return file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size();
+}
 
 bool copyTree(const QString& from, const QString& to)
 {
