@@ -3755,6 +3755,10 @@
 <context>
     <name>WorkActive</name>
     <message>
+        <source>%1 (拼板 %2)</source>
+        <translation>%1 (panel %2)</translation>
+    </message>
+    <message>
         <source>原点校正失败!</source>
         <translation>Origin correction failed!</translation>
     </message>
@@ -3796,6 +3800,10 @@
         <source>贴装后吸嘴上仍有元件!</source>
         <translation>A part is still on the nozzle after placing!</translation>
     </message>
+    <message>
+        <source>%1的贴装记录无法保存,元件已抛料!</source>
+        <translation>The placement of %1 could not be recorded: its part was dumped!</translation>
+    </message>
 </context>
 <context>
     <name>WorkPickFailed</name>
@@ -3822,6 +3830,10 @@
 </context>
 <context>
     <name>WorkPlacing</name>
+    <message>
+        <source>%1 (拼板 %2)</source>
+        <translation>%1 (panel %2)</translation>
+    </message>
     <message>
         <source>已贴装</source>
         <translation>Already placed</translation>

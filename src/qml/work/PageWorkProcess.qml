@@ -205,8 +205,7 @@ Item {
             } else if (msg.dialog === "resume" && msg.opt === "open") {
                 resume.open()
             } else if (msg.dialog === "placing" && msg.opt === "open") {
-                placing.message = String(msg.msg)
-                placing.open()
+                placing.ask(String(msg.msg))
             }
         }
     }
