@@ -357,9 +357,14 @@ private slots:
         QTest::newRow("pick-fail") << "{'action': 'pause', 'tip': 'pick-fail', 'row': 1}"
                                    << QStringList{"pause", "lamp Red", "work pickFailed message", "work pickFailed info",
                                                   "msg R0603(LeftStack1)取料R2失败!", "held"};
-        QTest::newRow("placing") << "{'action': 'pause', 'tip': 'placing', 'rows': [1, 2], 'designators': 'R2, R3'}"
-                                 << QStringList{"pause", "lamp Red", "work placing open", "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2, R3",
-                                                "held"};
+        QTest::newRow("placing") << "{'action': 'pause', 'tip': 'placing', 'rows': [1, 2], 'items': ["
+                                    "{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 1}, "
+                                    "{'id': 3, 'row': 2, 'designator': 'R3', 'panel': 2}]}"
+                                 << QStringList{"pause", "lamp Red", "work placing open",
+                                                "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2 (拼板 1), R3 (拼板 2)", "held"};
+        QTest::newRow("placing, one panel")
+            << "{'action': 'pause', 'tip': 'placing', 'rows': [1], 'items': [{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 0}]}"
+            << QStringList{"pause", "lamp Red", "work placing open", "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2", "held"};
         QTest::newRow("nozzle-not-find") << "{'action': 'pause', 'tip': 'nozzle-not-find'}"
                                          << QStringList{"pause", "lamp Red", "dialog tips 吸嘴没有找到!", "log Abort Key", "ended"};
         QTest::newRow("abort") << "{'action': 'abort'}"
@@ -562,7 +567,7 @@ private slots:
     {
         QVERIFY(toStandby("a.pcb"));
         QVERIFY(runWith("{'action': 'assemble', '1': 0, '2': 2}"));
-        StrategyDouble::queue("set-comp-placing", "raise");
+        StrategyDouble::queue("set-comp-placing", "'raise'");
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("row 0 not recorded as being placed, its part is dumped"));
         journal->lines.clear();

@@ -34,6 +34,8 @@ const std::vector<Row> Rows = {
     {"T1", "TST-SENSOR", "Tray01", 0, 250, 165, 0, "2", "False"},
     {"L2", "TST-SENSOR", "LeftStack05", 4, 205, 140, 0, "2", "False"},
 };
+// Where a nozzle sets a part down, mm: the pick height base, the part's thickness and the board's.
+constexpr double PlaceHeight = -16 + 0.35 + 1.0;
 const worktest::PanelMarks Marks{{{160, 100}, {290, 200}}, {{170, 190}, {280, 110}}};
 }
 
@@ -81,11 +83,14 @@ private slots:
     void cleanupTestCase() { run.reset(); }
 
 private:
+    // Parts set down on their pads by a nozzle at the placing height (the pick height base, the part's
+    // thickness and the board's); a part let go higher up, as the protection after an abort does, was
+    // dropped, not placed.
     std::map<std::string, int> placedOnPads(const std::vector<Row>& rows = Rows)
     {
         std::map<std::string, int> placed;
         for (const auto& l : rig->parts->landed()) {
-            if (l.where != "board")
+            if (l.where != "board" || std::fabs(l.part.heightMm - PlaceHeight) > 0.5)
                 continue;
             for (const Row& r : rows) {
                 const QPointF pad = board(QPointF(r.x, r.y));
@@ -216,8 +221,7 @@ private slots:
                 }
             }
             QVERIFY2(matched, qPrintable(QString("a part at (%1, %2)").arg(l.x).arg(l.y)));
-            // the pick height base, the part's thickness and the board's
-            QVERIFY2(std::fabs(l.part.heightMm - (-16 + 0.35 + 1.0)) < 1e-6, qPrintable(QString::number(l.part.heightMm)));
+            QVERIFY2(std::fabs(l.part.heightMm - PlaceHeight) < 1e-6, qPrintable(QString::number(l.part.heightMm)));
         }
         QCOMPARE(onBoard, 5);
         QCOMPARE(announced.size(), 5);
@@ -437,7 +441,7 @@ private slots:
         QFETCH(QString, asked);
         const QString job = "cut.pcb";
         std::vector<Row> rows = {{"A1", "TST-SENSOR", "LeftStack05", 4, 190, 150, 0, "1", "False"},
-                                 {"A2", "TST-NONE", "LeftStack07", 4, 240, 130, 0, "1", "False"}};
+                                 {"A2", "TST-SENSOR", "LeftStack07", 4, 240, 130, 0, "1", "False"}};
         if (where == "refused")
             rows[0].x = 5000;
         QVERIFY(run->reset());
@@ -450,10 +454,15 @@ private slots:
 
         AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
         bool cut = false;
-        auto abort = [this, &cut]() {
+        QStringList heldAtCut;
+        auto abort = [this, &cut, &heldAtCut]() {
             cut = true;
             run->logKey("Abort");
             work()->workStateSet("init"); // the work page's abort button
+            // the machine as the abort found it (its protection then closes the valves)
+            for (int chl : {1, 2})
+                if (rig->services.world().holdsPart(chl))
+                    heldAtCut << QString::number(chl);
         };
         // at the record: as the run records the head's row; after landing: polled while it goes down
         auto atRecord = connect(a, &AssembleEvent::placingChanged, this, [&](int head) {
@@ -510,9 +519,8 @@ private slots:
             QVERIFY2(waitUntil([&cut]() { return cut; }, 120000), qPrintable(run->shown()));
             QVERIFY(run->inStandby(60000));
             rig->services.core().setTimeScale(0.0);
-            // on the machine: a part held back stays on its nozzle, one set down is on its pad
-            for (int chl : {1, 2})
-                QCOMPARE(rig->services.world().holdsPart(chl), held.contains(QString::number(chl)));
+            // on the machine: a part held back was still on its nozzle, one set down is on its pad
+            QCOMPARE(heldAtCut, held);
             auto onPads = placedOnPads(rows);
             QCOMPARE(onPads["A1"] + onPads["A2"], landed ? 1 : 0);
             // in the job file: only the row whose part went down is being placed
