@@ -3759,6 +3759,12 @@
         <translation>%1 (panel %2)</translation>
     </message>
     <message>
+        <source>以下元件贴装时被中断,请查看电路板上是否已贴上:
+%1</source>
+        <translation>Placing these components was interrupted. Check on the board whether they are already placed:
+%1</translation>
+    </message>
+    <message>
         <source>原点校正失败!</source>
         <translation>Origin correction failed!</translation>
     </message>
@@ -3781,12 +3787,6 @@
     <message>
         <source>%1(%2)取料%3失败!</source>
         <translation>%1 (%2): picking %3 failed!</translation>
-    </message>
-    <message>
-        <source>以下元件贴装时被中断,请查看电路板上是否已贴上:
-%1</source>
-        <translation>Placing these components was interrupted. Check on the board whether they are already placed:
-%1</translation>
     </message>
     <message>
         <source>吸嘴没有找到!</source>
@@ -3830,10 +3830,6 @@
 </context>
 <context>
     <name>WorkPlacing</name>
-    <message>
-        <source>%1 (拼板 %2)</source>
-        <translation>%1 (panel %2)</translation>
-    </message>
     <message>
         <source>已贴装</source>
         <translation>Already placed</translation>

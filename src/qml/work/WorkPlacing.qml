@@ -4,8 +4,9 @@ import "qrc:/base"
 
 // Components whose placement was interrupted (a crash or an abort while their part went down): only
 // the operator can see whether each part is on the board, so each row gets its own answer, kept as
-// soon as it is given. Once every row is answered the run decides again; a popup closed before that
-// asks the rows left at the next decision.
+// soon as it is given. Asked by a paused run, the run decides again once every row is answered;
+// asked in standby (a new start chosen on the page), the answers hold for the pass that follows. A
+// popup closed before every answer asks the rows left at the next decision.
 WindowPopup {
     id: popup
     objectName: "workPlacing"
@@ -14,6 +15,8 @@ WindowPopup {
     // by id ("done" or "again").
     property var items: []
     property var answers: ({})
+    // Asked by a paused run, which goes on once every row is answered.
+    property bool running: true
     // The tables behind the page changed.
     signal reread()
 
@@ -22,17 +25,23 @@ WindowPopup {
     boxColor: "#e2eaf5"
     boxRadius: 20
 
+    // Worded as the run words them when it asks.
     function label(item) {
-        return Number(item.panel) > 0 ? qsTr("%1 (拼板 %2)").arg(item.designator).arg(item.panel) : String(item.designator)
+        return Number(item.panel) > 0 ? qsTranslate("WorkActive", "%1 (拼板 %2)").arg(item.designator).arg(item.panel) : String(item.designator)
     }
-    function ask(text) {
-        message = text
+    // Opens on the rows being placed, with `text` or else a text naming them; false when there are none.
+    function ask(text, inRun) {
         var rows = runpy.callFunc("database.work_strategy", ["placing-rows", workEvent.currentFile])
         items = Array.isArray(rows) ? rows : []
         answers = ({})
-        popup.open()
-        if (items.length === 0)
+        running = inRun
+        message = text ? text : qsTranslate("WorkActive", "以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1").arg(items.map(label).join(", "))
+        if (items.length === 0) {
             goOn()
+            return false
+        }
+        popup.open()
+        return true
     }
     function settle(item, answer) {
         var one = {}
@@ -48,8 +57,10 @@ WindowPopup {
         goOn()
     }
     function goOn() {
-        securityEvent.lamp = "Green"
-        workEvent.pause = false
+        if (running) {
+            securityEvent.lamp = "Green"
+            workEvent.pause = false
+        }
         popup.close()
     }
 

@@ -303,18 +303,43 @@ Item {
             compare(root.securityMsgs.length, data.msgs.length)   // a row chosen while busy moves nothing later
         }
 
-        function test_locate_question() {
+        // A start chosen on the page; a row still being placed is asked about at once, in standby: the
+        // answer is kept, the lamp and the pause are left as they are.
+        function test_locate_question_data() {
+            return [
+                { tag: "nothing being placed", items: [] },
+                { tag: "a row being placed", items: [{ id: 3, row: 2, designator: "U3", panel: 0 }] }
+            ]
+        }
+        function test_locate_question(data) {
             workEvent.workState = "standby"
+            workEvent.pause = true
+            securityEvent.lamp = "Yellow"
             page.table.currentIndex = 1
             root.dialogMsgs = []
+            runpy.setResult("database.work_strategy", data.items)
             mouseDoubleClickSequence(cell(1, "launchButton"))
             tryCompare(page.locateQuestion, "opened", true)
             mouseClick(findChild(page.locateQuestion.contentItem, "button1"))
             tryCompare(page.locateQuestion, "visible", false)
-            compare(calls(), [strategyCall(["start-from-comp", "page.pcb", 1])])
+            compare(calls(), [strategyCall(["start-from-comp", "page.pcb", 1]), strategyCall(["placing-rows", "page.pcb"])])
             compare(page.table.currentIndex, 1)
             compare(root.dialogMsgs, [root.json({ "dialog": "block", "opt": "open", "content": "定位中..." }),
                                       root.json({ "dialog": "block", "opt": "close" })])
+            compare(page.placing.opened, data.items.length > 0)
+            if (data.items.length === 0)
+                return
+            compare(findChild(page.placing.contentItem, "message").text, "以下元件贴装时被中断,请查看电路板上是否已贴上:\nU3")
+            var rows = []
+            tryVerify(function () {
+                rows = collect(page.placing.contentItem, "placingRow", [])
+                return rows.length === 1
+            })
+            runpy.reset()
+            mouseClick(findChild(rows[0], "placedButton"))
+            tryCompare(page.placing, "visible", false)
+            compare(calls(), [strategyCall(["settle-placing", "page.pcb", { "3": "done" }])])
+            compare([workEvent.pause, securityEvent.lamp], [true, "Yellow"])
         }
 
         function test_current_component_selected() {
