@@ -1228,16 +1228,14 @@ class _Run:
         return True
 
     def start_pass(self, done_before=None):
-        self.db.execute("CREATE TEMP TABLE IF NOT EXISTS KeptPlacing (CompRowid INTEGER PRIMARY KEY)")
-        self.db.execute("DELETE FROM KeptPlacing")
-        self.db.execute("INSERT INTO KeptPlacing SELECT r.CompRowid FROM RunComp r JOIN Component c"
-                        " ON c.rowid = r.CompRowid AND c.Designator IS r.Designator WHERE r.State = ?",
+        # A row being placed whose component is still in the list stays so: the operator settles it.
+        self.db.execute("DELETE FROM RunComp WHERE State IS NOT ? OR NOT EXISTS (SELECT 1 FROM Component c"
+                        " WHERE c.rowid = RunComp.CompRowid AND c.Designator IS RunComp.Designator)",
                         (STATE_PLACING,))
-        self.db.execute("DELETE FROM RunComp")
-        self.db.execute("INSERT INTO RunComp (CompRowid, Designator, State)"
-                        " SELECT rowid, Designator, CASE WHEN rowid IN (SELECT CompRowid FROM KeptPlacing) THEN ?"
-                        " WHEN ? IS NOT NULL AND rowid < ? THEN ? ELSE '' END"
-                        " FROM Component", (STATE_PLACING, done_before, done_before, STATE_DONE))
+        self.db.execute("UPDATE RunComp SET Attempts = 0")
+        self.db.execute("INSERT OR IGNORE INTO RunComp (CompRowid, Designator, State)"
+                        " SELECT rowid, Designator, CASE WHEN ? IS NOT NULL AND rowid < ? THEN ? ELSE '' END"
+                        " FROM Component", (done_before, done_before, STATE_DONE))
         for key, value in _JOB_KEYS.items():
             self.put(key, value)
         self.put("Pass", "1")
@@ -1308,9 +1306,12 @@ class _Run:
     def placing_items(self):
         """The rows being placed, each with what names it to the operator: its designator and, on a
         job of several panels, its panel (0 on a job of one)."""
+        placing = self.placing()
+        if not placing:
+            return []
         panels = self.db.execute("SELECT count(*) FROM PCB WHERE Name = 'PanelUnit'").fetchone()[0]
         return [{"id": p["rowid"], "row": self.row_of(p["rowid"]), "designator": str(p["Designator"]),
-                 "panel": (base.to_int(p["Panel"], 1) or 1) if panels > 1 else 0} for p in self.placing()]
+                 "panel": (base.to_int(p["Panel"], 1) or 1) if panels > 1 else 0} for p in placing]
 
     def unfinished(self):
         return self.in_pass() and (self.first_pending() is not None or bool(self.placing()))

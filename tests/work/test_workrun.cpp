@@ -426,6 +426,10 @@ private slots:
         QTest::addColumn<QStringList>("held"); // the heads still holding a part after the abort
         QTest::addColumn<QString>("asked");    // the rows the question names
         QTest::newRow("at the record") << "record" << 1 << false << QStringList{"1", "2"} << "A1";
+        // the operator's ways to a new pass before the next Run: each keeps the row to be asked
+        QTest::newRow("at the record, then 定位 to the first row")
+            << "locate" << 1 << false << QStringList{"1", "2"} << "A1";
+        QTest::newRow("part landed, then 否 to resume") << "no" << 1 << true << QStringList{"2"} << "A1";
         QTest::newRow("part landed, before Done") << "landed" << 1 << true << QStringList{"2"} << "A1";
         QTest::newRow("head 1 refused, head 2 cut after landing")
             << "refused" << 2 << true << QStringList{"1"} << "A2";
@@ -531,6 +535,12 @@ private slots:
                     rig->services.world().removePart(chl); // the operator clears the nozzles
             if (where == "refused")
                 RunPy::callFunc("database.work_strategy", {"skip-comp", job, 0}); // A1 cannot be reached
+            if (where == "locate")
+                RunPy::callFunc("database.work_strategy", {"start-from-comp", job, 0}); // the page's 定位
+            if (where == "no") {
+                QVERIFY(run->leaveWork());
+                enterWork(job, "否");
+            }
             run->dialogs.clear();
             run->pressRun();
             QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("work placing ").isEmpty(); }, 60000),
