@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -500,6 +501,12 @@ private slots:
         auto release = connect(a, &AssembleEvent::result1Changed, this, [&]() {
             if (lock.isOpen())
                 QSqlQuery(lock).exec("COMMIT");
+        });
+        // the handlers hold this case's locals: none outlives it, however it ends
+        const auto unhook = qScopeGuard([&]() {
+            for (const auto& c : {atRecord, hold, release})
+                disconnect(c);
+            poll.stop();
         });
         run->pressRun();
 
