@@ -3771,6 +3771,16 @@
 <context>
     <name>WorkActive</name>
     <message>
+        <source>%1 (拼板 %2)</source>
+        <translation>%1 (panel %2)</translation>
+    </message>
+    <message>
+        <source>以下元件贴装时被中断,请查看电路板上是否已贴上:
+%1</source>
+        <translation>Placing these components was interrupted. Check on the board whether they are already placed:
+%1</translation>
+    </message>
+    <message>
         <source>原点校正失败!</source>
         <translation>Origin correction failed!</translation>
     </message>
@@ -3795,12 +3805,6 @@
         <translation>%1 (%2): picking %3 failed!</translation>
     </message>
     <message>
-        <source>以下元件贴装时被中断,请查看电路板上是否已贴上:
-%1</source>
-        <translation>Placing these components was interrupted. Check on the board whether they are already placed:
-%1</translation>
-    </message>
-    <message>
         <source>吸嘴没有找到!</source>
         <translation>Nozzle not found!</translation>
     </message>
@@ -3811,6 +3815,10 @@
     <message>
         <source>贴装后吸嘴上仍有元件!</source>
         <translation>A part is still on the nozzle after placing!</translation>
+    </message>
+    <message>
+        <source>%1的贴装记录无法保存,元件已抛料!</source>
+        <translation>The placement of %1 could not be recorded: its part was dumped!</translation>
     </message>
 </context>
 <context>

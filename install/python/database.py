@@ -1129,10 +1129,12 @@ def replace_origin_footprint(name, chosen):
 # module or a restart of the program continues the pass where it was. Component.Status is not used:
 # job generation owns it and duplication copies it.
 #
-# A component's state in the pass: "" pending, "Placing" its place motion begun and not yet
+# A component's state in the pass: "" pending, "Placing" its part about to go down and not yet
 # confirmed, "Done" placed, "Left" left out for this pass. A row still "Placing" when the run
-# decides again (a crash or an abort during the motion) is for the operator to settle: only they can
-# see whether the part landed.
+# decides again (a crash or an abort during the motion) is for the operator to settle, row by row:
+# only they can see whether the part landed. A new pass (a start from a chosen component, a restart,
+# a changed component list) keeps such a row "Placing" while its component is still in the list, so
+# the question is put before anything else is placed.
 # Rows are those of the view UnionComponent: 0-based, in rowid order.
 
 RUN_JOB_FILE = ".work_job"
@@ -1226,8 +1228,12 @@ class _Run:
         return True
 
     def start_pass(self, done_before=None):
-        self.db.execute("DELETE FROM RunComp")
-        self.db.execute("INSERT INTO RunComp (CompRowid, Designator, State)"
+        # A row being placed whose component is still in the list stays so: the operator settles it.
+        self.db.execute("DELETE FROM RunComp WHERE State IS NOT ? OR NOT EXISTS (SELECT 1 FROM Component c"
+                        " WHERE c.rowid = RunComp.CompRowid AND c.Designator IS RunComp.Designator)",
+                        (STATE_PLACING,))
+        self.db.execute("UPDATE RunComp SET Attempts = 0")
+        self.db.execute("INSERT OR IGNORE INTO RunComp (CompRowid, Designator, State)"
                         " SELECT rowid, Designator, CASE WHEN ? IS NOT NULL AND rowid < ? THEN ? ELSE '' END"
                         " FROM Component", (done_before, done_before, STATE_DONE))
         for key, value in _JOB_KEYS.items():
@@ -1293,8 +1299,19 @@ class _Run:
         return self.pending(limit=1).fetchone()
 
     def placing(self):
-        return self.db.execute("SELECT r.CompRowid AS rowid, r.Designator FROM RunComp r WHERE r.State = ?"
-                               " ORDER BY r.CompRowid", (STATE_PLACING,)).fetchall()
+        return self.db.execute("SELECT r.CompRowid AS rowid, r.Designator, c.Panel FROM RunComp r"
+                               " LEFT JOIN Component c ON c.rowid = r.CompRowid"
+                               " WHERE r.State = ? ORDER BY r.CompRowid", (STATE_PLACING,)).fetchall()
+
+    def placing_items(self):
+        """The rows being placed, each with what names it to the operator: its designator and, on a
+        job of several panels, its panel (0 on a job of one)."""
+        placing = self.placing()
+        if not placing:
+            return []
+        panels = self.db.execute("SELECT count(*) FROM PCB WHERE Name = 'PanelUnit'").fetchone()[0]
+        return [{"id": p["rowid"], "row": self.row_of(p["rowid"]), "designator": str(p["Designator"]),
+                 "panel": (base.to_int(p["Panel"], 1) or 1) if panels > 1 else 0} for p in placing]
 
     def unfinished(self):
         return self.in_pass() and (self.first_pending() is not None or bool(self.placing()))
@@ -1367,10 +1384,9 @@ class _Strategy:
         failed = self._infer_failures()
         if failed is not None:
             return failed
-        placing = run.placing()
+        placing = run.placing_items()
         if placing:
-            return {"action": "pause", "tip": "placing", "rows": [run.row_of(p["rowid"]) for p in placing],
-                    "designators": ", ".join(str(p["Designator"]) for p in placing)}
+            return {"action": "pause", "tip": "placing", "rows": [p["row"] for p in placing], "items": placing}
         comp = run.first_pending()
         if comp is None:
             run.end_pass()
@@ -1488,13 +1504,17 @@ class _Strategy:
         if not run.in_pass():
             run.put("Pass", "1")
 
-    def settle_placing(self, answer):
-        """The operator's answer on the interrupted placements: "done" (the parts are on the board)
-        or "again" (place them again)."""
-        if answer not in ("done", "again"):
-            raise ValueError("settle-placing takes \"done\" or \"again\", not %r" % (answer,))
-        rowids = [p["rowid"] for p in self.run.placing()]
-        self.run.set_state(rowids, STATE_DONE if answer == "done" else "")
+    def settle_placing(self, answers):
+        """The operator's answers on the interrupted placements, one a row: a map from the "id" of a
+        "placing" item to "done" (its part is on the board) or "again" (place it again). A row not
+        answered stays to be asked; one no longer being placed is left as it is."""
+        if not isinstance(answers, dict) or any(a not in ("done", "again") for a in answers.values()):
+            raise ValueError("settle-placing takes a map of ids to \"done\" or \"again\", not %r" % (answers,))
+        placing = {p["rowid"] for p in self.run.placing()}
+        for key, answer in answers.items():
+            rowid = int(key)
+            if rowid in placing:
+                self.run.set_state([rowid], STATE_DONE if answer == "done" else "")
 
     def skip_stack(self, row):
         rowid = self.run.rowid_of(row)
@@ -1530,6 +1550,7 @@ _VERBS = {
     "set-comp-placing": (2, None),
     "set-comp-retained": (2, None),
     "settle-placing": (2, None),
+    "placing-rows": (1, lambda s: s.run.placing_items()),
     "origin-fix-done": (0, lambda s: s.completed("origin")),
     "affine-panel-ok": (0, lambda s: s.completed("affine")),
     "replace-nozzle-done": (0, lambda s: s.completed("nozzle")),
@@ -1549,7 +1570,7 @@ def work_strategy(verb, *args):
         raise ValueError("%s takes %d arguments, got %d" % (verb, count, len(args)))
     if verb == "sync":
         _remember_job(base.check_name(args[0]))
-    unnamed = verb in ("set-comp-done", "set-comp-placing", "set-comp-retained")
+    unnamed = verb in ("set-comp-done", "set-comp-placing")
     name = args[0] if count in (1, 2) and not unnamed else _run_job()
     row = args[1] if count == 2 else None
     if verb == "set-comp-done":
@@ -1557,6 +1578,11 @@ def work_strategy(verb, *args):
     elif verb == "set-comp-placing":
         action = lambda s: s.comp_placing(row)  # noqa: E731
     elif verb == "set-comp-retained":
+        if base.check_name(name) != _run_job():
+            # A late check of a job the operator has since left: its row index means nothing here.
+            base.log("work_strategy: a part kept on a nozzle after placing in %s, not the run's job: no row"
+                     " reopened" % name)
+            return "other-job"
         action = lambda s: s.comp_retained(row)  # noqa: E731
     elif verb == "settle-placing":
         action = lambda s: s.settle_placing(row)  # noqa: E731

@@ -19,10 +19,11 @@ Place::Place(QState* parent, CtrlFlow::Scene scene)
       chkCancel(new Action(this, QString())),
       locate(new Locate(this)),
       block(new CheckPoint(this)),
+      lowering(new Action(this, QString())),
       headPlace(new HeadPlace(this, scene))
 {
     auto* done = new End(this);
-    *this << *chkCancel ^ *locate ^ *block ^ *headPlace ^ *done;
+    *this << *chkCancel ^ *locate ^ *block ^ *lowering ^ *headPlace ^ *done;
 
     startWith([this]() { out = Out(); });
     chkCancel->bind([this]() {
@@ -59,6 +60,21 @@ Place::Place(QState* parent, CtrlFlow::Scene scene)
         emit end();
     });
     block->startWith([this]() { block->behavior.scene = this->scene; });
+    // The caller may stop the motion or this step while it answers: only a step still running goes on.
+    lowering->bind(
+        [this]() {
+            const bool go = !mayLower || mayLower();
+            if (!lowering->active())
+                return;
+            if (go) {
+                emit lowering->end();
+                return;
+            }
+            qCWarning(lcCombo).noquote()
+                << QStringLiteral("Place: part not put down: head %1 was held back").arg(in.chl);
+            out.refused = true;
+            emit end();
+        });
     headPlace->startWith([this]() {
         headPlace->in.chl = in.chl;
         headPlace->in.placeHeight = in.placeHeight;

@@ -2,7 +2,9 @@
 // The end of a part's life on a nozzle.
 //
 //   Place  brings the part over its board position (mm from the Platform row "Origin"), passes the
-//          motion gate and puts it down; the nozzle always rises to height 0 afterwards.
+//          motion gate and puts it down; the nozzle always rises to height 0 afterwards. Once every
+//          check has passed, right before the nozzle goes down, it asks `mayLower` (when set): false
+//          refuses the motion there, with nothing put down.
 //   Dump   turns the nozzle to 0 degrees, brings it over the dump point (or, for a part from a tray,
 //          back over the tray cell it came from), blows the part off and tests that the nozzle is
 //          free again, re-referencing its height axis when it is not. `out.free` tells the caller.
@@ -17,6 +19,8 @@
 
 #include <QPointF>
 #include <QSqlRecord>
+
+#include <functional>
 
 class Place : public Action
 {
@@ -46,11 +50,14 @@ public:
 
     void fillIn(int chl, const QSqlRecord& comp);
 
+    std::function<bool()> mayLower;
+
 private:
     CtrlFlow::Scene scene;
     Action* chkCancel;
     Locate* locate;
     CheckPoint* block;
+    Action* lowering;
     HeadPlace* headPlace;
 };
 

@@ -258,6 +258,12 @@ void Assemble::placeAndCheck(int chl)
     h.startSafe = new Action(core, QString());
     h.waitCcd->in.chl = chl;
     h.place->startWith([this, &h]() { fillPlace(h); });
+    // Told once the motion's checks have passed, so the run records the row right before the nozzle
+    // goes down; a run that could not record it, or a cycle stopped meanwhile, holds the part back.
+    h.place->mayLower = [&h]() {
+        assembly()->placingSet(h.chl);
+        return assembly()->placingGet() == h.chl && assembly()->busyGet();
+    };
     h.place->endWith([this, &h]() { placeEnded(h); });
     h.startSafe->bind([this, &h]() {
         if (state(h.chl) != CompErr)
@@ -304,8 +310,6 @@ void Assemble::fillPlace(Head& h)
         return;
     }
     place.in.placeOffset = target + compOut(chl).value(QStringLiteral("placeDeviation")).toPointF();
-    // Told before the first command of the motion goes out, so the run can record the row first.
-    assembly()->placingSet(chl);
 }
 
 void Assemble::placeEnded(Head& h)

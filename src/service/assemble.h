@@ -6,8 +6,10 @@
 //            affineAngle, globalSpeed; then busy true (acted on only while the service waits).
 //   answer   result1 / result2: the head's alignment map ("state" "CompOK", "NoComp" or "CompErr")
 //            when its place step ends, for a head with a record; busy false when the cycle is left.
-//            placing: the head whose place motion is about to start (set before its first command,
-//            back to 0 when the step ends or the cycle is left).
+//            placing: the head whose part is about to go down (set once its place motion's checks
+//            have passed, right before the nozzle is lowered; back to 0 when the step ends or the
+//            cycle is left). A handler that clears it at once refuses that place: the part is held
+//            back, the head "CompErr" and its part dumped.
 //   stop     busy false ends the cycle at once; the motion under way stays where it stopped, the part
 //            checks already started in the special services run on.
 //

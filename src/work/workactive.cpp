@@ -91,6 +91,19 @@ bool toPoints(const QVariant& v, QVariantList* points)
     return true;
 }
 
+// Each row of a "placing" pause as the operator finds it: its designator, and its panel on a job of several.
+QString placingNames(const QVariantMap& reply)
+{
+    QStringList names;
+    for (const QVariant& v : reply.value(QStringLiteral("items")).toList()) {
+        const QVariantMap item = v.toMap();
+        const QString designator = item.value(QStringLiteral("designator")).toString();
+        const int panel = item.value(QStringLiteral("panel")).toInt();
+        names << (panel > 0 ? WorkActive::tr("%1 (拼板 %2)").arg(designator).arg(panel) : designator);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QString headText(int head) { return head == 1 ? QStringLiteral("Head1") : QStringLiteral("Head2"); }
 
 QString s1Of(const QSqlRecord& r)
@@ -184,12 +197,12 @@ WorkActive::WorkActive(QState* parent)
         emit waitRplNzl->end();
     });
 
-    // Which row each head's post-placement check is about: the head's row when a check of this run
-    // starts; a check started outside a run is about no row.
+    // Which row of which job each head's post-placement check is about: the head's row when a check
+    // of this run starts; a check started outside a run is about no row.
     connect(special(), &SpecialEvent::safe1CompChanged, this,
-            [this](const QSqlRecord& r) { checkRow[0] = r.isEmpty() || !active() ? -1 : comp[0]; });
+            [this](const QSqlRecord& r) { checkStarted(1, r); });
     connect(special(), &SpecialEvent::safe2CompChanged, this,
-            [this](const QSqlRecord& r) { checkRow[1] = r.isEmpty() || !active() ? -1 : comp[1]; });
+            [this](const QSqlRecord& r) { checkStarted(2, r); });
     connect(special(), &SpecialEvent::safe1OutChanged, this, [this](const QVariantMap& out) { onSafeOut(1, out); });
     connect(special(), &SpecialEvent::safe2OutChanged, this, [this](const QVariantMap& out) { onSafeOut(2, out); });
     connect(special(), &SpecialEvent::safe1BusyChanged, this, [this]() { checksIdle(); });
@@ -366,11 +379,10 @@ void WorkActive::pause(const QVariantMap& reply)
     }
     if (tip == QLatin1String("placing")) {
         lamp(QStringLiteral("Red"));
-        work()->qmlMsg(
-            {{QStringLiteral("dialog"), QStringLiteral("placing")},
-             {QStringLiteral("opt"), QStringLiteral("open")},
-             {QStringLiteral("msg"), tr("以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1")
-                                         .arg(reply.value(QStringLiteral("designators")).toString())}});
+        work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("placing")},
+                        {QStringLiteral("opt"), QStringLiteral("open")},
+                        {QStringLiteral("msg"),
+                         tr("以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1").arg(placingNames(reply))}});
         return;
     }
     if (tip == QLatin1String("nozzle-not-find")) {
@@ -430,32 +442,59 @@ void WorkActive::logResult(int head, const QVariantMap& result)
     }
 }
 
+void WorkActive::checkStarted(int head, const QSqlRecord& r)
+{
+    const bool ours = !r.isEmpty() && active();
+    checkRow[head - 1] = ours ? comp[head - 1] : -1;
+    checkJob[head - 1] = ours ? work()->currentFileGet() : QString();
+}
+
 // A part still on the nozzle after placing is not placed: the run pauses until the operator has
 // cleared the nozzle, and the component is placed again. A check of this run is acted on whatever
-// the run has done since: moved on, completed, failed or been aborted.
+// the run has done since: moved on, completed, failed or been aborted; only a check of a job the
+// operator has left since is dropped, as its row means nothing in the job on screen.
 void WorkActive::onSafeOut(int head, const QVariantMap& out)
 {
     const int row = checkRow[head - 1];
+    const QString job = checkJob[head - 1];
     checkRow[head - 1] = -1;
     if (row < 0 || out.value(QStringLiteral("state")).toString() != QLatin1String("Retention"))
         return;
+    if (job != work()->currentFileGet()) {
+        qCWarning(lcWork).noquote() << QStringLiteral(
+                                           "work: a part stayed on head %1 after placing row %2 of %3, "
+                                           "which is no longer the job on screen: no row reopened")
+                                           .arg(head)
+                                           .arg(row)
+                                           .arg(job);
+        tips(tr("贴装后吸嘴上仍有元件!"));
+        return;
+    }
     lamp(QStringLiteral("Red"));
     work()->pauseSet(true);
     tips(tr("贴装后吸嘴上仍有元件!"));
     runLog(QStringLiteral("Retention"), s1Of(component(row)), headText(head));
-    strategy(QStringLiteral("set-comp-retained"), {QString(), row});
+    strategy(QStringLiteral("set-comp-retained"), {job, row});
     if (!setStatus(row, QString()))
         qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 could not be set pending again").arg(row);
 }
 
-// Recorded before the motion's first command: a crash during the motion leaves the row for the
-// operator to settle instead of placing it again or leaving it out.
+// Recorded right before the nozzle goes down: a crash during the motion leaves the row for the
+// operator to settle instead of placing it again or leaving it out. A part whose record failed is
+// not put down unrecorded: clearing `placing` refuses the place, so the part is dumped and the row
+// counts a failed attempt.
 void WorkActive::onPlacing(int head)
 {
     if (head < 1 || head > 2 || !waitAssemble->active() || comp[head - 1] < 0)
         return;
-    const QVariant answer = strategy(QStringLiteral("set-comp-placing"), {QString(), comp[head - 1]});
-    if (RunPy::isFailure(answer))
-        qCWarning(lcWork).noquote()
-            << QStringLiteral("work: row %1 not recorded as being placed:").arg(comp[head - 1]) << answer;
+    const int row = comp[head - 1];
+    const QVariant answer = strategy(QStringLiteral("set-comp-placing"), {QString(), row});
+    if (!RunPy::isFailure(answer))
+        return;
+    qCWarning(lcWork).noquote()
+        << QStringLiteral("work: row %1 not recorded as being placed, its part is dumped:").arg(row)
+        << answer;
+    assembly()->placingSet(0);
+    tips(tr("%1的贴装记录无法保存,元件已抛料!")
+             .arg(component(row).value(QStringLiteral("Designator")).toString()));
 }

@@ -11,13 +11,16 @@
 //   then the run fails with "运行策略出错!" and the reason "StrategyFail";
 // - the failure path, in this order: lamp "Red", `pause`, the warning, run-log "Abort" with the
 //   reason, `workState` "init" (which ends the run).
-// - a head's row is recorded as being placed ("set-comp-placing") when its place motion is about to
-//   start, and "Done" when the place step reports "CompOK"; a row left being placed (a crash, an
-//   abort during the motion) is put to the operator by the strategy's "placing" pause;
+// - a head's row is recorded as being placed ("set-comp-placing") once its place motion's checks
+//   have passed, right before the nozzle goes down, and "Done" when the place step reports
+//   "CompOK"; a record that fails refuses the place (the part dumped, the operator told); a row left
+//   being placed (a crash, an abort during the motion) is put to the operator, row by row, by the
+//   strategy's "placing" pause;
 // - completion and the failure path wait until both post-placement checks are idle.
 // The run also watches both heads' post-placement checks it started: a part still on the nozzle
 // ("Retention") pauses the run (lamp "Red", tips), is logged, and its row is pending again, also when
-// the result arrives after the run has moved on or ended.
+// the result arrives after the run has moved on or ended; a result for a job no longer on screen
+// reopens nothing (a log line, the tips).
 #include "action.h"
 
 #include <QSqlRecord>
@@ -63,6 +66,7 @@ private:
     void complete();
     void fail(const QString& text, const QString& reason);
     void logResult(int head, const QVariantMap& result);
+    void checkStarted(int head, const QSqlRecord& r);
     void onSafeOut(int head, const QVariantMap& out);
     void onPlacing(int head);
     void waitFor(Action* wait, bool busy);
@@ -72,5 +76,6 @@ private:
     QTimer* retry;
     int refused = 0;
     int checkRow[2] = {-1, -1};
+    QString checkJob[2];
     std::function<void()> deferred; // what waits for the post-placement checks to end
 };

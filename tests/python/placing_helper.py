@@ -29,11 +29,10 @@ def main(job, board_path):
             if kind == "affine-panel":
                 database.work_strategy("affine-panel-ok")
             elif kind == "pause" and answer.get("tip") == "placing":
-                landed = [designators[row] in on_board() for row in answer["rows"]]
-                if len(set(landed)) != 1:
-                    print("mixed placements %r" % answer, flush=True)
-                    return 2
-                database.work_strategy("settle-placing", job, "done" if landed[0] else "again")
+                board_now = on_board()
+                database.work_strategy("settle-placing", job, {
+                    str(item["id"]): "done" if item["designator"] in board_now else "again"
+                    for item in answer["items"]})
             elif kind == "assemble":
                 for key in ("1", "2"):
                     if key not in answer:

@@ -387,19 +387,71 @@ def test_an_interrupted_placement_is_put_to_the_operator(mods, job, answer, stat
     call(mods, "sync", "demo.pcb")
     call(mods, "next-action"), call(mods, "affine-panel-ok")
     assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
-    call(mods, "set-comp-placing", "", 0)  # a crash during R1's place motion
+    call(mods, "set-comp-placing", "", 0)  # a crash while R1's part went down
     assert call(mods, "is-over", "demo.pcb") == "false"
     reimport("database")
     call(mods, "sync", "demo.pcb")
-    asked = {"action": "pause", "tip": "placing", "rows": [0], "designators": "R1"}
+    items = [{"id": 1, "row": 0, "designator": "R1", "panel": 1}]
+    asked = {"action": "pause", "tip": "placing", "rows": [0], "items": items}
     assert call(mods, "next-action") == asked
     assert call(mods, "next-action") == asked  # asked until answered
-    call(mods, "settle-placing", "demo.pcb", answer)
+    assert call(mods, "placing-rows", "demo.pcb") == items
+    call(mods, "settle-placing", "demo.pcb", {"1": answer})
     assert state_of(job, "R1") == state
     rest = placed(run_pass(mods))
     assert sorted(rest) == sorted(again + [1, 3, 4])
-    with pytest.raises(Exception):
-        call(mods, "settle-placing", "demo.pcb", "maybe")
+    for wrong in ("done", {"1": "maybe"}):  # one answer for every row, or none at all
+        with pytest.raises(Exception):
+            call(mods, "settle-placing", "demo.pcb", wrong)
+
+
+def test_each_interrupted_placement_gets_its_own_answer(mods, job):
+    call(mods, "sync", "demo.pcb")
+    for row in (0, 1, 3):  # R1 and C1 of panel 1, R2 of panel 2
+        call(mods, "set-comp-placing", "", row)
+    call(mods, "sync", "demo.pcb")
+    asked = call(mods, "next-action")
+    assert [(i["designator"], i["panel"]) for i in asked["items"]] == [("R1", 1), ("C1", 1), ("R2", 2)]
+    call(mods, "settle-placing", "demo.pcb", {"1": "again", "2": "done"})
+    assert (state_of(job, "R1"), state_of(job, "C1"), state_of(job, "R2")) == ("", "Done", "Placing")
+    assert call(mods, "next-action")["items"] == [{"id": 4, "row": 3, "designator": "R2", "panel": 2}]
+    call(mods, "settle-placing", "demo.pcb", {"4": "done", "2": "again"})  # C1 was settled already
+    assert (state_of(job, "C1"), state_of(job, "R2")) == ("Done", "Done")
+    assert sorted(placed(run_pass(mods))) == [0, 4]
+
+
+def test_one_panel_jobs_name_no_panel(mods, job):
+    sql(job, "DELETE FROM PCB WHERE Name = 'PanelUnit' AND Value = 2")
+    call(mods, "sync", "demo.pcb")
+    call(mods, "set-comp-placing", "", 3)
+    assert call(mods, "placing-rows", "demo.pcb") == [{"id": 4, "row": 3, "designator": "R2", "panel": 0}]
+
+
+# The operator's ways of starting a pass anew keep a row being placed, so that it is asked before
+# anything is placed and the answer holds in the new pass; a component deleted since is not asked.
+@pytest.mark.parametrize("path", ["start-from-comp", "no-resume", "changed-list", "deleted"])
+@pytest.mark.parametrize("answer", ["done", "again"])
+def test_a_new_pass_asks_about_a_placement_first(mods, job, path, answer):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "set-comp-done", "", 0)
+    call(mods, "set-comp-placing", "", 3)  # R1 placed, R2 interrupted
+    if path == "start-from-comp":
+        call(mods, "start-from-comp", "demo.pcb", 0)
+    elif path == "no-resume":
+        call(mods, "set-over", "demo.pcb")
+    elif path == "changed-list":
+        sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES ('C9', '1u', 'C0603', 'False', '1')")
+    else:
+        sql(job, "DELETE FROM Component WHERE Designator = 'R2'")
+    call(mods, "sync", "demo.pcb")
+    if path == "deleted":
+        assert call(mods, "placing-rows", "demo.pcb") == []
+        return
+    assert call(mods, "next-action")["items"] == [{"id": 4, "row": 3, "designator": "R2", "panel": 2}]
+    call(mods, "settle-placing", "demo.pcb", {"4": answer})
+    rest = placed(run_pass(mods))
+    assert (3 in rest) == (answer == "again")
+    assert 0 in rest  # the new pass places R1 again, as its path asks
 
 
 def test_a_refused_place_motion_is_a_failed_attempt(mods, job):
@@ -416,9 +468,21 @@ def test_a_part_retained_after_the_pass_ended_reopens_it(mods, job):
     call(mods, "sync", "demo.pcb")
     run_pass(mods)
     assert call(mods, "is-over", "demo.pcb") == "true"
-    call(mods, "set-comp-retained", "", 4)  # C2's check ended after the completion
+    call(mods, "set-comp-retained", "demo.pcb", 4)  # C2's check ended after the completion
     assert call(mods, "is-over", "demo.pcb") == "false"
     assert placed(run_pass(mods)) == [4]
+
+
+def test_a_part_retained_in_another_job_reopens_nothing(mods, job, workdir):
+    import shutil
+    shutil.copy(str(job), str(workdir / "other.pcb"))
+    call(mods, "sync", "demo.pcb")
+    run_pass(mods)
+    call(mods, "sync", "other.pcb")  # the operator runs another job before demo's check answers
+    run_pass(mods)
+    assert call(mods, "set-comp-retained", "demo.pcb", 4) == "other-job"
+    assert call(mods, "is-over", "other.pcb") == "true"
+    assert call(mods, "is-over", "demo.pcb") == "true"
 
 
 KILLS = 30

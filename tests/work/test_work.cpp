@@ -16,6 +16,8 @@
 #include "sqlfile.h"
 #include "world.h"
 
+#include <QRegularExpression>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QSqlDatabase>
@@ -355,9 +357,14 @@ private slots:
         QTest::newRow("pick-fail") << "{'action': 'pause', 'tip': 'pick-fail', 'row': 1}"
                                    << QStringList{"pause", "lamp Red", "work pickFailed message", "work pickFailed info",
                                                   "msg R0603(LeftStack1)取料R2失败!", "held"};
-        QTest::newRow("placing") << "{'action': 'pause', 'tip': 'placing', 'rows': [1, 2], 'designators': 'R2, R3'}"
-                                 << QStringList{"pause", "lamp Red", "work placing open", "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2, R3",
-                                                "held"};
+        QTest::newRow("placing") << "{'action': 'pause', 'tip': 'placing', 'rows': [1, 2], 'items': ["
+                                    "{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 1}, "
+                                    "{'id': 3, 'row': 2, 'designator': 'R3', 'panel': 2}]}"
+                                 << QStringList{"pause", "lamp Red", "work placing open",
+                                                "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2 (拼板 1), R3 (拼板 2)", "held"};
+        QTest::newRow("placing, one panel")
+            << "{'action': 'pause', 'tip': 'placing', 'rows': [1], 'items': [{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 0}]}"
+            << QStringList{"pause", "lamp Red", "work placing open", "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2", "held"};
         QTest::newRow("nozzle-not-find") << "{'action': 'pause', 'tip': 'nozzle-not-find'}"
                                          << QStringList{"pause", "lamp Red", "dialog tips 吸嘴没有找到!", "log Abort Key", "ended"};
         QTest::newRow("abort") << "{'action': 'abort'}"
@@ -554,6 +561,51 @@ private slots:
         QCOMPARE(StrategyDouble::lines("work_strategy").filter("set-comp-placing").size(), 2);
     }
 
+    // A record the strategy could not commit holds the part back: `placing` is cleared while the
+    // assembly asks, and the operator is told which component was dumped.
+    void unrecordedPlacingIsRefused()
+    {
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '1': 0, '2': 2}"));
+        StrategyDouble::queue("set-comp-placing", "'raise'");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("row 0 not recorded as being placed, its part is dumped"));
+        journal->lines.clear();
+        assembly()->placingSet(1);
+        QCOMPARE(assembly()->placingGet(), 0);
+        QVERIFY(journal->lines.contains("dialog tips R1的贴装记录无法保存,元件已抛料!"));
+        assembly()->placingSet(2); // the next record commits: the place goes on
+        QCOMPARE(assembly()->placingGet(), 2);
+    }
+
+    // A check that answers after the operator loaded another job reopens nothing in it: a log line,
+    // the operator told of the part on the nozzle, no pause.
+    void retentionOfALeftJob()
+    {
+        newJob("b.pcb");
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '2': 2}"));
+        special()->safe2CompSet(assembly()->comp2Get()); // the check of a.pcb's R3 starts
+        special()->safe2BusySet(true);
+        assembly()->result2Set({{"state", "CompOK"}, {"sizeH", 1}, {"sizeV", 1}});
+        work()->workStateSet("init"); // aborted; then the operator leaves and loads b.pcb
+        showWork(false);
+        QTRY_VERIFY(root->close->active());
+        work()->currentFileSet("b.pcb");
+        showWork(true);
+        QTRY_VERIFY_WITH_TIMEOUT(Work::holds("b.pcb"), 3000);
+        work()->pauseSet(false);
+        journal->lines.clear();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("row 2 of a.pcb, which is no longer the job on screen"));
+        special()->safe2OutSet({{"state", "Retention"}});
+        special()->safe2BusySet(false);
+        QCOMPARE(journal->lines, QStringList{"dialog tips 贴装后吸嘴上仍有元件!"});
+        QVERIFY(!work()->pauseGet());
+        QVERIFY(StrategyDouble::lines("work_strategy").filter("set-comp-retained").isEmpty());
+        QVERIFY(StrategyDouble::lines("loginput_opt").filter("Retention").isEmpty());
+    }
+
     // A part still on a nozzle after placing: paused, logged, and its row pending again.
     void retention()
     {
@@ -621,9 +673,15 @@ private slots:
             QCOMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog tips 贴装后吸嘴上仍有元件!"}));
         else
             QVERIFY(!journal->lines.contains("dialog tips 贴装后吸嘴上仍有元件!"));
-        QCOMPARE(StrategyDouble::lines().contains("work_strategy set-comp-retained  2"), kept);
-        QCOMPARE(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Retention R3|R0603|10K Head2 "), kept);
-        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'").value(0).toMap().value("Status").toString(),
+        QCOMPARE(StrategyDouble::lines().contains("work_strategy set-comp-retained a.pcb 2"), kept);
+        QCOMPARE(StrategyDouble::lines("loginput_opt")
+                     .contains("loginput_opt true a.pcb Retention R3|R0603|10K Head2 "),
+                 kept);
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'")
+                     .value(0)
+                     .toMap()
+                     .value("Status")
+                     .toString(),
                  kept ? QString() : QString("Done"));
         if (moment == "completion") {
             // asked again once the check is over: complete after a clean check, the part placed again otherwise

@@ -6,6 +6,10 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -31,6 +35,8 @@ const std::vector<Row> Rows = {
     {"T1", "TST-SENSOR", "Tray01", 0, 250, 165, 0, "2", "False"},
     {"L2", "TST-SENSOR", "LeftStack05", 4, 205, 140, 0, "2", "False"},
 };
+// Where a nozzle sets a part down, mm: the pick height base, the part's thickness and the board's.
+constexpr double PlaceHeight = -16 + 0.35 + 1.0;
 const worktest::PanelMarks Marks{{{160, 100}, {290, 200}}, {{170, 190}, {280, 110}}};
 }
 
@@ -78,19 +84,28 @@ private slots:
     void cleanupTestCase() { run.reset(); }
 
 private:
-    std::map<std::string, int> placedOnPads()
+    // Parts set down on their pads by a nozzle at the placing height (the pick height base, the part's
+    // thickness and the board's); a part let go higher up, as the protection after an abort does, was
+    // dropped, not placed.
+    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows = Rows)
     {
         std::map<std::string, int> placed;
         for (const auto& l : rig->parts->landed()) {
-            if (l.where != "board")
+            if (l.where != "board" || std::fabs(l.part.heightMm - PlaceHeight) > 0.5)
                 continue;
-            for (const Row& r : Rows) {
+            for (const Row& r : rows) {
                 const QPointF pad = board(QPointF(r.x, r.y));
                 if (std::hypot(l.x - pad.x(), l.y - pad.y()) <= 0.05)
                     ++placed[r.designator];
             }
         }
         return placed;
+    }
+
+    size_t onBoard()
+    {
+        const auto landed = rig->parts->landed();
+        return std::count_if(landed.begin(), landed.end(), [](const auto& l) { return l.where == "board"; });
     }
 
     // The run state of a component as a second connection to the job file reads it: what is committed.
@@ -207,8 +222,7 @@ private slots:
                 }
             }
             QVERIFY2(matched, qPrintable(QString("a part at (%1, %2)").arg(l.x).arg(l.y)));
-            // the pick height base, the part's thickness and the board's
-            QVERIFY2(std::fabs(l.part.heightMm - (-16 + 0.35 + 1.0)) < 1e-6, qPrintable(QString::number(l.part.heightMm)));
+            QVERIFY2(std::fabs(l.part.heightMm - PlaceHeight) < 1e-6, qPrintable(QString::number(l.part.heightMm)));
         }
         QCOMPARE(onBoard, 5);
         QCOMPARE(announced.size(), 5);
@@ -399,43 +413,165 @@ private slots:
         QVERIFY(run->inStandby(60000));
     }
 
-    // An abort as a place motion starts leaves that row to the operator: the next Run asks, naming the
-    // designator, and the answer the board gives places every component once.
-    void interruptedPlacement()
+    // Where an interruption of a cycle falls, on a job of two components of one panel (A1 on head 1,
+    // A2 on head 2): what is left on the machine, the rows as the job file holds them, the question
+    // the next Run puts and, after the operator's answer as the board shows it, every component
+    // placed once. "refused": A1's target lies beyond the travel, so head 1's place is refused, and
+    // head 2 is cut after its part landed. "unrecorded": another connection holds the job file's write
+    // lock while head 1's part would go down, so its record fails: the part is dumped, not placed.
+    void interruptions_data()
     {
-        prepareJob("cut.pcb");
-        enterWork("cut.pcb");
-        QString cut;
-        auto abort = connect(AssembleEvent::AssembleEventSolo.get(), &AssembleEvent::placingChanged, this, [&](int head) {
-            if (head == 0 || !cut.isEmpty() || work()->workStateGet() != "active")
-                return;
-            const QSqlRecord r = head == 1 ? AssembleEvent::AssembleEventSolo->comp1Get() : AssembleEvent::AssembleEventSolo->comp2Get();
-            cut = r.value("Designator").toString();
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("cutHead");      // the head whose placement the abort cuts (0: none)
+        QTest::addColumn<bool>("landed");      // abort once that head's part is on the board
+        QTest::addColumn<QStringList>("held"); // the heads still holding a part after the abort
+        QTest::addColumn<QString>("asked");    // the rows the question names
+        QTest::newRow("at the record") << "record" << 1 << false << QStringList{"1", "2"} << "A1";
+        // the operator's ways to a new pass before the next Run: each keeps the row to be asked
+        QTest::newRow("at the record, then 定位 to the first row")
+            << "locate" << 1 << false << QStringList{"1", "2"} << "A1";
+        QTest::newRow("part landed, then 否 to resume") << "no" << 1 << true << QStringList{"2"} << "A1";
+        QTest::newRow("part landed, before Done") << "landed" << 1 << true << QStringList{"2"} << "A1";
+        QTest::newRow("head 1 refused, head 2 cut after landing")
+            << "refused" << 2 << true << QStringList{"1"} << "A2";
+        QTest::newRow("record not committed") << "unrecorded" << 0 << false << QStringList{} << "";
+    }
+
+    void interruptions()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, cutHead);
+        QFETCH(bool, landed);
+        QFETCH(QStringList, held);
+        QFETCH(QString, asked);
+        const QString job = "cut.pcb";
+        std::vector<Row> rows = {{"A1", "TST-SENSOR", "LeftStack05", 4, 190, 150, 0, "1", "False"},
+                                 {"A2", "TST-SENSOR", "LeftStack07", 4, 240, 130, 0, "1", "False"}};
+        if (where == "refused")
+            rows[0].x = 5000;
+        QVERIFY(run->reset());
+        loadParts(std::string());
+        QVERIFY(run->makeJob(job, rows, {Marks[0]}, board));
+        enterWork(job);
+        if (landed)
+            rig->services.core().setTimeScale(1.0);
+        run->dialogs.clear();
+
+        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
+        bool cut = false;
+        QStringList heldAtCut;
+        auto abort = [this, &cut, &heldAtCut]() {
+            cut = true;
             run->logKey("Abort");
-            work()->workStateSet("init");  // the work page's abort button
+            work()->workStateSet("init"); // the work page's abort button
+            // the machine as the abort found it (its protection then closes the valves)
+            for (int chl : {1, 2})
+                if (rig->services.world().holdsPart(chl))
+                    heldAtCut << QString::number(chl);
+        };
+        // at the record: as the run records the head's row; after landing: polled while it goes down
+        auto atRecord = connect(a, &AssembleEvent::placingChanged, this, [&](int head) {
+            if (!cut && !landed && head == cutHead && head != 0 && work()->workStateGet() == "active")
+                abort();
+        });
+        QTimer poll;
+        poll.setInterval(2);
+        size_t before = 0;
+        connect(&poll, &QTimer::timeout, this, [&]() {
+            const size_t now = onBoard();
+            if (!cut && a->placingGet() == cutHead && now > before)
+                abort();
+            before = now;
+        });
+        if (landed)
+            poll.start();
+        // another connection holding the write lock while the first cycle places
+        QSqlDatabase lock;
+        if (where == "unrecorded") {
+            lock = QSqlDatabase::addDatabase("QSQLITE", "locker");
+            lock.setDatabaseName(run->workDir() + job);
+            QVERIFY(lock.open());
+        }
+        auto hold = connect(a, &AssembleEvent::busyChanged, this, [&](bool busy) {
+            if (busy && lock.isOpen() && !cut) {
+                cut = true;
+                QVERIFY(QSqlQuery(lock).exec("BEGIN IMMEDIATE"));
+            }
+        });
+        auto release = connect(a, &AssembleEvent::result1Changed, this, [&]() {
+            if (lock.isOpen())
+                QSqlQuery(lock).exec("COMMIT");
+        });
+        // the handlers hold this case's locals: none outlives it, however it ends
+        const auto unhook = qScopeGuard([&]() {
+            for (const auto& c : {atRecord, hold, release})
+                disconnect(c);
+            poll.stop();
         });
         run->pressRun();
-        QVERIFY2(waitUntil([&cut]() { return !cut.isEmpty(); }, 120000), qPrintable(run->shown()));
-        disconnect(abort);
-        QVERIFY(run->inStandby(60000));
-        QCOMPARE(stateInFile("cut.pcb", cut), QString("Placing"));
-        for (int chl : {1, 2})
-            if (rig->services.world().holdsPart(chl))
-                rig->services.world().removePart(chl);  // the operator clears the nozzles
-        run->dialogs.clear();
-        run->pressRun();
-        QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("work placing ").isEmpty(); }, 60000), qPrintable(run->shown()));
-        QCOMPARE(run->dialogs.filter("work placing ").first(), "work placing 以下元件贴装时被中断,请查看电路板上是否已贴上:\n" + cut);
-        QVERIFY(run->dialogs.contains("lamp Red"));
-        QVERIFY(root->active->next->active() && work()->pauseGet());
-        // what the popup does with the operator's answer, as the board shows it
-        const bool landed = placedOnPads()[cut.toStdString()] > 0;
-        RunPy::callFunc("database.work_strategy", {"settle-placing", "cut.pcb", landed ? "done" : "again"});
-        work()->pauseSet(false);
-        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
-        auto placed = placedOnPads();
-        for (const Row& r : Rows)
-            QCOMPARE(placed[r.designator], QString(r.skip) == "True" ? 0 : 1);
+
+        if (where == "unrecorded") {
+            QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+            disconnect(hold);
+            disconnect(release);
+            lock.close();
+            lock = QSqlDatabase();
+            QSqlDatabase::removeDatabase("locker");
+            QVERIFY2(run->dialogs.contains("tips A1的贴装记录无法保存,元件已抛料!"),
+                     qPrintable(run->shown()));
+            QVERIFY(run->dialogs.contains("result1 CompErr"));
+            int dumped = 0;
+            for (const auto& l : rig->parts->landed())
+                dumped += l.where == "dump";
+            QCOMPARE(dumped, 1);
+            if (DatabaseEvent::dbEventSolo->logWriteGet())
+                QCOMPARE(run->logWith("Dump", "A1|%"), 1);
+        } else {
+            QVERIFY2(waitUntil([&cut]() { return cut; }, 120000), qPrintable(run->shown()));
+            QVERIFY(run->inStandby(60000));
+            rig->services.core().setTimeScale(0.0);
+            // on the machine: a part held back was still on its nozzle, one set down is on its pad
+            QCOMPARE(heldAtCut, held);
+            auto onPads = placedOnPads(rows);
+            QCOMPARE(onPads["A1"] + onPads["A2"], landed ? 1 : 0);
+            // in the job file: only the row whose part went down is being placed
+            QCOMPARE(stateInFile(job, "A1"), QString(cutHead == 1 ? "Placing" : ""));
+            QCOMPARE(stateInFile(job, "A2"), QString(cutHead == 2 ? "Placing" : ""));
+            for (int chl : {1, 2})
+                if (rig->services.world().holdsPart(chl))
+                    rig->services.world().removePart(chl); // the operator clears the nozzles
+            if (where == "refused")
+                RunPy::callFunc("database.work_strategy", {"skip-comp", job, 0}); // A1 cannot be reached
+            if (where == "locate")
+                RunPy::callFunc("database.work_strategy", {"start-from-comp", job, 0}); // the page's 定位
+            if (where == "no") {
+                QVERIFY(run->leaveWork());
+                enterWork(job, "否");
+            }
+            run->dialogs.clear();
+            run->pressRun();
+            QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("work placing ").isEmpty(); }, 60000),
+                     qPrintable(run->shown()));
+            QCOMPARE(run->dialogs.filter("work placing ").first(),
+                     "work placing 以下元件贴装时被中断,请查看电路板上是否已贴上:\n" + asked);
+            QVERIFY(root->active->next->active() && work()->pauseGet());
+            // the popup's answer for the row, as the board shows it
+            const QVariantList items =
+                RunPy::callFunc("database.work_strategy", {"placing-rows", job}).toList();
+            QCOMPARE(items.size(), 1);
+            const QVariantMap item = items.first().toMap();
+            RunPy::callFunc("database.work_strategy",
+                            {"settle-placing", job,
+                             QVariantMap{{item.value("id").toString(), landed ? "done" : "again"}}});
+            QCOMPARE(stateInFile(job, asked), QString(landed ? "Done" : ""));
+            work()->pauseSet(false);
+            QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+        }
+        disconnect(atRecord);
+        auto placed = placedOnPads(rows);
+        QCOMPARE(placed["A1"], where == "refused" ? 0 : 1);
+        QCOMPARE(placed["A2"], 1);
+        QVERIFY(!rig->services.world().holdsPart(1) && !rig->services.world().holdsPart(2));
         QVERIFY(run->inStandby(60000));
     }
 

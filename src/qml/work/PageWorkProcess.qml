@@ -129,6 +129,8 @@ Item {
             componentLib.select()
         showRow(row)
         dialogEvent.qmlMsg = { "dialog": "block", "opt": "close" }
+        // The new pass keeps a row still being placed: its question comes now, before anything runs.
+        placing.ask("", false)
     }
     // A refused write leaves the row as stored: the box shows that again and the operator is told.
     function writeSkip(row, ticked, box) {
@@ -208,8 +210,7 @@ Item {
             } else if (msg.dialog === "resume" && msg.opt === "open") {
                 resume.open()
             } else if (msg.dialog === "placing" && msg.opt === "open") {
-                placing.message = String(msg.msg)
-                placing.open()
+                placing.ask(String(msg.msg), true)
             }
         }
     }

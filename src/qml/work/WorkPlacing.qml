@@ -2,26 +2,65 @@ import QtQuick 2.4
 import QtQuick.Controls 2.2
 import "qrc:/base"
 
-// Components whose placement was interrupted (a crash or an abort during the place motion): only the
-// operator can see whether their parts are on the board. Either answer lets the run decide again; a
-// popup closed without an answer is asked again at the next decision.
+// Components whose placement was interrupted (a crash or an abort while their part went down): only
+// the operator can see whether each part is on the board, so each row gets its own answer, kept as
+// soon as it is given. Asked by a paused run, the run decides again once every row is answered;
+// asked in standby (a new start chosen on the page), the answers hold for the pass that follows. A
+// popup closed before every answer asks the rows left at the next decision.
 WindowPopup {
     id: popup
     objectName: "workPlacing"
     property string message: ""
+    // The rows as the strategy names them ({id, row, designator, panel}) and the answers given so far
+    // by id ("done" or "again").
+    property var items: []
+    property var answers: ({})
+    // Asked by a paused run, which goes on once every row is answered.
+    property bool running: true
     // The tables behind the page changed.
     signal reread()
 
-    boxWidth: 560
-    boxHeight: 260
+    boxWidth: 620
+    boxHeight: 460
     boxColor: "#e2eaf5"
     boxRadius: 20
 
-    function settle(answer) {
-        runpy.callFunc("database.work_strategy", ["settle-placing", workEvent.currentFile, answer])
+    // Worded as the run words them when it asks.
+    function label(item) {
+        return Number(item.panel) > 0 ? qsTranslate("WorkActive", "%1 (拼板 %2)").arg(item.designator).arg(item.panel) : String(item.designator)
+    }
+    // Opens on the rows being placed, with `text` or else a text naming them; false when there are none.
+    function ask(text, inRun) {
+        var rows = runpy.callFunc("database.work_strategy", ["placing-rows", workEvent.currentFile])
+        items = Array.isArray(rows) ? rows : []
+        answers = ({})
+        running = inRun
+        message = text ? text : qsTranslate("WorkActive", "以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1").arg(items.map(label).join(", "))
+        if (items.length === 0) {
+            goOn()
+            return false
+        }
+        popup.open()
+        return true
+    }
+    function settle(item, answer) {
+        var one = {}
+        one[String(item.id)] = answer
+        runpy.callFunc("database.work_strategy", ["settle-placing", workEvent.currentFile, one])
+        var given = Object.assign({}, answers)
+        given[String(item.id)] = answer
+        answers = given
         popup.reread()
-        securityEvent.lamp = "Green"
-        workEvent.pause = false
+        for (var i = 0; i < items.length; ++i)
+            if (answers[String(items[i].id)] === undefined)
+                return
+        goOn()
+    }
+    function goOn() {
+        if (running) {
+            securityEvent.lamp = "Green"
+            workEvent.pause = false
+        }
         popup.close()
     }
 
@@ -30,31 +69,54 @@ WindowPopup {
         x: 20 * popup.sx
         y: 20 * popup.sy
         width: parent.width - 40 * popup.sx
-        height: 150 * popup.sy
+        height: 110 * popup.sy
         font.pixelSize: 22 * popup.sy
         color: "red"
         text: popup.message
     }
-    Row {
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: parent.height - height - 20 * popup.sy
-        height: 50 * popup.sy
-        spacing: 40 * popup.sx
-        Button {
-            objectName: "placedButton"
-            width: 140 * popup.sx
-            height: parent.height
-            font.pixelSize: 20 * popup.sy
-            text: qsTr("已贴装")
-            onClicked: popup.settle("done")
-        }
-        Button {
-            objectName: "placeAgainButton"
-            width: 140 * popup.sx
-            height: parent.height
-            font.pixelSize: 20 * popup.sy
-            text: qsTr("重新贴装")
-            onClicked: popup.settle("again")
+    ListView {
+        objectName: "rows"
+        x: 20 * popup.sx
+        y: 140 * popup.sy
+        width: parent.width - 40 * popup.sx
+        height: parent.height - y - 20 * popup.sy
+        clip: true
+        spacing: 8 * popup.sy
+        model: popup.items
+        delegate: Row {
+            objectName: "placingRow"
+            readonly property var item: modelData
+            readonly property string answer: popup.answers[String(modelData.id)] || ""
+            height: 50 * popup.sy
+            spacing: 20 * popup.sx
+            Text {
+                objectName: "name"
+                width: 200 * popup.sx
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 20 * popup.sy
+                text: popup.label(modelData)
+            }
+            Button {
+                objectName: "placedButton"
+                width: 140 * popup.sx
+                height: parent.height
+                font.pixelSize: 20 * popup.sy
+                text: qsTr("已贴装")
+                enabled: parent.answer === ""
+                highlighted: parent.answer === "done"
+                onClicked: popup.settle(modelData, "done")
+            }
+            Button {
+                objectName: "placeAgainButton"
+                width: 140 * popup.sx
+                height: parent.height
+                font.pixelSize: 20 * popup.sy
+                text: qsTr("重新贴装")
+                enabled: parent.answer === ""
+                highlighted: parent.answer === "again"
+                onClicked: popup.settle(modelData, "again")
+            }
         }
     }
 }

@@ -305,18 +305,43 @@ Item {
             compare(root.securityMsgs.length, data.msgs.length)   // a row chosen while busy moves nothing later
         }
 
-        function test_locate_question() {
+        // A start chosen on the page; a row still being placed is asked about at once, in standby: the
+        // answer is kept, the lamp and the pause are left as they are.
+        function test_locate_question_data() {
+            return [
+                { tag: "nothing being placed", items: [] },
+                { tag: "a row being placed", items: [{ id: 3, row: 2, designator: "U3", panel: 0 }] }
+            ]
+        }
+        function test_locate_question(data) {
             workEvent.workState = "standby"
+            workEvent.pause = true
+            securityEvent.lamp = "Yellow"
             page.table.currentIndex = 1
             root.dialogMsgs = []
+            runpy.setResult("database.work_strategy", data.items)
             mouseDoubleClickSequence(cell(1, "launchButton"))
             tryCompare(page.locateQuestion, "opened", true)
             mouseClick(findChild(page.locateQuestion.contentItem, "button1"))
             tryCompare(page.locateQuestion, "visible", false)
-            compare(calls(), [strategyCall(["start-from-comp", "page.pcb", 1])])
+            compare(calls(), [strategyCall(["start-from-comp", "page.pcb", 1]), strategyCall(["placing-rows", "page.pcb"])])
             compare(page.table.currentIndex, 1)
             compare(root.dialogMsgs, [root.json({ "dialog": "block", "opt": "open", "content": "定位中..." }),
                                       root.json({ "dialog": "block", "opt": "close" })])
+            compare(page.placing.opened, data.items.length > 0)
+            if (data.items.length === 0)
+                return
+            compare(findChild(page.placing.contentItem, "message").text, "以下元件贴装时被中断,请查看电路板上是否已贴上:\nU3")
+            var rows = []
+            tryVerify(function () {
+                rows = collect(page.placing.contentItem, "placingRow", [])
+                return rows.length === 1
+            })
+            runpy.reset()
+            mouseClick(findChild(rows[0], "placedButton"))
+            tryCompare(page.placing, "visible", false)
+            compare(calls(), [strategyCall(["settle-placing", "page.pcb", { "3": "done" }])])
+            compare([workEvent.pause, securityEvent.lamp], [true, "Yellow"])
         }
 
         function test_current_component_selected() {
@@ -435,24 +460,48 @@ Item {
             wait(0)
         }
 
-        // Placements a crash or an abort interrupted: the operator says what the board shows, and the
-        // run goes on.
+        // Placements a crash or an abort interrupted: the operator says what the board shows for each
+        // row on its own, named with its panel where the job has several; the run goes on once every
+        // row is answered.
         function test_placing_question_data() {
             return [
-                { tag: "placed", button: "placedButton", answer: "done" },
-                { tag: "place again", button: "placeAgainButton", answer: "again" }
+                { tag: "one panel, placed", items: [{ id: 4, row: 0, designator: "R1", panel: 0 }],
+                  names: ["R1"], clicks: [["placedButton"]], settled: [{ "4": "done" }] },
+                { tag: "one panel, place again", items: [{ id: 4, row: 0, designator: "R1", panel: 0 }],
+                  names: ["R1"], clicks: [["placeAgainButton"]], settled: [{ "4": "again" }] },
+                { tag: "two panels, one answer each",
+                  items: [{ id: 5, row: 4, designator: "R5", panel: 1 }, { id: 11, row: 10, designator: "R5", panel: 2 }],
+                  names: ["R5 (拼板 1)", "R5 (拼板 2)"], clicks: [["placeAgainButton"], ["placedButton"]],
+                  settled: [{ "5": "again" }, { "11": "done" }] }
             ]
         }
         function test_placing_question(data) {
             enter("paused")
+            runpy.setResult("database.work_strategy", data.items)
             workEvent.qmlMsg = { "dialog": "placing", "opt": "open", "msg": "以下元件贴装时被中断,请查看电路板上是否已贴上:\nR1" }
             tryCompare(page.placing, "opened", true)
             compare(findChild(page.placing.contentItem, "message").text, "以下元件贴装时被中断,请查看电路板上是否已贴上:\nR1")
-            compare(findChild(page.placing.contentItem, "placedButton").text, "已贴装")
-            compare(findChild(page.placing.contentItem, "placeAgainButton").text, "重新贴装")
-            mouseClick(findChild(page.placing.contentItem, data.button))
+            compare(calls(), [strategyCall(["placing-rows", "page.pcb"])])
+            var rows = []
+            tryVerify(function () {
+                rows = []
+                collect(page.placing.contentItem, "placingRow", rows)
+                return rows.length === data.items.length
+            })
+            rows.sort(function (a, b) { return a.y - b.y })
+            compare(rows.map(function (r) { return findChild(r, "name").text }), data.names)
+            compare(findChild(rows[0], "placedButton").text, "已贴装")
+            compare(findChild(rows[0], "placeAgainButton").text, "重新贴装")
+            runpy.reset()
+            for (var i = 0; i < rows.length; ++i) {
+                verify(page.placing.opened)
+                compare(workEvent.pause, true)
+                mouseClick(findChild(rows[i], data.clicks[i][0]))
+                // an answered row takes no second answer
+                verify(!findChild(rows[i], "placedButton").enabled && !findChild(rows[i], "placeAgainButton").enabled)
+            }
             tryCompare(page.placing, "visible", false)
-            compare(calls()[0], strategyCall(["settle-placing", "page.pcb", data.answer]))
+            compare(calls(), data.settled.map(function (a) { return strategyCall(["settle-placing", "page.pcb", a]) }))
             compare(workEvent.pause, false)
             compare(securityEvent.lamp, "Green")
         }
