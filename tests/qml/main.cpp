@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 #include "database.h"
@@ -36,6 +37,14 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The pages write to their databases: these open on a private copy of the install directory.
+    QTemporaryDir copy;
+    const QString appDir = copy.filePath(QStringLiteral("app/"));
+    if (!copy.isValid() || !copyTree(Paths::appDir(), appDir)) {
+        qCritical("cannot copy the install directory %s", qPrintable(Paths::appDir()));
+        return 1;
+    }
+    qputenv("DAVADI_APP_DIR", QFile::encodeName(appDir));
     EventObjects::createAll();
     Setup setup;
     return setup.errors.verdict(
