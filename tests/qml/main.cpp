@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
+#include "copytree.h"
 #include "database.h"
 #include "eventobjects.h"
 #include "qmlcontext.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
     // The pages write to their databases: these open on a private copy of the install directory.
     QTemporaryDir copy;
     const QString appDir = copy.filePath(QStringLiteral("app/"));
-    if (!copy.isValid() || !copyTree(Paths::appDir(), appDir)) {
+    if (!copy.isValid() || !testkit::copyTree(Paths::appDir(), appDir)) {
         qCritical("cannot copy the install directory %s", qPrintable(Paths::appDir()));
         return 1;
     }

@@ -131,6 +131,19 @@ int runPageFile(int argc, char** argv)
         quick_test_main_with_setup(argc, argv, "test_pages", QUICK_TEST_SOURCE_DIR, &setup));
 }
 
+bool copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + QDir(from).relativeFilePath(source);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+            return false;
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return true;
+}
+
 // Runs one page file in a child with fresh private directories; true when every test passed.
 bool runInChild(const QString& file, const QStringList& arguments)
 {

@@ -4,10 +4,6 @@
 #include "eventobjects.h"
 #include "paths.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QQmlContext>
 
 inline void publishEventsAndPaths(QQmlContext* context)
@@ -30,19 +26,4 @@ inline void publishEventsAndPaths(QQmlContext* context)
     for (const auto& e : events)
         context->setContextProperty(QString::fromLatin1(e.first), e.second);
     QmlPaths::publish(context);
-}
-
-// Copies the files below `from` to `to` (both ending in "/"), writable by their owner: a test's private
-// install directory, so that what its pages write never reaches the assembled one the others copy.
-inline bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QDir(from).relativeFilePath(source);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
-            return false;
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return true;
 }
