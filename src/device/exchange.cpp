@@ -130,19 +130,20 @@ public:
     quint16 flag = 0;
     // `load` fills fid, data and once from the owner's input before every write.
     std::function<void()> load, failed, sent;
-    std::function<bool()> txError, writeTaken, timeout;
+    std::function<bool()> txError, timeout;
 
     void write()
     {
         load();
         timeoutCnt = 0;
+        leftOn = 0;
         call->run(
             fid, MSG_W, data, [this]() { readFlag(); },
             [this]() {
                 if (once)
-                    fail(QStringLiteral("reply lost"));
-                else if (writeTaken())
-                    readFlag();
+                    return fail(QStringLiteral("reply lost"));
+                leftOn = Socket::opened;
+                readFlag();
             });
     }
 
@@ -155,7 +156,15 @@ private:
     void checkFlag(quint16 read)
     {
         lastFlag = read;
-        if (read & TX_ERR) {
+        if (leftOn && leftOn != Socket::opened) {
+            // The connection the write left on was lost before the bridge answered: the frame may
+            // never have reached it, and the flag word of the new connection cannot tell.
+            qCWarning(lcSocket).noquote()
+                << QStringLiteral("SentMsg: connection lost after the write, written again: fid[%1] data:")
+                       .arg(fid)
+                << frameBytes(data);
+            write();
+        } else if (read & TX_ERR) {
             qCWarning(lcSocket).noquote()
                 << QStringLiteral("SentMsg: Tx fail！ fid[%1] flag[%2] data:").arg(fid).arg(read)
                 << frameBytes(data);
@@ -197,6 +206,7 @@ private:
     Poll* poll;
     int& timeoutCnt;
     quint16 lastFlag = 0;
+    quint64 leftOn = 0; // the connection a write without its reply left on (0: it was answered)
 };
 
 SentMsg::SentMsg(QState* parent, const QString& name)
@@ -212,12 +222,10 @@ SentMsg::SentMsg(QState* parent, const QString& name)
         };
     };
     sending->txError = relay(&SentMsg::txError);
-    sending->writeTaken = relay(&SentMsg::writeTaken);
     sending->timeout = relay(&Action::timeout);
     sending->failed = [this]() {
         out.failed = true;
         emit failed();
-        emit givenUp();
         finish();
     };
     sending->sent = [this]() {
@@ -265,7 +273,7 @@ Executing::Executing(QState* parent, const QString& name)
       reader(new Action(static_cast<QState*>(nullptr), QString()))
 {
     // The command's own sending reports only its failure; the rest stays inside the exchange.
-    sending->txError = sending->writeTaken = sending->timeout = []() { return true; };
+    sending->txError = sending->timeout = []() { return true; };
     sending->failed = [this]() {
         out.failed = true;
         emit failed();
@@ -341,8 +349,7 @@ void Executing::readResponse()
         poll->start(behavior.cycle, [this]() { readResponse(); });
     });
 }
-TestSocket::TestSocket(QState* parent, const QString& name)
-    : Action(QState::ParallelStates, parent, name)
+TestSocket::TestSocket(QState* parent, const QString& name) : Action(QState::ParallelStates, parent, name)
 {
     auto* branch = new Action(this, QString());
     write = new Socket(branch, QString());

@@ -65,8 +65,14 @@ class ReadMsg : public ExchangeStep
     Q_OBJECT
 public:
     ReadMsg(QState* parent, const QString& name);
-    struct In { quint32 fid = 0; } in;
-    struct Out { quint8 data[8] = {}; } out;
+    struct In
+    {
+        quint32 fid = 0;
+    } in;
+    struct Out
+    {
+        quint8 data[8] = {};
+    } out;
 
 private:
     void begin() override;
@@ -78,8 +84,14 @@ class MsgFlag : public ExchangeStep
     Q_OBJECT
 public:
     MsgFlag(QState* parent, const QString& name);
-    struct In { quint32 fid = 0; } in;
-    struct Out { quint16 flag = 0; } out;
+    struct In
+    {
+        quint32 fid = 0;
+    } in;
+    struct Out
+    {
+        quint16 flag = 0;
+    } out;
 
 private:
     void begin() override;
@@ -87,7 +99,8 @@ private:
 
 // Writes a frame and reads its flag word until the bridge has sent it: written again at once on
 // TX_ERR, and after 11 reads in a row (1 ms apart) that find it still pending. A write whose reply
-// was lost is not written again: the bridge may have taken it, and the flag word tells.
+// was lost is not written again: the bridge may have taken it, and the flag word tells; unless the
+// connection was lost with the reply, when the bridge may never have seen it and it goes out again.
 // A command that acts by an amount (`behavior.once`) goes out at most once: where it would be
 // written again the step logs, sets `out.failed`, emits `failed` (the caller's failure path) and
 // ends. TX_ERR counts there too: a transmitter that saw an error cannot tell whether the node took
@@ -98,12 +111,17 @@ class SentMsg : public ExchangeStep
 public:
     SentMsg(QState* parent, const QString& name);
     ~SentMsg() override;
-    struct In {
+    struct In
+    {
         quint32 fid = 0;
         quint8 data[8] = {};
     } in;
-    struct Behavior { bool once = false; } behavior;
-    struct Out {
+    struct Behavior
+    {
+        bool once = false;
+    } behavior;
+    struct Out
+    {
         quint16 flag = 0;
         bool failed = false;
     } out;
@@ -116,8 +134,6 @@ public:
 signals:
     void txError();
     void failed();
-    void writeTaken();   // a write without its reply is taken as received; the flag word follows
-    void givenUp();
 
 private:
     void begin() override;
@@ -131,8 +147,12 @@ class WaitUpdFlag : public ExchangeStep
     Q_OBJECT
 public:
     WaitUpdFlag(QState* parent, const QString& name);
-    struct In { quint32 fid = 0; } in;
-    struct Behavior {
+    struct In
+    {
+        quint32 fid = 0;
+    } in;
+    struct Behavior
+    {
         int cycle = 1;
         int timeMax = 0;
     } behavior;
@@ -156,16 +176,19 @@ class Executing : public ExchangeStep
 public:
     Executing(QState* parent, const QString& name);
     ~Executing() override;
-    struct In {
+    struct In
+    {
         quint32 fidCmd = 0;
         quint32 fidRsp = 0;
         quint8 cmdData[8] = {};
     } in;
-    struct Out {
+    struct Out
+    {
         quint8 rspData[8] = {};
         bool failed = false;
     } out;
-    struct Behavior {
+    struct Behavior
+    {
         int cycle = 2;
         int rspTimeMax = 20;
         int actionTimeMax = 0;
@@ -174,7 +197,7 @@ public:
     int timeCnt = 0;
 
     // Connects a callable taking the response-reading step (Action*) to checkBusy.
-    template<class F> void checkBusyWith(F f)
+    template <class F> void checkBusyWith(F f)
     {
         if constexpr (std::is_invocable_v<F, Action*>)
             connect(this, &Executing::checkBusy, this, f);

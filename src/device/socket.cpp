@@ -63,9 +63,8 @@ QTcpSocket* makeClient()
 {
     auto* socket = new QTcpSocket;
     // Nagle's delay plus a delayed acknowledgement would come close to the 64 ms reply limit.
-    QObject::connect(socket, &QTcpSocket::connected, [socket]() {
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    });
+    QObject::connect(socket, &QTcpSocket::connected,
+                     [socket]() { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     // Exchanges read their replies synchronously, so whatever the event loop finds waiting between
     // them is a late reply or the bridge closing the connection: drop it now (a close is then seen
     // by the next exchange's init() as a connection to open again).
@@ -78,8 +77,8 @@ QTcpSocket* makeClient()
 
 bool openOrOpening(QAbstractSocket::SocketState state)
 {
-    return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::ConnectingState
-        || state == QAbstractSocket::HostLookupState;
+    return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::ConnectingState ||
+           state == QAbstractSocket::HostLookupState;
 }
 
 // Everything that waits on the connection is read and dropped, so that a late reply to an earlier
@@ -138,6 +137,7 @@ int Socket::reconnectPause = 200;
 QElapsedTimer Socket::downSince;
 bool Socket::downWarned = false;
 bool Socket::txLeft = false;
+quint64 Socket::opened = 0;
 bool Socket::outOfStep = false;
 int Socket::unlogged = 0;
 
@@ -184,7 +184,8 @@ void Socket::init()
                                            .arg(localIp, hostIp)
                                            .arg(hostPort);
     client->abort();
-    outOfStep = false;   // a new connection carries no late replies
+    ++opened;
+    outOfStep = false; // a new connection carries no late replies
     // Without a local address the system picks the interface that reaches the bridge: binding to
     // loopback would make every connect to a bridge on the machine's network fail.
     if (!localIp.isEmpty()) {
@@ -210,8 +211,8 @@ void Socket::init()
     std::memset(tx.buf, 0, sizeof tx.buf);
     tx.fid = 0;
     tx.opt = MSG_R;
-    if (connectedBy(client, deadline) && client->write(tx.buf, RTX_FRAME_SIZE) == RTX_FRAME_SIZE
-        && waitReadable(client, deadline) && client->readAll().size() == RTX_FRAME_SIZE) {
+    if (connectedBy(client, deadline) && client->write(tx.buf, RTX_FRAME_SIZE) == RTX_FRAME_SIZE &&
+        waitReadable(client, deadline) && client->readAll().size() == RTX_FRAME_SIZE) {
         qCDebug(lcSocket).noquote() << QStringLiteral("local ip: %1").arg(client->localAddress().toString());
         qCDebug(lcSocket).noquote() << "Socket initialized successfully!" << client->state();
         connectionUp();
@@ -249,11 +250,11 @@ void Socket::connectionDown()
     if (downWarned || downSince.elapsed() < NotConnectedWarnMs)
         return;
     downWarned = true;
-    qCWarning(lcSocket).noquote()
-        << QStringLiteral("Socket: no connection to the machine for %1 ms (%2)")
-               .arg(downSince.elapsed())
-               .arg(client->state() == QAbstractSocket::ConnectedState ? QStringLiteral("connected, no reply")
-                                                                        : QStringLiteral("not connected"));
+    qCWarning(lcSocket).noquote() << QStringLiteral("Socket: no connection to the machine for %1 ms (%2)")
+                                         .arg(downSince.elapsed())
+                                         .arg(client->state() == QAbstractSocket::ConnectedState
+                                                  ? QStringLiteral("connected, no reply")
+                                                  : QStringLiteral("not connected"));
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
                                           {QStringLiteral("opt"), QStringLiteral("open")},
                                           {QStringLiteral("content"), tr("机器未连接!")}});
@@ -266,9 +267,10 @@ void Socket::connectionUp()
     if (!downWarned)
         return;
     downWarned = false;
-    qCWarning(lcSocket).noquote() << QStringLiteral("Socket: the machine answers again after %1 ms (%2 failed attempts not logged)")
-                                         .arg(down)
-                                         .arg(unlogged);
+    qCWarning(lcSocket).noquote()
+        << QStringLiteral("Socket: the machine answers again after %1 ms (%2 failed attempts not logged)")
+               .arg(down)
+               .arg(unlogged);
     unlogged = 0;
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
                                           {QStringLiteral("opt"), QStringLiteral("close")}});
@@ -306,7 +308,7 @@ bool Socket::resync(const QDeadlineTimer& deadline)
     while (waitReadable(client, deadline)) {
         const QByteArray got = client->readAll();
         if (got.isEmpty())
-            return false;   // closed by the bridge
+            return false; // closed by the bridge
         stream += got;
         for (int at = 0; at + RTX_FRAME_SIZE <= stream.size(); ++at) {
             rtxBuf frame;
@@ -351,10 +353,10 @@ Socket::Outcome Socket::reply(const QDeadlineTimer& deadline, qint64* received)
     std::memset(rx.buf, 0, RTX_FRAME_SIZE);
     const qint64 got = client->read(rx.max, sizeof rx.max);
     if (got <= 0)
-        return Outcome::NoReply;  // the bridge closed the connection: nothing arrived
+        return Outcome::NoReply; // the bridge closed the connection: nothing arrived
     *received = got;
     return *received == RTX_FRAME_SIZE && rx.fid == tx.fid && rx.opt == tx.opt ? Outcome::Accepted
-                                                                                : Outcome::Rejected;
+                                                                               : Outcome::Rejected;
 }
 
 void Socket::exchange()
@@ -422,7 +424,7 @@ Socket::Outcome Socket::attempt(const In& in, Out& out, const QString& name)
     owed = blocked.elapsed() >= LongWaitMs;
     switch (outcome) {
     case Outcome::Accepted:
-        connectionUp();   // the bridge answers, whatever the handshake said
+        connectionUp(); // the bridge answers, whatever the handshake said
         std::memcpy(out.data, rx.data, sizeof out.data);
         out.flag = rx.flag;
         return outcome;

@@ -30,18 +30,23 @@ class QTimer;
 // of whichever step, waits in line for a zero timer, which lets one waiting exchange run per pass of
 // the event loop. Two long waits (two watchers polling a silent bridge) therefore never follow one
 // another without the timers and the pages being served in between.
+// The program's own steps exchange through BusCall; this step's repetition (its transitions, pause,
+// turn line and signals) stays because the one-exchange step and the bench loop TestSocket built on
+// it are part of the bridge interface, and the suite checks the reply rules through it.
 class Socket : public Action
 {
     Q_OBJECT
 public:
     Socket(QState* parent, const QString& name);
 
-    struct In {
+    struct In
+    {
         quint32 fid = 0;
-        quint32 opt = 0;      // MSG_OPT, sent as its low 16 bits
+        quint32 opt = 0; // MSG_OPT, sent as its low 16 bits
         quint8 data[8] = {};
     } in;
-    struct Out {
+    struct Out
+    {
         quint8 data[8] = {};
         quint16 flag = 0;
     } out;
@@ -56,6 +61,8 @@ public:
     static quint16 hostPort;
     // Whether the request of the last exchange left the socket (the bridge may have acted on it).
     static bool txLeft;
+    // Connections opened so far: a request that left on an earlier one may have been lost with it.
+    static quint64 opened;
 
     // Milliseconds between a failed attempt and the next one, with the connection up and down.
     static int retryPause;
@@ -92,7 +99,7 @@ signals:
     // A write whose frame left the socket got no valid reply: it is not written again by this step.
     void unanswered();
     void retry();
-    void turnCame();   // this step's exchange may run now (it waited in line)
+    void turnCame(); // this step's exchange may run now (it waited in line)
 
 private:
     void exchange();
@@ -104,10 +111,10 @@ private:
     static void connectionUp();
     static bool resync(const QDeadlineTimer& deadline);
     static Outcome reply(const QDeadlineTimer& deadline, qint64* received);
-    static bool outOfStep;   // a reply may still be on its way: the next reply is not ours
-    static QElapsedTimer downSince;   // invalid while connected
+    static bool outOfStep;          // a reply may still be on its way: the next reply is not ours
+    static QElapsedTimer downSince; // invalid while connected
     static bool downWarned;
-    static int unlogged;   // failed attempts since the warning, logged only by their count
+    static int unlogged; // failed attempts since the warning, logged only by their count
     QTimer* pause;
     bool deferNext = false;
     bool inLine = false;

@@ -30,7 +30,7 @@ void StepTransition::fire()
 {
     QState* source = sourceState();
     QStateMachine* machine = source ? source->machine() : nullptr;
-    if (!machine || !machine->isRunning())
+    if (!machine || !machine->isRunning() || !source->active())
         return;
     machine->postEvent(new StepEvent(this), QStateMachine::HighPriority);
     StepMachine::runSoon(machine);
@@ -41,8 +41,7 @@ bool StepTransition::eventTest(QEvent* event)
     return event->type() == StepEvent::kind() && static_cast<StepEvent*>(event)->transition == this;
 }
 
-template<class Step>
-void StepHooks<Step>::logActive(bool active) const
+template <class Step> void StepHooks<Step>::logActive(bool active) const
 {
     if (!dbg)
         return;
@@ -53,11 +52,12 @@ void StepHooks<Step>::logActive(bool active) const
         qCDebug(lcFramework).noquote() << "   " << name << "-->";
 }
 
-template<class Step>
-std::function<void()> StepHooks<Step>::trace(const char* what) const
+template <class Step> std::function<void()> StepHooks<Step>::trace(const char* what) const
 {
     const Step* s = self();
-    return [s, what]() { qCDebug(lcFramework).noquote() << QStringLiteral("\"%1\" ~~~ %2").arg(s->objectName(), what); };
+    return [s, what]() {
+        qCDebug(lcFramework).noquote() << QStringLiteral("\"%1\" ~~~ %2").arg(s->objectName(), what);
+    };
 }
 
 template class StepHooks<Action>;
@@ -108,19 +108,16 @@ Action& Action::operator^(Action& target)
     return target;
 }
 
-void Action::operator^(End& target)
-{
-    next(&target, this, &Action::end);
-}
+void Action::operator^(End& target) { next(&target, this, &Action::end); }
 
-void Action::next(End* target)
-{
-    *this ^ *target;
-}
+void Action::next(End* target) { *this ^ *target; }
 
-MachineStep::MachineStep(QState* parent, const QString& name) : MachineStep(QState::ExclusiveStates, parent, name) {}
+MachineStep::MachineStep(QState* parent, const QString& name)
+    : MachineStep(QState::ExclusiveStates, parent, name)
+{}
 
-MachineStep::MachineStep(QState::ChildMode mode, QState* parent, const QString& name) : StepMachine(mode, parent)
+MachineStep::MachineStep(QState::ChildMode mode, QState* parent, const QString& name)
+    : StepMachine(mode, parent)
 {
     if (!name.isNull()) {
         setObjectName(name);
@@ -169,7 +166,10 @@ End::End(QState* parent) : QFinalState(parent) {}
 Delay::Delay(QState* parent, const QString& name) : Delay(0, parent, name) {}
 
 Delay::Delay(int msec, QState* parent, const QString& name)
-    : Action(parent, name), time(msec), setTimer(new Action(this, QString())), timer(new QTimer(this))
+    : Action(parent, name),
+      time(msec),
+      setTimer(new Action(this, QString())),
+      timer(new QTimer(this))
 {
     timer->setSingleShot(true);
     // A coarse timer may fire up to 5 % early; vacuum and settle times must last their full time.

@@ -13,6 +13,14 @@ class End;
 // A transition taken when a signal it is tied to is emitted. The signal posts one event to the
 // machine that owns the source step, which then processes it at once, or at the end of the step
 // under way in its group. Only this transition ever tests that event.
+//
+// Two order rules hold as in a machine of plain Qt signal transitions:
+// - A signal emitted while the source step is not active is dropped, even when the step becomes
+//   active before the machine would process it (an end emitted for the next step of a chain within
+//   the step before it is not acted on).
+// - A start that a hosted service holds for the end of the step under way does not run when its
+//   host was asked to stop (StepMachine::stop) in that step: the service stops first, as its host's
+//   stop would stop it.
 class StepTransition : public QAbstractTransition
 {
     Q_OBJECT
@@ -27,21 +35,26 @@ protected:
 };
 
 // What every step offers to the code that builds it: handlers on its own signals.
-template<class Step>
-class StepHooks
+template <class Step> class StepHooks
 {
 public:
     bool dbg = false;
 
-    template<class F> void enterWith(F f) { QObject::connect(self(), &QState::entered, self(), f); }
-    template<class F> void exitWith(F f) { QObject::connect(self(), &QState::exited, self(), f); }
-    template<class F> void startWith(F f) { QObject::connect(self(), &Step::start, self(), f); }
-    template<class F> void bind(F f) { QObject::connect(self(), &Step::callBindng, self(), [f]() { f(); }); }
-    template<class F> void summary(F f) { QObject::connect(self(), &Step::sumUp, self(), [f]() { f(); }); }
-    template<class F> void endWith(F f) { QObject::connect(self(), &Step::end, self(), f); }
-    template<class F> void timeoutWith(F f) { QObject::connect(self(), &Step::timeout, self(), f); }
-    template<class F> void loopWith(F f) { QObject::connect(self(), &Step::loop, self(), f); }
-    template<class F> void abortWith(F f) { QObject::connect(self(), &Step::abort, self(), f); }
+    template <class F> void enterWith(F f) { QObject::connect(self(), &QState::entered, self(), f); }
+    template <class F> void exitWith(F f) { QObject::connect(self(), &QState::exited, self(), f); }
+    template <class F> void startWith(F f) { QObject::connect(self(), &Step::start, self(), f); }
+    template <class F> void bind(F f)
+    {
+        QObject::connect(self(), &Step::callBindng, self(), [f]() { f(); });
+    }
+    template <class F> void summary(F f)
+    {
+        QObject::connect(self(), &Step::sumUp, self(), [f]() { f(); });
+    }
+    template <class F> void endWith(F f) { QObject::connect(self(), &Step::end, self(), f); }
+    template <class F> void timeoutWith(F f) { QObject::connect(self(), &Step::timeout, self(), f); }
+    template <class F> void loopWith(F f) { QObject::connect(self(), &Step::loop, self(), f); }
+    template <class F> void abortWith(F f) { QObject::connect(self(), &Step::abort, self(), f); }
 
     // 0: silent; 1: its entry and exit lines; 2: every signal of it as well.
     void debug(int level)
@@ -87,8 +100,7 @@ public:
     void next(End* target);
 
     // A transition on another signal of a sender (usually this step or a child) to a target.
-    template<class Target, class Sender, class Signal>
-    auto next(Target* target, Sender* obj, Signal obj_sig)
+    template <class Target, class Sender, class Signal> auto next(Target* target, Sender* obj, Signal obj_sig)
     {
         QObject::connect(obj, obj_sig, new StepTransition(this, target), &StepTransition::fire);
         if constexpr (std::is_base_of_v<Action, Target>)

@@ -20,15 +20,31 @@ QVector<Frame>& frames()
     return all;
 }
 
-void runPosted(QStateMachine* machine)
+void runPosted(QStateMachine* machine) { QCoreApplication::sendPostedEvents(machine, QEvent::MetaCall); }
+}
+
+StepMachine::StepMachine(QObject* parent) : StepMachine(QState::ExclusiveStates, parent) {}
+
+StepMachine::StepMachine(QState::ChildMode mode, QObject* parent) : QStateMachine(mode, parent)
 {
-    QCoreApplication::sendPostedEvents(machine, QEvent::MetaCall);
-}
+    connect(this, &QStateMachine::runningChanged, this, [this]() { stopAsked = false; });
 }
 
-StepMachine::StepMachine(QObject* parent) : QStateMachine(parent) {}
+void StepMachine::stop()
+{
+    stopAsked = true;
+    QStateMachine::stop();
+}
 
-StepMachine::StepMachine(QState::ChildMode mode, QObject* parent) : QStateMachine(mode, parent) {}
+bool StepMachine::hostStopping(QStateMachine* machine)
+{
+    for (QStateMachine* host = machine->machine(); host; host = host->machine()) {
+        const auto* step = qobject_cast<const StepMachine*>(host);
+        if (step && step->stopAsked)
+            return true;
+    }
+    return false;
+}
 
 QStateMachine* StepMachine::groupOf(QStateMachine* machine)
 {
@@ -67,10 +83,7 @@ void StepMachine::runSoon(QStateMachine* machine)
     runPosted(machine);
 }
 
-void StepMachine::beginMicrostep(QEvent*)
-{
-    frames().append(Frame{this, groupOf(this), {}});
-}
+void StepMachine::beginMicrostep(QEvent*) { frames().append(Frame{this, groupOf(this), {}}); }
 
 void StepMachine::endMicrostep(QEvent*)
 {
@@ -79,7 +92,11 @@ void StepMachine::endMicrostep(QEvent*)
         return;
     const QVector<QPointer<QStateMachine>> pending = all.takeLast().pending;
     for (const QPointer<QStateMachine>& machine : pending) {
-        if (machine)
-            runPosted(machine);
+        if (!machine)
+            continue;
+        // Stopped before what it holds can run, as its host's stop would stop it.
+        if (hostStopping(machine))
+            machine->stop();
+        runPosted(machine);
     }
 }

@@ -20,7 +20,16 @@ public:
     // The outermost machine `machine` is nested in (itself when it stands alone).
     static QStateMachine* groupOf(QStateMachine* machine);
 
+public slots:
+    // As QStateMachine::stop(); besides, what machines nested in this one hold for the end of the step
+    // under way does not run once this one was asked to stop (as a region's next step would not).
+    void stop();
+
 protected:
     void beginMicrostep(QEvent* event) override;
     void endMicrostep(QEvent* event) override;
+
+private:
+    static bool hostStopping(QStateMachine* machine);
+    bool stopAsked = false;
 };

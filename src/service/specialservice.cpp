@@ -9,7 +9,9 @@
 #include <utility>
 
 SpecialService::SpecialService(QState* parent, const QString& name)
-    : Action(parent, name), steps(new MachineStep(this, QString())), wait(new Action(steps, QString()))
+    : Action(parent, name),
+      steps(new MachineStep(this, QString())),
+      wait(new Action(steps, QString()))
 {
     setInitialState(steps);
 }
@@ -34,11 +36,8 @@ void SpecialService::serve(Action* run)
             begin(std::exchange(pending, {}));
         }
     });
-    // A start kept when the whole service is left (its machine stopped) is not made on a later entry.
-    connect(this, &QState::exited, this, [this]() {
-        leaving = hasPending = false;
-        pending = {};
-    });
+    // Nothing is cleared when the whole service is left: it never is (the start-up machine hosts it
+    // for the program's life and is never stopped).
 }
 
 void SpecialService::stopRun()

@@ -249,6 +249,11 @@ void TestBridge::sentMsg_data()
                                       << "SentMsg: timeout！ fid[256] flag[1]" + data;
     QTest::newRow("pending, written again, pending") << FaultKind::StuckPending << 2 << 0 << QList<int>{11, 11, 1}
                                                      << 0 << 2 << QString();
+    // The bridge closed the connection before carrying the write out: the flag word of the new
+    // connection cannot show it, so the frame goes out again.
+    QTest::newRow("connection dropped by the write")
+        << FaultKind::DropConnection << 1 << 0 << QList<int>{1, 1} << 0 << 0
+        << "SentMsg: connection lost after the write, written again: fid[256]" + data;
 }
 
 void TestBridge::sentMsg()
@@ -569,6 +574,11 @@ void TestBridge::commandWriteFaults_data()
                                                 << "SentMsg: reply lost, not written again: fid[256]";
     QTest::newRow("height, node silent once")
         << "height" << FaultKind::NoResponse << 0 << 2 << false << QString();
+    // The connection dropped with the write: an absolute command goes out again on the new one, a
+    // peel fails, as for any lost reply.
+    QTest::newRow("height, write: connection dropped")
+        << "height" << FaultKind::DropConnection << 0 << 1 << false << QString();
+    QTest::newRow("peel, write: connection dropped") << "peel" << FaultKind::DropConnection << 0 << 0 << true << lost;
 }
 
 // A command's write whose reply is lost, garbled or whose send failed: the node acts on it once at

@@ -374,6 +374,58 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m.machine->isRunning(), 2000);
     }
 
+    // An end emitted for a step that is not active yet is dropped, even when the step before it ends
+    // first in the same step and so enters it before the machine would take the early end.
+    void endBeforeActiveIsDropped()
+    {
+        StepRun rig(QStringLiteral("root"));
+        auto* first = new Action(rig.root, QString());
+        auto* second = new Action(rig.root, QString());
+        auto* third = new Action(rig.root, QString());
+        *rig.root << *first ^ *second ^ *third;
+        first->bind([&]() {
+            emit first->end();
+            emit second->end();
+        });
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(second->active(), 2000);
+        QTest::qWait(20);
+        QVERIFY(second->active());
+        emit second->end();
+        QVERIFY(third->active());
+    }
+
+    // A start a service holds for the end of a step does not run when that step asked the service's
+    // host to stop: the service stops with its host.
+    void heldServiceStartDroppedWhenHostStops()
+    {
+        QStringList out;
+        StepMachine machine;
+        auto* host = new Action(QState::ParallelStates, &machine, QString());
+        machine.setInitialState(host);
+        auto* a = new MachineStep(host, QString());
+        auto* b = new MachineStep(host, QString());
+        auto* waitA = new Action(a, QString());
+        auto* goA = new Action(a, QString());
+        auto* waitB = new Action(b, QString());
+        auto* runB = new Action(b, QString());
+        *a << *waitA ^ *goA;
+        *b << *waitB ^ *runB;
+        goA->bind([&]() {
+            emit waitB->end();
+            machine.stop();
+            out << "A asked its host to stop";
+        });
+        runB->bind([&]() { out << "B runs"; });
+        machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(waitA->active() && waitB->active(), 2000);
+        emit waitA->end();
+        QTRY_VERIFY_WITH_TIMEOUT(!machine.isRunning(), 2000);
+        QTest::qWait(20);
+        QCOMPARE(out, QStringList{"A asked its host to stop"});
+        QVERIFY(!b->isRunning() && !a->isRunning());
+    }
+
     // A service hosted beside another runs in a machine of its own. What one service starts in another
     // during a step runs at the end of that step, as it did when both were regions of one machine:
     // the starting step's own handlers all run first. The started service then runs on until it

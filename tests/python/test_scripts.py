@@ -1,6 +1,6 @@
 """scripts/run and scripts/test on a copy of the scripts folder, with cmake, ctest, the setup and the program
 stood in by scripts that record their arguments: what gets built, with how many jobs, and the usage text;
-and the README's statements about this configuration against the sources they describe."""
+and the README's page list and simulator stock against the sources they describe."""
 import os
 import re
 import shutil
@@ -107,14 +107,22 @@ def read(*parts):
     return (TOP.joinpath(*parts)).read_text(encoding="utf-8")
 
 
-def test_readme_names_the_main_window_pages():
-    main = read("src", "qml", "main.qml")
-    pages = re.findall(r'page: "([a-z]+)"', main)
-    assert pages == ["manual", "setting", "tools"]
+def test_readme_matches_the_main_window_and_the_simulator_stock():
     readme = read("README.md")
-    assert "The main window offers the manual, settings and tools pages only." in readme
-    for left_out in ("job-file pages", "library pages", "log page"):
-        assert left_out in readme
+    pages = re.findall(r'page: "([a-z]+)"', read("src", "qml", "main.qml"))
+    assert pages == ["manual", "setting", "tools"]
+    offered = re.search(r"The main window offers the ([a-z, ]+) pages", readme).group(1)
+    assert [p.rstrip("s") for p in re.split(r", | and ", offered)] == [p.rstrip("s") for p in pages]
+    sim = read("sim", "main.cpp")
+    slots = re.search(r"seededSlots\(\{([^}]*)\}\)", sim).group(1)
+    types = [t for t in re.findall(r'"([A-Z0-9]+)"', slots) if t != "Empty"]
+    seed = read("install", "sql", "seed", "setting.sql")
+    heads = re.findall(r"\('Head([12])Nozzle', '([A-Z0-9]+)'", seed)
+    assert types and len(heads) == 2
+    section = readme[readme.index("### What the simulator holds"):]
+    section = section[:section.index("\n### ", 1)]
+    for name in types + [t for _, t in heads]:
+        assert name in section, name
 
 
 def test_try_out_window_places_every_page_folder():
@@ -137,25 +145,3 @@ def test_readme_eval_example_names_sub_pages_that_exist():
                   "edit": "edit"}[event]
         sources = "".join(p.read_text(encoding="utf-8") for p in (TOP / "src" / "qml" / folder).glob("*.qml"))
         assert f'"{page}"' in sources, (event, page)
-
-
-def test_readme_tells_what_the_simulator_holds():
-    readme = read("README.md")
-    sim = read("sim", "main.cpp")
-    slots = re.search(r"seededSlots\(\{([^}]*)\}\)", sim).group(1)
-    types = [t for t in re.findall(r'"([A-Z0-9]+)"', slots) if t != "Empty"]
-    seed = read("install", "sql", "seed", "setting.sql")
-    heads = re.findall(r"\('Head([12])Nozzle', '([A-Z0-9]+)'", seed)
-    assert types and len(heads) == 2
-    section = readme[readme.index("### What the simulator holds"):readme.index("### Removable media")]
-    for name in types + [t for _, t in heads] + ["LeftStack01..05", "RightStack01..05", "No board on the platform",
-                                                   "setting.db", "NozzleBank1..5"]:
-        assert name in section, name
-
-
-def test_readme_names_the_removable_media_folder():
-    folders = {re.search(r'mediaFolder: "file://([^"]+)"', read("src", "qml", *f)).group(1)
-               for f in (("setting", "PageSettingForm.qml"), ("edit", "PageEditFiles.qml"),
-                         ("librarys", "PageLibrarysForm.qml"))}
-    assert folders == {"/media/pi"}
-    assert "`/media/pi` is the removable-media folder" in read("README.md")

@@ -16,6 +16,8 @@
 // every child (a function name selects test functions, -v2 shows signals); a .qml argument runs
 // only that file.
 //
+// A file whose log holds a QML ReferenceError, TypeError or binding loop fails (qmlerrors.h).
+//
 // A file whose text holds the marker "runner: recorded python" gets, as "runpy", the recording
 // stand-in of stubrunpy.h instead of the engine: its test checks the page's calls and answers them
 // from a queue, while the machines keep the real engine.
@@ -28,6 +30,7 @@
 #include "machines.h"
 #include "paths.h"
 #include "qmlcontext.h"
+#include "qmlerrors.h"
 #include "runhal.h"
 #include "runpy.h"
 #include "simrig.h"
@@ -69,6 +72,7 @@ class PageSetup : public QObject
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        errors.watch(engine);
         QQmlContext* context = engine->rootContext();
         publishEventsAndPaths(context);
         databases.publish(context);
@@ -84,6 +88,9 @@ public slots:
     }
 
     void cleanupTestCase() { simulator.stop(); }
+
+public:
+    QmlErrors errors;
 
 private:
     static bool recordsPython() { return inputText().contains("runner: recorded python"); }
@@ -120,7 +127,8 @@ int runPageFile(int argc, char** argv)
     // A broken row is logged by the load and leaves its default, as at the program's start.
     DatabaseEvent::dbEventSolo->syncFromDatabase();
     Startup::machines();
-    return quick_test_main_with_setup(argc, argv, "test_pages", QUICK_TEST_SOURCE_DIR, &setup);
+    return setup.errors.verdict(
+        quick_test_main_with_setup(argc, argv, "test_pages", QUICK_TEST_SOURCE_DIR, &setup));
 }
 
 bool copyTree(const QString& from, const QString& to)

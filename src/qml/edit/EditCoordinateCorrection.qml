@@ -1,5 +1,5 @@
 import QtQuick 2.12
-import QtQuick.Controls 2.2
+import QtQuick.Controls 2.3
 import "../base/teach.js" as Teach
 
 // Moves the component list by a few re-taught components: the operator chooses components, teaches

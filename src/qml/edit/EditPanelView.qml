@@ -1,5 +1,5 @@
 import QtQuick 2.12
-import QtQuick.Controls 2.2
+import QtQuick.Controls 2.3
 
 // The panel grid's preview: panels drawn from the board's left-bottom corner, grey when skipped,
 // and a box per panel to mark it mirrored. The confirm button stores the marks and rebuilds the

@@ -1,5 +1,5 @@
 import QtQuick 2.12
-import QtQuick.Controls 2.2
+import QtQuick.Controls 2.3
 
 // The installed fiducial templates; a click stores the chosen one as the mark's template at once
 // and shows it.

@@ -293,7 +293,12 @@ Item {
             resize(data.size)
             var component = Qt.createComponent(data.url)
             compare(component.status, Component.Ready, component.errorString())
-            var popup = component.createObject(area)
+            // The models a page hands its popup before opening it.
+            var inputs = {
+                "EditManualTeach.qml": { manualList: editfileDB.model("ManualList"), manualRow: 0 },
+                "EditPanelView.qml": { panelList: editfileDB.model("PanelList"), fiducialList: editfileDB.model("FiducialList") }
+            }
+            var popup = component.createObject(area, inputs[data.url.split("/").pop()] || {})
             verify(popup, data.url)
             popup.open()
             tryVerify(function () { return popup.opened }, 2000)

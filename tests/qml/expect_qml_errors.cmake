@@ -1,0 +1,15 @@
+# Runs a QML test runner on a file whose checks pass but whose log holds a QML error of each kind, and
+# expects the run to fail and to name each error.
+execute_process(COMMAND ${RUNNER} ${FLAG} ${FILE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+message("${out}")
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the run passed with QML errors in its log")
+endif()
+if(NOT out MATCHES "Totals: [0-9]+ passed, 0 failed")
+  message(FATAL_ERROR "the file's own checks did not pass")
+endif()
+foreach(kind "ReferenceError" "TypeError" "Binding loop detected")
+  if(NOT out MATCHES "QML error in the test's log: [^\n]*${kind}")
+    message(FATAL_ERROR "no failure named ${kind}")
+  endif()
+endforeach()
