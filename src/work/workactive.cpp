@@ -203,6 +203,8 @@ void WorkActive::checksIdle()
 void WorkActive::prepare()
 {
     refused = 0;
+    if (!boardAsGenerated())
+        return;
     assembly()->pcbThinknessSet(work()->pcbThinknessGet());
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
@@ -211,6 +213,23 @@ void WorkActive::prepare()
         info(tr("以下元件无法匹配到合适的吸嘴类型将被跳过:"));
         info(answer);
     }
+}
+
+// Components keep the positions their generation computed: a board or panel table changed since
+// would have the parts set down where the board no longer is. What the job knows of its board
+// bounds where parts may go (none known: nothing bounded).
+bool WorkActive::boardAsGenerated()
+{
+    const QString name = work()->currentFileGet();
+    if (RunPy::callFunc(QStringLiteral("database.board_changed"), {name}).toString() == QLatin1String("changed")) {
+        fail(tr("拼板或基板原点在生成坐标后已更改, 请重新生成坐标!"), QStringLiteral("BoardChanged"));
+        return false;
+    }
+    const QVariant outline = RunPy::callFunc(QStringLiteral("database.board_outline"), {name});
+    if (outline.type() != QVariant::List)
+        qCWarning(lcWork).noquote() << QStringLiteral("work: the board of %1 is not bounded:").arg(name) << outline;
+    assembly()->boardOutlineSet(outline.type() == QVariant::List ? outline.toList() : QVariantList());
+    return true;
 }
 
 QString WorkActive::refusal(const QVariant& reply)
