@@ -47,10 +47,11 @@ void Locate::compute()
     out.heldX = t.heldX;
     out.heldY = t.heldY;
     if (out.held() && behavior.refuseHeld) {
-        qCWarning(lcCombo).noquote() << QStringLiteral("Locate: move for %1 refused: target (%2, %3) beyond the travel limits")
-                                            .arg(behavior.subject)
-                                            .arg(t.position.x())
-                                            .arg(t.position.y());
+        qCWarning(lcCombo).noquote()
+            << QStringLiteral("Locate: move for %1 refused: target (%2, %3) beyond the travel limits")
+                   .arg(behavior.subject)
+                   .arg(t.position.x())
+                   .arg(t.position.y());
         tips(tr("%1 移动超出范围").arg(behavior.subject));
         out.refused = true;
         emit chkIn->abort();

@@ -292,9 +292,12 @@ void Assemble::fillPlace(Head& h)
     if (place.behavior.cancel)
         return;
     if (!BoardOutline::holds(assembly()->boardOutlineGet(), place.in.placeOffset)) {
-        notPlaced(chl, QStringLiteral("(%1, %2) lies off the board").arg(place.in.placeOffset.x()).arg(place.in.placeOffset.y()));
-        DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("tips")},
-                                              {QStringLiteral("content"), tr("%1 贴装位置不在电路板上").arg(place.in.part)}});
+        notPlaced(chl, QStringLiteral("(%1, %2) lies off the board")
+                           .arg(place.in.placeOffset.x())
+                           .arg(place.in.placeOffset.y()));
+        DialogEvent::DialogEventSolo->qmlMsg(
+            {{QStringLiteral("dialog"), QStringLiteral("tips")},
+             {QStringLiteral("content"), tr("%1 贴装位置不在电路板上").arg(place.in.part)}});
         setCompOut(chl, withState(compOut(chl), CompErr));
         place.behavior.cancel = true;
         return;

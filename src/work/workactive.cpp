@@ -221,13 +221,17 @@ void WorkActive::prepare()
 bool WorkActive::boardAsGenerated()
 {
     const QString name = work()->currentFileGet();
-    if (RunPy::callFunc(QStringLiteral("database.board_changed"), {name}).toString() == QLatin1String("changed")) {
+    const QVariant changed = RunPy::callFunc(QStringLiteral("database.board_changed"), {name});
+    if (changed.toString() == QLatin1String("changed")) {
         fail(tr("拼板或基板原点在生成坐标后已更改, 请重新生成坐标!"), QStringLiteral("BoardChanged"));
         return false;
     }
+    if (changed.toString() != QLatin1String("ok"))
+        qCWarning(lcWork).noquote() << QStringLiteral("work: the generation of %1 not compared:").arg(name) << changed;
     const QVariant outline = RunPy::callFunc(QStringLiteral("database.board_outline"), {name});
     if (outline.type() != QVariant::List)
-        qCWarning(lcWork).noquote() << QStringLiteral("work: the board of %1 is not bounded:").arg(name) << outline;
+        qCWarning(lcWork).noquote() << QStringLiteral("work: the board of %1 is not bounded:").arg(name)
+                                    << outline;
     assembly()->boardOutlineSet(outline.type() == QVariant::List ? outline.toList() : QVariantList());
     return true;
 }

@@ -498,7 +498,8 @@ void TestAssemble::outcomes()
     // The operator is told which part was not set down, and why.
     const QString label = Component::label(comps[0]);
     if (setup1 == "offBoard")
-        QCOMPARE(rig->services.motion.dialogs.count("tips", label + QString::fromUtf8(" 贴装位置不在电路板上")), 1);
+        QCOMPARE(rig->services.motion.dialogs.count("tips", label + QString::fromUtf8(" 贴装位置不在电路板上")),
+                 1);
     if (setup1 == "beyond")
         QCOMPARE(rig->services.motion.dialogs.count("tips", label + QString::fromUtf8(" 移动超出范围")), 1);
     // A part kept on a nozzle is what the check reports.
