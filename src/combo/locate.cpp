@@ -52,7 +52,7 @@ void Locate::compute()
                    .arg(behavior.subject)
                    .arg(t.position.x())
                    .arg(t.position.y());
-        tips(tr("%1 移动超出范围").arg(behavior.subject));
+        tips(behavior.subject.isEmpty() ? tr("移动超出范围") : tr("%1 移动超出范围").arg(behavior.subject));
         out.refused = true;
         emit chkIn->abort();
         return;

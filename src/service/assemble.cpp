@@ -291,7 +291,7 @@ void Assemble::fillPlace(Head& h)
     place.fillIn(chl, c);
     if (place.behavior.cancel)
         return;
-    if (!BoardOutline::holds(assembly()->boardOutlineGet(), place.in.placeOffset)) {
+    if (!BoardOutline::holds(assembly()->boardOutline, place.in.placeOffset)) {
         notPlaced(chl, QStringLiteral("(%1, %2) lies off the board")
                            .arg(place.in.placeOffset.x())
                            .arg(place.in.placeOffset.y()));

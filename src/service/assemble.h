@@ -3,8 +3,8 @@
 // through "assembleEvent". It loops wait -> core -> wait for the program's whole life.
 //
 //   start    fill comp1 / comp2 (an empty record leaves that head idle), pcbThinkness, affine,
-//            affineAngle, globalSpeed, boardOutline; then busy true (acted on only while the service
-//            waits).
+//            affineAngle, globalSpeed and the member boardOutline; then busy true (acted on only while
+//            the service waits).
 //   answer   result1 / result2: the head's alignment map ("state" "CompOK", "NoComp" or "CompErr")
 //            when its place step ends, for a head with a record; busy false when the cycle is left.
 //            placing: the head whose place motion is about to start (set before its first command,

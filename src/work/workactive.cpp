@@ -232,7 +232,7 @@ bool WorkActive::boardAsGenerated()
     if (outline.type() != QVariant::List)
         qCWarning(lcWork).noquote() << QStringLiteral("work: the board of %1 is not bounded:").arg(name)
                                     << outline;
-    assembly()->boardOutlineSet(outline.type() == QVariant::List ? outline.toList() : QVariantList());
+    assembly()->boardOutline = outline.type() == QVariant::List ? outline.toList() : QVariantList();
     return true;
 }
 

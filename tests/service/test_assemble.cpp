@@ -267,7 +267,7 @@ void TestAssemble::init()
     assembly()->pcbThinknessSet(0);
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
-    assembly()->boardOutlineSet({});
+    assembly()->boardOutline.clear();
     assembly()->result1Set({});
     assembly()->result2Set({});
     special()->comp1OutSet({});
@@ -448,7 +448,7 @@ void TestAssemble::outcomes()
             c = with(c, {{"X", 5000}});
         // The board begins 1 mm beyond head 1's pad along Y; head 2's pad lies on it.
         if (s == "offBoard")
-            assembly()->boardOutlineSet({QVariant(QVariantList{0, 0, 0, 1, pad(c).y() + 1, qInf()})});
+            assembly()->boardOutline = {QVariant(QVariantList{0, 0, 0, 1, pad(c).y() + 1, qInf()})};
         if (s == "badStack")
             c = with(c, {{"Stack", "LeftStack77"}});
         if (s == "badAffine")
