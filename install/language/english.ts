@@ -20,6 +20,13 @@
     </message>
 </context>
 <context>
+    <name>Assemble</name>
+    <message>
+        <source>%1 贴装位置不在电路板上</source>
+        <translation>%1: place position is not on the board</translation>
+    </message>
+</context>
+<context>
     <name>BankSetList</name>
     <message>
         <source>名称</source>
@@ -103,6 +110,13 @@
     <message>
         <source>设备忙，指令等待超时!</source>
         <translation>Machine busy: the command timed out!</translation>
+    </message>
+</context>
+<context>
+    <name>Component</name>
+    <message>
+        <source>%1 (拼板 %2)</source>
+        <translation>%1 (panel %2)</translation>
     </message>
 </context>
 <context>
@@ -486,6 +500,10 @@
     <message>
         <source>移动目标无效: %1/%2</source>
         <translation>Invalid move target: %1/%2</translation>
+    </message>
+    <message>
+        <source>%1 移动超出范围</source>
+        <translation>%1: move out of range</translation>
     </message>
 </context>
 <context>
@@ -1873,6 +1891,10 @@
         <translation>Set first component</translation>
     </message>
     <message>
+        <source>拼板或基板原点在生成坐标后已更改, 请重新生成坐标!</source>
+        <translation>The panels or the board origin changed after "Generate coordinates": generate the coordinates again!</translation>
+    </message>
+    <message>
         <source>生成坐标</source>
         <translation>Generate coordinates</translation>
     </message>
@@ -1903,6 +1925,10 @@
     <message>
         <source>否</source>
         <translation>No</translation>
+    </message>
+    <message>
+        <source>删除生成的坐标?</source>
+        <translation>Delete the generated coordinates?</translation>
     </message>
 </context>
 <context>
@@ -3795,6 +3821,10 @@
     <message>
         <source>以下元件无法匹配到合适的吸嘴类型将被跳过:</source>
         <translation>These components match no nozzle type and will be skipped:</translation>
+    </message>
+    <message>
+        <source>拼板或基板原点在生成坐标后已更改, 请重新生成坐标!</source>
+        <translation>The panels or the board origin changed after "Generate coordinates": generate the coordinates again!</translation>
     </message>
     <message>
         <source>运行策略出错!</source>

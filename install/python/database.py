@@ -576,6 +576,132 @@ def _material_step(db, step):
             statement = ""
 
 
+def _materiel_setups(db):
+    """What the operator set up for each material (every column but name and footprint), by pair."""
+    columns = [c["name"] for c in db.execute("PRAGMA table_info([Materiel])") if c["name"] not in ("Name", "Footprint")]
+    rows = db.execute("SELECT [Name], [Footprint], %s FROM [Materiel]" % ", ".join("[%s]" % c for c in columns))
+    return columns, [tuple(r) for r in rows]
+
+
+def _restore_setups(db, kept):
+    """A material that a generation's steps rebuilt gets back its set-up; a new one keeps the defaults."""
+    columns, rows = kept
+    if not rows:
+        return
+    db.executemany("UPDATE [Materiel] SET %s WHERE [Name] IS ? AND [Footprint] IS ?"
+                   % ", ".join("[%s] = ?" % c for c in columns),
+                   [r[2:] + r[:2] for r in rows])
+
+
+# What a generation turned into component positions: the board's corners, the grid, the corner
+# panels and the panel table. Kept beside the components, so that a job whose board or panels
+# changed since is not run at the old positions.
+_BOARD_ROWS = ("Origin", "Orthogonality", "PanelDomain", "PanelOffset", "PanelUnit")
+GENERATED_ROW = "Generated"
+
+
+def _board_stamp(db):
+    rows = db.execute("SELECT [Name], [Value], [X], [Y], [Type], [Skip], [Index] FROM [PCB] WHERE [Name] IN (%s)"
+                      " ORDER BY [Name], [Value], rowid" % ", ".join("?" * len(_BOARD_ROWS)), _BOARD_ROWS)
+    return json.dumps([["" if v is None else str(v) for v in r] for r in rows], ensure_ascii=False)
+
+
+def _stamp_generation(db):
+    db.execute("DELETE FROM [PCB] WHERE [Name] = ?", (GENERATED_ROW,))
+    db.execute("INSERT INTO [PCB] ([Name], [Value]) VALUES (?, ?)", (GENERATED_ROW, _board_stamp(db)))
+
+
+def _board_changed(db):
+    if db.execute("SELECT 1 FROM [Component] LIMIT 1").fetchone() is None:
+        return False
+    row = db.execute("SELECT [Value] FROM [PCB] WHERE [Name] = ?", (GENERATED_ROW,)).fetchone()
+    # A job generated before the stamp was kept cannot be compared: it runs as before.
+    return row is not None and str(row["Value"]) != _board_stamp(db)
+
+
+def board_changed(name, editing=False):
+    """"changed" when the job's components were generated from other board corners, panel grid or
+    panel table than the job holds now, else "ok"; the job file of the run, or with `editing` the
+    working copy of the job being edited. An error text when the job cannot be read."""
+    def work(db):
+        return "changed" if _board_changed(db) else "ok"
+    if editing:
+        return _geometry("board_changed", name, work)
+    try:
+        with base.connect(_job_path(name), readonly=True) as db:
+            return work(db)
+    except (LookupError, ValueError, sqlite3.Error) as error:
+        return _refused("board_changed", error)
+
+
+# The board as far as the job knows it, for the run's check that a part is set down on its board:
+# strips [x, y, dx, dy, low, high], each holding the points p with low <= (p - (x, y)) . (dx, dy) <= high
+# (an open side infinite), margin included. What the job cannot bound gives no strip.
+BOARD_MARGIN = 3.0
+
+
+def _strip(origin, direction, low=-math.inf, high=math.inf):
+    widen = BOARD_MARGIN * math.hypot(*direction)
+    return [origin[0], origin[1], direction[0], direction[1], low - widen, high + widen]
+
+
+def _along(point, origin, direction):
+    return (point[0] - origin[0]) * direction[0] + (point[1] - origin[1]) * direction[1]
+
+
+def _corner_strips(db, origins):
+    """Between the two taught corners along the bottom edge, and on the side of it the panels are."""
+    left, right = _pcb_point(db, "Origin"), _pcb_point(db, "Orthogonality")
+    length = math.hypot(right[0] - left[0], right[1] - left[1])
+    if length < _EPS or not any(left + right):
+        return []
+    edge = ((right[0] - left[0]) / length, (right[1] - left[1]) / length)
+    strips = [_strip(left, edge, 0.0, length)]
+    normal = (-edge[1], edge[0])
+    sides = [_along(o, left, normal) for o in origins]
+    if all(v > BOARD_MARGIN for v in sides):
+        strips.append(_strip(left, normal, low=0.0))
+    elif all(v < -BOARD_MARGIN for v in sides):
+        strips.append(_strip(left, normal, high=0.0))
+    return strips
+
+
+def _grid_strips(db, panels):
+    """Within one panel pitch around the panels' first components, along each axis the grid has:
+    panels do not overlap, so no part lies a whole pitch beyond its panel's first component."""
+    columns, rows = _panel_grid(db)
+    if any(abs(fold_angle(p["turn"])) > _EPS and abs(abs(fold_angle(p["turn"])) - 180.0) > _EPS for p in panels):
+        return []  # a panel turned by a quarter has no extent along the grid's axes
+    left_bottom, right_bottom, left_top = (_pcb_point(db, "PanelOffset", v) for v in ("LeftBottom", "RightBottom", "LeftTop"))
+    steps = []
+    for count, far in ((columns, right_bottom), (rows, left_top)):
+        step = ((far[0] - left_bottom[0]) / (count - 1), (far[1] - left_bottom[1]) / (count - 1)) if count > 1 else None
+        steps.append(step if step and math.hypot(*step) > _EPS else None)
+    column, row = steps
+    cross = column[0] * row[1] - column[1] * row[0] if column and row else 0.0
+    if abs(cross) > _EPS:
+        # The grid's own coordinates: each dual vector counts pitches along its axis only.
+        duals = [(row[1] / cross, -row[0] / cross), (-column[1] / cross, column[0] / cross)]
+    else:
+        step = column or row
+        duals = [(step[0] / math.hypot(*step) ** 2, step[1] / math.hypot(*step) ** 2)] if step else []
+    strips = []
+    for dual in duals:
+        spans = [_along(p["origin"], left_bottom, dual) for p in panels]
+        strips.append(_strip(left_bottom, dual, min(spans) - 1.0, max(spans) + 1.0))
+    return strips
+
+
+def board_outline(name):
+    """The strips of the job `name` (the job file of the run), or an error text."""
+    try:
+        with base.connect(_job_path(name), readonly=True) as db:
+            panels = _panels(db)
+            return _corner_strips(db, [p["origin"] for p in panels]) + _grid_strips(db, panels)
+    except (LookupError, ValueError, ArithmeticError, TypeError, sqlite3.Error) as error:
+        return _refused("board_outline", error)
+
+
 def generate_comps(name, table, before=()):
     """Appends one `Component` row per panel and row of `table` ("OriginalList" or "ManualList"),
     panels in PanelList order, rows in list order, after the steps `before` (material steps, or a
@@ -597,12 +723,16 @@ def generate_comps(name, table, before=()):
         return "ok"
 
     def steps(db):
+        kept = _materiel_setups(db)
         for step in before:
             if step in _LISTS:
                 work(db, step)
             else:
                 _material_step(db, step)
-        return work(db)
+        answer = work(db)
+        _restore_setups(db, kept)
+        _stamp_generation(db)
+        return answer
     if not isinstance(before, (list, tuple)):
         return _refused("generate_comps", "the steps before a generation are a list")
     return _geometry("generate_comps", name, steps)

@@ -1,5 +1,6 @@
 #include "component.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 #include <QtMath>
 
@@ -18,6 +19,15 @@ int integer(const QSqlRecord& comp, const char* column)
 QString text(const QSqlRecord& comp, const char* column)
 {
     return comp.value(QLatin1String(column)).toString();
+}
+
+QString label(const QSqlRecord& comp)
+{
+    const QString designator = text(comp, "Designator");
+    const QString panel = text(comp, "Panel");
+    if (panel.isEmpty())
+        return designator;
+    return QCoreApplication::translate("Component", "%1 (拼板 %2)").arg(designator, panel);
 }
 
 }

@@ -46,6 +46,17 @@ void Locate::compute()
     out.position = t.position;
     out.heldX = t.heldX;
     out.heldY = t.heldY;
+    if (out.held() && behavior.refuseHeld) {
+        qCWarning(lcCombo).noquote()
+            << QStringLiteral("Locate: move for %1 refused: target (%2, %3) beyond the travel limits")
+                   .arg(behavior.subject)
+                   .arg(t.position.x())
+                   .arg(t.position.y());
+        tips(behavior.subject.isEmpty() ? tr("移动超出范围") : tr("%1 移动超出范围").arg(behavior.subject));
+        out.refused = true;
+        emit chkIn->abort();
+        return;
+    }
     if (t.heldX)
         emit outOfRange();
     if (t.heldY)

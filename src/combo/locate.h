@@ -19,6 +19,11 @@ public:
     struct Behavior
     {
         CtrlFlow::Scene scene = CtrlFlow::Scene::None;
+        // A part must not be picked or set down beside its target: a held target then stops the
+        // move before the gantry leaves, and the operator is told which part (`subject`) it was.
+        // Manual and teach moves keep the default and go to the limit.
+        bool refuseHeld = false;
+        QString subject;
     } behavior;
 
     // What the last run did, for callers that must not work at a wrong position.
@@ -27,7 +32,8 @@ public:
         QPointF position;       // the target sent, counts
         bool heldX = false;     // the target was held at a travel limit on that axis
         bool heldY = false;
-        bool refused = false;   // no move: the point could not be read (a tips dialog said why)
+        bool refused = false;   // no move: the point could not be read, or a held target was refused
+                                // (a tips dialog said why)
         bool held() const { return heldX || heldY; }
         bool onTarget() const { return !refused && !held(); }
     } out;

@@ -75,6 +75,8 @@ void Pick::wireInputs()
         locate->in.accuracy = in.accuracy;
         locate->in.speed = in.movingSpeed;
         locate->behavior.scene = this->scene;
+        locate->behavior.refuseHeld = true;
+        locate->behavior.subject = in.part;
     });
     turn->startWith([this]() { turn->in = {in.chl, 150, initAgl}; });
     // A nozzle that went down where the gantry was held or never moved would pick beside the part.
@@ -158,6 +160,7 @@ void Pick::fillIn(int chl, const QSqlRecord& comp)
         return;
     }
     in.chl = chl;
+    in.part = Component::label(comp);
     in.stack = Component::text(comp, "Stack");
     in.pickOffset = QPointF(Component::number(comp, "PickOffsetX"), Component::number(comp, "PickOffsetY"));
     in.pickVacuumTime = Component::number(comp, "PickVacuumTime");

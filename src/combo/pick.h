@@ -7,7 +7,8 @@
 //
 // Outcomes: sumUp and end when the part was taken; only end when the pick ended early without
 // touching a part: cancelled, no bulk part found, or refused (`out.refused`: a bad channel or stack
-// name, no tray cell, a target that could not be read or had to be held at a travel limit).
+// name, no tray cell, a target that could not be read or had to be held at a travel limit, the gantry
+// then not moved).
 
 #include "gates.h"
 #include "headmotions.h"
@@ -35,6 +36,7 @@ public:
         int pickSpeed = 100;
         int movingSpeed = 100;
         QString accuracy;
+        QString part;                // named to the operator when the target is refused
     } in;
     struct Behavior
     {

@@ -48,6 +48,8 @@ Place::Place(QState* parent, CtrlFlow::Scene scene)
         locate->in.accuracy = in.accuracy;
         locate->in.speed = in.movingSpeed;
         locate->behavior.scene = this->scene;
+        locate->behavior.refuseHeld = true;
+        locate->behavior.subject = in.part;
     });
     locate->summary([this]() {
         if (locate->out.onTarget())
@@ -92,6 +94,7 @@ void Place::fillIn(int chl, const QSqlRecord& comp)
         return;
     }
     in.chl = chl;
+    in.part = Component::label(comp);
     in.placeOffset = QPointF(Component::number(comp, "X"), Component::number(comp, "Y"));
     in.placeVacuumTime = Component::number(comp, "PlaceVacuumTime");
     in.placeHeight = Component::number(comp, "PlaceHeightOffset") + DatabaseEvent::dbEventSolo->placeHeightBaseGet()

@@ -10,8 +10,8 @@
 //          free again, re-referencing its height axis when it is not. `out.free` tells the caller.
 //
 // Outcomes: sumUp and end when the chain completes; only end when cancelled or refused (the
-// target could not be read or had to be held at a travel limit, or a tray had no cell): then
-// nothing was put down.
+// target could not be read, or had to be held at a travel limit: then the gantry stays where it
+// is; or a tray had no cell): then nothing was put down.
 
 #include "gates.h"
 #include "headmotions.h"
@@ -38,6 +38,7 @@ public:
         int placeSpeed = 150;
         int movingSpeed = 100;
         QString accuracy;
+        QString part;   // named to the operator when the target is refused
     } in;
     struct Behavior
     {

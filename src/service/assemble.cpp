@@ -1,5 +1,6 @@
 #include "assemble.h"
 
+#include "boardoutline.h"
 #include "component.h"
 #include "dcamalign.h"
 #include "eventobjects.h"
@@ -296,6 +297,17 @@ void Assemble::fillPlace(Head& h)
     place.fillIn(chl, c);
     if (place.behavior.cancel)
         return;
+    if (!BoardOutline::holds(assembly()->boardOutline, place.in.placeOffset)) {
+        notPlaced(chl, QStringLiteral("(%1, %2) lies off the board")
+                           .arg(place.in.placeOffset.x())
+                           .arg(place.in.placeOffset.y()));
+        DialogEvent::DialogEventSolo->qmlMsg(
+            {{QStringLiteral("dialog"), QStringLiteral("tips")},
+             {QStringLiteral("content"), tr("%1 贴装位置不在电路板上").arg(place.in.part)}});
+        setCompOut(chl, withState(compOut(chl), CompErr));
+        place.behavior.cancel = true;
+        return;
+    }
     place.in.movingSpeed = assembly()->placeSpeed(chl);
     place.in.placeHeight += assembly()->pcbThinknessGet();
     QPointF target;

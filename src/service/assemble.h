@@ -3,7 +3,8 @@
 // through "assembleEvent". It loops wait -> core -> wait for the program's whole life.
 //
 //   start    fill comp1 / comp2 (an empty record leaves that head idle), pcbThinkness, affine,
-//            affineAngle, globalSpeed; then busy true (acted on only while the service waits).
+//            affineAngle, globalSpeed and the member boardOutline; then busy true (acted on only while
+//            the service waits).
 //   answer   result1 / result2: the head's alignment map ("state" "CompOK", "NoComp" or "CompErr")
 //            when its place step ends, for a head with a record; busy false when the cycle is left.
 //            placing: the head whose part is about to go down (set once its place motion's checks
@@ -17,7 +18,8 @@
 // cycle; WaitCCD and WaitSafe are its only synchronisation with them. A head is placed only on an
 // alignment result of this very cycle, and only when every motion of its own went through: a refused
 // feed, pick or place, an unreachable camera point, or a board point the fiducial matrix cannot
-// carry makes the head "CompErr", so its part is dumped and the caller sees it. A dump that cannot
+// carry, or a board point off the board (`boardOutline`, see boardoutline.h), makes the head
+// "CompErr", so its part is dumped and the caller sees it. A dump that cannot
 // free the nozzle starts that head's check, whose "Retention" tells the run.
 
 #include "specialservice.h"

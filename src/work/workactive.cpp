@@ -241,6 +241,8 @@ void WorkActive::checksIdle()
 void WorkActive::prepare()
 {
     refused = 0;
+    if (!boardAsGenerated())
+        return;
     assembly()->pcbThinknessSet(work()->pcbThinknessGet());
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
@@ -249,6 +251,27 @@ void WorkActive::prepare()
         info(tr("以下元件无法匹配到合适的吸嘴类型将被跳过:"));
         info(answer.type() == QVariant::List ? leftOut(answer.toStringList()) : answer.toString());
     }
+}
+
+// Components keep the positions their generation computed: a board or panel table changed since
+// would have the parts set down where the board no longer is. What the job knows of its board
+// bounds where parts may go (none known: nothing bounded).
+bool WorkActive::boardAsGenerated()
+{
+    const QString name = work()->currentFileGet();
+    const QVariant changed = RunPy::callFunc(QStringLiteral("database.board_changed"), {name});
+    if (changed.toString() == QLatin1String("changed")) {
+        fail(tr("拼板或基板原点在生成坐标后已更改, 请重新生成坐标!"), QStringLiteral("BoardChanged"));
+        return false;
+    }
+    if (changed.toString() != QLatin1String("ok"))
+        qCWarning(lcWork).noquote() << QStringLiteral("work: the generation of %1 not compared:").arg(name) << changed;
+    const QVariant outline = RunPy::callFunc(QStringLiteral("database.board_outline"), {name});
+    if (outline.type() != QVariant::List)
+        qCWarning(lcWork).noquote() << QStringLiteral("work: the board of %1 is not bounded:").arg(name)
+                                    << outline;
+    assembly()->boardOutline = outline.type() == QVariant::List ? outline.toList() : QVariantList();
+    return true;
 }
 
 QString WorkActive::refusal(const QVariant& reply)

@@ -58,6 +58,7 @@ public:
 
 private:
     void prepare();
+    bool boardAsGenerated();
     void decide();
     void junk(const QVariant& reply, const QString& why);
     void dispatch(const QVariantMap& reply);

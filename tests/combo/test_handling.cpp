@@ -670,12 +670,17 @@ void TestHandling::heldTargetsDoNothing_data()
     QTest::newRow("dump") << "Dump";
 }
 
-// A target held at a travel limit: the gantry stops at the limit, and the nozzle does nothing there.
+// A target held at a travel limit: a pick or place is refused before the gantry leaves, the part
+// named to the operator; a dump (a machine point, not a part's place) stops at the limit, and its
+// nozzle does nothing there.
 void TestHandling::heldTargetsDoNothing()
 {
     QFETCH(QString, motion);
     loadFeeder("VibrationFeeder06", 4, 3);
-    const QSqlRecord comp = record(component("VibrationFeeder06", 200, 150, 0));
+    QVariantMap values = component("VibrationFeeder06", 200, 150, 0);
+    values.insert("Designator", "R5");
+    values.insert("Panel", "2");
+    const QSqlRecord comp = record(values);
     StepRun run;
     addReset(run, 1);
     auto* pick = run.add<Pick>(CtrlFlow::Scene::None);
@@ -699,12 +704,20 @@ void TestHandling::heldTargetsDoNothing()
         refused = [dump]() { return dump->out.refused && !dump->out.free; };
         last = dump;
     }
+    last->startWith([this]() { rig->core().clearTrace(); });
     Sums sums;
     sums.watch(last);
     QVERIFY(run.run(20000));
     QCOMPARE(sums.count, 0);
     QVERIFY(refused());
-    QVERIFY(rig->rig->dialogs.count("tips", QString::fromUtf8("移动超出范围")) > 0);
+    const int gantryMoves = motiontest::gantryMoves(rig->core());
+    if (motion == "Dump") {
+        QVERIFY(rig->rig->dialogs.count("tips", QString::fromUtf8("移动超出范围")) > 0);
+        QVERIFY(gantryMoves > 0);
+    } else {
+        QCOMPARE(rig->rig->dialogs.count("tips", QString::fromUtf8("R5 (拼板 2) 移动超出范围")), 1);
+        QCOMPARE(gantryMoves, 0);
+    }
     if (motion == "Pick") {
         QVERIFY(!valveOptions(rig->core(), 1).contains(-1));
         QCOMPARE(rig->parts->partsLeft("VibrationFeeder06"), 3);

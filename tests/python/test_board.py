@@ -440,3 +440,115 @@ def test_template_listing_holds_the_fiducial_templates_only(mods, temps):
 def test_template_names_are_checked(mods, temps, name):
     with pytest.raises((ValueError, OSError)):
         mods.image.temp_img("get-b64", name)
+
+
+# ---- regeneration keeps the materials' set-up ----
+
+SETUP = ("LeftStack03", 8, 0.5, -0.25, 1.5, 0.2, -1, 0.3, 0.4, 90, 110, 60, "High", 5, "note", "True")
+SETUP_COLUMNS = ("Stack", "Pitch", "PickOffsetX", "PickOffsetY", "PickHeight", "PlaceHeightOffset", "HoldingHeight",
+                 "PickVacuumTime", "PlaceVacuumTime", "PickSpeed", "PlaceSpeed", "MovingSpeed", "Accuracy",
+                 "PickRetry", "Comment", "Skip")
+
+
+def set_up_materials(copy):
+    sets = ", ".join("[%s] = ?" % c for c in SETUP_COLUMNS)
+    run(copy, "UPDATE [Materiel] SET %s" % sets, *SETUP)
+
+
+def setups(copy):
+    return {(r[0], r[1]): r[2:] for r in rows(copy, "SELECT [Name], [Footprint], %s FROM [Materiel]"
+                                                     % ", ".join("[%s]" % c for c in SETUP_COLUMNS))}
+
+
+@pytest.mark.parametrize("table, before", [
+    ("OriginalList", [ORIGINAL_SQL]),
+    ("ManualList", [ORIGINAL_SQL, MANUAL_SQL, "OriginalList"]),
+    ("ManualList", ["DELETE FROM [Component]", "DELETE FROM [Materiel]", MANUAL_SQL]),
+])
+def test_regeneration_keeps_the_set_up_of_surviving_materials(mods, job, appdir, table, before):
+    for script in (ORIGINAL_SQL, MANUAL_SQL):
+        (appdir / script).write_bytes((SCRIPTS / script).read_bytes())
+    build_panels(mods, job, 1, 1)
+    fill_list(job, "OriginalList", ORIGINAL)
+    fill_list(job, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90), ("R1", "10k", "R0402", 0, 0, 0)])
+    assert mods.database.generate_comps("board.pcb", table, before) == "ok"
+    set_up_materials(job)
+    first = setups(job)
+    # 10k/R0402 survives; 1u changes its footprint (a new material); mcu/QFN and 1u/C0603 are gone
+    run(job, "UPDATE [OriginalList] SET [Footprint] = 'C0805' WHERE [Designator] = 'C1'")
+    run(job, "DELETE FROM [ManualList] WHERE [Designator] = 'U1'")
+    assert mods.database.generate_comps("board.pcb", table, before) == "ok"
+    after = setups(job)
+    assert after[("10k", "R0402")] == first[("10k", "R0402")] == SETUP
+    assert ("mcu", "QFN") not in after and ("1u", "C0603") not in after
+    if ("1u", "C0805") in after:  # the lists that hold it give it today's defaults
+        assert after[("1u", "C0805")][:2] == ("", 4)
+
+
+# ---- what the generation used: the board and panels it turned into positions ----
+
+@pytest.mark.parametrize("change", [
+    "UPDATE [PCB] SET [X] = 15 WHERE [Name] = 'PanelUnit' AND [Value] = '2'",
+    "UPDATE [PCB] SET [Skip] = 'True' WHERE [Name] = 'PanelUnit' AND [Value] = '1'",
+    "UPDATE [PCB] SET [X] = 5 WHERE [Name] = 'Origin'",
+    "UPDATE [PCB] SET [Value] = 3 WHERE [Name] = 'Orthogonality'",
+    "UPDATE [PCB] SET [Y] = 30 WHERE [Name] = 'PanelOffset' AND [Value] = 'RightBottom'",
+    "UPDATE [PCB] SET [X] = 3 WHERE [Name] = 'PanelDomain'",
+])
+def test_a_board_changed_after_generation_is_told_until_regenerated(mods, job, change):
+    build_panels(mods, job, 2, 1)
+    fill_list(job, "OriginalList", ORIGINAL)
+    assert mods.database.board_changed("board.pcb", True) == "ok"  # nothing generated
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.database.board_changed("board.pcb", True) == "ok"
+    run(job, change)
+    assert mods.database.board_changed("board.pcb", True) == "changed"
+    run(job, "DELETE FROM [Component]")
+    assert mods.database.board_changed("board.pcb", True) == "ok"  # nothing to run
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.database.board_changed("board.pcb", True) == "ok"
+
+
+def test_the_run_reads_the_job_file_and_passes_an_older_job(mods, job, workdir):
+    import shutil
+    build_panels(mods, job, 2, 1)
+    fill_list(job, "OriginalList", ORIGINAL)
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    shutil.copy(job, workdir / "other.pcb")
+    assert mods.database.board_changed("other.pcb") == "ok"
+    run(workdir / "other.pcb", "UPDATE [PCB] SET [Y] = 99 WHERE [Name] = 'PanelUnit' AND [Value] = '1'")
+    assert mods.database.board_changed("other.pcb") == "changed"
+    run(workdir / "other.pcb", "DELETE FROM [PCB] WHERE [Name] = 'Generated'")
+    assert mods.database.board_changed("other.pcb") == "ok"
+    assert mods.database.board_changed("../other.pcb").startswith("error")
+
+
+# ---- the board's outline for the run ----
+
+def inside(strips, point):
+    return all(low <= (point[0] - x) * dx + (point[1] - y) * dy <= high for x, y, dx, dy, low, high in strips)
+
+
+@pytest.mark.parametrize("grid, corners, board, points", [
+    # a 3 x 2 panel (pitch (40, 1) and (2, 50)): one pitch around the first components, 3 mm margin
+    ((3, 2), ((10, 20), (90, 22), (12, 70)), None,
+     [((10, 20), True), ((130, 122), True), ((-30, -30), True), ((-35, 0), False), ((175, 72), False),
+      ((50, 125), False), ((50, -34), False)]),
+    # a single board: the taught corners bound it along the bottom edge and to the side its panel is on
+    ((1, 1), ((10, 20), (0, 0), (0, 0)), ((0, 0), (100, 0)),
+     [((10, 20), True), ((-2.9, 500), True), ((102.9, 1), True), ((-3.1, 20), False), ((103.1, 20), False),
+      ((50, -3.1), False)]),
+    # a single board without taught corners: nothing bounded
+    ((1, 1), ((10, 20), (0, 0), (0, 0)), None, [((10, 20), True), ((-900, 900), True)]),
+])
+def test_board_outline(mods, job, workdir, grid, corners, board, points):
+    import shutil
+    build_panels(mods, job, grid[0], grid[1])
+    set_grid(job, grid[0], grid[1], corners)
+    assert mods.database.update_panel_list("board.pcb") == "ok"
+    if board:
+        set_row(job, "Origin", X=board[0][0], Y=board[0][1])
+        set_row(job, "Orthogonality", X=board[1][0], Y=board[1][1])
+    shutil.copy(job, workdir / "other.pcb")
+    strips = mods.database.board_outline("other.pcb")
+    assert [(p, inside(strips, p)) for p, _ in points] == points

@@ -9,6 +9,7 @@
 
 #include "assemble.h"
 #include "boot.h"
+#include "component.h"
 #include "database.h"
 #include "dcamalign.h"
 #include "feed.h"
@@ -266,6 +267,7 @@ void TestAssemble::init()
     assembly()->pcbThinknessSet(0);
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
+    assembly()->boardOutline.clear();
     assembly()->result1Set({});
     assembly()->result2Set({});
     special()->comp1OutSet({});
@@ -411,6 +413,7 @@ void TestAssemble::outcomes_data()
     QTest::newRow("failing board matrix") << "sensor" << "badAffine" << "dump" << "dump" << false << false << "CompErr" << "CompErr";
     QTest::newRow("null board matrix") << "sensor" << "nullAffine" << "dump" << "dump" << false << false << "CompErr" << "CompErr";
     QTest::newRow("place target beyond the travel") << "beyond" << "sensor" << "dump" << "board" << false << true << "CompErr" << "CompOK";
+    QTest::newRow("place target off the board") << "offBoard" << "sensor" << "dump" << "board" << false << true << "CompErr" << "CompOK";
     QTest::newRow("camera point out of reach") << "sensor" << "cameraAway" << "board" << "dump" << true << false << "CompOK" << "CompErr";
     QTest::newRow("bad stack name") << "badStack" << "sensor" << "" << "board" << false << true << "CompErr" << "CompOK";
     QTest::newRow("head 2 idle") << "sensor" << "idle" << "board" << "" << true << false << "CompOK" << "";
@@ -443,6 +446,9 @@ void TestAssemble::outcomes()
             c = with(c, {{"AligmentMethod", "Laser"}});
         if (s == "beyond")
             c = with(c, {{"X", 5000}});
+        // The board begins 1 mm beyond head 1's pad along Y; head 2's pad lies on it.
+        if (s == "offBoard")
+            assembly()->boardOutline = {QVariant(QVariantList{0, 0, 0, 1, pad(c).y() + 1, qInf()})};
         if (s == "badStack")
             c = with(c, {{"Stack", "LeftStack77"}});
         if (s == "badAffine")
@@ -489,6 +495,13 @@ void TestAssemble::outcomes()
             QCOMPARE(log.result[i].front().value("state").toString(), states[i]);
         }
     }
+    // The operator is told which part was not set down, and why.
+    const QString label = Component::label(comps[0]);
+    if (setup1 == "offBoard")
+        QCOMPARE(rig->services.motion.dialogs.count("tips", label + QString::fromUtf8(" 贴装位置不在电路板上")),
+                 1);
+    if (setup1 == "beyond")
+        QCOMPARE(rig->services.motion.dialogs.count("tips", label + QString::fromUtf8(" 移动超出范围")), 1);
     // A part kept on a nozzle is what the check reports.
     if (where1 == "nozzle")
         QCOMPARE(special()->safe1OutGet().value("state").toString(), QString("Retention"));

@@ -28,10 +28,13 @@ Item {
     property int fiducialRow: -1
     property string firstDesignator: ""
     property int gridRevision: 0
+    // The components were generated from other corners or panels than the board now has.
+    property bool boardChanged: false
     property alias positionTeach: positionTeach
     property alias fiducialTeach: fiducialTeach
     property alias panelView: panelView
     property alias deleteQuestion: deleteQuestion
+    property alias deleteComponentsQuestion: deleteComponentsQuestion
     property alias columnsField: columnsField
     property alias rowsField: rowsField
     property alias generateTimer: generateTimer
@@ -50,6 +53,10 @@ Item {
         var rows = editfileDB.query("SELECT [Designator] FROM [" + list + "] ORDER BY rowid LIMIT 1")
         firstDesignator = rows.length > 0 ? String(rows[0].Designator) : ""
         gridRevision++
+        checkBoard()
+    }
+    function checkBoard() {
+        boardChanged = runpy.callFunc("database.board_changed", [editEvent.currentFile, true]) === "changed"
     }
     onVisibleChanged: if (visible) showTimer.restart()
     Timer { id: showTimer; interval: 150; onTriggered: page.refresh() }
@@ -62,6 +69,7 @@ Item {
         editEvent[property] = Number(text)
         if (property.indexOf("pcb") === 0)
             Board.updateAngle(runpy, editEvent)
+        checkBoard()
     }
     function chooseSingle() {
         if (editEvent.panelDomain === "Single")
@@ -141,6 +149,7 @@ Item {
         if (ok)
             editEvent.modifyPcbColRow = true
         gridRevision++
+        checkBoard()
         return ok
     }
     function teachCorner(values, label, title, type) {
@@ -198,6 +207,7 @@ Item {
         tips(ok ? qsTr("生成完成!") : qsTr("生成失败!") + (result.reason !== "" ? "\n" + result.reason : ""))
         materielLib.select()
         componentLib.select()
+        checkBoard()
         dialogEvent.qmlMsg = { "dialog": "block", "opt": "close" }
         return ok
     }
@@ -206,6 +216,7 @@ Item {
         if (editfileDB.execBound("DELETE FROM [Component]"))
             editEvent.compListExist = 0
         componentLib.select()
+        checkBoard()
     }
     function openPreview() {
         columnsField.focus = false
@@ -411,8 +422,10 @@ Item {
             }
             Row {
                 spacing: 16
+                Text { objectName: "boardChangedText"; visible: page.boardChanged; color: "red"; font.pixelSize: 18
+                       text: qsTr("拼板或基板原点在生成坐标后已更改, 请重新生成坐标!") }
                 Button { objectName: "generateButton"; text: qsTr("生成坐标"); visible: page.synced && editEvent.compListExist === 0; onClicked: page.startGeneration() }
-                Button { objectName: "deleteComponents"; text: qsTr("删除坐标"); visible: page.synced && editEvent.compListExist === 1; onClicked: page.deleteComponents() }
+                Button { objectName: "deleteComponents"; text: qsTr("删除坐标"); visible: page.synced && editEvent.compListExist === 1; onClicked: deleteComponentsQuestion.open() }
                 Button { objectName: "previewButton"; text: page.multiple ? qsTr("拼板生成") : qsTr("整板生成"); onClicked: page.openPreview() }
                 Button {
                     objectName: "helpButton"
@@ -425,9 +438,13 @@ Item {
         }
     }
 
-    EditPcbPositionTeach { id: positionTeach }
+    EditPcbPositionTeach { id: positionTeach; onClosed: page.checkBoard() }
     EditFiducialTeachAndCapture { id: fiducialTeach }
-    EditPanelView { id: panelView; panelList: page.panelList; fiducialList: page.fiducialList }
+    EditPanelView { id: panelView; panelList: page.panelList; fiducialList: page.fiducialList; onClosed: page.checkBoard() }
+    Connections {
+        target: page.panelList
+        function onDataChanged() { page.checkBoard() }
+    }
     PopUpSaveFile {
         id: deleteQuestion
         objectName: "deleteQuestion"
@@ -436,5 +453,14 @@ Item {
         button1.text: qsTr("是")
         button2.text: qsTr("否")
         onClick1ed: page.deleteFiducial()
+    }
+    PopUpSaveFile {
+        id: deleteComponentsQuestion
+        objectName: "deleteComponentsQuestion"
+        message.text: qsTr("删除生成的坐标?")
+        message.color: "red"
+        button1.text: qsTr("是")
+        button2.text: qsTr("否")
+        onClick1ed: page.deleteComponents()
     }
 }

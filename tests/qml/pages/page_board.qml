@@ -233,6 +233,30 @@ Item {
             }
         }
 
+        // Generate, set a stack, move the panel: the page warns; "删除坐标" asks, and only "是" deletes;
+        // regenerating keeps the stack and clears the warning.
+        function test_a_moved_panel_warns_and_regeneration_keeps_the_materials() {
+            sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES ('R1', '10k', 'R0402', 0, 0, 0)")
+            verify(pcb.generate())
+            sql("UPDATE [Materiel] SET [Stack] = 'LeftStack05', [Pitch] = 8, [PickHeight] = 1.5")
+            verify(!findChild(pcb, "boardChangedText").visible)
+            pcb.panelList.setRoleData(0, "X", "25")
+            verify(findChild(pcb, "boardChangedText").visible)
+            mouseClick(findChild(pcb, "deleteComponents"))
+            verify(pcb.deleteComponentsQuestion.opened)
+            pcb.deleteComponentsQuestion.click2ed()
+            pcb.deleteComponentsQuestion.close()
+            compare(one("SELECT COUNT(*) AS n FROM [Component]").n, 1)
+            pcb.deleteComponentsQuestion.click1ed()
+            compare(one("SELECT COUNT(*) AS n FROM [Component]").n, 0)
+            compare(editEvent.compListExist, 0)
+            verify(pcb.generate())
+            verify(!findChild(pcb, "boardChangedText").visible)
+            var m = one("SELECT [Stack], [Pitch], [PickHeight] FROM [Materiel]")
+            compare([m.Stack, m.Pitch, m.PickHeight], ["LeftStack05", 8, 1.5])
+            compare(one("SELECT [X] FROM [Component]").X, 25)
+        }
+
         // "整板确认" on a job without units makes its one unit, at the left-bottom panel's first component.
         function test_confirming_a_single_board_makes_its_unit() {
             sql("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")

@@ -15,11 +15,14 @@ Item {
     Dialogs { id: hub }
 
     property var infos: []
+    property var warnings: []
     Connections {
         target: dialogEvent
         function onQmlMsgChanged(msg) {
             if (msg && msg.dialog === "info")
                 root.infos.push(String(msg.content))
+            if (msg && msg.dialog === "warning" && msg.opt === "open")
+                root.warnings.push(String(msg.content))
         }
     }
 
@@ -100,6 +103,25 @@ Item {
             compare(workEvent.workState, "init")
             tryCompare(workEvent, "workState", "standby", 60000)
             compare(simulator.partsSetDown().length, 2)
+        }
+
+        // The job's board moved after its components were generated: the run is refused before any
+        // motion, naming the generation, and nothing more is set down.
+        function test_x_changed_board_refuses_the_run() {
+            tryCompare(workEvent, "workState", "standby", 60000)
+            runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
+            verify(workfileDB.execBoundList([["UPDATE Materiel SET Stack = ? WHERE Name = ?", ["LeftStack05", "10k"]]]))
+            runpy.callScript("[__import__('database')._stamp_generation(db) for db in [__import__('sqlite3').connect("
+                             + "__import__('base').work_dir() + 'page.pcb', isolation_level=None)]]")
+            compare(runpy.callFunc("database.board_changed", ["page.pcb"]), "ok")
+            verify(workfileDB.execBoundList([["UPDATE PCB SET X = ? WHERE Name = 'Origin'", [40]]]))
+            compare(runpy.callFunc("database.board_changed", ["page.pcb"]), "changed")
+            var before = simulator.partsSetDown().length
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return root.warnings.some(function (w) { return w.indexOf("生成坐标") >= 0 }) }, 30000,
+                      "the run names the generation: " + JSON.stringify(root.warnings))
+            tryCompare(workEvent, "workState", "standby", 60000)
+            compare(simulator.partsSetDown().length, before)
         }
 
         function cleanupTestCase() {
