@@ -631,8 +631,9 @@ void TestNodeActions::needleWarningTime()
     if (late)
         QVERIFY(failed.first() >= 1);
     for (int i = 0; i < 3; ++i)
-        QVERIFY2(reads.at(i) >= 1502 + i && reads.at(i) <= 1502 + i + failed.at(i),
-                 qPrintable(QStringLiteral("read %1, %2 failed attempts").arg(reads.at(i)).arg(failed.at(i))));
+        QVERIFY2(
+            reads.at(i) >= 1502 + i && reads.at(i) <= 1502 + i + failed.at(i),
+            qPrintable(QStringLiteral("read %1, %2 failed attempts").arg(reads.at(i)).arg(failed.at(i))));
     for (int i = 1; i < counted.size(); ++i)
         QCOMPARE(counted.at(i), counted.at(i - 1) + 2);
     WorkEvent::workEventSolo->pauseSet(false);
