@@ -1,6 +1,7 @@
 // The node actions against the simulator's node models: the payload each puts on the bus for given
 // inputs, the results read back from the nodes' answers, the safety flags, the needle warning, the
 // key watchers, and commands that share a command id taking turns.
+#include "logcapture.h"
 #include "simfixture.h"
 #include "world.h"
 
@@ -145,6 +146,13 @@ sim::Fault busy(uint32_t fid, int ms)
 }
 
 SecurityEvent* security() { return SecurityEvent::SecurityEventSolo; }
+
+// The attempts the socket logged as failed (no reply within its wait, or a wrong one). Each is made
+// again, so on a busy machine each may add a request the bridge saw beyond those the rule asks for.
+int failedAttempts(const testkit::LogCapture& log)
+{
+    return log.count("] timeout!") + log.count("] receive packet error!");
+}
 }
 
 class TestNodeActions : public QObject
@@ -576,37 +584,58 @@ void TestNodeActions::needleWarning()
 void TestNodeActions::needleWarningTime_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("in") << "NeedleIn";
-    QTest::newRow("reset") << "NeedleReset";
+    QTest::addColumn<bool>("late");
+    QTest::newRow("in") << "NeedleIn" << false;
+    QTest::newRow("reset") << "NeedleReset" << false;
+    QTest::newRow("reset, a reply late") << "NeedleReset" << true;
 }
 
 // The busy time is counted in poll periods: no warning at 2900 or 3000 ms, the first with the read
-// after 3000 ms (1502nd read, 3002 ms counted), then one with every further read.
+// after 3000 ms (1502nd answered read, 3002 ms counted), then one with every further read. A read
+// whose reply came too late is repeated without being counted; the socket logs each such attempt.
 void TestNodeActions::needleWarningTime()
 {
     QFETCH(QString, action);
+    QFETCH(bool, late);
 
     SimFixture fx;
     QVERIFY(fx.ok());
     sim::World world(fx.core());
     WorkEvent::workEventSolo->pauseSet(false);
     world.setNeedleStuck(true);
+    if (late) {
+        // One read about a second into the busy polling answered past the socket's wait.
+        sim::Fault slow{sim::FaultKind::LateReply};
+        slow.fid = Head2CmdRsp;
+        slow.opt = MSG_R;
+        slow.skip = 500;
+        slow.param = 150;
+        fx.core().addFault(slow);
+    }
     Host host({makers().value(action)});
     Executing* exec = host.step<NodeAction>()->exec;
     QList<int> counted;
     QList<int> reads;
+    QList<int> failed;
+    testkit::LogCapture log;
     QObject guard;
     QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &guard, [&]() {
         counted << exec->timeCnt;
         // The reads of the response id, less the one that cleared it before the command.
         reads << fx.core().countRequests(MSG_R, Head2CmdRsp) - 1;
+        failed << failedAttempts(log);
     });
     host.machine.start();
     QTRY_VERIFY_WITH_TIMEOUT(counted.size() >= 3, 30000);
     world.setNeedleStuck(false);
     QVERIFY(host.wait(5000));
     QCOMPARE(counted.mid(0, 3), (QList<int>{3002, 3004, 3006}));
-    QCOMPARE(reads.mid(0, 3), (QList<int>{1502, 1503, 1504}));
+    if (late)
+        QVERIFY(failed.first() >= 1);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(
+            reads.at(i) >= 1502 + i && reads.at(i) <= 1502 + i + failed.at(i),
+            qPrintable(QStringLiteral("read %1, %2 failed attempts").arg(reads.at(i)).arg(failed.at(i))));
     for (int i = 1; i < counted.size(); ++i)
         QCOMPARE(counted.at(i), counted.at(i - 1) + 2);
     WorkEvent::workEventSolo->pauseSet(false);
@@ -727,6 +756,7 @@ void TestNodeActions::startKey()
     SimFixture fx;
     QVERIFY(fx.ok());
     sim::World world(fx.core());
+    testkit::LogCapture log;
     Host host({make<ExStartStopKey>([](ExStartStopKey*, int, const QVariantList&) {})});
     QSignalSpy clicks(host.step<ExStartStopKey>(), &ExStartStopKey::click);
     host.machine.start();
@@ -743,7 +773,9 @@ void TestNodeActions::startKey()
     QCOMPARE(clicks.count(), 1);
     world.pressStartKey();
     QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 2, 2000);
-    QCOMPARE(fx.core().countRequests(MSG_R, ExtTrigger), 2);
+    // One read of the key's frame per press, and a repeat only for a read that failed.
+    const int frameReads = fx.core().countRequests(MSG_R, ExtTrigger);
+    QVERIFY2(frameReads >= 2 && frameReads <= 2 + failedAttempts(log), qPrintable(log.all()));
 }
 
 void TestNodeActions::watcherPeriods_data()
@@ -758,7 +790,7 @@ void TestNodeActions::watcherPeriods_data()
 }
 
 // The watchers look no more often than their periods; only the read that confirms a new reading
-// (`confirmed`: the first one of the cover) follows at once.
+// (`confirmed`: the first one of the cover) and a look that failed are made again sooner.
 void TestNodeActions::watcherPeriods()
 {
     QFETCH(QString, watcher);
@@ -769,6 +801,7 @@ void TestNodeActions::watcherPeriods()
 
     SimFixture fx;
     QVERIFY(fx.ok());
+    testkit::LogCapture log;
     Host host({watcher == "ExStartStopKey" ? make<ExStartStopKey>([](ExStartStopKey*, int, const QVariantList&) {})
                                            : make<ExTopKey>([](ExTopKey*, int, const QVariantList&) {})});
     host.machine.start();
@@ -778,8 +811,10 @@ void TestNodeActions::watcherPeriods()
     for (const sim::TraceEntry& e : requestsOf(fx.core(), fid))
         if (e.opt == opt)
             at << e.tUs;
+    int early = 0;
     for (int i = 1 + confirmed; i < at.size(); ++i)
-        QVERIFY2(at.at(i) - at.at(i - 1) >= periodMs * 1000, qPrintable(QString::number(at.at(i) - at.at(i - 1))));
+        early += at.at(i) - at.at(i - 1) < periodMs * 1000;
+    QVERIFY2(early <= failedAttempts(log), qPrintable(log.all()));
 }
 
 void TestNodeActions::sharedIdsTakeTurns_data()

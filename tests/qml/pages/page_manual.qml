@@ -47,7 +47,8 @@ Item {
         function show(pageName) {
             manualEvent.currentPage = pageName
             form.visible = true
-            wait(80)
+            // What the showing sends 50 ms later is not counted against the test.
+            tryVerify(function () { return count(manualSpy, { machine: "open" }) === 1 }, 1000)
             clearSpies()
         }
         function slider(panel, control) { return item(panel)[control].slider }

@@ -93,8 +93,7 @@ Item {
             // Shown again: the last tab, and one open.
             form.visible = true
             compare(visiblePages(), ["lampInit"])
-            wait(150)
-            compare(root.machineMsgs, ["open", "close", "open"])
+            tryCompare(root, "machineMsgs", ["open", "close", "open"], 1000)
         }
 
         function test_c_a_form_hidden_within_50_ms_sends_no_late_open() {
@@ -133,7 +132,7 @@ Item {
         }
         function test_scope_exposure_field(data) {
             scope.visible = true
-            wait(80)
+            tryCompare(root.scopeMsgs, "length", 1, 1000)
             root.scopeMsgs = []
             var field = findChild(scope, "exposure")
             mouseClick(field)

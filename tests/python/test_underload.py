@@ -1,0 +1,76 @@
+"""scripts/test-under-load with ctest stood in by a script: what it reports per run and in its summary,
+and that the load it starts ends with it, also when it is interrupted or runs out of time."""
+import os
+import re
+import signal
+import stat
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+
+SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "test-under-load"
+
+FAILING = """echo "90% tests passed, 1 tests failed out of 10"
+echo "FAIL!  : TestNodeActions::needleWarningTime(reset) 'reads' returned FALSE."
+echo "The following tests FAILED:"
+echo "	  7 - test_nodeactions (Failed)"
+exit 8"""
+
+
+def ctest_tree(tmp_path, body):
+    build = tmp_path / "build"
+    build.mkdir()
+    (build / "CTestTestfile.cmake").write_text("")
+    ctest = tmp_path / "bin" / "ctest"
+    ctest.parent.mkdir()
+    ctest.write_text(f"#!/bin/sh\n{body}\n")
+    ctest.chmod(ctest.stat().st_mode | stat.S_IXUSR)
+    return dict(os.environ, PATH=f"{ctest.parent}:{os.environ['PATH']}", DAVADI_BUILD_DIR=str(build))
+
+
+def load_pids(out):
+    return [int(p) for p in re.search(r"load process ids ([0-9 ]+)", out).group(1).split()]
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A process that ended but was not yet reaped by its parent counts as gone.
+    with open(f"/proc/{pid}/stat") as stat_file:
+        return stat_file.read().split(")")[-1].split()[0] != "Z"
+
+
+@pytest.mark.parametrize("body, code, expected", [
+    ("exit 0", 0, ["== run 1: exit 0", "== run 2: exit 0", "2 of 2 runs green"]),
+    (FAILING, 1, ["== run 1: exit 8", "failed: 7 - test_nodeactions (Failed)",
+                  "row:    TestNodeActions::needleWarningTime(reset)", "0 of 2 runs green"]),
+])
+def test_reports_each_run_and_ends_its_load(tmp_path, body, code, expected):
+    env = ctest_tree(tmp_path, body)
+    done = subprocess.run([str(SCRIPT), "--ctest", "-n", "2", "-l", "2", "-t", "60"], env=env,
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == code, done.stderr
+    for line in expected:
+        assert line in done.stdout, done.stdout
+    pids = load_pids(done.stdout)
+    assert len(pids) == 2 or "stress-ng" in done.stdout
+    assert not any(alive(p) for p in pids)
+
+
+@pytest.mark.parametrize("how", ["interrupted", "out of time"])
+def test_load_ends_when_the_run_is_cut_short(tmp_path, how):
+    env = ctest_tree(tmp_path, "sleep 30")
+    limit = "2" if how == "out of time" else "60"
+    proc = subprocess.Popen([str(SCRIPT), "--ctest", "-n", "1", "-l", "2", "-t", limit], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = proc.stdout.readline() + proc.stdout.readline()
+    if how == "interrupted":
+        time.sleep(0.5)
+        proc.send_signal(signal.SIGTERM)
+    out, _ = proc.communicate(timeout=20)
+    assert proc.returncode != 0
+    assert not any(alive(p) for p in load_pids(first + out))
