@@ -16,7 +16,10 @@
 //   time scale 0: the program's own time per placement over 100 cycles, apart from the time the cycle
 //                 spends in the fixed waits and poll periods of its steps (every Delay under the cycle:
 //                 vacuum and blow times, settle delays, the 1, 5, 10 and 20 ms polls; and the poll
-//                 periods inside the exchange steps), per step family.
+//                 periods inside the exchange steps), per step family. Beside it the GUI thread's CPU
+//                 time per placement, which counts the work done during those waits too (camera
+//                 frames are read and decoded there), and the full-size frame decodes per cycle
+//                 against the frames the cycle's grabs took.
 //   time scale 1: wall / machine as above. The floor is what the poll periods alone add to the machine
 //                 time: the time the cycle spends in its waits and polls at time scale 0 (where the
 //                 machine takes none) beyond the fixed vacuum and blow times, over the machine time;
@@ -35,6 +38,8 @@
 #include "exchange.h"
 #include "feed.h"
 #include "partcheck.h"
+#include "v4l2camera.h"
+#include "videosrv.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,7 +53,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace handlingtest;
@@ -254,6 +261,8 @@ struct Variant
     bool camera;
     int placements = 0, failures = 0;
     std::vector<double> own, waits, exchanges;              // ms per placement, time scale 0
+    std::vector<double> cpu;                                // GUI thread's CPU ms per placement, time scale 0
+    double decodes = 0, grabs = 0;                          // full frame decodes, frames grabbed, per cycle
     std::map<QString, double> wall, waitsBy, exchangesBy;   // ms per placement and family, time scale 0
     std::vector<double> wall1, machine, ratio;
     std::map<QString, double> wall1By, waits1By, exchanges1By;   // ms per cycle and family, time scale 1
@@ -344,6 +353,14 @@ bool setUpServices()
     return run.run(20000) && HeadAxis::known(1) && HeadAxis::known(2);
 }
 
+// CPU time of the calling thread, milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 long residentKb()
 {
     QFile statm("/proc/self/statm");
@@ -362,10 +379,16 @@ void assembleTimeScale0(benchmark::State& state, Variant& v)
     services->services.core().setTimeScale(0);
     assembleCycle(v, 0);   // the first cycle moves from wherever the machine stood
     StepClock clock(service());
-    int cycles = 0;
+    int cycles = 0, grabs = 0;
+    QList<QMetaObject::Connection> grabbed;
+    for (VideoFrame* grab : services->services.root()->findChildren<VideoFrame*>())
+        grabbed << QObject::connect(grab, &QState::finished, [&grabs]() { ++grabs; });
+    const qint64 decodes = CameraFrame::fullDecodes();
     for (auto _ : state) {
         clock.clear();
+        const double cpu = threadCpuMs();
         const double ms = assembleCycle(v, cycles++);
+        v.cpu.push_back((threadCpuMs() - cpu) / 2);
         if (ms < 0) {
             state.SkipWithError("a part did not land");
             break;
@@ -385,8 +408,13 @@ void assembleTimeScale0(benchmark::State& state, Variant& v)
     for (auto* m : {&v.wall, &v.waitsBy, &v.exchangesBy})
         for (auto& [family, t] : *m)
             t /= std::max(1, cycles);
+    v.decodes = double(CameraFrame::fullDecodes() - decodes) / std::max(1, cycles);
+    v.grabs = double(grabs) / std::max(1, cycles);
+    for (const auto& c : grabbed)
+        QObject::disconnect(c);
     partChecksIdle();
     state.counters["own_ms_per_placement"] = median(v.own);
+    state.counters["gui_cpu_ms_per_placement"] = median(v.cpu);
     state.counters["waits_ms_per_placement"] = median(v.waits);
 }
 
@@ -489,6 +517,10 @@ void printVariant(const Variant& v)
     std::printf("\ntwo-head cycle through the assembly service, %s: %d placements, %d failed cycles\n", v.name, v.placements,
                 v.failures);
     std::printf("  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n", median(v.own));
+    std::printf("                GUI thread's CPU per placement                   %8.2f ms (median; mean %.2f)\n", median(v.cpu),
+                std::accumulate(v.cpu.begin(), v.cpu.end(), 0.0) / std::max<size_t>(1, v.cpu.size()));
+    std::printf("                full frame decodes per cycle                    %8.2f    (frames the grabs took: %.2f)\n", v.decodes,
+                v.grabs);
     std::printf("                fixed waits and poll periods per placement       %8.2f ms (median; %.0f ms of it vacuum and blow)\n",
                 median(v.waits), FixedWaitsMs / 2);
     std::printf("                bus exchanges per placement (frame out, reply in) %8.2f ms (median)\n", median(v.exchanges));

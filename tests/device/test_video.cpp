@@ -5,6 +5,7 @@
 #include "camerasteps.h"
 #include "eventobjects.h"
 #include "runhal.h"
+#include "v4l2camera.h"
 #include "videosrv.h"
 
 #include "cameraserver.h"
@@ -259,7 +260,7 @@ private slots:
         m.cams.trigger(Cam::Ucam, 1);
         QVERIFY(frames.wait(2000));
         QVERIFY(idle->active());
-        QCOMPARE(get->out.img.size(), QSize(2048, 1536));
+        QCOMPARE(get->out.frame.decode().size(), QSize(2048, 1536));
 
         // A frame already waiting: the first read on entry takes it.
         m.cams.trigger(Cam::Ucam, 1);
@@ -411,9 +412,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam) + m.cams.streaming(Cam::Dcam), 0, 2000);
     }
 
-    // dump 2: the picture after the third fresh frame; the page's stream comes back as it was.
-    void grabTakesTheThirdFreshFrame()
+    // dump n: the frames before the (n+1)th fresh one are passed over undecoded; the grab gets the
+    // full-size picture of that one, the only frame decoded and published; the page's stream comes
+    // back as it was.
+    void grabTakesTheFrameAfterTheSkippedOnes_data()
     {
+        QTest::addColumn<int>("dump");
+        QTest::newRow("none skipped") << 0;
+        QTest::newRow("two skipped") << 2;
+    }
+    void grabTakesTheFrameAfterTheSkippedOnes()
+    {
+        QFETCH(int, dump);
         Machine m;
         QVERIFY(m.ok);
         Service service;
@@ -422,26 +432,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam), 1, 3000);
         QVERIFY(m.frameTo(Cam::Ucam, service.srv));
 
-        Grab grab(QStringLiteral("Ucam"), 2);
+        QSignalSpy published(service.srv, &VideoSrv::published);
+        const qint64 decodes = CameraFrame::fullDecodes();
+        Grab grab(QStringLiteral("Ucam"), dump);
         QTRY_COMPARE_WITH_TIMEOUT(service.srv->ucam.chl, QStringLiteral("UcamDefault"), 2000);
         QCOMPARE(service.srv->ucam.delay, 1);
-        QList<QImage> pictures;
-        for (int i = 1; i <= 3; ++i) {
+        for (int i = 1; i <= dump + 1; ++i) {
             QVERIFY(!grab.finished());
-            // Each frame shows the platform from a new place, so every picture differs.
             m.world.with([i](sim::MachineState& s) { s.gantry.toX = s.gantry.fromX = 5000 + 40 * i; return 0; });
-            QVERIFY(m.frameTo(Cam::Ucam, service.srv));
-            pictures << img()->dequeue(QStringLiteral("UcamDefault"));
+            QCOMPARE(m.cams.trigger(Cam::Ucam, 1), 1);
             QTRY_COMPARE_WITH_TIMEOUT(grab.step->cnt, i, 2000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 2000);
-        QVERIFY(grab.step->out.img == pictures[2]);
-        QVERIFY(!(pictures[1] == pictures[2]));
+        QCOMPARE(CameraFrame::fullDecodes() - decodes, qint64(1));
+        QCOMPARE(published.count(), 1);
+        QVERIFY(published.at(0).at(2).toLongLong() >= grab.step->since);
+        QCOMPARE(grab.step->out.img.size(), QSize(1400, 1400));
+        QVERIFY(grab.step->out.img == img()->dequeue(QStringLiteral("UcamDefault")));
         QVERIFY(same(service.srv->ucam, rec(QStringLiteral("UcamPreview"), 150, true)));
+        QCOMPARE(service.srv->ucam.skip, 0);
+        QCOMPARE(service.srv->ucam.freshSince, qint64(0));
     }
 
     // A frame taken before the grab began but handled after it shows the machine from before the
-    // caller's move: the grab passes it over and takes the next one taken after it began.
+    // caller's move: the grab passes it over, undecoded, and takes the next one taken after it began.
     void grabPassesOverAFrameTakenBeforeIt()
     {
         Machine m;
@@ -452,24 +466,27 @@ private slots:
         img()->cppMsg({{"srv", "OpenVideo"}, {"cam", "Ucam"}, {"chl", "UcamPreview"}, {"delay", 2000}});
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam), 1, 3000);
         QVERIFY(m.frameTo(Cam::Ucam, service.srv));
+        const qint64 first = service.srv->ucam.captureUs;
         QSignalSpy published(service.srv, &VideoSrv::published);
         QCOMPARE(m.cams.trigger(Cam::Ucam, 1), 1);  // taken now, read after the pause
 
+        const qint64 decodes = CameraFrame::fullDecodes();
         Grab grab(QStringLiteral("Ucam"));
-        QTRY_COMPARE_WITH_TIMEOUT(published.count(), 1, 5000);
-        QCOMPARE(published.at(0).at(1).toString(), QStringLiteral("UcamDefault"));
-        QVERIFY(published.at(0).at(2).toLongLong() < grab.step->since);
-        const QImage before = img()->dequeue(QStringLiteral("UcamDefault"));
+        QTRY_VERIFY_WITH_TIMEOUT(service.srv->ucam.captureUs != first, 5000);
+        QVERIFY(service.srv->ucam.captureUs < grab.step->since);
         QTest::qWait(100);
         QVERIFY(!grab.finished());
         QCOMPARE(grab.step->cnt, 0);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(CameraFrame::fullDecodes(), decodes);
 
         m.world.with([](sim::MachineState& s) { s.gantry.toX = s.gantry.fromX = 5400; return 0; });
         QVERIFY(m.frameTo(Cam::Ucam, service.srv));
         QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 3000);
+        QCOMPARE(published.count(), 1);
         QVERIFY(published.last().at(2).toLongLong() >= grab.step->since);
-        QVERIFY(!(grab.step->out.img == before));
         QVERIFY(grab.step->out.img == img()->dequeue(QStringLiteral("UcamDefault")));
+        QCOMPARE(CameraFrame::fullDecodes() - decodes, qint64(1));
     }
 
     // A camera found off stays on after the grab, publishing nothing, its light on.
