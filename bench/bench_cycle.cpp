@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numeric>
 #include <cstdio>
 #include <ctime>
@@ -263,6 +264,7 @@ struct Variant
     std::vector<double> own, waits, exchanges;              // ms per placement, time scale 0
     std::vector<double> cpu;                                // GUI thread's CPU ms per placement, time scale 0
     double decodes = 0, grabs = 0;                          // full frame decodes, frames grabbed, per cycle
+    double worstMissMm = 0, worstTurnDeg = 0;               // the parts' largest distance and turn off target
     std::map<QString, double> wall, waitsBy, exchangesBy;   // ms per placement and family, time scale 0
     std::vector<double> wall1, machine, ratio;
     std::map<QString, double> wall1By, waits1By, exchanges1By;   // ms per cycle and family, time scale 1
@@ -296,6 +298,31 @@ bool partChecksIdle()
                                   60000);
 }
 
+// Whether both parts of the cycle at `spot` landed where they belong: a wrong alignment places a
+// part off its target or turned. The largest miss is kept for the report.
+bool onTarget(Variant& v, int spot, size_t before)
+{
+    constexpr double ToleranceMm = 0.05, ToleranceDeg = 0.5;
+    const auto landed = services->parts->landed();
+    bool ok = true;
+    for (size_t i = before; i < landed.size(); ++i) {
+        const auto& l = landed[i];
+        const int chl = l.part.chl;
+        const double dx = l.x - (180.0 + 2.0 * (spot % 40)), dy = l.y - ((chl == 1 ? 150.0 : 230.0) - 2.0 * (spot / 40 % 40));
+        const double miss = std::hypot(dx, dy), turn = std::fabs(std::remainder(l.part.angle - (chl == 1 ? 90 : 0), 360.0));
+        v.worstMissMm = std::max(v.worstMissMm, miss);
+        v.worstTurnDeg = std::max(v.worstTurnDeg, turn);
+        if (miss > ToleranceMm || turn > ToleranceDeg) {
+            std::fprintf(stderr, "bench_cycle: cycle at spot %d: head %d's part landed %.3f mm and %.3f deg off its target\n", spot,
+                         chl, miss, turn);
+            ok = false;
+        }
+    }
+    if (!ok)
+        ++v.failures;
+    return ok;
+}
+
 // One cycle of both heads; its wall time in ms, negative when a part did not land on the board.
 double assembleCycle(Variant& v, int spot)
 {
@@ -321,6 +348,8 @@ double assembleCycle(Variant& v, int spot)
     v.placements += 2;
     const bool placed = assembly()->result1Get().value("state") == "CompOK" && assembly()->result2Get().value("state") == "CompOK"
         && services->parts->landed().size() == before + 2;
+    if (placed && !onTarget(v, spot, before))
+        return -1;
     if (assembly()->busyGet() || !placed) {
         std::fprintf(stderr, "bench_cycle: cycle at spot %d: busy %d, results %s / %s, %d parts landed\n", spot,
                      int(assembly()->busyGet()), qPrintable(assembly()->result1Get().value("state").toString()),
@@ -381,8 +410,10 @@ void assembleTimeScale0(benchmark::State& state, Variant& v)
     StepClock clock(service());
     int cycles = 0, grabs = 0;
     QList<QMetaObject::Connection> grabbed;
-    for (VideoFrame* grab : services->services.root()->findChildren<VideoFrame*>())
-        grabbed << QObject::connect(grab, &QState::finished, [&grabs]() { ++grabs; });
+    // VideoFrame has no meta-object of its own: findChildren<VideoFrame*> would match every step.
+    for (Action* step : services->services.root()->findChildren<Action*>())
+        if (dynamic_cast<VideoFrame*>(step))
+            grabbed << QObject::connect(step, &QState::finished, [&grabs]() { ++grabs; });
     const qint64 decodes = CameraFrame::fullDecodes();
     for (auto _ : state) {
         clock.clear();
@@ -516,6 +547,7 @@ void printVariant(const Variant& v)
 {
     std::printf("\ntwo-head cycle through the assembly service, %s: %d placements, %d failed cycles\n", v.name, v.placements,
                 v.failures);
+    std::printf("  every part on its target within %.3f mm and %.3f deg (largest misses)\n", v.worstMissMm, v.worstTurnDeg);
     std::printf("  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n", median(v.own));
     std::printf("                GUI thread's CPU per placement                   %8.2f ms (median; mean %.2f)\n", median(v.cpu),
                 std::accumulate(v.cpu.begin(), v.cpu.end(), 0.0) / std::max<size_t>(1, v.cpu.size()));
