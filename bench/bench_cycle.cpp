@@ -54,9 +54,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numeric>
 #include <cstdio>
 #include <ctime>
+#include <numeric>
 #include <vector>
 
 using namespace handlingtest;
@@ -64,7 +64,7 @@ using namespace handlingtest;
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* Stack = "LeftStack07";
-constexpr double VacuumTime = 0.05;   // s, pick and place each
+constexpr double VacuumTime = 0.05; // s, pick and place each
 constexpr double WaitsMs = 2 * VacuumTime * 1000;
 
 std::unique_ptr<HandlingRig> rig;
@@ -160,7 +160,7 @@ BENCHMARK(BM_CycleTimeScale1)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 // ---- the two-head cycle through the assembly service ----------------------------------------------
 
 std::unique_ptr<servicetest::SpecialRig> services;
-constexpr double FixedWaitsMs = 4 * VacuumTime * 1000;   // both heads' vacuum and blow times
+constexpr double FixedWaitsMs = 4 * VacuumTime * 1000; // both heads' vacuum and blow times
 
 AssembleEvent* assembly() { return AssembleEvent::AssembleEventSolo; }
 Assemble* service() { return services->services.root()->service->assemble; }
@@ -198,7 +198,8 @@ public:
                 current = family;
                 stepTimer.start();
             });
-            connections << QObject::connect(step, &QState::exited, [this, family]() { wall[family] += stepTimer.nsecsElapsed() / 1e6; });
+            connections << QObject::connect(
+                step, &QState::exited, [this, family]() { wall[family] += stepTimer.nsecsElapsed() / 1e6; });
         }
         // The exchange steps time their poll periods and bus requests without states of their own.
         watch(a->core->findChildren<Delay*>(), &QState::entered, &QState::exited, waiting, waits);
@@ -235,7 +236,7 @@ private:
         QElapsedTimer timer;
     };
     // Time during which at least one of `spans` is open (between its `begin` and `end`), per family.
-    template<class T, class Begin, class End>
+    template <class T, class Begin, class End>
     void watch(const QList<T*>& spans, Begin begin, End end, Span& span, std::map<QString, double>& into)
     {
         for (T* st : spans) {
@@ -261,13 +262,13 @@ struct Variant
     const char* name;
     bool camera;
     int placements = 0, failures = 0;
-    std::vector<double> own, waits, exchanges;              // ms per placement, time scale 0
-    std::vector<double> cpu;                                // GUI thread's CPU ms per placement, time scale 0
-    double decodes = 0, grabs = 0;                          // full frame decodes, frames grabbed, per cycle
-    double worstMissMm = 0, worstTurnDeg = 0;               // the parts' largest distance and turn off target
-    std::map<QString, double> wall, waitsBy, exchangesBy;   // ms per placement and family, time scale 0
+    std::vector<double> own, waits, exchanges;            // ms per placement, time scale 0
+    std::vector<double> cpu;                              // GUI thread's CPU ms per placement, time scale 0
+    double decodes = 0, grabs = 0;                        // full frame decodes, frames grabbed, per cycle
+    double worstMissMm = 0, worstTurnDeg = 0;             // the parts' largest distance and turn off target
+    std::map<QString, double> wall, waitsBy, exchangesBy; // ms per placement and family, time scale 0
     std::vector<double> wall1, machine, ratio;
-    std::map<QString, double> wall1By, waits1By, exchanges1By;   // ms per cycle and family, time scale 1
+    std::map<QString, double> wall1By, waits1By, exchanges1By; // ms per cycle and family, time scale 1
     // What the poll periods alone add to `machine`: the waits and polls of a time-scale-0 cycle
     // beyond its fixed waits.
     double floor() const { return 1 + (2 * median(waits) - FixedWaitsMs) / median(machine); }
@@ -281,7 +282,10 @@ int soakPlacements = 0, soakFailures = 0;
 QSqlRecord assembleRecord(int chl, bool camera, int spot)
 {
     const double x = 180.0 + 2.0 * (spot % 40), y = (chl == 1 ? 150.0 : 230.0) - 2.0 * (spot / 40 % 40);
-    QVariantMap values = component(chl == 1 ? "LeftStack05" : camera ? "RightStack04" : "RightStack03", x, y, chl == 1 ? 90 : 0);
+    QVariantMap values = component(chl == 1 ? "LeftStack05"
+                                   : camera ? "RightStack04"
+                                            : "RightStack03",
+                                   x, y, chl == 1 ? 90 : 0);
     values["PickVacuumTime"] = VacuumTime;
     values["PlaceVacuumTime"] = VacuumTime;
     if (camera && chl == 2) {
@@ -294,8 +298,9 @@ QSqlRecord assembleRecord(int chl, bool camera, int spot)
 bool partChecksIdle()
 {
     SpecialEvent* s = SpecialEvent::SpecialEventSolo;
-    return servicetest::waitUntil([s]() { return !s->ccd1BusyGet() && !s->ccd2BusyGet() && !s->safe1BusyGet() && !s->safe2BusyGet(); },
-                                  60000);
+    return servicetest::waitUntil(
+        [s]() { return !s->ccd1BusyGet() && !s->ccd2BusyGet() && !s->safe1BusyGet() && !s->safe2BusyGet(); },
+        60000);
 }
 
 // Whether both parts of the cycle at `spot` landed where they belong: a wrong alignment places a
@@ -308,13 +313,17 @@ bool onTarget(Variant& v, int spot, size_t before)
     for (size_t i = before; i < landed.size(); ++i) {
         const auto& l = landed[i];
         const int chl = l.part.chl;
-        const double dx = l.x - (180.0 + 2.0 * (spot % 40)), dy = l.y - ((chl == 1 ? 150.0 : 230.0) - 2.0 * (spot / 40 % 40));
-        const double miss = std::hypot(dx, dy), turn = std::fabs(std::remainder(l.part.angle - (chl == 1 ? 90 : 0), 360.0));
+        const double dx = l.x - (180.0 + 2.0 * (spot % 40)),
+                     dy = l.y - ((chl == 1 ? 150.0 : 230.0) - 2.0 * (spot / 40 % 40));
+        const double miss = std::hypot(dx, dy),
+                     turn = std::fabs(std::remainder(l.part.angle - (chl == 1 ? 90 : 0), 360.0));
         v.worstMissMm = std::max(v.worstMissMm, miss);
         v.worstTurnDeg = std::max(v.worstTurnDeg, turn);
         if (miss > ToleranceMm || turn > ToleranceDeg) {
-            std::fprintf(stderr, "bench_cycle: cycle at spot %d: head %d's part landed %.3f mm and %.3f deg off its target\n", spot,
-                         chl, miss, turn);
+            std::fprintf(
+                stderr,
+                "bench_cycle: cycle at spot %d: head %d's part landed %.3f mm and %.3f deg off its target\n",
+                spot, chl, miss, turn);
             ok = false;
         }
     }
@@ -346,13 +355,15 @@ double assembleCycle(Variant& v, int spot)
     const double ms = t.nsecsElapsed() / 1e6;
     QObject::disconnect(over);
     v.placements += 2;
-    const bool placed = assembly()->result1Get().value("state") == "CompOK" && assembly()->result2Get().value("state") == "CompOK"
-        && services->parts->landed().size() == before + 2;
+    const bool placed = assembly()->result1Get().value("state") == "CompOK" &&
+                        assembly()->result2Get().value("state") == "CompOK" &&
+                        services->parts->landed().size() == before + 2;
     if (placed && !onTarget(v, spot, before))
         return -1;
     if (assembly()->busyGet() || !placed) {
-        std::fprintf(stderr, "bench_cycle: cycle at spot %d: busy %d, results %s / %s, %d parts landed\n", spot,
-                     int(assembly()->busyGet()), qPrintable(assembly()->result1Get().value("state").toString()),
+        std::fprintf(stderr, "bench_cycle: cycle at spot %d: busy %d, results %s / %s, %d parts landed\n",
+                     spot, int(assembly()->busyGet()),
+                     qPrintable(assembly()->result1Get().value("state").toString()),
                      qPrintable(assembly()->result2Get().value("state").toString()),
                      int(services->parts->landed().size() - before));
         ++v.failures;
@@ -365,7 +376,7 @@ bool setUpServices()
 {
     if (services)
         return services->ok();
-    rig.reset();   // one simulated machine per process: the one-head rig gives way
+    rig.reset(); // one simulated machine per process: the one-head rig gives way
     services = std::make_unique<servicetest::SpecialRig>();
     if (!services->ok() || !services->services.open() || !services->reset())
         return false;
@@ -406,7 +417,7 @@ void assembleTimeScale0(benchmark::State& state, Variant& v)
         return;
     }
     services->services.core().setTimeScale(0);
-    assembleCycle(v, 0);   // the first cycle moves from wherever the machine stood
+    assembleCycle(v, 0); // the first cycle moves from wherever the machine stood
     StepClock clock(service());
     int cycles = 0, grabs = 0;
     QList<QMetaObject::Connection> grabbed;
@@ -462,7 +473,7 @@ void assembleTimeScale1(benchmark::State& state, Variant& v)
     for (auto _ : state) {
         double w[2] = {0, 0};
         for (int scale : {1, 2}) {
-            partChecksIdle();   // each measured cycle starts with the part checks idle
+            partChecksIdle(); // each measured cycle starts with the part checks idle
             services->services.core().setTimeScale(scale);
             clock.clear();
             w[scale - 1] = assembleCycle(v, Spot);
@@ -539,29 +550,41 @@ void printFamilies(const std::map<QString, double>& wall, const std::map<QString
         return it == m.end() ? 0.0 : it->second;
     };
     for (const auto& [family, t] : wall)
-        std::printf("                  %-28s      %10.2f %10.2f %10.2f\n", qPrintable(family), t, at(waits, family),
-                    at(exchanges, family));
+        std::printf("                  %-28s      %10.2f %10.2f %10.2f\n", qPrintable(family), t,
+                    at(waits, family), at(exchanges, family));
 }
 
 void printVariant(const Variant& v)
 {
-    std::printf("\ntwo-head cycle through the assembly service, %s: %d placements, %d failed cycles\n", v.name, v.placements,
-                v.failures);
-    std::printf("  every part on its target within %.3f mm and %.3f deg (largest misses)\n", v.worstMissMm, v.worstTurnDeg);
-    std::printf("  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n", median(v.own));
-    std::printf("                GUI thread's CPU per placement                   %8.2f ms (median; mean %.2f)\n", median(v.cpu),
-                std::accumulate(v.cpu.begin(), v.cpu.end(), 0.0) / std::max<size_t>(1, v.cpu.size()));
-    std::printf("                full frame decodes per cycle                    %8.2f    (frames the grabs took: %.2f)\n", v.decodes,
-                v.grabs);
-    std::printf("                fixed waits and poll periods per placement       %8.2f ms (median; %.0f ms of it vacuum and blow)\n",
+    std::printf("\ntwo-head cycle through the assembly service, %s: %d placements, %d failed cycles\n",
+                v.name, v.placements, v.failures);
+    std::printf("  every part on its target within %.3f mm and %.3f deg (largest misses)\n", v.worstMissMm,
+                v.worstTurnDeg);
+    std::printf(
+        "  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n",
+        median(v.own));
+    std::printf(
+        "                GUI thread's CPU per placement                   %8.2f ms (median; mean %.2f)\n",
+        median(v.cpu), std::accumulate(v.cpu.begin(), v.cpu.end(), 0.0) / std::max<size_t>(1, v.cpu.size()));
+    std::printf("                full frame decodes per cycle                    %8.2f    (frames the grabs "
+                "took: %.2f)\n",
+                v.decodes, v.grabs);
+    std::printf("                fixed waits and poll periods per placement       %8.2f ms (median; %.0f ms "
+                "of it vacuum and blow)\n",
                 median(v.waits), FixedWaitsMs / 2);
-    std::printf("                bus exchanges per placement (frame out, reply in) %8.2f ms (median)\n", median(v.exchanges));
+    std::printf("                bus exchanges per placement (frame out, reply in) %8.2f ms (median)\n",
+                median(v.exchanges));
     std::printf("                per step family (mean per placement)    wall ms  waits/polls  exchanges\n");
     printFamilies(v.wall, v.waitsBy, v.exchangesBy);
-    std::printf("  time scale 1: wall time per cycle                               %8.2f ms (median)\n", median(v.wall1));
-    std::printf("                machine time modelled                           %8.2f ms (median)\n", median(v.machine));
-    std::printf("                wall / machine                                  %8.4f    (median; target <= 1.01)\n", median(v.ratio));
-    std::printf("                floor set by the poll periods                   %8.4f    (ratio within 0.3 %% of it: %s)\n",
+    std::printf("  time scale 1: wall time per cycle                               %8.2f ms (median)\n",
+                median(v.wall1));
+    std::printf("                machine time modelled                           %8.2f ms (median)\n",
+                median(v.machine));
+    std::printf(
+        "                wall / machine                                  %8.4f    (median; target <= 1.01)\n",
+        median(v.ratio));
+    std::printf("                floor set by the poll periods                   %8.4f    (ratio within 0.3 "
+                "%% of it: %s)\n",
                 v.floor(), median(v.ratio) <= v.floor() * 1.003 ? "yes" : "no");
     std::printf("                per step family (mean per cycle)        wall ms  waits/polls  exchanges\n");
     printFamilies(v.wall1By, v.waits1By, v.exchanges1By);
@@ -587,14 +610,17 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("\nplacement cycle (feed, pick, line-sensor align, place), %d placements, %s\n", placements,
                 failed ? "SOME PARTS DID NOT LAND" : "every part landed");
-    std::printf("  time scale 0: software's own time per placement   %8.2f ms (median, plus %.0f ms of vacuum and blow)\n",
+    std::printf("  time scale 0: software's own time per placement   %8.2f ms (median, plus %.0f ms of "
+                "vacuum and blow)\n",
                 median(software), WaitsMs);
     std::printf("  time scale 1: wall time per placement              %8.2f ms (median)\n", median(wall1));
     std::printf("                machine time modelled                %8.2f ms (median)\n", median(machine));
-    std::printf("                wall / machine                       %8.4f    (median; target <= 1.03)\n", median(ratio));
+    std::printf("                wall / machine                       %8.4f    (median; target <= 1.03)\n",
+                median(ratio));
     printVariant(sensorPair);
     printVariant(cameraPair);
-    std::printf("\nsoak: %d placements at time scale 0, %d failed cycles; resident memory %+ld kB (%+.2f %%) from the 100th to the last "
+    std::printf("\nsoak: %d placements at time scale 0, %d failed cycles; resident memory %+ld kB (%+.2f %%) "
+                "from the 100th to the last "
                 "(target <= 5 %%)\n",
                 soakPlacements, soakFailures, rssGrowthKb, rssGrowth * 100);
     std::fflush(stdout);
