@@ -16,7 +16,10 @@
 //   time scale 0: the program's own time per placement over 100 cycles, apart from the time the cycle
 //                 spends in the fixed waits and poll periods of its steps (every Delay under the cycle:
 //                 vacuum and blow times, settle delays, the 1, 5, 10 and 20 ms polls; and the poll
-//                 periods inside the exchange steps), per step family.
+//                 periods inside the exchange steps), per step family. Beside it the GUI thread's CPU
+//                 time per placement, which counts the work done during those waits too (camera
+//                 frames are read and decoded there), and the full-size frame decodes per cycle
+//                 against the frames the cycle's grabs took.
 //   time scale 1: wall / machine as above. The floor is what the poll periods alone add to the machine
 //                 time: the time the cycle spends in its waits and polls at time scale 0 (where the
 //                 machine takes none) beyond the fixed vacuum and blow times, over the machine time;
@@ -35,6 +38,8 @@
 #include "exchange.h"
 #include "feed.h"
 #include "partcheck.h"
+#include "v4l2camera.h"
+#include "videosrv.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,7 +53,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <numeric>
 #include <vector>
 
 using namespace handlingtest;
@@ -255,6 +263,9 @@ struct Variant
     bool camera;
     int placements = 0, failures = 0;
     std::vector<double> own, waits, exchanges;            // ms per placement, time scale 0
+    std::vector<double> cpu;                              // GUI thread's CPU ms per placement, time scale 0
+    double decodes = 0, grabs = 0;                        // full frame decodes, frames grabbed, per cycle
+    double worstMissMm = 0, worstTurnDeg = 0;             // the parts' largest distance and turn off target
     std::map<QString, double> wall, waitsBy, exchangesBy; // ms per placement and family, time scale 0
     std::vector<double> wall1, machine, ratio;
     std::map<QString, double> wall1By, waits1By, exchanges1By; // ms per cycle and family, time scale 1
@@ -302,6 +313,35 @@ bool partChecksIdle()
         60000);
 }
 
+// Whether both parts of the cycle at `spot` landed where they belong: a wrong alignment places a
+// part off its target or turned. The largest miss is kept for the report.
+bool onTarget(Variant& v, int spot, size_t before)
+{
+    constexpr double ToleranceMm = 0.05, ToleranceDeg = 0.5;
+    const auto landed = services->parts->landed();
+    bool ok = true;
+    for (size_t i = before; i < landed.size(); ++i) {
+        const auto& l = landed[i];
+        const int chl = l.part.chl;
+        const double dx = l.x - (180.0 + 2.0 * (spot % 40)),
+                     dy = l.y - ((chl == 1 ? 150.0 : 230.0) - 2.0 * (spot / 40 % 40));
+        const double miss = std::hypot(dx, dy),
+                     turn = std::fabs(std::remainder(l.part.angle - (chl == 1 ? 90 : 0), 360.0));
+        v.worstMissMm = std::max(v.worstMissMm, miss);
+        v.worstTurnDeg = std::max(v.worstTurnDeg, turn);
+        if (miss > ToleranceMm || turn > ToleranceDeg) {
+            std::fprintf(
+                stderr,
+                "bench_cycle: cycle at spot %d: head %d's part landed %.3f mm and %.3f deg off its target\n",
+                spot, chl, miss, turn);
+            ok = false;
+        }
+    }
+    if (!ok)
+        ++v.failures;
+    return ok;
+}
+
 // One cycle of both heads; its wall time in ms, negative when a part did not land on the board.
 double assembleCycle(Variant& v, int spot)
 {
@@ -328,6 +368,8 @@ double assembleCycle(Variant& v, int spot)
     const bool placed = assembly()->result1Get().value("state") == "CompOK" &&
                         assembly()->result2Get().value("state") == "CompOK" &&
                         services->parts->landed().size() == before + 2;
+    if (placed && !onTarget(v, spot, before))
+        return -1;
     if (assembly()->busyGet() || !placed) {
         std::fprintf(stderr, "bench_cycle: cycle at spot %d: busy %d, results %s / %s, %d parts landed\n",
                      spot, int(assembly()->busyGet()),
@@ -361,6 +403,14 @@ bool setUpServices()
     return run.run(20000) && HeadAxis::known(1) && HeadAxis::known(2);
 }
 
+// CPU time of the calling thread, milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 Resident residentKb()
 {
     QFile statm("/proc/self/statm");
@@ -382,10 +432,18 @@ void assembleTimeScale0(benchmark::State& state, Variant& v)
     services->services.core().setTimeScale(0);
     assembleCycle(v, 0); // the first cycle moves from wherever the machine stood
     StepClock clock(service());
-    int cycles = 0;
+    int cycles = 0, grabs = 0;
+    QList<QMetaObject::Connection> grabbed;
+    // VideoFrame has no meta-object of its own: findChildren<VideoFrame*> would match every step.
+    for (Action* step : services->services.root()->findChildren<Action*>())
+        if (dynamic_cast<VideoFrame*>(step))
+            grabbed << QObject::connect(step, &QState::finished, [&grabs]() { ++grabs; });
+    const qint64 decodes = CameraFrame::fullDecodes();
     for (auto _ : state) {
         clock.clear();
+        const double cpu = threadCpuMs();
         const double ms = assembleCycle(v, cycles++);
+        v.cpu.push_back((threadCpuMs() - cpu) / 2);
         if (ms < 0) {
             state.SkipWithError("a part did not land");
             break;
@@ -405,8 +463,13 @@ void assembleTimeScale0(benchmark::State& state, Variant& v)
     for (auto* m : {&v.wall, &v.waitsBy, &v.exchangesBy})
         for (auto& [family, t] : *m)
             t /= std::max(1, cycles);
+    v.decodes = double(CameraFrame::fullDecodes() - decodes) / std::max(1, cycles);
+    v.grabs = double(grabs) / std::max(1, cycles);
+    for (const auto& c : grabbed)
+        QObject::disconnect(c);
     partChecksIdle();
     state.counters["own_ms_per_placement"] = median(v.own);
+    state.counters["gui_cpu_ms_per_placement"] = median(v.cpu);
     state.counters["waits_ms_per_placement"] = median(v.waits);
 }
 
@@ -532,9 +595,17 @@ void printVariant(const Variant& v)
 {
     std::printf("\ntwo-head cycle through the assembly service, %s: %d placements, %d failed cycles\n",
                 v.name, v.placements, v.failures);
+    std::printf("  every part on its target within %.3f mm and %.3f deg (largest misses)\n", v.worstMissMm,
+                v.worstTurnDeg);
     std::printf(
         "  time scale 0: own time per placement, outside waits and polls  %8.2f ms (median; target <= 5)\n",
         median(v.own));
+    std::printf(
+        "                GUI thread's CPU per placement                   %8.2f ms (median; mean %.2f)\n",
+        median(v.cpu), std::accumulate(v.cpu.begin(), v.cpu.end(), 0.0) / std::max<size_t>(1, v.cpu.size()));
+    std::printf("                full frame decodes per cycle                    %8.2f    (frames the grabs "
+                "took: %.2f)\n",
+                v.decodes, v.grabs);
     std::printf("                fixed waits and poll periods per placement       %8.2f ms (median; %.0f ms "
                 "of it vacuum and blow)\n",
                 median(v.waits), FixedWaitsMs / 2);

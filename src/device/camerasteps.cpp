@@ -1,9 +1,9 @@
 #include "camerasteps.h"
 
 #include "eventobjects.h"
+#include "extactions.h"
 #include "logcategories.h"
 #include "v4l2camera.h"
-#include "extactions.h"
 #include "valveactions.h"
 
 #include <QStringList>
@@ -33,7 +33,7 @@ struct Family
     const char* timeoutMessage;
 };
 
-template<CamId C> Family family()
+template <CamId C> Family family()
 {
     if constexpr (C == CamId::Dcam)
         return {dcamSolo, "/dev/video0", "DcamGetImg timeout!"};
@@ -42,11 +42,12 @@ template<CamId C> Family family()
 }
 
 // The light step of the open (on) or close (off) chain.
-template<CamId C> Action* lightStep(QState* parent, bool on)
+template <CamId C> Action* lightStep(QState* parent, bool on)
 {
     if constexpr (C == CamId::Dcam) {
         auto* light = new ExtDcamLight(parent);
-        light->startWith([light, on]() { light->in.light = on ? DatabaseEvent::dbEventSolo->dcamLightGet() : 0; });
+        light->startWith(
+            [light, on]() { light->in.light = on ? DatabaseEvent::dbEventSolo->dcamLightGet() : 0; });
         return light;
     } else {
         auto* light = new UcamLight(parent);
@@ -56,7 +57,7 @@ template<CamId C> Action* lightStep(QState* parent, bool on)
 }
 
 // A step with no children of its own that does `work` on entry and ends.
-template<class F> Action* instantStep(QState* parent, F work)
+template <class F> Action* instantStep(QState* parent, F work)
 {
     auto* step = new Action(parent, QString());
     *step << *new End(step);
@@ -64,14 +65,11 @@ template<class F> Action* instantStep(QState* parent, F work)
     return step;
 }
 
-QString percentOf(double range, double percent)
-{
-    return QString::number(range * percent / 100.0, 'g', 6);
-}
+QString percentOf(double range, double percent) { return QString::number(range * percent / 100.0, 'g', 6); }
 
 } // namespace
 
-template<CamId C> CamInit<C>::CamInit(QState* parent, const QString& name) : Action(parent, name)
+template <CamId C> CamInit<C>::CamInit(QState* parent, const QString& name) : Action(parent, name)
 {
     debug(0);
     in.deviceName = QLatin1String(family<C>().defaultDevice);
@@ -79,12 +77,13 @@ template<CamId C> CamInit<C>::CamInit(QState* parent, const QString& name) : Act
     bind([this]() {
         V4l2Camera& camera = family<C>().camera;
         camera.init(in.deviceName);
-        for (const char* key : {"Pix_2048_1536", "FocusAuto_0", "ExposureAuto_1", "FocusAbsolute_11", "ExposureAbsolute_500"})
+        for (const char* key :
+             {"Pix_2048_1536", "FocusAuto_0", "ExposureAuto_1", "FocusAbsolute_11", "ExposureAbsolute_500"})
             camera.config(QLatin1String(key));
     });
 }
 
-template<CamId C> CamOpen<C>::CamOpen(QState* parent, const QString& name) : Action(parent, name)
+template <CamId C> CamOpen<C>::CamOpen(QState* parent, const QString& name) : Action(parent, name)
 {
     debug(0);
     Action* light = lightStep<C>(this, true);
@@ -97,7 +96,7 @@ template<CamId C> CamOpen<C>::CamOpen(QState* parent, const QString& name) : Act
     *this << *light ^ *start ^ *new End(this);
 }
 
-template<CamId C> CamClose<C>::CamClose(QState* parent, const QString& name) : Action(parent, name)
+template <CamId C> CamClose<C>::CamClose(QState* parent, const QString& name) : Action(parent, name)
 {
     debug(0);
     Action* light = lightStep<C>(this, false);
@@ -105,7 +104,7 @@ template<CamId C> CamClose<C>::CamClose(QState* parent, const QString& name) : A
     *this << *light ^ *stop ^ *new End(this);
 }
 
-template<CamId C> QString CamConfig<C>::cameraKey(const QString& cfg)
+template <CamId C> QString CamConfig<C>::cameraKey(const QString& cfg)
 {
     const QStringList parts = cfg.split(QLatin1Char('_'));
     if (cfg.contains(QLatin1String("ROI")))
@@ -115,19 +114,20 @@ template<CamId C> QString CamConfig<C>::cameraKey(const QString& cfg)
         return QStringLiteral("FocusAbsolute_%1").arg(percentOf(1023, std::clamp(percent, 0.0, 100.0)));
     if (cfg.contains(QLatin1String("Exposure"))) {
         const double v = std::min(2047.0 * percent / 100.0, 2047.0);
-        return QStringLiteral("ExposureAbsolute_%1").arg(v <= 3 ? QStringLiteral("3") : QString::number(v, 'g', 6));
+        return QStringLiteral("ExposureAbsolute_%1")
+            .arg(v <= 3 ? QStringLiteral("3") : QString::number(v, 'g', 6));
     }
     return QString(QLatin1String(""));
 }
 
-template<CamId C> CamConfig<C>::CamConfig(QState* parent, const QString& name) : Action(parent, name)
+template <CamId C> CamConfig<C>::CamConfig(QState* parent, const QString& name) : Action(parent, name)
 {
     debug(0);
     *this << *new End(this);
     bind([this]() { family<C>().camera.config(cameraKey(in.cfg)); });
 }
 
-template<CamId C> CamGetImg<C>::CamGetImg(QState* parent, const QString& name) : Action(parent, name)
+template <CamId C> CamGetImg<C>::CamGetImg(QState* parent, const QString& name) : Action(parent, name)
 {
     debug(0);
     auto* loop = new Action(this, QString());
@@ -139,8 +139,7 @@ template<CamId C> CamGetImg<C>::CamGetImg(QState* parent, const QString& name) :
     loop->bind([this]() { cnt = 0; });
     wait->bind([this, wait]() {
         V4l2Camera& camera = family<C>().camera;
-        if (camera.read(out.img)) {
-            out.captureUs = camera.frameCaptureUs;
+        if (camera.read(out.frame)) {
             emit wait->abort();
         }
         if (++cnt > readsBeforeTimeout) {

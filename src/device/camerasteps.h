@@ -1,16 +1,17 @@
 #pragma once
 // The camera steps: initialise a camera, switch its light on and stream, stop and switch the light
-// off, apply one setting given in percent, wait for one frame. The Dcam family drives the bottom
-// camera, the Ucam family the top camera; each family alone reaches its camera object.
+// off, apply one setting given in percent, wait for one frame (left undecoded). The Dcam family drives the
+// bottom camera, the Ucam family the top camera; each family alone reaches its camera object.
 
 #include "action.h"
+#include "v4l2camera.h"
 
 #include <QImage>
 #include <QString>
 
 enum class CamId { Ucam, Dcam };
 
-template<CamId C> class CamInit : public Action
+template <CamId C> class CamInit : public Action
 {
 public:
     CamInit(QState* parent, const QString& name);
@@ -20,19 +21,19 @@ public:
     } in;
 };
 
-template<CamId C> class CamOpen : public Action
+template <CamId C> class CamOpen : public Action
 {
 public:
     CamOpen(QState* parent, const QString& name);
 };
 
-template<CamId C> class CamClose : public Action
+template <CamId C> class CamClose : public Action
 {
 public:
     CamClose(QState* parent, const QString& name);
 };
 
-template<CamId C> class CamConfig : public Action
+template <CamId C> class CamConfig : public Action
 {
 public:
     CamConfig(QState* parent, const QString& name);
@@ -46,14 +47,13 @@ public:
     static QString cameraKey(const QString& cfg);
 };
 
-template<CamId C> class CamGetImg : public Action
+template <CamId C> class CamGetImg : public Action
 {
 public:
     CamGetImg(QState* parent, const QString& name);
     struct Out
     {
-        QImage img;
-        qint64 captureUs = 0;  // when the frame was captured (monotonic clock, microseconds; 0: unknown)
+        CameraFrame frame; // undecoded: decoded by whoever uses it
     } out;
     int cnt = 0;
 
@@ -62,12 +62,13 @@ public:
 };
 
 // The class names are the steps' names. A null name gives the class name; the steps are silent.
-#define DAVADI_CAMERA_STEP(Name, Base)                                                                     \
-    class Name : public Base                                                                               \
-    {                                                                                                      \
-    public:                                                                                                \
-        explicit Name(QState* parent, const QString& name = QString())                                     \
-            : Base(parent, name.isNull() ? QStringLiteral(#Name) : name) {}                                \
+#define DAVADI_CAMERA_STEP(Name, Base)                                                                       \
+    class Name : public Base                                                                                 \
+    {                                                                                                        \
+    public:                                                                                                  \
+        explicit Name(QState* parent, const QString& name = QString())                                       \
+            : Base(parent, name.isNull() ? QStringLiteral(#Name) : name)                                     \
+        {}                                                                                                   \
     };
 
 DAVADI_CAMERA_STEP(DcamInit, CamInit<CamId::Dcam>)

@@ -3,6 +3,7 @@
 #include "logcategories.h"
 #include "videodevice.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +65,21 @@ void freeSlot(BuffPool& slot)
     slot = BuffPool();
 }
 }
+
+namespace {
+std::atomic<qint64> decodes{0};
+}
+
+QImage CameraFrame::decode() const
+{
+    ++decodes;
+    QImage decoded;
+    if (!decoded.loadFromData(reinterpret_cast<const uchar*>(data.constData()), data.size()))
+        return QImage();
+    return decoded.convertToFormat(QImage::Format_RGB32);
+}
+
+qint64 CameraFrame::fullDecodes() { return decodes.load(); }
 
 V4l2Camera::V4l2Camera() = default;
 
@@ -137,8 +153,9 @@ bool V4l2Camera::init(const QString& path)
     dev = std::move(candidate);
     device = path;
     // Automatic modes before the absolute values they govern.
-    for (const QString* option : {&configList.pixelFormat, &configList.pix, &configList.exposureAuto,
-                                  &configList.focusAuto, &configList.exposureAbsolute, &configList.focusAbsolute})
+    for (const QString* option :
+         {&configList.pixelFormat, &configList.pix, &configList.exposureAuto, &configList.focusAuto,
+          &configList.exposureAbsolute, &configList.focusAbsolute})
         runCtl(*option);
     qCDebug(lcCamera).noquote() << QStringLiteral("init camera[%1] success!").arg(device);
     return true;
@@ -244,7 +261,7 @@ void V4l2Camera::config(const QString& key)
         configList.*field = option;
 }
 
-bool V4l2Camera::read(QImage& img)
+bool V4l2Camera::read(CameraFrame& frame)
 {
     if (fd < 0) {
         qCWarning(lcCamera).noquote()
@@ -263,7 +280,8 @@ bool V4l2Camera::read(QImage& img)
             break;
         pool[buf.index].bytesUsed = buf.bytesused;
         // Only a monotonic stamp can be compared with this program's clock; any other is unknown.
-        const bool monotonic = (buf.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+        const bool monotonic =
+            (buf.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
         stamp = monotonic ? qint64(buf.timestamp.tv_sec) * 1000000 + buf.timestamp.tv_usec : 0;
         sequence = buf.sequence;
         taken[n++] = int(buf.index);
@@ -272,19 +290,30 @@ bool V4l2Camera::read(QImage& img)
     // A full ring holds only old frames: drop them all so the next read gets a fresh one.
     if (n > 0 && n < buffers) {
         const BuffPool& newest = pool[taken[n - 1]];
-        QImage decoded;
-        if (decoded.loadFromData(static_cast<const uchar*>(newest.start), int(newest.bytesUsed))) {
-            img = decoded.convertToFormat(QImage::Format_RGB32);
-            frameCaptureUs = stamp;
-            frameSequence = sequence;
-            result = true;
-        } else {
-            qCWarning(lcCamera).noquote()
-                << QStringLiteral("camera[%1] read errer : Unrecognized format ").arg(device);
-        }
+        // A copy: the buffer goes back to the driver below.
+        frame.data =
+            QByteArray(static_cast<const char*>(newest.start), int(qMin(newest.bytesUsed, newest.length)));
+        frame.captureUs = frameCaptureUs = stamp;
+        frame.sequence = frameSequence = sequence;
+        result = true;
     }
     requeue(taken, n);
     return result;
+}
+
+bool V4l2Camera::read(QImage& img)
+{
+    CameraFrame frame;
+    if (!read(frame))
+        return false;
+    QImage decoded = frame.decode();
+    if (decoded.isNull()) {
+        qCWarning(lcCamera).noquote()
+            << QStringLiteral("camera[%1] read errer : Unrecognized format ").arg(device);
+        return false;
+    }
+    img = decoded;
+    return true;
 }
 
 void V4l2Camera::requeue(const int* indexes, int n)

@@ -1,7 +1,9 @@
 #pragma once
 // One camera through the V4L2 capture interface: MJPG frames of 2048 x 1536 streamed into four
-// user-pointer buffers, the newest decoded on request. Settings go through v4l2-ctl.
+// user-pointer buffers, the newest taken on request and decoded only by whoever uses it. Settings
+// go through v4l2-ctl.
 
+#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -16,6 +18,21 @@ struct BuffPool
     void* start = nullptr;
     uint bytesUsed = 0;
     uint length = 0;
+};
+
+// A frame as the camera delivered it, still compressed. Decoding a full frame costs more than all
+// else done with it, and many frames are read only to learn that one arrived: they stay undecoded.
+struct CameraFrame
+{
+    QByteArray data;
+    qint64 captureUs = 0; // as V4l2Camera::frameCaptureUs
+    quint32 sequence = 0;
+
+    bool isNull() const { return data.isEmpty(); }
+    // The picture in the display format (32-bit RGB); a null image when the data is no picture.
+    QImage decode() const;
+    // Full-size decodes so far, in this process (for measuring).
+    static qint64 fullDecodes();
 };
 
 class V4l2Camera : public QObject
@@ -45,6 +62,9 @@ public:
     bool open();
     void close();
     void config(const QString& key);
+    // The newest frame, undecoded; false when none came since the last read.
+    bool read(CameraFrame& frame);
+    // The newest frame, decoded.
     bool read(QImage& img);
     void dbgBuff();
 
@@ -52,7 +72,7 @@ public:
     // entry it replaces; a null text for a key that is not supported or whose value is no number.
     static QString optionFor(const QString& key, QString ConfigList::** field = nullptr);
 
-    // When the frame decoded last was captured, as the driver stamped it (CLOCK_MONOTONIC,
+    // When the frame read last was captured, as the driver stamped it (CLOCK_MONOTONIC,
     // microseconds; 0 when the driver gives no monotonic stamp), and the driver's sequence number.
     qint64 frameCaptureUs = 0;
     quint32 frameSequence = 0;

@@ -15,15 +15,9 @@ VideoSrv* VideoSrv::videoSrvSolo = nullptr;
 
 namespace {
 
-DatabaseEvent* db()
-{
-    return DatabaseEvent::dbEventSolo.get();
-}
+DatabaseEvent* db() { return DatabaseEvent::dbEventSolo.get(); }
 
-ImgEvent* imgEvent()
-{
-    return ImgEvent::imgEventSolo.get();
-}
+ImgEvent* imgEvent() { return ImgEvent::imgEventSolo.get(); }
 
 // The clock capture drivers stamp their buffers with.
 qint64 monotonicUs()
@@ -33,10 +27,7 @@ qint64 monotonicUs()
     return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-QString number(double v)
-{
-    return QString::number(v, 'g', 6);
-}
+QString number(double v) { return QString::number(v, 'g', 6); }
 
 // What differs between the two cameras' branches.
 struct UcamSide
@@ -68,7 +59,7 @@ struct DcamSide
 };
 
 // A step with no children of its own that does `work` on entry and ends.
-template<class F> Action* instantStep(QState* parent, F work)
+template <class F> Action* instantStep(QState* parent, F work)
 {
     auto* step = new Action(parent, QString());
     *step << *new End(step);
@@ -117,8 +108,21 @@ QImage procedurePicture(const QString& procedure, const QImage& frame, double ro
     return RunHal::toQimage(HImage(out.value<HObject>()));
 }
 
+// Whether a frame captured at `captureUs` is one a waiting grab may take (and so worth decoding);
+// counts off the fresh frames the grab passes over.
+bool taken(VideoSrv::Camera& rec, qint64 captureUs)
+{
+    if (rec.freshSince && captureUs && captureUs < rec.freshSince)
+        return false;
+    if (rec.skip > 0) {
+        --rec.skip;
+        return false;
+    }
+    return true;
+}
+
 // One setting branch of the live re-configuration: waits for the property's change, applies it.
-template<class Config, class Signal, class Key> void configLoop(Action* parent, Signal changed, Key key)
+template <class Config, class Signal, class Key> void configLoop(Action* parent, Signal changed, Key key)
 {
     auto* branch = new Action(parent, QString());
     auto* wait = new Action(branch, QString());
@@ -155,7 +159,7 @@ VideoSrv::~VideoSrv()
         videoSrvSolo = nullptr;
 }
 
-template<class Side> QState* VideoSrv::cameraBranch(const QString& cam, Camera& rec)
+template <class Side> QState* VideoSrv::cameraBranch(const QString& cam, Camera& rec)
 {
     auto* serve = new MachineStep(this, QString());
     auto* init = new typename Side::Init(serve, QStringLiteral("srv:InitVideo(%1)").arg(cam));
@@ -190,9 +194,11 @@ template<class Side> QState* VideoSrv::cameraBranch(const QString& cam, Camera& 
     });
     auto* open = new typename Side::Open(openLoop, QString());
     auto* cfgFocus = new typename Side::Config(openLoop, QString());
-    cfgFocus->startWith([cfgFocus]() { cfgFocus->in.cfg = QStringLiteral("Focus_%1").arg(number(Side::focus())); });
+    cfgFocus->startWith(
+        [cfgFocus]() { cfgFocus->in.cfg = QStringLiteral("Focus_%1").arg(number(Side::focus())); });
     auto* cfgExp = new typename Side::Config(openLoop, QString());
-    cfgExp->startWith([cfgExp]() { cfgExp->in.cfg = QStringLiteral("Exposure_%1").arg(number(Side::exposure())); });
+    cfgExp->startWith(
+        [cfgExp]() { cfgExp->in.cfg = QStringLiteral("Exposure_%1").arg(number(Side::exposure())); });
     auto* get = new typename Side::GetImg(openLoop, QString());
     auto* pause = new Delay(openLoop, QString());
     pause->startWith([pause, &rec]() { pause->setTime(rec.delay); });
@@ -200,14 +206,16 @@ template<class Side> QState* VideoSrv::cameraBranch(const QString& cam, Camera& 
     *openLoop << *open ^ *cfgFocus ^ *cfgExp ^ *get ^ *pause ^ *get;
     get->next(stopped, get, &Action::abort);
 
-    auto failing = std::make_shared<bool>(false);  // says once, not at every frame, that pictures fail
+    auto failing = std::make_shared<bool>(false); // says once, not at every frame, that pictures fail
     get->summary([this, get, cam, &rec, failing]() {
         if (!rec.enable) {
             emit get->abort();
             return;
         }
-        if (!rec.chl.isNull()) {
-            const QImage pic = picture(cam, rec.chl, get->out.img);
+        const CameraFrame& frame = get->out.frame;
+        if (!rec.chl.isNull() && taken(rec, frame.captureUs)) {
+            const QImage decoded = frame.decode();
+            const QImage pic = decoded.isNull() ? QImage() : picture(cam, rec.chl, decoded);
             // Without a picture nothing is fresh: a grab waiting on this channel waits on.
             if (pic.isNull()) {
                 if (!*failing)
@@ -218,9 +226,9 @@ template<class Side> QState* VideoSrv::cameraBranch(const QString& cam, Camera& 
             }
             *failing = false;
             imgEvent()->enqueue(rec.chl, pic);
-            emit published(cam, rec.chl, get->out.captureUs);
+            emit published(cam, rec.chl, frame.captureUs);
         }
-        rec.captureUs = get->out.captureUs;
+        rec.captureUs = frame.captureUs;
         rec.update = true;
     });
     get->timeoutWith([get, &rec]() {
@@ -235,10 +243,12 @@ template<class Side> QState* VideoSrv::cameraBranch(const QString& cam, Camera& 
 Action* VideoSrv::configBranches()
 {
     auto* cfgCam = new Action(QState::ParallelStates, this, QString());
-    configLoop<UcamConfig>(cfgCam, &ImgEvent::ucamExpChanged,
-                           []() { return QStringLiteral("Exposure_%1").arg(number(imgEvent()->ucamExpGet())); });
-    configLoop<DcamConfig>(cfgCam, &ImgEvent::dcamExpChanged,
-                           []() { return QStringLiteral("Exposure_%1").arg(number(imgEvent()->dcamExpGet())); });
+    configLoop<UcamConfig>(cfgCam, &ImgEvent::ucamExpChanged, []() {
+        return QStringLiteral("Exposure_%1").arg(number(imgEvent()->ucamExpGet()));
+    });
+    configLoop<DcamConfig>(cfgCam, &ImgEvent::dcamExpChanged, []() {
+        return QStringLiteral("Exposure_%1").arg(number(imgEvent()->dcamExpGet()));
+    });
     configLoop<UcamConfig>(cfgCam, &ImgEvent::ucamFocusChanged,
                            []() { return QStringLiteral("Focus_%1").arg(imgEvent()->ucamFocusGet()); });
     configLoop<DcamConfig>(cfgCam, &ImgEvent::dcamFocusChanged,
@@ -305,7 +315,8 @@ void VideoSrv::onRequest(const QVariantMap& msg)
     const QString srv = msg.value(QStringLiteral("srv")).toString();
     const QString cam = QStringLiteral("cam");
     if (srv == QLatin1String("OpenVideo"))
-        open(msg.contains(cam) ? msg.value(cam).toString() : QStringLiteral("Ucam"), msg.value(QStringLiteral("chl")).toString(),
+        open(msg.contains(cam) ? msg.value(cam).toString() : QStringLiteral("Ucam"),
+             msg.value(QStringLiteral("chl")).toString(),
              msg.contains(QStringLiteral("delay")) ? msg.value(QStringLiteral("delay")).toInt() : 200);
     else if (srv == QLatin1String("CloseVideo"))
         close(msg.value(cam).toString());
@@ -333,12 +344,18 @@ VideoFrame::VideoFrame(QState* parent, const QString& name)
         cnt = 0;
         since = monotonicUs();
         VideoSrv::open(in.cam, channel, in.delay);
+        if (VideoSrv::Camera* rec = VideoSrv::record(in.cam)) {
+            rec->freshSince = since;
+            rec->skip = qMax(0, in.dump);
+        }
     });
     auto* dumpLoop = new Action(this, QString());
     auto* dump = instantStep(this, [this]() {
         out.img = imgEvent()->dequeue(channel);
         if (VideoSrv::Camera* rec = VideoSrv::record(in.cam)) {
             *rec = bak;
+            rec->freshSince = 0;
+            rec->skip = 0;
             // A camera found off stays on, publishing nothing, until someone closes it.
             if (!bak.enable) {
                 rec->chl = QString();

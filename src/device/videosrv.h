@@ -22,22 +22,27 @@ public:
     // The state of one camera's video.
     struct Camera
     {
-        QString chl;        // image-queue id the frames are published under; null: none
-        int delay = 100;    // milliseconds between one frame and the next read
+        QString chl;          // image-queue id the frames are published under; null: none
+        int delay = 100;      // milliseconds between one frame and the next read
         bool update = false;  // set after each frame handled (published, when there is a channel)
         bool enable = false;  // the video is on
-        qint64 captureUs = 0;  // when the frame handled last was captured (monotonic µs; 0: unknown)
+        qint64 captureUs = 0; // when the frame handled last was captured (monotonic µs; 0: unknown)
+        // While a grab waits: frames captured before `freshSince` (monotonic µs) and the first `skip`
+        // frames after it are handled without being decoded or published, as nobody takes them.
+        qint64 freshSince = 0;
+        int skip = 0;
     };
     Camera ucam;
     Camera dcam;
 
-    Q_INVOKABLE static void open(const QString& cam = QStringLiteral("Ucam"), const QString& chl = QString(), int delay = 200);
+    Q_INVOKABLE static void open(const QString& cam = QStringLiteral("Ucam"), const QString& chl = QString(),
+                                 int delay = 200);
     Q_INVOKABLE static void close(const QString& cam = QString());
 
     // The record of "Ucam" or "Dcam"; nullptr for any other name or without the service.
     static Camera* record(const QString& cam);
 
-    template<class F> void initWith(F f) { connect(this, &VideoSrv::init, f); }
+    template <class F> void initWith(F f) { connect(this, &VideoSrv::init, f); }
 
     // A frame as the camera's channel shows it: the previews turned and cut here, any other channel
     // through the camera's rotate procedure. A null image when the procedure gives no picture.
@@ -51,7 +56,7 @@ signals:
 
 private:
     void onRequest(const QVariantMap& msg);
-    template<class Steps> QState* cameraBranch(const QString& cam, Camera& rec);
+    template <class Steps> QState* cameraBranch(const QString& cam, Camera& rec);
     Action* configBranches();
 };
 
@@ -80,12 +85,12 @@ public:
     } out;
     int cnt = 0;
     VideoSrv::Camera bak;
-    qint64 since = 0;  // when the grab began (monotonic µs)
+    qint64 since = 0; // when the grab began (monotonic µs)
 
     static QString defaultChannel(const QString& cam);
 
 private:
-    QString channel;  // where this grab publishes
+    QString channel; // where this grab publishes
 };
 
 // Initialises both cameras with their stored device names.

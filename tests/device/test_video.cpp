@@ -5,6 +5,7 @@
 #include "camerasteps.h"
 #include "eventobjects.h"
 #include "runhal.h"
+#include "v4l2camera.h"
 #include "videosrv.h"
 
 #include "cameraserver.h"
@@ -21,10 +22,10 @@
 #include <functional>
 #include <memory>
 
+using sim::Cam;
 using simtest::LogCapture;
 using testkit::StepHost;
 using testkit::StepRun;
-using sim::Cam;
 
 namespace {
 
@@ -159,19 +160,32 @@ private slots:
     {
         QTest::addColumn<QString>("cfg");
         QTest::addColumn<QString>("key");
-        QTest::newRow("focus half") << "Focus_50" << "FocusAbsolute_511.5";
-        QTest::newRow("focus over") << "Focus_120" << "FocusAbsolute_1023";
-        QTest::newRow("focus under") << "Focus_-5" << "FocusAbsolute_0";
-        QTest::newRow("exposure none") << "Exposure_0" << "ExposureAbsolute_3";
-        QTest::newRow("exposure tiny") << "Exposure_0.1" << "ExposureAbsolute_3";
-        QTest::newRow("exposure full") << "Exposure_100" << "ExposureAbsolute_2047";
-        QTest::newRow("exposure over") << "Exposure_150" << "ExposureAbsolute_2047";
-        QTest::newRow("exposure fifth") << "Exposure_20" << "ExposureAbsolute_409.4";
-        QTest::newRow("six digits") << "Exposure_1.66" << "ExposureAbsolute_33.9802";
-        QTest::newRow("roi") << "ROI_640_480" << "Pix_640_480";
-        QTest::newRow("first row wins") << "ROIFocus_64_48" << "Pix_64_48";
-        QTest::newRow("case") << "focus_50" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("focus half") << "Focus_50"
+                                    << "FocusAbsolute_511.5";
+        QTest::newRow("focus over") << "Focus_120"
+                                    << "FocusAbsolute_1023";
+        QTest::newRow("focus under") << "Focus_-5"
+                                     << "FocusAbsolute_0";
+        QTest::newRow("exposure none") << "Exposure_0"
+                                       << "ExposureAbsolute_3";
+        QTest::newRow("exposure tiny") << "Exposure_0.1"
+                                       << "ExposureAbsolute_3";
+        QTest::newRow("exposure full") << "Exposure_100"
+                                       << "ExposureAbsolute_2047";
+        QTest::newRow("exposure over") << "Exposure_150"
+                                       << "ExposureAbsolute_2047";
+        QTest::newRow("exposure fifth") << "Exposure_20"
+                                        << "ExposureAbsolute_409.4";
+        QTest::newRow("six digits") << "Exposure_1.66"
+                                    << "ExposureAbsolute_33.9802";
+        QTest::newRow("roi") << "ROI_640_480"
+                             << "Pix_640_480";
+        QTest::newRow("first row wins") << "ROIFocus_64_48"
+                                        << "Pix_64_48";
+        QTest::newRow("case") << "focus_50"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void keyTranslation()
     {
@@ -242,7 +256,7 @@ private slots:
         auto* root = new Action(&machine, QString());
         auto* get = new UcamGetImg(root, QString());
         auto* idle = new Action(root, QString());
-        *root << *get ^ *idle ^ *get;  // leaving idle (its end, emitted by the test) enters get again
+        *root << *get ^ *idle ^ *get; // leaving idle (its end, emitted by the test) enters get again
         machine.setInitialState(root);
         QSignalSpy timeouts(get, &Action::timeout);
         QSignalSpy frames(get, &Action::sumUp);
@@ -259,7 +273,7 @@ private slots:
         m.cams.trigger(Cam::Ucam, 1);
         QVERIFY(frames.wait(2000));
         QVERIFY(idle->active());
-        QCOMPARE(get->out.img.size(), QSize(2048, 1536));
+        QCOMPARE(get->out.frame.decode().size(), QSize(2048, 1536));
 
         // A frame already waiting: the first read on entry takes it.
         m.cams.trigger(Cam::Ucam, 1);
@@ -275,33 +289,45 @@ private slots:
         QTest::addColumn<QVariantList>("requests");
         QTest::addColumn<VideoSrv::Camera>("ucam");
         QTest::addColumn<VideoSrv::Camera>("dcam");
-        const auto map = [](std::initializer_list<std::pair<QString, QVariant>> l) { return QVariant(QVariantMap(l)); };
+        const auto map = [](std::initializer_list<std::pair<QString, QVariant>> l) {
+            return QVariant(QVariantMap(l));
+        };
         const VideoSrv::Camera initial = rec(QString(), 100, false);
-        QTest::newRow("open defaults") << QVariantList{map({{"srv", "OpenVideo"}})} << rec(QString(), 200, true) << initial;
-        QTest::newRow("open with all") << QVariantList{map({{"srv", "OpenVideo"}, {"cam", "Dcam"}, {"chl", "DcamPreview"}, {"delay", 40}})}
-                                       << initial << rec("DcamPreview", 40, true);
-        QTest::newRow("negative delay") << QVariantList{map({{"srv", "OpenVideo"}, {"cam", "Ucam"}, {"delay", -5}})}
-                                        << rec(QString(), 0, true) << initial;
-        QTest::newRow("other camera") << QVariantList{map({{"srv", "OpenVideo"}, {"cam", "Xcam"}, {"chl", "A"}})} << initial << initial;
+        QTest::newRow("open defaults")
+            << QVariantList{map({{"srv", "OpenVideo"}})} << rec(QString(), 200, true) << initial;
+        QTest::newRow("open with all")
+            << QVariantList{map(
+                   {{"srv", "OpenVideo"}, {"cam", "Dcam"}, {"chl", "DcamPreview"}, {"delay", 40}})}
+            << initial << rec("DcamPreview", 40, true);
+        QTest::newRow("negative delay")
+            << QVariantList{map({{"srv", "OpenVideo"}, {"cam", "Ucam"}, {"delay", -5}})}
+            << rec(QString(), 0, true) << initial;
+        QTest::newRow("other camera")
+            << QVariantList{map({{"srv", "OpenVideo"}, {"cam", "Xcam"}, {"chl", "A"}})} << initial << initial;
         QTest::newRow("no srv") << QVariantList{map({{"cam", "Ucam"}, {"chl", "A"}})} << initial << initial;
-        QTest::newRow("other srv") << QVariantList{map({{"srv", "Open"}, {"cam", "Ucam"}})} << initial << initial;
-        const QVariant both1 = map({{"srv", "OpenVideo"}, {"cam", "Ucam"}, {"chl", "UcamPreview"}, {"delay", 150}});
+        QTest::newRow("other srv") << QVariantList{map({{"srv", "Open"}, {"cam", "Ucam"}})} << initial
+                                   << initial;
+        const QVariant both1 =
+            map({{"srv", "OpenVideo"}, {"cam", "Ucam"}, {"chl", "UcamPreview"}, {"delay", 150}});
         const QVariant both2 = map({{"srv", "OpenVideo"}, {"cam", "Dcam"}, {"chl", "DcamPreview"}});
-        QTest::newRow("close one") << QVariantList{both1, both2, map({{"srv", "CloseVideo"}, {"cam", "Ucam"}})}
+        QTest::newRow("close one") << QVariantList{both1, both2,
+                                                   map({{"srv", "CloseVideo"}, {"cam", "Ucam"}})}
                                    << rec("UcamPreview", 150, false) << rec("DcamPreview", 200, true);
         QTest::newRow("close both") << QVariantList{both1, both2, map({{"srv", "CloseVideo"}})}
                                     << rec("UcamPreview", 150, false) << rec("DcamPreview", 200, false);
-        QTest::newRow("close empty name") << QVariantList{both1, both2, map({{"srv", "CloseVideo"}, {"cam", ""}})}
-                                          << rec("UcamPreview", 150, false) << rec("DcamPreview", 200, false);
-        QTest::newRow("init changes no record") << QVariantList{both1, map({{"srv", "InitVideo"}, {"cam", "Ucam"}, {"chl", "X"}})}
-                                                << rec("UcamPreview", 150, true) << initial;
+        QTest::newRow("close empty name")
+            << QVariantList{both1, both2, map({{"srv", "CloseVideo"}, {"cam", ""}})}
+            << rec("UcamPreview", 150, false) << rec("DcamPreview", 200, false);
+        QTest::newRow("init changes no record")
+            << QVariantList{both1, map({{"srv", "InitVideo"}, {"cam", "Ucam"}, {"chl", "X"}})}
+            << rec("UcamPreview", 150, true) << initial;
     }
     void requestsToRecords()
     {
         QFETCH(QVariantList, requests);
         QFETCH(VideoSrv::Camera, ucam);
         QFETCH(VideoSrv::Camera, dcam);
-        Service service;  // not started: requests only change the records
+        Service service; // not started: requests only change the records
         QSignalSpy inits(service.srv, &VideoSrv::init);
         for (const QVariant& r : requests)
             img()->cppMsg(r.toMap());
@@ -319,15 +345,24 @@ private slots:
         QTest::addColumn<QString>("chl");
         QTest::addColumn<double>("rotation");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("top preview") << "Ucam" << "UcamPreview" << 0.0 << QSize(1400, 1400);
-        QTest::newRow("top preview turned") << "Ucam" << "UcamPreview" << 33.0 << QSize(1400, 1400);
-        QTest::newRow("bottom preview") << "Dcam" << "DcamPreview" << 0.0 << QSize(1536, 1536);
-        QTest::newRow("bottom preview turned") << "Dcam" << "DcamPreview" << -71.5 << QSize(1536, 1536);
-        QTest::newRow("top preview quarter turn") << "Ucam" << "UcamPreview" << 90.0 << QSize(1400, 1400);
-        QTest::newRow("bottom preview quarter turn") << "Dcam" << "DcamPreview" << 90.0 << QSize(1536, 1536);
-        QTest::newRow("top other channel") << "Ucam" << "Work" << 12.0 << QSize(1400, 1400);
-        QTest::newRow("top with bottom's preview") << "Ucam" << "DcamPreview" << 0.0 << QSize(1400, 1400);
-        QTest::newRow("bottom default") << "Dcam" << "DcamDefault" << 5.0 << QSize(1536, 1536);
+        QTest::newRow("top preview") << "Ucam"
+                                     << "UcamPreview" << 0.0 << QSize(1400, 1400);
+        QTest::newRow("top preview turned") << "Ucam"
+                                            << "UcamPreview" << 33.0 << QSize(1400, 1400);
+        QTest::newRow("bottom preview") << "Dcam"
+                                        << "DcamPreview" << 0.0 << QSize(1536, 1536);
+        QTest::newRow("bottom preview turned") << "Dcam"
+                                               << "DcamPreview" << -71.5 << QSize(1536, 1536);
+        QTest::newRow("top preview quarter turn") << "Ucam"
+                                                  << "UcamPreview" << 90.0 << QSize(1400, 1400);
+        QTest::newRow("bottom preview quarter turn") << "Dcam"
+                                                     << "DcamPreview" << 90.0 << QSize(1536, 1536);
+        QTest::newRow("top other channel") << "Ucam"
+                                           << "Work" << 12.0 << QSize(1400, 1400);
+        QTest::newRow("top with bottom's preview") << "Ucam"
+                                                   << "DcamPreview" << 0.0 << QSize(1400, 1400);
+        QTest::newRow("bottom default") << "Dcam"
+                                        << "DcamDefault" << 5.0 << QSize(1536, 1536);
     }
     void pictureOfAChannel()
     {
@@ -376,7 +411,8 @@ private slots:
             if (cam == QLatin1String("Ucam"))
                 return rotation == 0 ? QPoint(2047 - (p.x() + 324), 1535 - (p.y() + 68))
                                      : QPoint(p.y() + 324, 1535 - (p.x() + 68));
-            return rotation == 0 ? QPoint(p.x() + 256, 1535 - p.y()) : QPoint(2047 - (p.y() + 256), 1535 - p.x());
+            return rotation == 0 ? QPoint(p.x() + 256, 1535 - p.y())
+                                 : QPoint(2047 - (p.y() + 256), 1535 - p.x());
         };
         for (QPoint p : {QPoint(0, 0), QPoint(700, 10), QPoint(1399, 1399), QPoint(3, 1200)}) {
             const QPoint from = source(p);
@@ -411,9 +447,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam) + m.cams.streaming(Cam::Dcam), 0, 2000);
     }
 
-    // dump 2: the picture after the third fresh frame; the page's stream comes back as it was.
-    void grabTakesTheThirdFreshFrame()
+    // dump n: the frames before the (n+1)th fresh one are passed over undecoded; the grab gets the
+    // full-size picture of that one, the only frame decoded and published; the page's stream comes
+    // back as it was.
+    void grabTakesTheFrameAfterTheSkippedOnes_data()
     {
+        QTest::addColumn<int>("dump");
+        QTest::newRow("none skipped") << 0;
+        QTest::newRow("two skipped") << 2;
+    }
+    void grabTakesTheFrameAfterTheSkippedOnes()
+    {
+        QFETCH(int, dump);
         Machine m;
         QVERIFY(m.ok);
         Service service;
@@ -422,26 +467,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam), 1, 3000);
         QVERIFY(m.frameTo(Cam::Ucam, service.srv));
 
-        Grab grab(QStringLiteral("Ucam"), 2);
+        QSignalSpy published(service.srv, &VideoSrv::published);
+        const qint64 decodes = CameraFrame::fullDecodes();
+        Grab grab(QStringLiteral("Ucam"), dump);
         QTRY_COMPARE_WITH_TIMEOUT(service.srv->ucam.chl, QStringLiteral("UcamDefault"), 2000);
         QCOMPARE(service.srv->ucam.delay, 1);
-        QList<QImage> pictures;
-        for (int i = 1; i <= 3; ++i) {
+        for (int i = 1; i <= dump + 1; ++i) {
             QVERIFY(!grab.finished());
-            // Each frame shows the platform from a new place, so every picture differs.
-            m.world.with([i](sim::MachineState& s) { s.gantry.toX = s.gantry.fromX = 5000 + 40 * i; return 0; });
-            QVERIFY(m.frameTo(Cam::Ucam, service.srv));
-            pictures << img()->dequeue(QStringLiteral("UcamDefault"));
+            m.world.with([i](sim::MachineState& s) {
+                s.gantry.toX = s.gantry.fromX = 5000 + 40 * i;
+                return 0;
+            });
+            QCOMPARE(m.cams.trigger(Cam::Ucam, 1), 1);
             QTRY_COMPARE_WITH_TIMEOUT(grab.step->cnt, i, 2000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 2000);
-        QVERIFY(grab.step->out.img == pictures[2]);
-        QVERIFY(!(pictures[1] == pictures[2]));
+        QCOMPARE(CameraFrame::fullDecodes() - decodes, qint64(1));
+        QCOMPARE(published.count(), 1);
+        QVERIFY(published.at(0).at(2).toLongLong() >= grab.step->since);
+        QCOMPARE(grab.step->out.img.size(), QSize(1400, 1400));
+        QVERIFY(grab.step->out.img == img()->dequeue(QStringLiteral("UcamDefault")));
         QVERIFY(same(service.srv->ucam, rec(QStringLiteral("UcamPreview"), 150, true)));
+        QCOMPARE(service.srv->ucam.skip, 0);
+        QCOMPARE(service.srv->ucam.freshSince, qint64(0));
     }
 
     // A frame taken before the grab began but handled after it shows the machine from before the
-    // caller's move: the grab passes it over and takes the next one taken after it began.
+    // caller's move: the grab passes it over, undecoded, and takes the next one taken after it began.
     void grabPassesOverAFrameTakenBeforeIt()
     {
         Machine m;
@@ -452,24 +504,30 @@ private slots:
         img()->cppMsg({{"srv", "OpenVideo"}, {"cam", "Ucam"}, {"chl", "UcamPreview"}, {"delay", 2000}});
         QTRY_COMPARE_WITH_TIMEOUT(m.cams.streaming(Cam::Ucam), 1, 3000);
         QVERIFY(m.frameTo(Cam::Ucam, service.srv));
+        const qint64 first = service.srv->ucam.captureUs;
         QSignalSpy published(service.srv, &VideoSrv::published);
-        QCOMPARE(m.cams.trigger(Cam::Ucam, 1), 1);  // taken now, read after the pause
+        QCOMPARE(m.cams.trigger(Cam::Ucam, 1), 1); // taken now, read after the pause
 
+        const qint64 decodes = CameraFrame::fullDecodes();
         Grab grab(QStringLiteral("Ucam"));
-        QTRY_COMPARE_WITH_TIMEOUT(published.count(), 1, 5000);
-        QCOMPARE(published.at(0).at(1).toString(), QStringLiteral("UcamDefault"));
-        QVERIFY(published.at(0).at(2).toLongLong() < grab.step->since);
-        const QImage before = img()->dequeue(QStringLiteral("UcamDefault"));
+        QTRY_VERIFY_WITH_TIMEOUT(service.srv->ucam.captureUs != first, 5000);
+        QVERIFY(service.srv->ucam.captureUs < grab.step->since);
         QTest::qWait(100);
         QVERIFY(!grab.finished());
         QCOMPARE(grab.step->cnt, 0);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(CameraFrame::fullDecodes(), decodes);
 
-        m.world.with([](sim::MachineState& s) { s.gantry.toX = s.gantry.fromX = 5400; return 0; });
+        m.world.with([](sim::MachineState& s) {
+            s.gantry.toX = s.gantry.fromX = 5400;
+            return 0;
+        });
         QVERIFY(m.frameTo(Cam::Ucam, service.srv));
         QTRY_VERIFY_WITH_TIMEOUT(grab.finished(), 3000);
+        QCOMPARE(published.count(), 1);
         QVERIFY(published.last().at(2).toLongLong() >= grab.step->since);
-        QVERIFY(!(grab.step->out.img == before));
         QVERIFY(grab.step->out.img == img()->dequeue(QStringLiteral("UcamDefault")));
+        QCOMPARE(CameraFrame::fullDecodes() - decodes, qint64(1));
     }
 
     // A camera found off stays on after the grab, publishing nothing, its light on.
@@ -540,7 +598,8 @@ private slots:
         setProcedure("dcam_rotate", false);
         LogCapture log;
         Grab grab(QStringLiteral("Dcam"));
-        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("Video(Dcam): no picture for chl[DcamDefault]")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("Video(Dcam): no picture for chl[DcamDefault]")),
+                                 5000);
         QTest::qWait(300);
         QVERIFY(!grab.finished());
         QCOMPARE(grab.step->cnt, 0);
