@@ -2,6 +2,7 @@ import QtQuick 2.4
 import QtTest 1.2
 import "qrc:/work"
 import "qrc:/dialogs"
+import "qrc:/edit/board.js" as Board
 
 // The work page with the program's own machines on the in-process simulator: the page brings the
 // production run to standby, then starts a run. With DAVADI_SCREENSHOTS naming a folder, the page is
@@ -31,6 +32,7 @@ Item {
         when: windowShown
 
         property string shots: ""
+        readonly property string corner: "UPDATE PCB SET X = ?, Y = ? WHERE Name = ?"
 
         function shoot(name) {
             if (shots === "")
@@ -105,23 +107,68 @@ Item {
             compare(simulator.partsSetDown().length, 2)
         }
 
-        // The job's board moved after its components were generated: the run is refused before any
-        // motion, naming the generation, and nothing more is set down.
-        function test_x_changed_board_refuses_the_run() {
+        // The board page's generation of the job's components, on a working copy saved back over the job.
+        function generate() {
+            verify(String(runpy.callFunc("file.edit_backup", ["backup", "page.pcb"])) !== "")
+            var ok = Board.runSteps(Board.generationSteps(0, editfileDB, runpy, "page.pcb")).ok
+            compare(runpy.callFunc("file.edit_backup", ["save"]), "ok")
+            verify(workfileDB.load("page.pcb"))
+            return ok
+        }
+
+        function test_x_changed_board_refuses_the_run_until_generated_again_data() {
+            return [{ tag: "panel moved", change: [["UPDATE PanelList SET X = ?, Y = ?", [260, 190]]],
+                      pads: [[260, 190], [264, 193]] },
+                    { tag: "board corners taught", change: [[corner, [150, 60, "Origin"]], [corner, [400, 60, "Orthogonality"]]],
+                      pads: [[200, 150], [204, 153]] }]
+        }
+
+        // The job's board changed after its components were generated: the run is refused before any
+        // motion, naming the generation. Generated again, the job keeps its materials' set-up and
+        // every part lands on its pad where the board now is.
+        function test_x_changed_board_refuses_the_run_until_generated_again(row) {
             tryCompare(workEvent, "workState", "standby", 60000)
             runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
-            verify(workfileDB.execBoundList([["UPDATE Materiel SET Stack = ? WHERE Name = ?", ["LeftStack05", "10k"]]]))
-            runpy.callScript("[__import__('database')._stamp_generation(db) for db in [__import__('sqlite3').connect("
-                             + "__import__('base').work_dir() + 'page.pcb', isolation_level=None)]]")
+            var original = "INSERT INTO OriginalList (Designator, Comment, Footprint, [Mid X], [Mid Y], Rotation) VALUES (?, ?, ?, ?, ?, ?)"
+            verify(workfileDB.execBoundList([
+                ["DELETE FROM OriginalList", []],
+                ["DELETE FROM PCB WHERE Name = 'PanelUnit'", []],
+                [corner, [0, 0, "Origin"]],
+                [corner, [0, 0, "Orthogonality"]],
+                ["INSERT INTO PanelList (Value, X, Y, Rotation, Skip, [Index]) VALUES ('1', 200, 150, '0', 'False', '0')", []],
+                [original, ["R1", "10k", "R0402", 10, 20, 0]],
+                [original, ["R2", "10k", "R0402", 14, 23, 90]]
+            ]))
+            verify(generate())
+            verify(workfileDB.execBoundList([["UPDATE Materiel SET Stack = ?, PickRetry = ? WHERE Name = ?", ["LeftStack05", 2, "10k"]]]))
             compare(runpy.callFunc("database.board_changed", ["page.pcb"]), "ok")
-            verify(workfileDB.execBoundList([["UPDATE PCB SET X = ? WHERE Name = 'Origin'", [40]]]))
+            verify(workfileDB.execBoundList(row.change))
             compare(runpy.callFunc("database.board_changed", ["page.pcb"]), "changed")
+            root.warnings = []
             var before = simulator.partsSetDown().length
             findChild(page, "runButton").clicked()
             tryVerify(function () { return root.warnings.some(function (w) { return w.indexOf("生成坐标") >= 0 }) }, 30000,
                       "the run names the generation: " + JSON.stringify(root.warnings))
             tryCompare(workEvent, "workState", "standby", 60000)
             compare(simulator.partsSetDown().length, before)
+
+            verify(generate())
+            compare(runpy.callFunc("database.board_changed", ["page.pcb"]), "ok")
+            var kept = workfileDB.query("SELECT Stack, PickRetry FROM Materiel")
+            compare(kept.length, 1)
+            compare([kept[0].Stack, Number(kept[0].PickRetry)], ["LeftStack05", 2])
+            root.infos = []
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return root.infos.indexOf("工作完成") >= 0 }, 60000, "the job completes")
+            tryCompare(workEvent, "workState", "standby", 60000)
+            page.complistLib.select()
+            compare([0, 1].map(function (r) { return page.complistLib.roleData(r, "Status") }), ["Done", "Done"])
+            var down = simulator.partsSetDown().slice(before)
+            var pads = row.pads
+            compare(down.length, pads.length)
+            for (var i = 0; i < pads.length; ++i)
+                verify(down[i][2] === "board" && Math.abs(down[i][0] - pads[i][0]) < 0.1 && Math.abs(down[i][1] - pads[i][1]) < 0.1,
+                       "part " + i + " on its pad " + JSON.stringify(pads[i]) + ": " + JSON.stringify(down))
         }
 
         function cleanupTestCase() {
