@@ -23,6 +23,7 @@ const QString video = QStringLiteral("video OpenVideo Ucam UcamPreview");
 const QString done = QStringLiteral("dialog tips 料栈校准完成!");
 const QString failed = QStringLiteral("dialog tips 料栈校准失败!");
 const QString busy = QStringLiteral("dialog tips 设备忙");
+const QString coverClosed = QStringLiteral("dialog warning ");
 const QString shifted = QStringLiteral("[[1.0, 0.0, 0.5], [0.0, 1.0, -0.25]]");
 
 using Rows = QMap<QString, settingtest::BankRow>;
@@ -313,7 +314,12 @@ void TestSetting::oneOperationAtATime()
     spin(50);
 
     QVERIFY2(logged.has(dropped), qPrintable(logged.lines().join('\n')));
-    QCOMPARE(log.lines.filter(QRegularExpression("^(dialog|video OpenVideo|reply)")), lines);
+    // The machine's start-up closes the cover warning once the cover reads closed; on a busy machine
+    // that comes after open() has returned. It belongs to the start-up, not to the operations.
+    QStringList shown = log.lines.filter(QRegularExpression("^(dialog|video OpenVideo|reply)"));
+    shown.removeAll(coverClosed);
+    QVERIFY2(shown == lines,
+             qPrintable(QStringLiteral("got: %1\nwanted: %2").arg(shown.join(" | "), lines.join(" | "))));
     QCOMPARE(standIn->affineRuns, affineRuns);
     QCOMPARE(standIn->fixRuns, fixRuns);
     QCOMPARE(bank("LeftStackBank") != left, moved == "LeftStackBank");
