@@ -415,8 +415,8 @@ Item {
             StackTeach {
                 id: teach
                 model: page.model
-                width: 980
-                height: 900
+                width: Math.max(980, neededWidth)
+                height: Math.max(900, neededHeight)
                 transformOrigin: Item.TopLeft
                 scale: Math.min(1, teachScroll.width / width, teachScroll.height / height)
             }

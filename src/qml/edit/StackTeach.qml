@@ -14,6 +14,9 @@ Rectangle {
     objectName: "stackTeach"
     implicitWidth: 1000
     implicitHeight: 640
+    // What the panel's controls need, whatever height its place gives it: a tray's corners run longer and wider.
+    readonly property real neededWidth: content.implicitWidth + 2 * content.anchors.margins
+    readonly property real neededHeight: content.implicitHeight + 2 * content.anchors.margins
     color: "#eef3f8"
     border.color: "#9fb3c8"
 
@@ -253,6 +256,7 @@ Rectangle {
     TrayInfo { id: trayInfo }
 
     Row {
+        id: content
         anchors.fill: parent
         anchors.margins: 10
         spacing: 12
