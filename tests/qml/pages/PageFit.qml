@@ -61,6 +61,17 @@ Item {
             var field = item.hasOwnProperty("cursorPosition") && item.hasOwnProperty("readOnly")
             return button || field
         }
+        // Whether no shown item below `item` waits for its next polish (positioners and layouts).
+        function laidOut(item) {
+            if (!item.visible)
+                return true
+            if (isPolishScheduled(item))
+                return false
+            for (var i = 0; i < item.children.length; ++i)
+                if (!laidOut(item.children[i]))
+                    return false
+            return true
+        }
         // Whether a view that `item` belongs to is a scrolling one: the Flickable whose content it is.
         function flickableOf(item) {
             var p = item.parent
@@ -266,7 +277,9 @@ Item {
                 var shown = states(page, tabs[i])
                 for (var k = 0; k < shown.length; ++k) {
                     shown[k]()
-                    wait(0)
+                    // Positioners lay out at the next polish: a check before it reads the places of the
+                    // previous state (a busy machine renders late).
+                    tryVerify(function () { return laidOut(page) }, 5000, "layout of " + tabs[i].sub)
                     var where = (tabs[i][data.form.key] || tabs[i].mode) + (shown.length > 1 ? " " + k : "")
                     var result = faults(page, where, data.size)
                     checked += result.count
