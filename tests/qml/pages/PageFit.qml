@@ -178,8 +178,16 @@ Item {
         readonly property int touchPixels: 20
         function smallText(top, where) {
             return controls(top, []).filter(function (c) {
-                return typeof c.text === "string" && c.text !== "" && textPixels(c) < touchPixels
+                return typeof c.text === "string" && c.text !== "" && textPixels(c) < touchPixels && !inView(c)
             }).map(function (c) { return where + ": " + name(c) + " text of " + Math.round(textPixels(c)) + " px" })
+        }
+        // Whether `item` is a row or cell of a list or table view: a view's rows are data read at a
+        // glance, not buttons to press, and a view makes them only once its model has rows.
+        function inView(item) {
+            for (var p = item.parent; p; p = p.parent)
+                if (p.hasOwnProperty("model") && p.hasOwnProperty("flickableDirection"))
+                    return true
+            return false
         }
         function controls(item, out) {
             if (!item || !item.visible || item.opacity === 0)
