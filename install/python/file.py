@@ -29,6 +29,7 @@ import json
 import os
 import re
 import sqlite3
+import struct
 import tempfile
 import time
 
@@ -313,11 +314,44 @@ def content_digest(path):
     return digest.hexdigest()
 
 
-def _copy_is_open(state, name, source):
+# The header of a database file: its first 100 bytes. Bytes 18 and 19 are 1 for a rollback
+# journal and 2 for WAL; bytes 24 to 27 hold the file change counter.
+_HEADER = struct.Struct(">16s2xBB4xL72x")
+_MAGIC = b"SQLite format 3\0"
+
+
+def content_stamp(path):
+    """A cheap stamp of database `path` that differs whenever its content may have changed, or None
+    when the file offers none (then only content_digest() tells).
+
+    The stamp is the file's identity, size and modification time, and SQLite's file change
+    counter. The time alone would miss a write of the same size within its granularity (the
+    kernel's clock tick); the counter does not: in rollback-journal mode every transaction that
+    commits a change rewrites page 1 with the counter incremented. Job files keep a rollback
+    journal and no one opens them in exclusive locking mode (which increments the counter only
+    once while it holds the lock). A file in WAL mode gets no stamp: its changes may still lie in
+    the "-wal" file, and a checkpoint writes them without touching the counter. Nor does a file
+    with a journal beside it: a writer is in the middle of a transaction, or was killed there and
+    is rolled back with its counter."""
+    try:
+        with open(path, "rb") as f:
+            st = os.fstat(f.fileno())
+            header = f.read(_HEADER.size)
+    except OSError:
+        return None
+    if len(header) != _HEADER.size or any(os.path.lexists(path + suffix) for suffix in _SIDECARS):
+        return None
+    magic, write_version, read_version, counter = _HEADER.unpack(header)
+    if magic != _MAGIC or (write_version, read_version) != (1, 1):
+        return None
+    return [st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, counter]
+
+
+def _copy_is_open(state, name):
     """Whether this program run handed out the copy of `name` that is still in place, taken from
     the job file as it is now (a run that wrote into the job file since makes the copy stale)."""
     return (state.get("source") == name and state.get("run") == run_stamp()
-            and os.path.isfile(state.get("copy") or "") and state.get("source_digest") == content_digest(source))
+            and os.path.isfile(state.get("copy") or "") and not _source_changed(state))
 
 
 def _sweep_copies(keep):
@@ -335,15 +369,17 @@ def _backup(name):
         raise FileNotFoundError(source)
     _settle(source)  # a killed writer's journal: the digest below reads the job file read-only
     state = _read_state()
-    if _copy_is_open(state, name, source):
+    if _copy_is_open(state, name):
         return "backed-up"
     os.makedirs(_edit_dir(), exist_ok=True)
     copy = _edit_dir() + name
+    # Stamped before it is read: a write in between then shows as a changed stamp, never the reverse.
+    stamp = content_stamp(source)
     # A new file under the copy's name: a connection still on the previous copy keeps its own.
     _copy_database(source, copy)
     digest = content_digest(copy)
     _write_state({"source": name, "copy": copy, "digest": digest, "source_digest": digest,
-                  "run": run_stamp()})
+                  "source_stamp": stamp, "run": run_stamp()})
     _sweep_copies(name)  # only now: a failed copy leaves the open one in place
     return copy
 
@@ -354,12 +390,22 @@ SAVE_STALE = "changed"
 
 
 def _source_changed(state):
-    """Whether the job file of the working copy no longer holds what the copy was taken from."""
+    """Whether the job file of the working copy no longer holds what the copy was taken from. Its
+    content is read only when its stamp moved; when that content is still the same (a write that
+    changed nothing, a killed writer rolled back), the new stamp is kept in the state."""
     source = job_file(state.get("source"))
     if not os.path.isfile(source):
         return False  # removed since: saving makes it again, as it always did
     _settle(source)
-    return content_digest(source) != state.get("source_digest")
+    stamp = content_stamp(source)
+    if stamp is not None and stamp == state.get("source_stamp"):
+        return False
+    if content_digest(source) != state.get("source_digest"):
+        return True
+    if stamp is not None:
+        state["source_stamp"] = stamp
+        _write_state(state)
+    return False
 
 
 def _modified():
@@ -383,6 +429,7 @@ def _save():
         return SAVE_STALE
     target = job_file(name)
     _copy_database(copy, target)
+    state["source_stamp"] = content_stamp(target)
     state["digest"] = state["source_digest"] = content_digest(target)
     _write_state(state)
     return "ok"

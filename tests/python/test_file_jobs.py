@@ -368,15 +368,24 @@ os.kill(os.getpid(), signal.SIGKILL)
 HOT_ROWS = 2000
 
 
-def leave_hot_journal(job):
-    """A writer killed in the middle of a transaction: the job file holds half of it and the
-    journal beside it what is needed to roll it back."""
+def make_hot_job(job):
+    """A job whose components fill enough pages for a writer to spill them before its commit."""
     make_job(job, "INSERT INTO [Component] ([Designator], [Status]) "
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d) "
              "SELECT 'R' || i || hex(randomblob(100)), 'whole' FROM n;" % HOT_ROWS)
+
+
+def kill_writer_midway(job):
+    """A writer killed in the middle of a transaction: the job file holds half of it and the
+    journal beside it what is needed to roll it back."""
     child = subprocess.run([sys.executable, "-c", HOT, str(job)], timeout=60)
     assert child.returncode == -signal.SIGKILL
     assert os.path.getsize(str(job) + "-journal") > 0
+
+
+def leave_hot_journal(job):
+    make_hot_job(job)
+    kill_writer_midway(job)
 
 
 @pytest.mark.parametrize("verb", ["backup", "copy", "export"])
@@ -394,6 +403,96 @@ def test_a_job_left_mid_transaction_is_rolled_back_first(jobs, workdir, verb):
     assert not os.path.exists(str(job) + "-journal")
     for path in (job, result):
         assert rows(path, "SELECT DISTINCT [Status] FROM [Component]") == [("whole",)]
+
+
+def set_pass(job, value):
+    rows(job, "UPDATE [RunJob] SET [Value] = ? WHERE [Name] = 'Pass'", value)
+
+
+def changed_and_back(job):
+    """A run's writes that leave the content as it was (a value set and set back)."""
+    kept = rows(job, "SELECT [Value] FROM [RunJob] WHERE [Name] = 'Pass'")[0][0]
+    set_pass(job, "changed")
+    set_pass(job, kept)
+
+
+def changed_keeping_size_and_time(job):
+    """A run's write that leaves the file's size and time as they were (a write within the clock's
+    tick): only SQLite's change counter in the header tells it."""
+    before = os.stat(job)
+    set_pass(job, "2" if rows(job, "SELECT [Value] FROM [RunJob] WHERE [Name] = 'Pass'") == [("1",)] else "1")
+    os.utime(job, ns=(before.st_atime_ns, before.st_mtime_ns))
+
+
+def held_in_wal(job):
+    """A job file in WAL mode whose last write is still in the "-wal" file, not in the job file."""
+    con = sqlite3.connect(str(job))
+    con.execute("PRAGMA journal_mode=WAL")
+    con.execute("PRAGMA wal_autocheckpoint=0")
+    with con:
+        con.execute("DELETE FROM [RunComp]")
+    return con
+
+
+CHANGES = {
+    "nothing": lambda job: None,
+    "same rows written": lambda job: rows(job, "UPDATE [Component] SET [Status] = [Status]"),
+    "changed and back": changed_and_back,
+    "killed writer rolled back": kill_writer_midway,
+    "changed, size and time kept": changed_keeping_size_and_time,
+    "changed only in the -wal file": held_in_wal,
+    "WAL job changed, size and time kept": changed_keeping_size_and_time,
+    "emptied": lambda job: job.write_bytes(b""),  # an empty database: no header to read
+    "no database": lambda job: job.write_bytes(b"not a job file"),
+}
+
+
+# `digests` counts the reads of the job file's content: the stale-copy check reads it only when its
+# stamp moved (a save reads it once more after writing it).
+@pytest.mark.parametrize("change, verb, answer, digests", [
+    ("nothing", "backup", "backed-up", 0),
+    ("nothing", "save", "ok", 1),
+    ("same rows written", "backup", "backed-up", 0),
+    ("changed and back", "backup", "backed-up", 1),
+    ("changed and back", "save", "ok", 2),
+    ("killed writer rolled back", "backup", "backed-up", 1),
+    ("killed writer rolled back", "save", "ok", 2),
+    ("changed, size and time kept", "backup", "copy", 1),
+    ("changed, size and time kept", "save", "changed", 1),
+    ("changed only in the -wal file", "save", "changed", 1),
+    ("WAL job changed, size and time kept", "save", "changed", 1),  # the counter stays in WAL mode
+    ("emptied", "save", "changed", 1),
+    ("no database", "save", sqlite3.DatabaseError, 1),
+])
+def test_the_job_file_is_read_only_when_its_stamp_moved(jobs, workdir, monkeypatch, change, verb, answer, digests):
+    job = workdir / "hot.pcb"
+    make_hot_job(job)
+    rows(job, "INSERT INTO [RunComp] ([CompRowid], [Designator]) VALUES (1, 'R1')")
+    if change.startswith("WAL job"):
+        rows(job, "PRAGMA journal_mode=WAL")
+    copy = jobs.file.edit_backup("backup", "hot.pcb")
+    rows(copy, "UPDATE [PCB] SET [Value] = 9 WHERE [Name] = 'Thickness'")
+    taken = state(workdir)["source_stamp"]
+    assert taken == jobs.file.content_stamp(str(job))
+    held = CHANGES[change](job)
+    read = []
+    digest = jobs.file.content_digest
+    monkeypatch.setattr(jobs.file, "content_digest", lambda path: read.append(os.path.abspath(path)) or digest(path))
+    if isinstance(answer, type):
+        with pytest.raises(answer):
+            jobs.file.edit_backup(verb, "hot.pcb")
+    else:
+        assert jobs.file.edit_backup(verb, "hot.pcb") == (copy if answer == "copy" else answer)
+    if isinstance(held, sqlite3.Connection):
+        held.close()
+    assert read.count(str(job)) == digests
+    stamp = jobs.file.content_stamp(str(job))
+    if answer in ("backed-up", "ok"):  # the job file's stamp as it is now is kept
+        assert state(workdir)["source_stamp"] == stamp
+    if change == "changed and back":
+        assert stamp[4] != taken[4]
+    if change == "changed, size and time kept":
+        assert stamp[:4] == taken[:4] and stamp[4] == taken[4] + 1
 
 
 def test_a_rename_killed_midway_leaves_one_name(jobs, workdir, monkeypatch):
