@@ -1,7 +1,8 @@
 // The operator's wait behind the block dialog of the job editor, for a job of 5,000 components:
 // entering the editor (a fresh working copy from the "file" module, the edit connection opened on
 // it with its views, and the PCB mirror filled) and saving the job (the copy written back through
-// a synced temporary file). Target at most 250 ms each.
+// a synced temporary file). Target at most 250 ms each. The CPU column is the GUI thread's, which
+// runs the Python calls; the cycle row adds an edit and the save check to both.
 //
 // The Python engine reads the directories when the program starts, so the benchmark starts itself
 // again with DAVADI_APP_DIR on the assembled install directory and DAVADI_WORK_DIR on a new empty
@@ -79,6 +80,30 @@ void BM_SaveJob(benchmark::State& state)
 }
 BENCHMARK(BM_SaveJob)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The whole cycle around one edit: the job opened in the editor, one cell changed, the save check
+// and the save. Each round takes the other job, so every round makes a fresh copy.
+void BM_EditCycle(benchmark::State& state)
+{
+    const auto call = [](const QVariantList& args) {
+        return RunPy::callFunc(QStringLiteral("file.edit_backup"), args).toString();
+    };
+    int round = 0;
+    double thickness = 1.0;
+    bool ok = true;
+    for (auto _ : state) {
+        // As the editor's job load: a copy that is still open ("backed-up") is not loaded again.
+        const QString path = call({QStringLiteral("backup"), jobs.at(round++ % 2)});
+        ok = ok && !RunPy::isFailure(path) &&
+             (path == QLatin1String("backed-up") ||
+              (EditFileDB::load(path) && EditEvent::editEventSolo->syncFromDatabase()));
+        EditEvent::editEventSolo->pcbThicknessSet(thickness += 0.1);
+        ok = ok && call({QStringLiteral("chk-modify")}) == QLatin1String("true") &&
+             call({QStringLiteral("save")}) == QLatin1String("ok");
+    }
+    if (!ok)
+        state.SkipWithError("the edit was not saved");
+}
+BENCHMARK(BM_EditCycle)->Unit(benchmark::kMillisecond)->Iterations(20);
 }
 
 int main(int argc, char** argv)
