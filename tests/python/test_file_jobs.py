@@ -424,6 +424,14 @@ def changed_keeping_size_and_time(job):
     os.utime(job, ns=(before.st_atime_ns, before.st_mtime_ns))
 
 
+def stamp_dropped(job):
+    """The state as an earlier version of the program kept it, with no stamp of the job file."""
+    path = job.parent / ".edit" / "state.json"
+    value = json.loads(path.read_text())
+    del value["source_stamp"]
+    path.write_text(json.dumps(value))
+
+
 def held_in_wal(job):
     """A job file in WAL mode whose last write is still in the "-wal" file, not in the job file."""
     con = sqlite3.connect(str(job))
@@ -437,6 +445,7 @@ def held_in_wal(job):
 CHANGES = {
     "nothing": lambda job: None,
     "same rows written": lambda job: rows(job, "UPDATE [Component] SET [Status] = [Status]"),
+    "state without a stamp": stamp_dropped,
     "changed and back": changed_and_back,
     "killed writer rolled back": kill_writer_midway,
     "changed, size and time kept": changed_keeping_size_and_time,
@@ -452,7 +461,8 @@ CHANGES = {
 @pytest.mark.parametrize("change, verb, answer, digests", [
     ("nothing", "backup", "backed-up", 0),
     ("nothing", "save", "ok", 1),
-    ("same rows written", "backup", "backed-up", 0),
+    ("same rows written", "backup", "backed-up", 0),  # SQLite leaves the file as it is
+    ("state without a stamp", "backup", "backed-up", 1),
     ("changed and back", "backup", "backed-up", 1),
     ("changed and back", "save", "ok", 2),
     ("killed writer rolled back", "backup", "backed-up", 1),
