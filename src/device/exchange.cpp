@@ -117,24 +117,30 @@ void MsgFlag::begin()
     });
 }
 
-// The write of a frame and the reads of its flag word, for SentMsg and for the command exchange. The
-// owner's handlers emit its signals and answer whether its run still stands.
+// The write of a frame and the reads of its flag word, for SentMsg and for the command exchange. It
+// reads the owner's frame at every write and tells the owner what came of it; at TxError and Timeout
+// the owner answers whether to write again (no, when its handlers left the step).
 class SentMsg::Sending
 {
 public:
-    Sending(BusCall* call, Poll* poll, int& timeoutCnt) : call(call), poll(poll), timeoutCnt(timeoutCnt) {}
+    enum class Outcome { Sent, Failed, TxError, Timeout };
+    using Report = std::function<bool(Outcome)>;
 
-    quint32 fid = 0;
-    quint8 data[8] = {};
-    bool once = false;
+    Sending(BusCall* call, Poll* poll, int& timeoutCnt, const quint32& fid, const quint8 (&data)[8],
+            const bool& once, Report report)
+        : call(call),
+          poll(poll),
+          timeoutCnt(timeoutCnt),
+          fid(fid),
+          data(data),
+          once(once),
+          report(std::move(report))
+    {}
+
     quint16 flag = 0;
-    // `load` fills fid, data and once from the owner's input before every write.
-    std::function<void()> load, failed, sent;
-    std::function<bool()> txError, timeout;
 
     void write()
     {
-        load();
         timeoutCnt = 0;
         leftOn = 0;
         call->run(
@@ -171,13 +177,13 @@ private:
             flag = read;
             if (once)
                 fail(QStringLiteral("TX_ERR"));
-            else if (txError())
+            else if (report(Outcome::TxError))
                 write();
         } else if (read & UPDATA) {
             poll->start(SentPendingPause, [this]() { pendingOver(); });
         } else {
             flag = read;
-            sent();
+            report(Outcome::Sent);
         }
     }
 
@@ -190,7 +196,7 @@ private:
             << frameBytes(data);
         if (once)
             fail(QStringLiteral("still pending"));
-        else if (timeout())
+        else if (report(Outcome::Timeout))
             write();
     }
 
@@ -199,45 +205,52 @@ private:
         qCWarning(lcSocket).noquote()
             << QStringLiteral("SentMsg: %1, not written again: fid[%2] data:").arg(why).arg(fid)
             << frameBytes(data);
-        failed();
+        report(Outcome::Failed);
     }
 
     BusCall* call;
     Poll* poll;
     int& timeoutCnt;
+    const quint32& fid;
+    const quint8 (&data)[8];
+    const bool& once;
+    Report report;
     quint16 lastFlag = 0;
     quint64 leftOn = 0; // the connection a write without its reply left on (0: it was answered)
 };
 
-SentMsg::SentMsg(QState* parent, const QString& name)
-    : ExchangeStep(parent, name),
-      sending(std::make_unique<Sending>(call, poll, timeoutCnt))
+SentMsg::SentMsg(QState* parent, const QString& name) : ExchangeStep(parent, name)
 {
-    // Each signal of the step may lead its handlers to leave it: the sending goes on only if not.
-    auto relay = [this](void (SentMsg::*signal)()) {
-        return [this, signal]() {
-            const quint64 run = runs;
-            emit(this->*signal)();
-            return current(run);
-        };
-    };
-    sending->txError = relay(&SentMsg::txError);
-    sending->timeout = relay(&Action::timeout);
-    sending->failed = [this]() {
-        out.failed = true;
-        emit failed();
-        finish();
-    };
-    sending->sent = [this]() {
-        out.flag = sending->flag;
-        finish();
-    };
-    sending->load = [this]() {
-        sending->fid = in.fid;
-        std::memcpy(sending->data, in.data, sizeof in.data);
-        sending->once = behavior.once;
-    };
+    using Outcome = Sending::Outcome;
+    sending = std::make_unique<Sending>(call, poll, timeoutCnt, in.fid, in.data, behavior.once,
+                                        [this](Outcome outcome) {
+                                            switch (outcome) {
+                                            case Outcome::Sent:
+                                                out.flag = sending->flag;
+                                                finish();
+                                                return false;
+                                            case Outcome::Failed: giveUp(); return false;
+                                            case Outcome::TxError: return emitAndStay(&SentMsg::txError);
+                                            case Outcome::Timeout: return emitAndStay(&Action::timeout);
+                                            }
+                                            return false;
+                                        });
     bind([this]() { out.failed = false; });
+}
+
+// A signal's handlers may leave the step: the sending goes on only if they did not.
+bool SentMsg::emitAndStay(void (SentMsg::*signal)())
+{
+    const quint64 run = runs;
+    emit(this->*signal)();
+    return current(run);
+}
+
+void SentMsg::giveUp()
+{
+    out.failed = true;
+    emit failed();
+    finish();
 }
 
 SentMsg::~SentMsg() = default;
@@ -269,25 +282,21 @@ void WaitUpdFlag::check()
 
 Executing::Executing(QState* parent, const QString& name)
     : ExchangeStep(parent, name),
-      sending(std::make_unique<SentMsg::Sending>(call, poll, sentPending)),
       reader(new Action(static_cast<QState*>(nullptr), QString()))
 {
-    // The command's own sending reports only its failure; the rest stays inside the exchange.
-    sending->txError = sending->timeout = []() { return true; };
-    sending->failed = [this]() {
-        out.failed = true;
-        emit failed();
-        finish();
-    };
-    sending->sent = [this]() {
-        waitCnt = 0;
-        awaitResponse();
-    };
-    sending->load = [this]() {
-        sending->fid = in.fidCmd;
-        std::memcpy(sending->data, in.cmdData, sizeof in.cmdData);
-        sending->once = behavior.once;
-    };
+    // The command's own sending reports only its failure and writes again at TxError and timeout;
+    // the rest stays inside the exchange.
+    using Outcome = SentMsg::Sending::Outcome;
+    sending = std::make_unique<SentMsg::Sending>(call, poll, sentPending, in.fidCmd, in.cmdData,
+                                                 behavior.once, [this](Outcome outcome) {
+                                                     if (outcome == Outcome::Sent) {
+                                                         waitCnt = 0;
+                                                         awaitResponse();
+                                                     } else if (outcome == Outcome::Failed) {
+                                                         giveUp();
+                                                     }
+                                                     return true;
+                                                 });
     connect(reader.get(), &Action::abort, this, [this]() { readerAborted = true; });
     bind([this]() { out.failed = false; });
 }
@@ -327,6 +336,11 @@ void Executing::noResponse()
                                          "Executing: no response to fid[%1] data: %2, not written again")
                                          .arg(in.fidCmd)
                                          .arg(frameBytes(in.cmdData));
+    giveUp();
+}
+
+void Executing::giveUp()
+{
     out.failed = true;
     emit failed();
     finish();

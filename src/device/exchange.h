@@ -127,8 +127,8 @@ public:
     } out;
     int timeoutCnt = 0;
 
-    // The sending as one part of a longer exchange: the same requests and signals, and `sent` (or
-    // `failed`) at its close instead of the step's end. Runs while its owner is active.
+    // The sending as one part of a longer exchange: the same requests, and its outcome told to the
+    // owner instead of the step's end. Runs while its owner is active.
     class Sending;
 
 signals:
@@ -137,6 +137,8 @@ signals:
 
 private:
     void begin() override;
+    bool emitAndStay(void (SentMsg::*signal)());
+    void giveUp();
     std::unique_ptr<Sending> sending;
 };
 
@@ -214,6 +216,7 @@ private:
     void send();
     void awaitResponse();
     void noResponse();
+    void giveUp();
     void readResponse();
 
     int sentPending = 0;

@@ -278,10 +278,20 @@ Item {
             compare(root.imgMsgs, ["CloseVideo Dcam ", "OpenVideo Ucam UcamPreview"])
         }
 
+        // Enlarged by the page's own button, a click on the view moves the row by the factor of the
+        // normal view: the view is scaled, not the camera's pixels.
         function test_enlarged_head_view() {
             show(head)
+            select(head, head.pointTable, "TracePosition")
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)  // two clicks would make a double click
             mouseClick(findChild(head, "enlarge"))
             compare(findChild(head.teach, "live").scale, 3)
+            var before = cell("PlacementHead", "TracePosition", "X")
+            var area = findChild(head.teach, "clickArea")
+            mouseClick(area, area.width / 2 + 48, area.height / 2)
+            var d = Math.round(48 * 1400 / 480 / 100 * 1.5 * 100) / 100
+            fuzzyCompare(cell("PlacementHead", "TracePosition", "X"), before + d, 0.006)
+            setCellBack("PlacementHead", "TracePosition", before)
             mouseClick(findChild(head, "enlarge"))
             compare(findChild(head.teach, "live").scale, 1)
         }
