@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <unistd.h>
 
@@ -17,6 +18,15 @@ inline void useAssembledInstall(const char* appDir)
     if (qEnvironmentVariableIsEmpty("DAVADI_WORK_DIR"))
         qputenv("DAVADI_WORK_DIR", QByteArray(appDir) + "../workdir/");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// CPU time of the calling thread, milliseconds: the GUI thread's own work, whatever other threads
+// (the simulator, the camera readers) and other processes on the machine do meanwhile.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Directories of the benchmark's own, for the benchmarks whose Python engine must not touch the

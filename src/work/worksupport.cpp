@@ -59,7 +59,13 @@ bool setStatus(int row, const QString& status)
     SqlModel* m = WorkFileDB::model(QStringLiteral("UnionComplist"));
     if (!m)
         return false;
-    m->select();  // the strategy writes the same rows from its own connection
+    // The strategy writes the same rows from its own connection: only this row is read again, so a
+    // placement costs the same whatever the job's size and the page's table keeps its place. A model
+    // that has not been read since the job's rows changed is read whole.
+    if (row >= m->rowCount())
+        m->select();
+    else
+        m->selectRow(row);
     // A row shown "Done" has its run state recorded as such already: written again it would cost
     // one more commit per placement for the same values. An empty status is written even when shown,
     // since a row without a run state shows empty too.

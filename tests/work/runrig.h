@@ -14,6 +14,8 @@
 #include "workstandby.h"
 
 #include <QFile>
+#include <QPair>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -68,15 +70,30 @@ inline bool fillJob(const QString& file, const QString& library, const std::vect
                 {QString("TST-") + method, m});
         }
         ok = ok && q.exec("BEGIN");
-        for (const Row& r : rows) {
-            run("INSERT OR IGNORE INTO Materiel (Name, Footprint, Stack, Pitch, PickOffsetX, PickOffsetY, PickHeight, "
-                "PlaceHeightOffset, HoldingHeight, PickVacuumTime, PlaceVacuumTime, PickSpeed, PlaceSpeed, MovingSpeed, "
-                "Accuracy, PickRetry, Comment, Skip) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0.05, 0.05, 100, 120, 100, "
-                "'Normal', 2, '', 'False')",
-                {QString("M-") + r.stack, r.footprint, r.stack, r.pitch});
-            run("INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', '')",
-                {r.designator, r.x, r.y, r.rotation, QString("M-") + r.stack, r.footprint, r.skip, r.panel});
+        // Each statement prepared once: a job of tens of thousands of rows is made in a moment.
+        QSqlQuery material(db), component(db);
+        ok = ok
+             && material.prepare(
+                 "INSERT OR IGNORE INTO Materiel (Name, Footprint, Stack, Pitch, PickOffsetX, PickOffsetY, PickHeight, "
+                 "PlaceHeightOffset, HoldingHeight, PickVacuumTime, PlaceVacuumTime, PickSpeed, PlaceSpeed, MovingSpeed, "
+                 "Accuracy, PickRetry, Comment, Skip) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0.05, 0.05, 100, 120, 100, "
+                 "'Normal', 2, '', 'False')")
+             && component.prepare("INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, "
+                                  "Area, Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', '')");
+        auto exec = [&ok](QSqlQuery& statement, const QVariantList& values) {
+            for (int i = 0; i < values.size(); ++i)
+                statement.bindValue(i, values.at(i));
+            ok = ok && statement.exec();
+        };
+        QSet<QPair<QString, QString>> materials;
+        for (size_t i = 0; ok && i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            const QString name = QString("M-") + r.stack;
+            if (!materials.contains({name, r.footprint})) {
+                materials.insert({name, r.footprint});
+                exec(material, {name, r.footprint, r.stack, r.pitch});
+            }
+            exec(component, {r.designator, r.x, r.y, r.rotation, name, r.footprint, r.skip, r.panel});
         }
         run("UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType'");
         run("UPDATE PCB SET Value = 1.0 WHERE Name = 'Thickness'");

@@ -13,6 +13,7 @@
 #include "workrig.h"
 #include "workstandby.h"
 #include "simfixture.h"
+#include "sqlmodel.h"
 #include "sqlfile.h"
 #include "world.h"
 
@@ -604,6 +605,56 @@ private slots:
         QVERIFY(!work()->pauseGet());
         QVERIFY(StrategyDouble::lines("work_strategy").filter("set-comp-retained").isEmpty());
         QVERIFY(StrategyDouble::lines("loginput_opt").filter("Retention").isEmpty());
+    }
+
+    // A component's new state changes its one row of the completion list the page shows, without
+    // reading the list again (which resets the page's table): placed, with the state written through
+    // the list or already written by the strategy from its own connection; and pending again after a
+    // part stayed on the nozzle.
+    void completionListChangesOneRow_data()
+    {
+        QTest::addColumn<QString>("strategyWrote");
+        QTest::addColumn<bool>("retained");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("placed") << QString() << false << "Done" << "Row=green";
+        QTest::newRow("placed, written by the strategy") << "Done" << false << "Done" << "Row=green";
+        QTest::newRow("retained") << "Done" << true << "" << "";
+    }
+
+    void completionListChangesOneRow()
+    {
+        QFETCH(QString, strategyWrote);
+        QFETCH(bool, retained);
+        QFETCH(QString, status);
+        QFETCH(QString, color);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '2': 1}"));
+        SqlModel* list = WorkFileDB::model("UnionComplist");
+        QVERIFY(list);
+        QVERIFY(list->select());
+        QCOMPARE(list->rowCount(), 3);
+        if (!strategyWrote.isEmpty())
+            execOn(dir + "a.pcb", {"INSERT INTO RunComp (CompRowid, Designator, State) VALUES (2, 'R2', '" + strategyWrote + "')"});
+        QSignalSpy reset(list, &QAbstractItemModel::modelReset);
+        QSignalSpy layout(list, &QAbstractItemModel::layoutChanged);
+        QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+        special()->safe2CompSet(assembly()->comp2Get());
+        assembly()->result2Set({{"state", "CompOK"}, {"sizeH", 1}, {"sizeV", 1}});
+        if (retained)
+            special()->safe2OutSet({{"state", "Retention"}});
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(layout.count(), 0);
+        QVERIFY(!changed.isEmpty());
+        for (const QList<QVariant>& cells : changed) {
+            QCOMPARE(cells.at(0).toModelIndex().row(), 1);
+            QCOMPARE(cells.at(1).toModelIndex().row(), 1);
+        }
+        QCOMPARE(list->roleData(1, "Status").toString(), status);
+        QCOMPARE(list->roleData(1, "RoleColor").toString(), color);
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE rowid = 2").value(0).toMap().value("Status").toString(), status);
+        for (int row : {0, 2})
+            QCOMPARE(list->roleData(row, "RoleColor").toString(), QString());
     }
 
     // A part still on a nozzle after placing: paused, logged, and its row pending again.
