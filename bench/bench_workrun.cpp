@@ -13,6 +13,7 @@
 //   gui_cpu_ms     the GUI thread's CPU time (target: at 50,000 within 1.3x of 100)
 //   strategy_ms    inside the run strategy's Python calls ("database.work_strategy")
 //   runlog_ms      inside the run log's Python calls ("database.loginput_opt")
+//   python_cpu_ms  the GUI thread's CPU time inside those two (the rest of gui_cpu_ms is the C++ side)
 //   complist_ms    the completion list brought up to date after a placement (from the end of
 //                  "set-comp-done" to the start of the "CompDone" entry)
 // and own_run_ms, the program's own time per placement from Run to the last placed component.
@@ -20,8 +21,8 @@
 #include "benchenv.h"
 #include "runrig.h"
 
-#include "boot.h"
 #include "assemble.h"
+#include "boot.h"
 #include "exchange.h"
 #include "specialsrv.h"
 
@@ -59,7 +60,7 @@ public:
         for (const auto& c : connections)
             QObject::disconnect(c);
     }
-    template<class T, class Begin, class End> void watch(T* waiting, Begin begin, End end)
+    template <class T, class Begin, class End> void watch(T* waiting, Begin begin, End end)
     {
         connections << QObject::connect(waiting, begin, [this]() {
             if (active++ == 0)
@@ -85,10 +86,11 @@ bool timePythonCalls()
 {
     return RunPy::evalScript(QStringLiteral(
         "import database, time\n"
-        "_bench = {'strategy': 0.0, 'runlog': 0.0, 'complist': 0.0, 'done_at': None}\n"
+        "_bench = {'strategy': 0.0, 'runlog': 0.0, 'strategy_cpu': 0.0, 'runlog_cpu': 0.0, 'complist': 0.0,\n"
+        "          'done_at': None}\n"
         "def _bench_timed(call, key):\n"
         "    def timed(*args):\n"
-        "        begun = time.perf_counter()\n"
+        "        begun, cpu = time.perf_counter(), time.thread_time()\n"
         "        if key == 'runlog' and len(args) > 2 and args[2] == 'CompDone' and _bench['done_at']:\n"
         "            _bench['complist'] += begun - _bench['done_at']\n"
         "            _bench['done_at'] = None\n"
@@ -97,6 +99,7 @@ bool timePythonCalls()
         "        finally:\n"
         "            ended = time.perf_counter()\n"
         "            _bench[key] += ended - begun\n"
+        "            _bench[key + '_cpu'] += time.thread_time() - cpu\n"
         "            if key == 'strategy' and args and args[0] == 'set-comp-done':\n"
         "                _bench['done_at'] = ended\n"
         "    return timed\n"
@@ -106,16 +109,20 @@ bool timePythonCalls()
 
 struct Reading
 {
-    double wall = 0, waits = 0, cpu = 0, strategy = 0, runlog = 0, complist = 0;
+    double wall = 0, waits = 0, cpu = 0, strategy = 0, runlog = 0, complist = 0, strategyCpu = 0,
+           runlogCpu = 0;
 
     static Reading now(const QElapsedTimer& clock, const WaitClock& waits)
     {
         const QVariantMap py = RunPy::callScript(QStringLiteral("_bench")).toMap();
-        return {clock.nsecsElapsed() / 1e6, waits.ms,
+        return {clock.nsecsElapsed() / 1e6,
+                waits.ms,
                 threadCpuMs(),
                 py.value(QStringLiteral("strategy")).toDouble() * 1e3,
                 py.value(QStringLiteral("runlog")).toDouble() * 1e3,
-                py.value(QStringLiteral("complist")).toDouble() * 1e3};
+                py.value(QStringLiteral("complist")).toDouble() * 1e3,
+                py.value(QStringLiteral("strategy_cpu")).toDouble() * 1e3,
+                py.value(QStringLiteral("runlog_cpu")).toDouble() * 1e3};
     }
 };
 
@@ -132,9 +139,9 @@ struct Job
         }
         for (int i = 0; i < count; ++i) {
             const int at = i % 100;
-            rows.push_back({names[i].constData(), "TST-SENSOR", i % 2 ? "RightStack03" : "LeftStack05", i % 2 ? 2 : 4,
-                            180.0 + 4 * (at % 20), 120.0 + 6 * (at / 20), double(i % 4 * 90), panelNames[i].constData(),
-                            "False"});
+            rows.push_back({names[i].constData(), "TST-SENSOR", i % 2 ? "RightStack03" : "LeftStack05",
+                            i % 2 ? 2 : 4, 180.0 + 4 * (at % 20), 120.0 + 6 * (at / 20), double(i % 4 * 90),
+                            panelNames[i].constData(), "False"});
         }
         marks.assign(panels, {{160, 100}, {290, 200}});
     }
@@ -160,7 +167,8 @@ bool runOnce(const Job& job, int placements, Reading (&at)[3], QString* why)
         return *why = QStringLiteral("no machine reset"), false;
     for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
         run.special.parts->loadTape(stack, handlingtest::partOf(), placements + 50, pitch);
-    if (!run.makeJob("bench.pcb", job.rows, job.marks, servicetest::BoardPose()) || !run.enterWork("bench.pcb"))
+    if (!run.makeJob("bench.pcb", job.rows, job.marks, servicetest::BoardPose()) ||
+        !run.enterWork("bench.pcb"))
         return *why = QStringLiteral("no job in standby: ") + run.shown(), false;
     SysService* service = run.special.services.root()->service;
     WaitClock waits({service->special, service->assemble, run.root});
@@ -179,13 +187,13 @@ bool runOnce(const Job& job, int placements, Reading (&at)[3], QString* why)
         }
     };
     AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
-    const QList<QMetaObject::Connection> counting{QObject::connect(assembly, &AssembleEvent::result1Changed, count),
-                                                  QObject::connect(assembly, &AssembleEvent::result2Changed, count),
-                                                  QObject::connect(worktest::work(), &WorkEvent::workStateChanged,
-                                                                   [&placing](const QString& s) {
-                                                                       if (s != QLatin1String("active"))
-                                                                           placing.quit();  // the run ended
-                                                                   })};
+    const QList<QMetaObject::Connection> counting{
+        QObject::connect(assembly, &AssembleEvent::result1Changed, count),
+        QObject::connect(assembly, &AssembleEvent::result2Changed, count),
+        QObject::connect(worktest::work(), &WorkEvent::workStateChanged, [&placing](const QString& s) {
+            if (s != QLatin1String("active"))
+                placing.quit(); // the run ended
+        })};
     QTimer::singleShot(placements * 2000 + 60000, &placing, &QEventLoop::quit);
     clock.start();
     at[0] = Reading::now(clock, waits);
@@ -203,7 +211,7 @@ void workRun(benchmark::State& state)
 {
     const Job job(int(state.range(0)), int(state.range(1)));
     const int placements = std::min(Placed, int(state.range(0)));
-    std::vector<double> own, cpu, strategy, runlog, complist, ownRun, start;
+    std::vector<double> own, cpu, strategy, runlog, complist, ownRun, start, pythonCpu;
     for (auto _ : state) {
         Reading at[3];
         QString why;
@@ -219,6 +227,7 @@ void workRun(benchmark::State& state)
         strategy.push_back((b.strategy - a.strategy) / n);
         runlog.push_back((b.runlog - a.runlog) / n);
         complist.push_back((b.complist - a.complist) / n);
+        pythonCpu.push_back(((b.strategyCpu - a.strategyCpu) + (b.runlogCpu - a.runlogCpu)) / n);
         ownRun.push_back(((b.wall - at[0].wall) - (b.waits - at[0].waits)) / placements);
         start.push_back(a.wall - at[0].wall);
         state.SetIterationTime((b.wall - a.wall) / 1e3 / n);
@@ -232,6 +241,7 @@ void workRun(benchmark::State& state)
     state.counters["strategy_ms"] = median(strategy);
     state.counters["runlog_ms"] = median(runlog);
     state.counters["complist_ms"] = median(complist);
+    state.counters["python_cpu_ms"] = median(pythonCpu);
     state.counters["own_run_ms"] = median(ownRun);
     state.counters["start_ms"] = median(start);
     state.counters["placed"] = placements;

@@ -35,10 +35,7 @@ inline double threadCpuMs()
 // lets `prepare` add to the install directory, sets both directories and starts the program again.
 // It returns only on failure, with the exit status. The second run finds the folder through
 // privateRoot() and removes it when done.
-inline QString privateRoot()
-{
-    return qEnvironmentVariable("DAVADI_BENCH_ROOT");
-}
+inline QString privateRoot() { return qEnvironmentVariable("DAVADI_BENCH_ROOT"); }
 
 inline int restartOnPrivateDirectories(const char* appDir, bool copy, char** argv,
                                        const std::function<bool(const QString& app)>& prepare = {})
@@ -50,8 +47,8 @@ inline int restartOnPrivateDirectories(const char* appDir, bool copy, char** arg
     }
     const QString root = QString::fromLocal8Bit(folder) + QLatin1Char('/');
     const QString app = copy ? root + QStringLiteral("app/") : QString::fromLocal8Bit(appDir);
-    if (!QDir().mkpath(root + QStringLiteral("work")) || (copy && !testkit::copyTree(QString::fromLocal8Bit(appDir), app))
-        || (prepare && !prepare(app))) {
+    if (!QDir().mkpath(root + QStringLiteral("work")) ||
+        (copy && !testkit::copyTree(QString::fromLocal8Bit(appDir), app)) || (prepare && !prepare(app))) {
         fprintf(stderr, "benchmark: cannot prepare the directories in %s\n", folder);
         QDir(root).removeRecursively();
         return 1;

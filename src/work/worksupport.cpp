@@ -15,8 +15,8 @@ QVariant strategy(const QString& verb, const QVariantList& args)
 void runLog(const QString& type, const QString& value, const QString& extend, const QString& extra)
 {
     RunPy::callFunc(QStringLiteral("database.loginput_opt"),
-                    {DatabaseEvent::dbEventSolo->logWriteGet(), WorkEvent::workEventSolo->currentFileGet(), type, value,
-                     extend, extra});
+                    {DatabaseEvent::dbEventSolo->logWriteGet(), WorkEvent::workEventSolo->currentFileGet(),
+                     type, value, extend, extra});
 }
 
 void dialog(const QVariantMap& msg) { DialogEvent::DialogEventSolo->qmlMsg(msg); }
@@ -28,13 +28,15 @@ void tips(const QString& text)
 
 void info(const QString& text)
 {
-    dialog({{QStringLiteral("dialog"), QStringLiteral("info")}, {QStringLiteral("opt"), QStringLiteral("open")},
+    dialog({{QStringLiteral("dialog"), QStringLiteral("info")},
+            {QStringLiteral("opt"), QStringLiteral("open")},
             {QStringLiteral("content"), text}});
 }
 
 void warning(const QString& text)
 {
-    dialog({{QStringLiteral("dialog"), QStringLiteral("warning")}, {QStringLiteral("opt"), QStringLiteral("open")},
+    dialog({{QStringLiteral("dialog"), QStringLiteral("warning")},
+            {QStringLiteral("opt"), QStringLiteral("open")},
             {QStringLiteral("content"), text}});
 }
 
@@ -74,9 +76,6 @@ bool setStatus(int row, const QString& status)
     return m->setRoleData(row, QStringLiteral("Status"), status);
 }
 
-QString num(double v)
-{
-    return QString::number(v, 'g', 6);
-}
+QString num(double v) { return QString::number(v, 'g', 6); }
 
 }
