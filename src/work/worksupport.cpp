@@ -62,8 +62,8 @@ bool setStatus(int row, const QString& status)
     if (!m)
         return false;
     // The strategy writes the same rows from its own connection: only this row is read again, so a
-    // placement costs the same whatever the job's size and the page's table keeps its place. A model
-    // that has not been read since the job's rows changed is read whole.
+    // placement costs the same whatever the job's size, and the page's table (this model) changes one
+    // row instead of being reset. A model that does not hold the row yet is read whole.
     if (row >= m->rowCount())
         m->select();
     else
