@@ -403,14 +403,6 @@ bool setUpServices()
     return run.run(20000) && HeadAxis::known(1) && HeadAxis::known(2);
 }
 
-// CPU time of the calling thread, milliseconds.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 Resident residentKb()
 {
     QFile statm("/proc/self/statm");

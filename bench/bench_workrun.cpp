@@ -1,36 +1,45 @@
-// A whole production run of 100 line-sensor components from two tape stacks on one panel anchored by
-// two marks, driven as the work page drives it (tests/work/runrig.h), on the in-process simulator at
-// time scale 0: the machine takes no time, so the wall time from Run to "工作完成" is the program's
-// own, apart from the time spent in its deliberate waits (every Delay under the run, the assembly
-// cycle and the special services: vacuum and blow times, settle delays, poll periods), which is
-// shown apart. Target: at most 40 ms of the program's own time per placement. The GUI thread's CPU
-// time per placement is shown beside it.
+// Production runs on jobs of 100, 5,000 and 50,000 components of one board, and of 5,000 components on
+// 20 panels (250 each, panel after panel), line-sensor parts from two tape stacks, driven as the work
+// page drives them (tests/work/runrig.h) on the in-process simulator at time scale 0: the machine takes
+// no time, so the wall time is the program's own, apart from the time spent in its deliberate waits
+// (every Delay under the run, the assembly cycle and the special services: vacuum and blow times,
+// settle delays, poll periods), which is shown apart.
+//
+// A run places the first 250 components of its job (all of a job of 100) and is then aborted, so a job
+// of 50,000 costs no more time than one of 5,000: what is measured is a placement's cost against the
+// size of the job it belongs to. Per placement, from the first placed component to the last (the run's
+// start, its "sync" over the whole job and the first anchoring apart, shown as "start"):
+//   own_ms         wall time minus the deliberate waits (target at 100 components: at most 10 ms)
+//   gui_cpu_ms     the GUI thread's CPU time (target: at 50,000 within 1.3x of 100)
+//   strategy_ms    inside the run strategy's Python calls ("database.work_strategy")
+//   runlog_ms      inside the run log's Python calls ("database.loginput_opt")
+//   python_cpu_ms  the GUI thread's CPU time inside those two (the rest of gui_cpu_ms is the C++ side)
+//   complist_ms    the completion list brought up to date after a placement (from the end of
+//                  "set-comp-done" to the start of the "CompDone" entry)
+// and own_run_ms, the program's own time per placement from Run to the last placed component.
+// Each job size is one benchmark row; --benchmark_repetitions runs it again.
 #include "benchenv.h"
 #include "runrig.h"
 
-#include "boot.h"
 #include "assemble.h"
+#include "boot.h"
 #include "exchange.h"
 #include "specialsrv.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
-constexpr int Components = 100;
-constexpr int Runs = 3;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+constexpr int Placed = 250;
+std::unique_ptr<worktest::RunRig> rig;
 
 // Wall time during which at least one of the Delays under `roots` runs, or a poll period of an
 // exchange step (which times its polls without a state of its own).
@@ -46,13 +55,18 @@ public:
                 watch(p, &Poll::began, &Poll::ended);
         }
     }
-    template<class T, class Begin, class End> void watch(T* waiting, Begin begin, End end)
+    ~WaitClock()
     {
-        QObject::connect(waiting, begin, [this]() {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+    }
+    template <class T, class Begin, class End> void watch(T* waiting, Begin begin, End end)
+    {
+        connections << QObject::connect(waiting, begin, [this]() {
             if (active++ == 0)
                 timer.start();
         });
-        QObject::connect(waiting, end, [this]() {
+        connections << QObject::connect(waiting, end, [this]() {
             if (--active == 0)
                 ms += timer.nsecsElapsed() / 1e6;
         });
@@ -62,58 +76,189 @@ public:
 private:
     int active = 0;
     QElapsedTimer timer;
+    QList<QMetaObject::Connection> connections;
 };
 
-std::vector<worktest::Row> rows()
+// The strategy's and the run log's Python calls timed inside the engine, and the time from the end of
+// each "set-comp-done" to the start of the "CompDone" entry that follows it: the completion list's
+// update, which the run makes between the two.
+bool timePythonCalls()
 {
-    static std::vector<QByteArray> names;
-    std::vector<worktest::Row> r;
-    for (int i = 0; i < Components; ++i) {
-        names.push_back("C" + QByteArray::number(i + 1));
-        r.push_back({names.back().constData(), "TST-SENSOR", i % 2 ? "RightStack03" : "LeftStack05", i % 2 ? 2 : 4,
-                     180.0 + 4 * (i % 20), 120.0 + 6 * (i / 20), double(i % 4 * 90), "1", "False"});
-    }
-    return r;
+    return RunPy::evalScript(QStringLiteral(
+        "import database, time\n"
+        "_bench = {'strategy': 0.0, 'runlog': 0.0, 'strategy_cpu': 0.0, 'runlog_cpu': 0.0, 'complist': 0.0,\n"
+        "          'done_at': None}\n"
+        "def _bench_timed(call, key):\n"
+        "    def timed(*args):\n"
+        "        begun, cpu = time.perf_counter(), time.thread_time()\n"
+        "        if key == 'runlog' and len(args) > 2 and args[2] == 'CompDone' and _bench['done_at']:\n"
+        "            _bench['complist'] += begun - _bench['done_at']\n"
+        "            _bench['done_at'] = None\n"
+        "        try:\n"
+        "            return call(*args)\n"
+        "        finally:\n"
+        "            ended = time.perf_counter()\n"
+        "            _bench[key] += ended - begun\n"
+        "            _bench[key + '_cpu'] += time.thread_time() - cpu\n"
+        "            if key == 'strategy' and args and args[0] == 'set-comp-done':\n"
+        "                _bench['done_at'] = ended\n"
+        "    return timed\n"
+        "database.work_strategy = _bench_timed(database.work_strategy, 'strategy')\n"
+        "database.loginput_opt = _bench_timed(database.loginput_opt, 'runlog')\n"));
 }
 
-struct Figures
+struct Reading
 {
-    double wall = 0, waits = 0, cpu = 0;
-    int placed = 0;
+    double wall = 0, waits = 0, cpu = 0, strategy = 0, runlog = 0, complist = 0, strategyCpu = 0,
+           runlogCpu = 0;
+
+    static Reading now(const QElapsedTimer& clock, const WaitClock& waits)
+    {
+        const QVariantMap py = RunPy::callScript(QStringLiteral("_bench")).toMap();
+        return {clock.nsecsElapsed() / 1e6,
+                waits.ms,
+                threadCpuMs(),
+                py.value(QStringLiteral("strategy")).toDouble() * 1e3,
+                py.value(QStringLiteral("runlog")).toDouble() * 1e3,
+                py.value(QStringLiteral("complist")).toDouble() * 1e3,
+                py.value(QStringLiteral("strategy_cpu")).toDouble() * 1e3,
+                py.value(QStringLiteral("runlog_cpu")).toDouble() * 1e3};
+    }
 };
 
-bool runOnce(worktest::RunRig& run, Figures& f)
+// `count` components, positions repeating every 100 on the board, split into `panels` panels one after
+// the other; every panel has the same marks (identical panels).
+struct Job
 {
+    Job(int count, int panels)
+    {
+        names.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            names.push_back("C" + QByteArray::number(i + 1));
+            panelNames.push_back(QByteArray::number(1 + i / std::max(1, count / panels)));
+        }
+        for (int i = 0; i < count; ++i) {
+            const int at = i % 100;
+            rows.push_back({names[i].constData(), "TST-SENSOR", i % 2 ? "RightStack03" : "LeftStack05",
+                            i % 2 ? 2 : 4, 180.0 + 4 * (at % 20), 120.0 + 6 * (at / 20), double(i % 4 * 90),
+                            panelNames[i].constData(), "False"});
+        }
+        marks.assign(panels, {{160, 100}, {290, 200}});
+    }
+    std::vector<QByteArray> names, panelNames;
+    std::vector<worktest::Row> rows;
+    worktest::PanelMarks marks;
+};
+
+// What the work page's abort button does during a run.
+void abortRun()
+{
+    worktest::work()->pauseSet(true);
+    worktest::work()->stepModeSet(false);
+    worktest::work()->workStateSet(QStringLiteral("init"));
+}
+
+// One run of the job up to its `placements`-th placed component: the readings at the first and the
+// last, and at Run.
+bool runOnce(const Job& job, int placements, Reading (&at)[3], QString* why)
+{
+    worktest::RunRig& run = *rig;
     if (!run.reset())
-        return false;
+        return *why = QStringLiteral("no machine reset"), false;
     for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
-        run.special.parts->loadTape(stack, handlingtest::partOf(), 100000, pitch);
-    const servicetest::BoardPose pose;
-    if (!run.makeJob("bench.pcb", rows(), {{{160, 100}, {290, 200}}}, pose) || !run.enterWork("bench.pcb"))
-        return false;
+        run.special.parts->loadTape(stack, handlingtest::partOf(), placements + 50, pitch);
+    if (!run.makeJob("bench.pcb", job.rows, job.marks, servicetest::BoardPose()) ||
+        !run.enterWork("bench.pcb"))
+        return *why = QStringLiteral("no job in standby: ") + run.shown(), false;
     SysService* service = run.special.services.root()->service;
     WaitClock waits({service->special, service->assemble, run.root});
-    const size_t before = run.special.parts->landed().size();
-    QElapsedTimer wall;
-    const double cpu0 = threadCpuMs();
-    wall.start();
+    QElapsedTimer clock;
+    QEventLoop placing;
+    int placed = 0;
+    auto count = [&](const QVariantMap& result) {
+        if (result.value(QStringLiteral("state")).toString() != QLatin1String("CompOK"))
+            return;
+        ++placed;
+        if (placed == 1)
+            at[1] = Reading::now(clock, waits);
+        if (placed == placements) {
+            at[2] = Reading::now(clock, waits);
+            placing.quit();
+        }
+    };
+    AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
+    const QList<QMetaObject::Connection> counting{
+        QObject::connect(assembly, &AssembleEvent::result1Changed, count),
+        QObject::connect(assembly, &AssembleEvent::result2Changed, count),
+        QObject::connect(worktest::work(), &WorkEvent::workStateChanged, [&placing](const QString& s) {
+            if (s != QLatin1String("active"))
+                placing.quit(); // the run ended
+        })};
+    QTimer::singleShot(placements * 2000 + 60000, &placing, &QEventLoop::quit);
+    clock.start();
+    at[0] = Reading::now(clock, waits);
     run.pressRun();
-    if (!run.runUntil("info 工作完成", 600000))
-        return false;
-    f.wall = wall.nsecsElapsed() / 1e6;
-    f.cpu = threadCpuMs() - cpu0;
-    f.waits = waits.ms;
-    f.placed = int(run.special.parts->landed().size() - before);
-    return run.inStandby(60000) && run.leaveWork();
+    placing.exec();
+    for (const auto& c : counting)
+        QObject::disconnect(c);
+    if (placed < placements)
+        *why = QStringLiteral("the run stopped after %1 placements: %2").arg(placed).arg(run.shown());
+    abortRun();
+    return run.inStandby(60000) && run.leaveWork() && placed >= placements;
 }
 
-double median(std::vector<double> v)
+void workRun(benchmark::State& state)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    const Job job(int(state.range(0)), int(state.range(1)));
+    const int placements = std::min(Placed, int(state.range(0)));
+    std::vector<double> own, cpu, strategy, runlog, complist, ownRun, start, pythonCpu;
+    for (auto _ : state) {
+        Reading at[3];
+        QString why;
+        if (!runOnce(job, placements, at, &why)) {
+            state.SkipWithError(qPrintable(why));
+            return;
+        }
+        const int n = placements - 1;
+        const Reading& a = at[1];
+        const Reading& b = at[2];
+        own.push_back(((b.wall - a.wall) - (b.waits - a.waits)) / n);
+        cpu.push_back((b.cpu - a.cpu) / n);
+        strategy.push_back((b.strategy - a.strategy) / n);
+        runlog.push_back((b.runlog - a.runlog) / n);
+        complist.push_back((b.complist - a.complist) / n);
+        pythonCpu.push_back(((b.strategyCpu - a.strategyCpu) + (b.runlogCpu - a.runlogCpu)) / n);
+        ownRun.push_back(((b.wall - at[0].wall) - (b.waits - at[0].waits)) / placements);
+        start.push_back(a.wall - at[0].wall);
+        state.SetIterationTime((b.wall - a.wall) / 1e3 / n);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    state.counters["own_ms"] = median(own);
+    state.counters["gui_cpu_ms"] = median(cpu);
+    state.counters["strategy_ms"] = median(strategy);
+    state.counters["runlog_ms"] = median(runlog);
+    state.counters["complist_ms"] = median(complist);
+    state.counters["python_cpu_ms"] = median(pythonCpu);
+    state.counters["own_run_ms"] = median(ownRun);
+    state.counters["start_ms"] = median(start);
+    state.counters["placed"] = placements;
 }
 
 }
+
+// Components, panels.
+BENCHMARK(workRun)
+    ->ArgNames({"components", "panels"})
+    ->Args({100, 1})
+    ->Args({5000, 1})
+    ->Args({50000, 1})
+    ->Args({5000, 20})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -122,31 +267,14 @@ int main(int argc, char** argv)
     // The steps log every move; the figures are what this program prints.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     RunPy::loadModules(QStringLiteral(DAVADI_BENCH_APPDIR "python/"), true);
-    auto run = std::make_unique<worktest::RunRig>();
-    if (!run->ok()) {
+    rig = std::make_unique<worktest::RunRig>();
+    if (!rig->ok() || !timePythonCalls()) {
         std::fprintf(stderr, "bench_workrun: no simulated machine to run on\n");
         return 1;
     }
-    std::vector<double> own, waits, cpu, wall;
-    bool failed = false;
-    for (int i = 0; i < Runs && !failed; ++i) {
-        Figures f;
-        failed = !runOnce(*run, f) || f.placed != Components;
-        if (failed) {
-            std::fprintf(stderr, "bench_workrun: run %d failed, %d placed: %s\n", i + 1, f.placed, qPrintable(run->shown()));
-            break;
-        }
-        wall.push_back(f.wall / f.placed);
-        waits.push_back(f.waits / f.placed);
-        own.push_back((f.wall - f.waits) / f.placed);
-        cpu.push_back(f.cpu / f.placed);
-    }
-    std::printf("production run of %d components at time scale 0, %d runs (medians per placement)\n", Components, int(own.size()));
-    std::printf("  wall time                        %8.2f ms\n", median(wall));
-    std::printf("  in deliberate waits              %8.2f ms\n", median(waits));
-    std::printf("  program's own time               %8.2f ms (target <= 40 ms)\n", median(own));
-    std::printf("  GUI thread CPU time              %8.2f ms\n", median(cpu));
-    std::fflush(stdout);
-    run.reset();
-    return failed ? 1 : 0;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    rig.reset();
+    return 0;
 }

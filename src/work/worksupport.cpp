@@ -15,8 +15,8 @@ QVariant strategy(const QString& verb, const QVariantList& args)
 void runLog(const QString& type, const QString& value, const QString& extend, const QString& extra)
 {
     RunPy::callFunc(QStringLiteral("database.loginput_opt"),
-                    {DatabaseEvent::dbEventSolo->logWriteGet(), WorkEvent::workEventSolo->currentFileGet(), type, value,
-                     extend, extra});
+                    {DatabaseEvent::dbEventSolo->logWriteGet(), WorkEvent::workEventSolo->currentFileGet(),
+                     type, value, extend, extra});
 }
 
 void dialog(const QVariantMap& msg) { DialogEvent::DialogEventSolo->qmlMsg(msg); }
@@ -28,13 +28,15 @@ void tips(const QString& text)
 
 void info(const QString& text)
 {
-    dialog({{QStringLiteral("dialog"), QStringLiteral("info")}, {QStringLiteral("opt"), QStringLiteral("open")},
+    dialog({{QStringLiteral("dialog"), QStringLiteral("info")},
+            {QStringLiteral("opt"), QStringLiteral("open")},
             {QStringLiteral("content"), text}});
 }
 
 void warning(const QString& text)
 {
-    dialog({{QStringLiteral("dialog"), QStringLiteral("warning")}, {QStringLiteral("opt"), QStringLiteral("open")},
+    dialog({{QStringLiteral("dialog"), QStringLiteral("warning")},
+            {QStringLiteral("opt"), QStringLiteral("open")},
             {QStringLiteral("content"), text}});
 }
 
@@ -59,7 +61,13 @@ bool setStatus(int row, const QString& status)
     SqlModel* m = WorkFileDB::model(QStringLiteral("UnionComplist"));
     if (!m)
         return false;
-    m->select();  // the strategy writes the same rows from its own connection
+    // The strategy writes the same rows from its own connection: only this row is read again, so a
+    // placement costs the same whatever the job's size, and the page's table (this model) changes one
+    // row instead of being reset. A model that does not hold the row yet is read whole.
+    if (row >= m->rowCount())
+        m->select();
+    else
+        m->selectRow(row);
     // A row shown "Done" has its run state recorded as such already: written again it would cost
     // one more commit per placement for the same values. An empty status is written even when shown,
     // since a row without a run state shows empty too.
@@ -68,9 +76,6 @@ bool setStatus(int row, const QString& status)
     return m->setRoleData(row, QStringLiteral("Status"), status);
 }
 
-QString num(double v)
-{
-    return QString::number(v, 'g', 6);
-}
+QString num(double v) { return QString::number(v, 'g', 6); }
 
 }

@@ -14,6 +14,8 @@
 #include "workstandby.h"
 
 #include <QFile>
+#include <QPair>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -43,7 +45,8 @@ using PanelMarks = std::vector<QList<QPointF>>;
 
 // The footprints "TST-SENSOR", "TST-CAMERA" and "TST-NONE" (by alignment) in `library`, then the
 // rows, their materials and the panels in the job file `file`.
-inline bool fillJob(const QString& file, const QString& library, const std::vector<Row>& rows, const PanelMarks& panels)
+inline bool fillJob(const QString& file, const QString& library, const std::vector<Row>& rows,
+                    const PanelMarks& panels)
 {
     bool ok = true;
     {
@@ -60,32 +63,57 @@ inline bool fillJob(const QString& file, const QString& library, const std::vect
         run("ATTACH DATABASE ? AS library", {library});
         run("DELETE FROM library.FootprintLib WHERE Name LIKE 'TST-%'");
         for (const char* method : {"SENSOR", "CAMERA", "NONE"}) {
-            const QString m = method == QLatin1String("SENSOR") ? "3DSensor" : method == QLatin1String("CAMERA") ? "Camera" : "None";
-            run("INSERT INTO library.FootprintLib (Name, Length, Width, Thickness, Deviation, NozzleTypes, FeederType, "
-                "AligmentMethod, [3DSensor], Camera, ShootingHeight, PeelSpeed, PeelForce, NeedleFix, NeedleBack) "
+            const QString m = method == QLatin1String("SENSOR")   ? "3DSensor"
+                              : method == QLatin1String("CAMERA") ? "Camera"
+                                                                  : "None";
+            run("INSERT INTO library.FootprintLib (Name, Length, Width, Thickness, Deviation, NozzleTypes, "
+                "FeederType, "
+                "AligmentMethod, [3DSensor], Camera, ShootingHeight, PeelSpeed, PeelForce, NeedleFix, "
+                "NeedleBack) "
                 "VALUES (?, 1.0, 0.5, 0.35, 0.1, 'CN040;CN065;', '8mm', ?, '@Top=0.1;Range=45;', "
                 "'@Threshold;P1=0;P2=0;P3=0;', 0, 80, 10, 0.5, 0.3)",
                 {QString("TST-") + method, m});
         }
         ok = ok && q.exec("BEGIN");
-        for (const Row& r : rows) {
-            run("INSERT OR IGNORE INTO Materiel (Name, Footprint, Stack, Pitch, PickOffsetX, PickOffsetY, PickHeight, "
-                "PlaceHeightOffset, HoldingHeight, PickVacuumTime, PlaceVacuumTime, PickSpeed, PlaceSpeed, MovingSpeed, "
-                "Accuracy, PickRetry, Comment, Skip) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0.05, 0.05, 100, 120, 100, "
-                "'Normal', 2, '', 'False')",
-                {QString("M-") + r.stack, r.footprint, r.stack, r.pitch});
-            run("INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', '')",
-                {r.designator, r.x, r.y, r.rotation, QString("M-") + r.stack, r.footprint, r.skip, r.panel});
+        // Each statement prepared once: a job of tens of thousands of rows is made in a moment.
+        QSqlQuery material(db), component(db);
+        ok = ok &&
+             material.prepare("INSERT OR IGNORE INTO Materiel (Name, Footprint, Stack, Pitch, PickOffsetX, "
+                              "PickOffsetY, PickHeight, "
+                              "PlaceHeightOffset, HoldingHeight, PickVacuumTime, PlaceVacuumTime, PickSpeed, "
+                              "PlaceSpeed, MovingSpeed, "
+                              "Accuracy, PickRetry, Comment, Skip) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0.05, "
+                              "0.05, 100, 120, 100, "
+                              "'Normal', 2, '', 'False')") &&
+             component.prepare(
+                 "INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, "
+                 "Area, Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', '')");
+        auto exec = [&ok](QSqlQuery& statement, const QVariantList& values) {
+            for (int i = 0; i < values.size(); ++i)
+                statement.bindValue(i, values.at(i));
+            ok = ok && statement.exec();
+        };
+        QSet<QPair<QString, QString>> materials;
+        for (size_t i = 0; ok && i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            const QString name = QString("M-") + r.stack;
+            if (!materials.contains({name, r.footprint})) {
+                materials.insert({name, r.footprint});
+                exec(material, {name, r.footprint, r.stack, r.pitch});
+            }
+            exec(component, {r.designator, r.x, r.y, r.rotation, name, r.footprint, r.skip, r.panel});
         }
         run("UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType'");
         run("UPDATE PCB SET Value = 1.0 WHERE Name = 'Thickness'");
         const QString picture = servicetest::fiducialText();
         for (size_t panel = 1; panel <= panels.size(); ++panel) {
             const QList<QPointF>& marks = panels[panel - 1];
-            run("INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('PanelUnit', ?, 0, 0, 0, '0', 'False')", {int(panel)});
+            run("INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('PanelUnit', ?, 0, 0, 0, "
+                "'0', 'False')",
+                {int(panel)});
             for (int i = 0; i < marks.size(); ++i)
-                run("INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PanelFiducial', ?, ?, ?, ?, ?)",
+                run("INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PanelFiducial', ?, ?, ?, ?, "
+                    "?)",
                     {int(panel), i + 1, marks[i].x(), marks[i].y(), picture});
         }
         ok = ok && q.exec("COMMIT");
@@ -105,7 +133,8 @@ public:
         systemDb = std::make_unique<SystemDB>();
         workDb = std::make_unique<WorkFileDB>();
         editDb = std::make_unique<EditFileDB>();
-        edit = std::make_unique<Machine>("edit_machine", EditEvent::editEventSolo.get(), [](QState* p) { return new Edit(p); });
+        edit = std::make_unique<Machine>("edit_machine", EditEvent::editEventSolo.get(),
+                                         [](QState* p) { return new Edit(p); });
         machine = std::make_unique<Machine>("work_machine", work(), [](QState* p) { return new Work(p); });
         root = qobject_cast<Work*>(machine->root);
         record();
@@ -139,7 +168,9 @@ public:
 
     // The job `name` made from the job template, the board's marks drawn where `pose` puts them; the
     // run log and the recorded dialogs emptied.
-    template<class Pose> bool makeJob(const QString& name, const std::vector<Row>& rows, const PanelMarks& panels, const Pose& pose)
+    template <class Pose>
+    bool makeJob(const QString& name, const std::vector<Row>& rows, const PanelMarks& panels,
+                 const Pose& pose)
     {
         std::vector<sim::CameraWorld::Mark> drawn;
         for (const QList<QPointF>& marks : panels)
@@ -168,8 +199,8 @@ public:
     {
         if (!edit->machine->isRunning()) {
             EditEvent::editEventSolo->cppMsg({{"machine", "open"}});
-            if (!waitUntil([this]() { return edit->machine->isRunning(); }, 2000)
-                || !waitUntil([]() { return EditEvent::editEventSolo->fileSavedGet(); }, 2000))
+            if (!waitUntil([this]() { return edit->machine->isRunning(); }, 2000) ||
+                !waitUntil([]() { return EditEvent::editEventSolo->fileSavedGet(); }, 2000))
                 return false;
         }
         if (!machine->machine->isRunning()) {
@@ -182,7 +213,7 @@ public:
         if (!resume.isEmpty()) {
             if (!waitUntil([this]() { return dialogs.contains("work resume "); }, 10000))
                 return false;
-            if (resume == "否") {  // the popup's "否": over, then the counters read again
+            if (resume == "否") { // the popup's "否": over, then the counters read again
                 RunPy::callFunc("database.work_strategy", {"set-over", name});
                 RunPy::callFunc("database.work_strategy", {"work-status", name});
             }
@@ -215,10 +246,14 @@ public:
 
     void logKey(const QString& type)
     {
-        RunPy::callFunc("database.loginput_opt", {DatabaseEvent::dbEventSolo->logWriteGet(), work()->currentFileGet(), type, "Key", "", ""});
+        RunPy::callFunc("database.loginput_opt", {DatabaseEvent::dbEventSolo->logWriteGet(),
+                                                  work()->currentFileGet(), type, "Key", "", ""});
     }
 
-    bool inStandby(int ms) { return waitUntil([this]() { return root->standby->mainLoop->active(); }, ms); }
+    bool inStandby(int ms)
+    {
+        return waitUntil([this]() { return root->standby->mainLoop->active(); }, ms);
+    }
 
     bool runUntil(const QString& line, int ms = 120000)
     {
@@ -228,9 +263,10 @@ public:
     // Run-log entries of `type`, and with a value LIKE `value` when one is given.
     int logWith(const QString& type, const QString& value = QString())
     {
-        const QVariantList rows = value.isNull()
-            ? LogDB::query("SELECT count(*) AS n FROM log WHERE Type = ?", {type})
-            : LogDB::query("SELECT count(*) AS n FROM log WHERE Type = ? AND Value LIKE ?", {type, value});
+        const QVariantList rows =
+            value.isNull() ? LogDB::query("SELECT count(*) AS n FROM log WHERE Type = ?", {type})
+                           : LogDB::query("SELECT count(*) AS n FROM log WHERE Type = ? AND Value LIKE ?",
+                                          {type, value});
         return rows.value(0).toMap().value("n").toInt();
     }
 
@@ -245,9 +281,10 @@ public:
 private:
     void record()
     {
-        connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this, [this](const QVariantMap& m) {
-            dialogs << (m.value("dialog").toString() + " " + m.value("content").toString()).trimmed();
-        });
+        connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this,
+                [this](const QVariantMap& m) {
+                    dialogs << (m.value("dialog").toString() + " " + m.value("content").toString()).trimmed();
+                });
         connect(work(), &WorkEvent::qmlMsgChanged, this, [this](const QVariantMap& m) {
             dialogs << "work " + m.value("dialog").toString() + " " + m.value("msg").toString();
         });
@@ -257,7 +294,8 @@ private:
                 [this](const QVariantMap& m) { dialogs << "result1 " + m.value("state").toString(); });
         connect(AssembleEvent::AssembleEventSolo.get(), &AssembleEvent::result2Changed, this,
                 [this](const QVariantMap& m) { dialogs << "result2 " + m.value("state").toString(); });
-        connect(work(), &WorkEvent::workStateChanged, this, [this](const QString& s) { dialogs << "state " + s; });
+        connect(work(), &WorkEvent::workStateChanged, this,
+                [this](const QString& s) { dialogs << "state " + s; });
     }
 
     std::unique_ptr<WorkFileDB> workDb;

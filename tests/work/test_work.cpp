@@ -8,12 +8,13 @@
 #include "machine.h"
 #include "nozzleactions.h"
 #include "paths.h"
+#include "simfixture.h"
+#include "sqlfile.h"
+#include "sqlmodel.h"
 #include "work.h"
 #include "workactive.h"
 #include "workrig.h"
 #include "workstandby.h"
-#include "simfixture.h"
-#include "sqlfile.h"
 #include "world.h"
 
 #include <QRegularExpression>
@@ -77,15 +78,17 @@ class TestWork : public QObject
     {
         work()->currentFileSet(name);
         showWork(true);
-        return QTest::qWaitFor([this]() { return root->standby->prepare->active() || root->close->active(); }, 5000)
-               && root->standby->active();
+        return QTest::qWaitFor([this]() { return root->standby->prepare->active() || root->close->active(); },
+                               5000) &&
+               root->standby->active();
     }
 
     bool toActive()
     {
         journal->lines.clear();
         work()->workStateSet(QStringLiteral("active"));
-        return QTest::qWaitFor([]() { return StrategyDouble::lines().contains("work_strategy next-action"); }, 3000);
+        return QTest::qWaitFor([]() { return StrategyDouble::lines().contains("work_strategy next-action"); },
+                               3000);
     }
 
     // The run with one scripted next-action reply, then the default (an origin correction, which
@@ -139,7 +142,7 @@ private slots:
         assembly()->busySet(false);
         work()->pauseSet(false);
         openMachine();
-        StrategyDouble::reset();  // entering close kept the previous case's digest
+        StrategyDouble::reset(); // entering close kept the previous case's digest
         journal->lines.clear();
     }
 
@@ -166,14 +169,16 @@ private slots:
                     // not held by the connection: loaded whatever the digest says
                     if (present)
                         calls << "work_strategy work-status " + file << "work_strategy is-over " + file;
-                    QTest::addRow("%s/%s/%s", qPrintable(md5), present ? "present" : "missing", qPrintable(over))
+                    QTest::addRow("%s/%s/%s", qPrintable(md5), present ? "present" : "missing",
+                                  qPrintable(over))
                         << md5 << present << over << calls << false;
                 }
             }
         }
         // held by the connection while its content changed: loaded again only when the digest says so
         QTest::addRow("true/held") << "true" << true << "true"
-                                   << QStringList{chk.arg("a.pcb"), "work_strategy work-status a.pcb", "work_strategy is-over a.pcb"}
+                                   << QStringList{chk.arg("a.pcb"), "work_strategy work-status a.pcb",
+                                                  "work_strategy is-over a.pcb"}
                                    << true;
         QTest::addRow("false/held") << "false" << true << "true"
                                     << QStringList{chk.arg("a.pcb"), "work_strategy is-over a.pcb"} << true;
@@ -284,7 +289,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(root->waitSafe->active(), 3000);
         QVERIFY(!SecurityEvent::SecurityEventSolo->airPumGet());
         QVERIFY(!assembly()->busyGet() && !special()->affineBusyGet());
-        QVERIFY(special()->rplNzlBusyGet() && special()->originFixBusyGet());  // left to their services
+        QVERIFY(special()->rplNzlBusyGet() && special()->originFixBusyGet()); // left to their services
         for (auto clear : {&SpecialEvent::safe1BusySet, &SpecialEvent::rplNzlBusySet}) {
             QTest::qWait(100);
             QVERIFY(root->waitSafe->active());
@@ -294,7 +299,8 @@ private slots:
         QCOMPARE(journal->count("srv Protection"), 0);
         special()->originFixBusySet(false);
         QTRY_VERIFY_WITH_TIMEOUT(root->standby->active(), 3000);
-        QCOMPARE(journal->starting("state "), (QStringList{"state init", "state init", "state Standby", "state standby"}));
+        QCOMPARE(journal->starting("state "),
+                 (QStringList{"state init", "state init", "state Standby", "state standby"}));
         QCOMPARE(journal->count("video CloseVideo"), 3);
         QCOMPARE(journal->count("video OpenVideo"), 1);
         QCOMPARE(journal->count("srv Protection"), 1);
@@ -321,7 +327,7 @@ private slots:
         showWork(true);
         Action* step = where == "waitEditSaved" ? static_cast<Action*>(root->waitEditSaved)
                        : where == "load"        ? root->load
-                       : where == "ending"       ? root->ending
+                       : where == "ending"      ? root->ending
                                                 : static_cast<Action*>(root->standby);
         QTRY_VERIFY_WITH_TIMEOUT(step->active(), 3000);
         if (where == "active") {
@@ -344,32 +350,46 @@ private slots:
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("both") << "{'action': 'assemble', '1': 2, '2': 1}" << QStringList{"R3", "R2", "cur 1", "busy"};
+        QTest::newRow("both") << "{'action': 'assemble', '1': 2, '2': 1}"
+                              << QStringList{"R3", "R2", "cur 1", "busy"};
         QTest::newRow("head 2") << "{'action': 'assemble', '2': 1}" << QStringList{"", "R2", "cur 1", "busy"};
         QTest::newRow("none") << "{'action': 'assemble'}" << QStringList{"", "", "cur 9", "busy"};
-        QTest::newRow("7 and 5") << "{'action': 'assemble', '1': 2, '2': 0}" << QStringList{"R3", "R1", "cur 0", "busy"};
+        QTest::newRow("7 and 5") << "{'action': 'assemble', '1': 2, '2': 0}"
+                                 << QStringList{"R3", "R1", "cur 0", "busy"};
         QTest::newRow("origin") << "{'action': 'origin-fix'}" << QStringList{"originFix"};
-        QTest::newRow("affine") << "{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2.5], [3, 4]], 'tmp': ['a', 'b']}"
-                                << QStringList{"panel 2", "pts 1,2.5;3,4", "tmp a,b", "affine"};
+        QTest::newRow("affine")
+            << "{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2.5], [3, 4]], 'tmp': ['a', 'b']}"
+            << QStringList{"panel 2", "pts 1,2.5;3,4", "tmp a,b", "affine"};
         QTest::newRow("nozzle") << "{'action': 'replace-nozzle', 'chl': 2, 'type': 'CN065'}"
                                 << QStringList{"chl 2 CN065", "replace"};
-        QTest::newRow("pause other") << "{'action': 'pause', 'tip': 'hmm'}" << QStringList{"pause", "next ended"};
+        QTest::newRow("pause other") << "{'action': 'pause', 'tip': 'hmm'}"
+                                     << QStringList{"pause", "next ended"};
         QTest::newRow("pick-fail") << "{'action': 'pause', 'tip': 'pick-fail', 'row': 1}"
-                                   << QStringList{"pause", "lamp Red", "work pickFailed message", "work pickFailed info",
-                                                  "msg R0603(LeftStack1)取料R2失败!", "held"};
-        QTest::newRow("placing") << "{'action': 'pause', 'tip': 'placing', 'rows': [1, 2], 'items': ["
-                                    "{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 1}, "
-                                    "{'id': 3, 'row': 2, 'designator': 'R3', 'panel': 2}]}"
-                                 << QStringList{"pause", "lamp Red", "work placing open",
-                                                "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2 (拼板 1), R3 (拼板 2)", "held"};
+                                   << QStringList{"pause",
+                                                  "lamp Red",
+                                                  "work pickFailed message",
+                                                  "work pickFailed info",
+                                                  "msg R0603(LeftStack1)取料R2失败!",
+                                                  "held"};
+        QTest::newRow("placing")
+            << "{'action': 'pause', 'tip': 'placing', 'rows': [1, 2], 'items': ["
+               "{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 1}, "
+               "{'id': 3, 'row': 2, 'designator': 'R3', 'panel': 2}]}"
+            << QStringList{"pause", "lamp Red", "work placing open",
+                           "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2 (拼板 1), R3 (拼板 2)",
+                           "held"};
         QTest::newRow("placing, one panel")
-            << "{'action': 'pause', 'tip': 'placing', 'rows': [1], 'items': [{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 0}]}"
-            << QStringList{"pause", "lamp Red", "work placing open", "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2", "held"};
-        QTest::newRow("nozzle-not-find") << "{'action': 'pause', 'tip': 'nozzle-not-find'}"
-                                         << QStringList{"pause", "lamp Red", "dialog tips 吸嘴没有找到!", "log Abort Key", "ended"};
+            << "{'action': 'pause', 'tip': 'placing', 'rows': [1], 'items': [{'id': 2, 'row': 1, "
+               "'designator': 'R2', 'panel': 0}]}"
+            << QStringList{"pause", "lamp Red", "work placing open",
+                           "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2", "held"};
+        QTest::newRow("nozzle-not-find")
+            << "{'action': 'pause', 'tip': 'nozzle-not-find'}"
+            << QStringList{"pause", "lamp Red", "dialog tips 吸嘴没有找到!", "log Abort Key", "ended"};
         QTest::newRow("abort") << "{'action': 'abort'}"
-                               << QStringList{"pause", "lamp Yellow", "dialog info 工作完成", "log Abort Complete", "attch",
-                                              "ended"};
+                               << QStringList{
+                                      "pause", "lamp Yellow", "dialog info 工作完成", "log Abort Complete",
+                                      "attch", "ended"};
     }
 
     void dispatch()
@@ -391,37 +411,58 @@ private slots:
         QTest::qWait(100);
         disconnect(pick);
         for (const QString& e : expected) {
-            if (e == "busy") QVERIFY(assembly()->busyGet() && root->active->waitAssemble->active());
+            if (e == "busy")
+                QVERIFY(assembly()->busyGet() && root->active->waitAssemble->active());
             else if (e.startsWith("R") || e.isEmpty()) {
                 const int i = expected.indexOf(e);
                 const QSqlRecord r = i == 0 ? assembly()->comp1Get() : assembly()->comp2Get();
                 QCOMPARE(r.value("Designator").toString(), e);
-            } else if (e.startsWith("cur ")) QCOMPARE(work()->currentCompNumGet(), e.mid(4).toInt());
-            else if (e == "originFix") QVERIFY(special()->originFixBusyGet() && root->active->waitOriginFix->active());
-            else if (e.startsWith("panel ")) QCOMPARE(work()->currentPanelNumGet(), 2);
+            } else if (e.startsWith("cur "))
+                QCOMPARE(work()->currentCompNumGet(), e.mid(4).toInt());
+            else if (e == "originFix")
+                QVERIFY(special()->originFixBusyGet() && root->active->waitOriginFix->active());
+            else if (e.startsWith("panel "))
+                QCOMPARE(work()->currentPanelNumGet(), 2);
             else if (e.startsWith("pts ")) {
                 QStringList pts;
                 for (const QVariant& p : special()->affinePtsGet())
                     pts << QString("%1,%2").arg(p.toPointF().x()).arg(p.toPointF().y());
                 QCOMPARE("pts " + pts.join(';'), e);
-            } else if (e.startsWith("tmp ")) QCOMPARE("tmp " + special()->affineTmpGet().first().toString() + "," + special()->affineTmpGet().last().toString(), e);
-            else if (e == "affine") QVERIFY(special()->affineBusyGet() && root->active->waitAffine->active());
-            else if (e.startsWith("chl ")) QCOMPARE(QString("chl %1 %2").arg(special()->rplNzlChlGet()).arg(special()->rplNzlTypeGet()), e);
-            else if (e == "replace") QVERIFY(special()->rplNzlBusyGet() && root->active->waitRplNzl->active());
-            else if (e == "pause") QVERIFY(work()->pauseGet());
-            else if (e == "next ended") QVERIFY(StrategyDouble::lines("work_strategy").count("work_strategy next-action") >= 2);
+            } else if (e.startsWith("tmp "))
+                QCOMPARE("tmp " + special()->affineTmpGet().first().toString() + "," +
+                             special()->affineTmpGet().last().toString(),
+                         e);
+            else if (e == "affine")
+                QVERIFY(special()->affineBusyGet() && root->active->waitAffine->active());
+            else if (e.startsWith("chl "))
+                QCOMPARE(QString("chl %1 %2").arg(special()->rplNzlChlGet()).arg(special()->rplNzlTypeGet()),
+                         e);
+            else if (e == "replace")
+                QVERIFY(special()->rplNzlBusyGet() && root->active->waitRplNzl->active());
+            else if (e == "pause")
+                QVERIFY(work()->pauseGet());
+            else if (e == "next ended")
+                QVERIFY(StrategyDouble::lines("work_strategy").count("work_strategy next-action") >= 2);
             else if (e == "held") {
                 QVERIFY(root->active->next->active());
                 QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
                 work()->pauseSet(false);
                 QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
-            } else if (e.startsWith("msg ")) QCOMPARE(pickMessage, e.mid(4));
-            else if (e.startsWith("log ")) QVERIFY2(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb " + e.mid(4) + "  "), qPrintable(StrategyDouble::lines("loginput_opt").join('\n')));
-            else if (e == "attch") QCOMPARE(StrategyDouble::lines("loginput_attch").value(0), "loginput_attch true " + QDate::currentDate().toString("yyyy-M-d"));
+            } else if (e.startsWith("msg "))
+                QCOMPARE(pickMessage, e.mid(4));
+            else if (e.startsWith("log "))
+                QVERIFY2(StrategyDouble::lines("loginput_opt")
+                             .contains("loginput_opt true a.pcb " + e.mid(4) + "  "),
+                         qPrintable(StrategyDouble::lines("loginput_opt").join('\n')));
+            else if (e == "attch")
+                QCOMPARE(StrategyDouble::lines("loginput_attch").value(0),
+                         "loginput_attch true " + QDate::currentDate().toString("yyyy-M-d"));
             else if (e == "ended") {
                 QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 2000);
-                if (reply.contains("abort")) QVERIFY(!work()->stepModeGet());
-            } else QVERIFY2(journal->lines.contains(e), qPrintable(e + " not in " + journal->lines.join(" | ")));
+                if (reply.contains("abort"))
+                    QVERIFY(!work()->stepModeGet());
+            } else
+                QVERIFY2(journal->lines.contains(e), qPrintable(e + " not in " + journal->lines.join(" | ")));
         }
     }
 
@@ -436,7 +477,8 @@ private slots:
         QTest::newRow("row outside") << "{'action': 'assemble', '1': 3}";
         QTest::newRow("negative row") << "{'action': 'assemble', '2': -1}";
         QTest::newRow("chl 3") << "{'action': 'replace-nozzle', 'chl': 3, 'type': 'CN040'}";
-        QTest::newRow("pts not pairs") << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2, 3]], 'tmp': []}";
+        QTest::newRow("pts not pairs")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2, 3]], 'tmp': []}";
         QTest::newRow("pts text") << "{'action': 'affine-panel', 'id': 1, 'pts': [['a', 2]], 'tmp': []}";
         QTest::newRow("pick-fail no row") << "{'action': 'pause', 'tip': 'pick-fail'}";
     }
@@ -447,7 +489,7 @@ private slots:
         QVERIFY(toStandby("a.pcb"));
         StrategyDouble::queue("next-action", junk + ", " + junk + ", " + junk + ", {'action': 'origin-fix'}");
         QVERIFY(toActive());
-        QTRY_VERIFY_WITH_TIMEOUT(special()->originFixBusyGet(), 3000);  // three refused, the fourth acted on
+        QTRY_VERIFY_WITH_TIMEOUT(special()->originFixBusyGet(), 3000); // three refused, the fourth acted on
         QVERIFY(!assembly()->busyGet() && !special()->rplNzlBusyGet() && !special()->affineBusyGet());
         special()->originFixBusySet(false);
         cleanup();
@@ -456,7 +498,8 @@ private slots:
         StrategyDouble::queue("next-action", QStringList{junk, junk, junk, junk}.join(", "));
         QVERIFY(toActive());
         QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("dialog warning 运行策略出错!"), 3000);
-        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort StrategyFail  "));
+        QVERIFY(
+            StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort StrategyFail  "));
         QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 4);
         QTRY_VERIFY(root->ending->active() || root->standby->active());
     }
@@ -471,11 +514,17 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("done");
         for (bool ok : {true, false}) {
-            QTest::addRow("origin %d", ok) << "{'action': 'origin-fix'}" << ok << "原点校正失败!" << "OriginFixFail" << "origin-fix-done";
-            QTest::addRow("affine %d", ok) << "{'action': 'affine-panel', 'id': 1, 'pts': [], 'tmp': []}" << ok << "锚定拼板失败!"
-                                           << "MarkFail" << "affine-panel-ok";
-            QTest::addRow("nozzle %d", ok) << "{'action': 'replace-nozzle', 'chl': 1, 'type': 'CN040'}" << ok << "更换吸嘴失败!"
-                                           << "ReplaceFail" << "replace-nozzle-done";
+            QTest::addRow("origin %d", ok) << "{'action': 'origin-fix'}" << ok << "原点校正失败!"
+                                           << "OriginFixFail"
+                                           << "origin-fix-done";
+            QTest::addRow("affine %d", ok)
+                << "{'action': 'affine-panel', 'id': 1, 'pts': [], 'tmp': []}" << ok << "锚定拼板失败!"
+                << "MarkFail"
+                << "affine-panel-ok";
+            QTest::addRow("nozzle %d", ok)
+                << "{'action': 'replace-nozzle', 'chl': 1, 'type': 'CN040'}" << ok << "更换吸嘴失败!"
+                << "ReplaceFail"
+                << "replace-nozzle-done";
         }
     }
 
@@ -489,7 +538,8 @@ private slots:
         QVERIFY(toStandby("a.pcb"));
         special()->originFixOKSet(ok);
         special()->rplNzlOKSet(ok);
-        special()->affineOutSet({{"ok", ok}, {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"}, {"affineAngle", 0.5}});
+        special()->affineOutSet(
+            {{"ok", ok}, {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"}, {"affineAngle", 0.5}});
         QVERIFY(runWith(reply));
         QTest::qWait(50);
         journal->lines.clear();
@@ -503,10 +553,12 @@ private slots:
                 QCOMPARE(assembly()->affineAngleGet(), 0.5);
             return;
         }
-        QTRY_COMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning " + text}));
+        QTRY_COMPARE(journal->lines.mid(0, 3),
+                     (QStringList{"lamp Red", "pause true", "dialog warning " + text}));
         QVERIFY(journal->lines.contains("state init"));
         QVERIFY(work()->pauseGet());
-        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
+        QVERIFY(
+            StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy " + done));
         QTRY_VERIFY(root->ending->active() || root->standby->active());
     }
@@ -516,8 +568,10 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QStringList>("logs");
         const QString s = "R2|R0603|10K|0.123457|2|%1";
-        QTest::newRow("CompOK") << "CompOK" << QStringList{"CompOK " + s + " Head2 ", "CompDone R2|R0603|10K  "};
-        QTest::newRow("CompErr") << "CompErr" << QStringList{"CompErr " + s + " Head2 ", "Dump R2|R0603|10K  Head2"};
+        QTest::newRow("CompOK") << "CompOK"
+                                << QStringList{"CompOK " + s + " Head2 ", "CompDone R2|R0603|10K  "};
+        QTest::newRow("CompErr") << "CompErr"
+                                 << QStringList{"CompErr " + s + " Head2 ", "Dump R2|R0603|10K  Head2"};
         QTest::newRow("NoComp") << "NoComp" << QStringList{"NoComp " + s + " Head2 "};
     }
 
@@ -528,15 +582,23 @@ private slots:
         QVERIFY(toStandby("a.pcb"));
         QVERIFY(runWith("{'action': 'assemble', '2': 1}"));
         const QSqlRecord r = assembly()->comp2Get();
-        const QString tail = QString::number(r.value("Deviation").toDouble(), 'g', 6) + " Head2 " + r.value("AligmentMethod").toString();
+        const QString tail = QString::number(r.value("Deviation").toDouble(), 'g', 6) + " Head2 " +
+                             r.value("AligmentMethod").toString();
         assembly()->result2Set({{"state", state}, {"sizeH", 0.1234567}, {"sizeV", 2.0}});
         QStringList expected;
         for (QString l : logs)
-            expected << "loginput_opt true a.pcb " + (l.endsWith(" Head2 ") ? l.arg(tail.section(' ', 0, 0)) + r.value("AligmentMethod").toString() : l);
+            expected << "loginput_opt true a.pcb " +
+                            (l.endsWith(" Head2 ")
+                                 ? l.arg(tail.section(' ', 0, 0)) + r.value("AligmentMethod").toString()
+                                 : l);
         QCOMPARE(StrategyDouble::lines("loginput_opt"), expected);
         const bool placed = state == "CompOK";
         QCOMPARE(StrategyDouble::lines().contains("work_strategy set-comp-done  1"), placed);
-        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R2'").value(0).toMap().value("Status").toString(),
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R2'")
+                     .value(0)
+                     .toMap()
+                     .value("Status")
+                     .toString(),
                  placed ? QString("Done") : QString());
         // outside the assembly wait nothing is logged
         assembly()->busySet(false);
@@ -606,6 +668,65 @@ private slots:
         QVERIFY(StrategyDouble::lines("loginput_opt").filter("Retention").isEmpty());
     }
 
+    // A component's new state changes its one row of the completion list the page shows, without
+    // reading the list again (which resets the page's table): placed, with the state written through
+    // the list or already written by the strategy from its own connection; and pending again after a
+    // part stayed on the nozzle.
+    void completionListChangesOneRow_data()
+    {
+        QTest::addColumn<QString>("strategyWrote");
+        QTest::addColumn<bool>("retained");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("placed") << QString() << false << "Done"
+                                << "Row=green";
+        QTest::newRow("placed, written by the strategy") << "Done" << false << "Done"
+                                                         << "Row=green";
+        QTest::newRow("retained") << "Done" << true << ""
+                                  << "";
+    }
+
+    void completionListChangesOneRow()
+    {
+        QFETCH(QString, strategyWrote);
+        QFETCH(bool, retained);
+        QFETCH(QString, status);
+        QFETCH(QString, color);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '2': 1}"));
+        SqlModel* list = WorkFileDB::model("UnionComplist");
+        QVERIFY(list);
+        QVERIFY(list->select());
+        QCOMPARE(list->rowCount(), 3);
+        if (!strategyWrote.isEmpty())
+            execOn(dir + "a.pcb", {"INSERT INTO RunComp (CompRowid, Designator, State) VALUES (2, 'R2', '" +
+                                   strategyWrote + "')"});
+        QSignalSpy reset(list, &QAbstractItemModel::modelReset);
+        QSignalSpy layout(list, &QAbstractItemModel::layoutChanged);
+        QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+        special()->safe2CompSet(assembly()->comp2Get());
+        assembly()->result2Set({{"state", "CompOK"}, {"sizeH", 1}, {"sizeV", 1}});
+        if (retained)
+            special()->safe2OutSet({{"state", "Retention"}});
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(layout.count(), 0);
+        QVERIFY(!changed.isEmpty());
+        for (const QList<QVariant>& cells : changed) {
+            QCOMPARE(cells.at(0).toModelIndex().row(), 1);
+            QCOMPARE(cells.at(1).toModelIndex().row(), 1);
+        }
+        QCOMPARE(list->roleData(1, "Status").toString(), status);
+        QCOMPARE(list->roleData(1, "RoleColor").toString(), color);
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE rowid = 2")
+                     .value(0)
+                     .toMap()
+                     .value("Status")
+                     .toString(),
+                 status);
+        for (int row : {0, 2})
+            QCOMPARE(list->roleData(row, "RoleColor").toString(), QString());
+    }
+
     // A part still on a nozzle after placing: paused, logged, and its row pending again.
     void retention()
     {
@@ -614,15 +735,27 @@ private slots:
         special()->safe1CompSet(assembly()->comp1Get());
         special()->safe2CompSet(assembly()->comp2Get());
         assembly()->result2Set({{"state", "CompOK"}, {"sizeH", 1}, {"sizeV", 1}});
-        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'").value(0).toMap().value("Status").toString(), QString("Done"));
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'")
+                     .value(0)
+                     .toMap()
+                     .value("Status")
+                     .toString(),
+                 QString("Done"));
         journal->lines.clear();
         special()->safe1OutSet({{"state", "Safe"}});
         QVERIFY(journal->lines.isEmpty());
         special()->safe2OutSet({{"state", "Retention"}});
-        QCOMPARE(journal->lines, (QStringList{"lamp Red", "pause true", "dialog tips 贴装后吸嘴上仍有元件!"}));
+        QCOMPARE(journal->lines,
+                 (QStringList{"lamp Red", "pause true", "dialog tips 贴装后吸嘴上仍有元件!"}));
         QVERIFY(work()->pauseGet());
-        QCOMPARE(StrategyDouble::lines("loginput_opt").last(), QString("loginput_opt true a.pcb Retention R3|R0603|10K Head2 "));
-        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'").value(0).toMap().value("Status").toString(), QString());
+        QCOMPARE(StrategyDouble::lines("loginput_opt").last(),
+                 QString("loginput_opt true a.pcb Retention R3|R0603|10K Head2 "));
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R3'")
+                     .value(0)
+                     .toMap()
+                     .value("Status")
+                     .toString(),
+                 QString());
     }
 
     // A check result is acted on wherever the run has got to; completion and the failure path wait
@@ -642,15 +775,16 @@ private slots:
         QFETCH(QString, moment);
         QFETCH(QString, found);
         QVERIFY(toStandby("a.pcb"));
-        QVERIFY(runWith("{'action': 'assemble', '2': 2}" + QString(moment == "completion" ? ", {'action': 'abort'}" : "")));
-        special()->safe2CompSet(assembly()->comp2Get());  // the check of R3 starts
+        QVERIFY(runWith("{'action': 'assemble', '2': 2}" +
+                        QString(moment == "completion" ? ", {'action': 'abort'}" : "")));
+        special()->safe2CompSet(assembly()->comp2Get()); // the check of R3 starts
         special()->safe2BusySet(true);
         assembly()->result2Set({{"state", "CompOK"}, {"sizeH", 1}, {"sizeV", 1}});
         special()->originFixOKSet(false);
         assembly()->busySet(false);
         if (moment == "abort") {
             QTRY_VERIFY(root->active->waitOriginFix->active());
-            work()->workStateSet("init");  // the page's abort button
+            work()->workStateSet("init"); // the page's abort button
             QTRY_VERIFY_WITH_TIMEOUT(root->ending->active(), 2000);
         } else if (moment == "failure") {
             QTRY_VERIFY(root->active->waitOriginFix->active());
@@ -670,7 +804,8 @@ private slots:
         special()->safe2OutSet({{"state", found}});
         special()->safe2BusySet(false);
         if (kept)
-            QCOMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog tips 贴装后吸嘴上仍有元件!"}));
+            QCOMPARE(journal->lines.mid(0, 3),
+                     (QStringList{"lamp Red", "pause true", "dialog tips 贴装后吸嘴上仍有元件!"}));
         else
             QVERIFY(!journal->lines.contains("dialog tips 贴装后吸嘴上仍有元件!"));
         QCOMPARE(StrategyDouble::lines().contains("work_strategy set-comp-retained a.pcb 2"), kept);
@@ -684,7 +819,8 @@ private slots:
                      .toString(),
                  kept ? QString() : QString("Done"));
         if (moment == "completion") {
-            // asked again once the check is over: complete after a clean check, the part placed again otherwise
+            // asked again once the check is over: complete after a clean check, the part placed again
+            // otherwise
             QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 3);
             QTest::qWait(50);
             QCOMPARE(journal->lines.contains("dialog info 工作完成"), !kept);
@@ -697,7 +833,7 @@ private slots:
     void standbyRequests()
     {
         QVERIFY(toStandby("a.pcb"));
-        QVERIFY(work()->standbyBusyGet());  // the preparation's gantry move finds no bridge
+        QVERIFY(work()->standbyBusyGet()); // the preparation's gantry move finds no bridge
         QTRY_VERIFY(journal->lines.contains("srv InitHead"));
         work()->cppMsg({{"nozzle", "replace"}});
         work()->cppMsg({{"nozzle", "scan"}});
@@ -734,22 +870,25 @@ private slots:
         WorkNzlOpt* opt = root->standby->nzlOpt;
         QTRY_VERIFY_WITH_TIMEOUT(opt->replaceWait->active() && opt->scanWait->active(), 5000);
         QVERIFY(!work()->standbyBusyGet());
-        const auto max = world.gantryCounts();  // the preparation's corner
+        const auto max = world.gantryCounts(); // the preparation's corner
         QVERIFY(root->standby->prepare->standby->out.onTarget());
         QCOMPARE(max[0], root->standby->prepare->standby->out.position.x());
         QStringList seen;
         QSignalSpy busy(work(), &WorkEvent::standbyBusyChanged);
         for (int i = 0; i < 2; ++i)
-            connect(opt->heads[i].setHgh, &QState::entered, this, [&seen, i]() { seen << QString::number(i + 1); });
+            connect(opt->heads[i].setHgh, &QState::entered, this,
+                    [&seen, i]() { seen << QString::number(i + 1); });
         connect(opt->placePos, &QState::entered, this, [&seen]() { seen << "placePos"; });
         journal->lines.clear();
         work()->cppMsg({{"nozzle", "replace"}});
-        work()->cppMsg({{"nozzle", "replace"}});  // the branch is moving: dropped
+        work()->cppMsg({{"nozzle", "replace"}}); // the branch is moving: dropped
         QTRY_VERIFY_WITH_TIMEOUT(busy.count() >= 2 && opt->replaceWait->active(), 5000);
         QCOMPARE(journal->count("srv InitHead"), 1);
         QStringList expected{"placePos"};
-        if (head1) expected << "1";
-        if (head2) expected << "2";
+        if (head1)
+            expected << "1";
+        if (head2)
+            expected << "2";
         seen.removeDuplicates();
         std::sort(seen.begin() + 1, seen.end());
         QCOMPARE(seen, expected);
@@ -760,9 +899,12 @@ private slots:
         QCOMPARE(opt->heads[1].setHgh->in.chl, 2);
         // the change point takes each axis's own scale (seeded: 100 and 1000 counts per mm)
         QVERIFY(opt->placePos->out.point.ok());
-        const QVariantMap origin = SettingDB::query("SELECT X, Y FROM LinerEncoder WHERE Name = 'Origin'").value(0).toMap();
-        const QVariantMap min = SettingDB::query("SELECT X, Y FROM LinerEncoder WHERE Name = 'Min'").value(0).toMap();
-        const double y = (min.value("Y").toDouble() - origin.value("Y").toDouble() + 100) / DatabaseEvent::dbEventSolo->linScaleYGet();
+        const QVariantMap origin =
+            SettingDB::query("SELECT X, Y FROM LinerEncoder WHERE Name = 'Origin'").value(0).toMap();
+        const QVariantMap min =
+            SettingDB::query("SELECT X, Y FROM LinerEncoder WHERE Name = 'Min'").value(0).toMap();
+        const double y = (min.value("Y").toDouble() - origin.value("Y").toDouble() + 100) /
+                         DatabaseEvent::dbEventSolo->linScaleYGet();
         QCOMPARE(opt->placePos->out.point.offset.y(), y);
         const auto counts = world.gantryCounts();
         QVERIFY(opt->placePos->locate->out.onTarget());
@@ -782,7 +924,7 @@ private slots:
         QTRY_VERIFY(opt->scanWait->active());
         journal->lines.clear();
         work()->cppMsg({{"nozzle", "scan"}});
-        work()->cppMsg({{"nozzle", "scan"}});  // the page sends it twice
+        work()->cppMsg({{"nozzle", "scan"}}); // the page sends it twice
         QTRY_VERIFY(journal->lines.contains("dialog scan"));
         QTest::qWait(100);
         QCOMPARE(journal->count("srv ScanNozzle"), 1);
@@ -818,7 +960,7 @@ private slots:
                               "dialog scan"}));
         QCOMPARE(assembly()->affineGet(), QString("[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]"));
         QCOMPARE(assembly()->pcbThinknessGet(), 1.2);
-        QTRY_VERIFY(root->active->waitOriginFix->active());  // the default reply holds the cycle there
+        QTRY_VERIFY(root->active->waitOriginFix->active()); // the default reply holds the cycle there
         work()->pauseSet(true);
         work()->pauseSet(false);
         QTest::qWait(100);
