@@ -160,10 +160,9 @@ QByteArray encoded(const cv::Mat& picture, const std::string& ext = ".jpg",
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
-// A frame as the simulator's camera sends it.
-QByteArray simulatorFrame(sim::Cam cam)
+// A nozzle over the bottom camera holding a part 0.4 mm off its axis in X and -0.3 mm in Y.
+sim::CameraWorld heldPartWorld(const sim::CameraRig& rig)
 {
-    const sim::CameraRig rig;
     sim::CameraWorld w;
     sim::CameraWorld::Nozzle n;
     n.x = rig.dcamX;
@@ -171,6 +170,14 @@ QByteArray simulatorFrame(sim::Cam cam)
     n.holding = true;
     n.part = {rig.dcamX + 0.4, rig.dcamY - 0.3, 2.0, 1.2, 30};
     w.nozzles.push_back(n);
+    return w;
+}
+
+// A frame as the simulator's camera sends it.
+QByteArray simulatorFrame(sim::Cam cam)
+{
+    const sim::CameraRig rig;
+    const sim::CameraWorld w = heldPartWorld(rig);
     sim::CameraControls ctl;
     ctl.exposureAbsolute = rig.nominalExposure[cam == sim::Cam::Dcam];
     return encoded(sim::renderFrame(cam, w, rig, ctl), ".jpg", {cv::IMWRITE_JPEG_QUALITY, 85});
@@ -576,13 +583,7 @@ private slots:
     void bottomCameraSeesTheHeldPart()
     {
         const sim::CameraRig rig;
-        sim::CameraWorld w;
-        sim::CameraWorld::Nozzle n;
-        n.x = rig.dcamX;
-        n.y = rig.dcamY;
-        n.holding = true;
-        n.part = {rig.dcamX + 0.4, rig.dcamY - 0.3, 2.0, 1.2, 30};
-        w.nozzles.push_back(n);
+        sim::CameraWorld w = heldPartWorld(rig);
         sim::CameraControls ctl;
         ctl.exposureAbsolute = rig.nominalExposure[1];
         const cv::Mat raw = sim::renderFrame(sim::Cam::Dcam, w, rig, ctl);
