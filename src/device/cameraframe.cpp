@@ -61,14 +61,16 @@ void decodeDirect(const QByteArray& data, QImage& out)
         out = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
         if (!out.isNull()) {
             JSAMPROW rows[16];
-            while (info.output_scanline < info.output_height) {
+            // A warning already sends the frame to the reader: the rest is not worth decoding.
+            while (info.output_scanline < info.output_height && errors.mgr.num_warnings == 0) {
                 const int first = int(info.output_scanline);
                 const int n = qMin(16, int(info.output_height) - first);
                 for (int i = 0; i < n; ++i)
                     rows[i] = out.scanLine(first + i);
                 jpeg_read_scanlines(&info, rows, JDIMENSION(n));
             }
-            jpeg_finish_decompress(&info);
+            if (errors.mgr.num_warnings == 0)
+                jpeg_finish_decompress(&info);
         }
     }
     if (errors.mgr.num_warnings > 0)
