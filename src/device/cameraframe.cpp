@@ -1,5 +1,7 @@
 #include "cameraframe.h"
 
+#include "logcategories.h"
+
 #include <QtEndian>
 
 #include <atomic>
@@ -91,8 +93,11 @@ QImage CameraFrame::decode() const
     }
     ++viaReader;
     QImage decoded;
-    if (!decoded.loadFromData(reinterpret_cast<const uchar*>(data.constData()), data.size()))
+    if (!decoded.loadFromData(reinterpret_cast<const uchar*>(data.constData()), data.size())) {
+        qCWarning(lcCamera).noquote()
+            << QStringLiteral("camera[%1] read errer : Unrecognized format ").arg(camera);
         return QImage();
+    }
     return decoded.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -12,9 +12,10 @@ struct CameraFrame
     QByteArray data;
     qint64 captureUs = 0; // as V4l2Camera::frameCaptureUs
     quint32 sequence = 0;
+    QString camera; // the device it came from, named in the log when it is no picture
 
     bool isNull() const { return data.isEmpty(); }
-    // The picture in the display format (32-bit RGB); a null image when the data is no picture.
+    // The picture in the display format (32-bit RGB); a null image, logged, when the data is no picture.
     // A plain JPEG (colour or grey) is decoded by libjpeg straight into that format; anything else,
     // and any JPEG libjpeg has to complain about, goes through Qt's image reader, so the pixels
     // are always those the reader and its conversion give.

@@ -279,6 +279,7 @@ bool V4l2Camera::read(CameraFrame& frame)
             QByteArray(static_cast<const char*>(newest.start), int(qMin(newest.bytesUsed, newest.length)));
         frame.captureUs = frameCaptureUs = stamp;
         frame.sequence = frameSequence = sequence;
+        frame.camera = device;
         result = true;
     }
     requeue(taken, n);

@@ -446,11 +446,13 @@ private slots:
         sim.server.setCorrupt(sim::Cam::Dcam, true);
         sim.server.trigger(sim::Cam::Dcam, 1);
         QTRY_COMPARE_WITH_TIMEOUT(simOf(cam)->filled(), 1, 3000);
-        // The frame is read as it came; only its decode finds it is no picture.
+        // The frame is read as it came; only its decode finds it is no picture, and says so.
         CameraFrame frame;
         QVERIFY(cam.read(frame));
         QVERIFY(!frame.isNull());
+        LogCapture log;
         QVERIFY(frame.decode().isNull());
+        QVERIFY(log.has(QStringLiteral("camera[sim:dcam] read errer : Unrecognized format ")));
         sim.server.setCorrupt(sim::Cam::Dcam, false);
         sim.server.trigger(sim::Cam::Dcam, 1);
         QTRY_COMPARE_WITH_TIMEOUT(simOf(cam)->filled(), 1, 3000);
