@@ -3,7 +3,6 @@
 #include "logcategories.h"
 #include "videodevice.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -65,21 +64,6 @@ void freeSlot(BuffPool& slot)
     slot = BuffPool();
 }
 }
-
-namespace {
-std::atomic<qint64> decodes{0};
-}
-
-QImage CameraFrame::decode() const
-{
-    ++decodes;
-    QImage decoded;
-    if (!decoded.loadFromData(reinterpret_cast<const uchar*>(data.constData()), data.size()))
-        return QImage();
-    return decoded.convertToFormat(QImage::Format_RGB32);
-}
-
-qint64 CameraFrame::fullDecodes() { return decodes.load(); }
 
 V4l2Camera::V4l2Camera() = default;
 
@@ -295,25 +279,11 @@ bool V4l2Camera::read(CameraFrame& frame)
             QByteArray(static_cast<const char*>(newest.start), int(qMin(newest.bytesUsed, newest.length)));
         frame.captureUs = frameCaptureUs = stamp;
         frame.sequence = frameSequence = sequence;
+        frame.camera = device;
         result = true;
     }
     requeue(taken, n);
     return result;
-}
-
-bool V4l2Camera::read(QImage& img)
-{
-    CameraFrame frame;
-    if (!read(frame))
-        return false;
-    QImage decoded = frame.decode();
-    if (decoded.isNull()) {
-        qCWarning(lcCamera).noquote()
-            << QStringLiteral("camera[%1] read errer : Unrecognized format ").arg(device);
-        return false;
-    }
-    img = decoded;
-    return true;
 }
 
 void V4l2Camera::requeue(const int* indexes, int n)

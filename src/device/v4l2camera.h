@@ -3,8 +3,8 @@
 // user-pointer buffers, the newest taken on request and decoded only by whoever uses it. Settings
 // go through v4l2-ctl.
 
-#include <QByteArray>
-#include <QImage>
+#include "cameraframe.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,21 +18,6 @@ struct BuffPool
     void* start = nullptr;
     uint bytesUsed = 0;
     uint length = 0;
-};
-
-// A frame as the camera delivered it, still compressed. Decoding a full frame costs more than all
-// else done with it, and many frames are read only to learn that one arrived: they stay undecoded.
-struct CameraFrame
-{
-    QByteArray data;
-    qint64 captureUs = 0; // as V4l2Camera::frameCaptureUs
-    quint32 sequence = 0;
-
-    bool isNull() const { return data.isEmpty(); }
-    // The picture in the display format (32-bit RGB); a null image when the data is no picture.
-    QImage decode() const;
-    // Full-size decodes so far, in this process (for measuring).
-    static qint64 fullDecodes();
 };
 
 class V4l2Camera : public QObject
@@ -64,8 +49,6 @@ public:
     void config(const QString& key);
     // The newest frame, undecoded; false when none came since the last read.
     bool read(CameraFrame& frame);
-    // The newest frame, decoded.
-    bool read(QImage& img);
     void dbgBuff();
 
     // The v4l2-ctl option a setting key stands for (with its leading blank) and the configList

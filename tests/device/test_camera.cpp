@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cerrno>
@@ -124,7 +125,8 @@ QString writeRecorder(const QTemporaryDir& dir, const QString& extra = QString()
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(QStringLiteral("#!/bin/sh\n%1echo \"$*\" >> '%2'\ncase \"$*\" in *=999*) exit 1;; esac\nexit 0\n")
-                .arg(extra, dir.filePath(QStringLiteral("runs"))).toUtf8());
+                .arg(extra, dir.filePath(QStringLiteral("runs")))
+                .toUtf8());
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
@@ -138,10 +140,7 @@ QStringList runsOf(const QTemporaryDir& dir)
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-SimVideoDevice* simOf(V4l2Camera& cam)
-{
-    return dynamic_cast<SimVideoDevice*>(cam.videoDevice());
-}
+SimVideoDevice* simOf(V4l2Camera& cam) { return dynamic_cast<SimVideoDevice*>(cam.videoDevice()); }
 
 // Centre of the pixels brighter than `level` in a BGR frame.
 cv::Point2d brightCentre(const cv::Mat& frame, int level)
@@ -151,6 +150,60 @@ cv::Point2d brightCentre(const cv::Mat& frame, int level)
     cv::threshold(grey, mask, level, 255, cv::THRESH_BINARY);
     const cv::Moments m = cv::moments(mask, true);
     return m.m00 > 0 ? cv::Point2d(m.m10 / m.m00, m.m01 / m.m00) : cv::Point2d(-1, -1);
+}
+
+QByteArray encoded(const cv::Mat& picture, const std::string& ext = ".jpg",
+                   const std::vector<int>& params = {})
+{
+    std::vector<uchar> bytes;
+    cv::imencode(ext, picture, bytes, params);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
+// A nozzle over the bottom camera holding a part 0.4 mm off its axis in X and -0.3 mm in Y.
+sim::CameraWorld heldPartWorld(const sim::CameraRig& rig)
+{
+    sim::CameraWorld w;
+    sim::CameraWorld::Nozzle n;
+    n.x = rig.dcamX;
+    n.y = rig.dcamY;
+    n.holding = true;
+    n.part = {rig.dcamX + 0.4, rig.dcamY - 0.3, 2.0, 1.2, 30};
+    w.nozzles.push_back(n);
+    return w;
+}
+
+// A frame as the simulator's camera sends it.
+QByteArray simulatorFrame(sim::Cam cam)
+{
+    const sim::CameraRig rig;
+    const sim::CameraWorld w = heldPartWorld(rig);
+    sim::CameraControls ctl;
+    ctl.exposureAbsolute = rig.nominalExposure[cam == sim::Cam::Dcam];
+    return encoded(sim::renderFrame(cam, w, rig, ctl), ".jpg", {cv::IMWRITE_JPEG_QUALITY, 85});
+}
+
+cv::Mat noisePicture(int rows, int cols, int type)
+{
+    cv::Mat m(rows, cols, type);
+    cv::randu(m, 0, 256);
+    return m;
+}
+
+// The JPEG without its Huffman tables, as many cameras send MJPEG frames coded with the standard ones.
+QByteArray withoutHuffmanTables(const QByteArray& jpeg)
+{
+    QByteArray out = jpeg.left(2);
+    for (int i = 2; i + 4 <= jpeg.size();) {
+        const uchar marker = uchar(jpeg[i + 1]);
+        const int length = (uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]);
+        if (marker == 0xDA)
+            return out + jpeg.mid(i);
+        if (marker != 0xC4)
+            out += jpeg.mid(i, length + 2);
+        i += length + 2;
+    }
+    return out;
 }
 
 } // namespace
@@ -169,16 +222,26 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("option");
-        QTest::newRow("focus") << "FocusAbsolute_11" << " --set-ctrl=focus_absolute=11";
-        QTest::newRow("focus fraction") << "FocusAbsolute_511.5" << " --set-ctrl=focus_absolute=511";
-        QTest::newRow("exposure") << "ExposureAbsolute_500" << " --set-ctrl=exposure_absolute=500";
-        QTest::newRow("exposure fraction") << "ExposureAbsolute_33.9802" << " --set-ctrl=exposure_absolute=33";
-        QTest::newRow("no octal") << "ExposureAbsolute_011" << " --set-ctrl=exposure_absolute=11";
-        QTest::newRow("focus auto") << "FocusAuto_0" << " --set-ctrl=focus_auto=0";
-        QTest::newRow("exposure auto") << "ExposureAuto_1" << " --set-ctrl=exposure_auto=1";
-        QTest::newRow("size") << "Pix_2048_1536" << " --set-fmt-video=width=2048,height=1536";
-        QTest::newRow("size not numbers") << "Pix_x_1536" << " --set-fmt-video=width=0,height=1536";
-        QTest::newRow("pixel format") << "PixelFormat_MJPG" << " --set-fmt-video=pixelformat=MJPG";
+        QTest::newRow("focus") << "FocusAbsolute_11"
+                               << " --set-ctrl=focus_absolute=11";
+        QTest::newRow("focus fraction") << "FocusAbsolute_511.5"
+                                        << " --set-ctrl=focus_absolute=511";
+        QTest::newRow("exposure") << "ExposureAbsolute_500"
+                                  << " --set-ctrl=exposure_absolute=500";
+        QTest::newRow("exposure fraction") << "ExposureAbsolute_33.9802"
+                                           << " --set-ctrl=exposure_absolute=33";
+        QTest::newRow("no octal") << "ExposureAbsolute_011"
+                                  << " --set-ctrl=exposure_absolute=11";
+        QTest::newRow("focus auto") << "FocusAuto_0"
+                                    << " --set-ctrl=focus_auto=0";
+        QTest::newRow("exposure auto") << "ExposureAuto_1"
+                                       << " --set-ctrl=exposure_auto=1";
+        QTest::newRow("size") << "Pix_2048_1536"
+                              << " --set-fmt-video=width=2048,height=1536";
+        QTest::newRow("size not numbers") << "Pix_x_1536"
+                                          << " --set-fmt-video=width=0,height=1536";
+        QTest::newRow("pixel format") << "PixelFormat_MJPG"
+                                      << " --set-fmt-video=pixelformat=MJPG";
         QTest::newRow("format injection") << "PixelFormat_MJPG --all" << QString();
         QTest::newRow("value no number") << "FocusAbsolute_11 -d /dev/sda" << QString();
         QTest::newRow("value empty") << "FocusAbsolute_" << QString();
@@ -207,16 +270,18 @@ private slots:
         QVERIFY(runsOf(dir).isEmpty());
 
         QVERIFY(cam.init(QStringLiteral("/dev/video0")));
-        QCOMPARE(runsOf(dir), (QStringList{
-            "-d /dev/video0 --set-fmt-video=pixelformat=MJPG", "-d /dev/video0 --set-fmt-video=width=2048,height=1536",
-            "-d /dev/video0 --set-ctrl=exposure_auto=1", "-d /dev/video0 --set-ctrl=focus_auto=0",
-            "-d /dev/video0 --set-ctrl=exposure_absolute=200", "-d /dev/video0 --set-ctrl=focus_absolute=16"}));
+        QCOMPARE(runsOf(dir), (QStringList{"-d /dev/video0 --set-fmt-video=pixelformat=MJPG",
+                                           "-d /dev/video0 --set-fmt-video=width=2048,height=1536",
+                                           "-d /dev/video0 --set-ctrl=exposure_auto=1",
+                                           "-d /dev/video0 --set-ctrl=focus_auto=0",
+                                           "-d /dev/video0 --set-ctrl=exposure_absolute=200",
+                                           "-d /dev/video0 --set-ctrl=focus_absolute=16"}));
         QVERIFY(log.has(QStringLiteral("init camera[/dev/video0] success!")));
 
         QFile::remove(dir.filePath(QStringLiteral("runs")));
         cam.config(QStringLiteral("FocusAbsolute_11"));
         cam.config(QStringLiteral("Brightness_3"));
-        cam.config(QStringLiteral("ExposureAbsolute_999"));  // refused by the program
+        cam.config(QStringLiteral("ExposureAbsolute_999")); // refused by the program
         QCOMPARE(runsOf(dir), (QStringList{"-d /dev/video0 --set-ctrl=focus_absolute=11",
                                            "-d /dev/video0 --set-ctrl=exposure_absolute=999"}));
         QVERIFY(log.has(QStringLiteral("config camera[/dev/video0] fail! unsupport [Brightness_3]")));
@@ -312,15 +377,15 @@ private slots:
         LogCapture log;
         CameraSim sim;
         V4l2Camera cam;
-        QImage img;
-        QVERIFY(!cam.read(img));
+        CameraFrame frame;
+        QVERIFY(!cam.read(frame));
         QVERIFY(log.has(QStringLiteral("camera[] read fail! : device not open ")));
         QVERIFY(cam.init(QStringLiteral("sim:dcam")));
         QVERIFY(cam.open());
         cam.close();
-        QVERIFY(!cam.read(img));
+        QVERIFY(!cam.read(frame));
         QVERIFY(log.has(QStringLiteral("camera[sim:dcam] read fail! : device not open ")));
-        QVERIFY(img.isNull());
+        QVERIFY(frame.isNull());
     }
 
     // None ready: no frame, no message. One to three: the newest. Four or more: all dropped.
@@ -349,21 +414,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(simOf(cam)->received(), frames, 3000);
         QCOMPARE(simOf(cam)->filled(), qMin(frames, 4));
         LogCapture log;
-        QImage img;
-        QCOMPARE(cam.read(img), result);
+        CameraFrame frame;
+        QCOMPARE(cam.read(frame), result);
         QVERIFY(log.lines().isEmpty());
         QCOMPARE(simOf(cam)->filled(), 0);
         if (result) {
             QCOMPARE(cam.frameSequence, quint32(frames));
+            QCOMPARE(frame.sequence, quint32(frames));
+            const QImage img = frame.decode();
             QCOMPARE(img.size(), QSize(2048, 1536));
             QCOMPARE(img.format(), QImage::Format_RGB32);
         } else {
-            QVERIFY(img.isNull());
+            QVERIFY(frame.isNull());
         }
         // Every buffer went back to the driver: the next frame is read.
         sim.server.trigger(sim::Cam::Ucam, 1);
         QTRY_COMPARE_WITH_TIMEOUT(simOf(cam)->filled(), 1, 3000);
-        QVERIFY(cam.read(img));
+        QVERIFY(cam.read(frame));
         QCOMPARE(cam.frameSequence, quint32(frames + 1));
         cam.close();
         QTRY_COMPARE_WITH_TIMEOUT(sim.server.streaming(sim::Cam::Ucam), 0, 2000);
@@ -379,14 +446,67 @@ private slots:
         sim.server.setCorrupt(sim::Cam::Dcam, true);
         sim.server.trigger(sim::Cam::Dcam, 1);
         QTRY_COMPARE_WITH_TIMEOUT(simOf(cam)->filled(), 1, 3000);
+        // The frame is read as it came; only its decode finds it is no picture, and says so.
+        CameraFrame frame;
+        QVERIFY(cam.read(frame));
+        QVERIFY(!frame.isNull());
         LogCapture log;
-        QImage img;
-        QVERIFY(!cam.read(img));
+        QVERIFY(frame.decode().isNull());
         QVERIFY(log.has(QStringLiteral("camera[sim:dcam] read errer : Unrecognized format ")));
         sim.server.setCorrupt(sim::Cam::Dcam, false);
         sim.server.trigger(sim::Cam::Dcam, 1);
         QTRY_COMPARE_WITH_TIMEOUT(simOf(cam)->filled(), 1, 3000);
-        QVERIFY(cam.read(img));
+        QVERIFY(cam.read(frame));
+        QCOMPARE(frame.decode().size(), QSize(2048, 1536));
+    }
+
+    // A decode gives the pixels of Qt's reader and its conversion to 32-bit RGB, whichever way it
+    // goes: a plain JPEG straight through libjpeg, anything else and anything damaged through the
+    // reader, which fills in what is missing or refuses the data.
+    void decodeAsTheReader_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("viaReader");
+        QTest::addColumn<bool>("picture");
+        const QByteArray colour = encoded(noisePicture(17, 33, CV_8UC3));
+        const QByteArray frame = simulatorFrame(sim::Cam::Dcam);
+        QTest::newRow("top camera frame") << simulatorFrame(sim::Cam::Ucam) << false << true;
+        QTest::newRow("bottom camera frame") << frame << false << true;
+        QTest::newRow("grey") << encoded(noisePicture(31, 45, CV_8UC1)) << false << true;
+        QTest::newRow("odd size colour") << colour << false << true;
+        QTest::newRow("progressive") << encoded(noisePicture(17, 33, CV_8UC3), ".jpg",
+                                                {cv::IMWRITE_JPEG_PROGRESSIVE, 1})
+                                     << false << true;
+        QTest::newRow("restart markers")
+            << encoded(noisePicture(40, 64, CV_8UC3), ".jpg", {cv::IMWRITE_JPEG_RST_INTERVAL, 2}) << false
+            << true;
+        QTest::newRow("no Huffman tables") << withoutHuffmanTables(colour) << false << true;
+        QTest::newRow("no Huffman tables, camera frame") << withoutHuffmanTables(frame) << false << true;
+        QTest::newRow("cut short") << frame.left(frame.size() / 3) << true << true;
+        QTest::newRow("header only") << frame.left(200) << true << false;
+        QTest::newRow("png") << encoded(noisePicture(9, 7, CV_8UC3), ".png") << true << true;
+        QTest::newRow("noise") << QByteArray(4096, char(0x5a)) << true << false;
+        QTest::newRow("empty") << QByteArray() << true << false;
+    }
+    void decodeAsTheReader()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, viaReader);
+        QFETCH(bool, picture);
+        QImage reader;
+        if (reader.loadFromData(data))
+            reader = reader.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(!reader.isNull(), picture);
+        const qint64 decodes = CameraFrame::fullDecodes(), readerDecodes = CameraFrame::readerDecodes();
+        const QImage decoded = CameraFrame{data}.decode();
+        QCOMPARE(CameraFrame::fullDecodes() - decodes, qint64(1));
+        QCOMPARE(CameraFrame::readerDecodes() - readerDecodes, qint64(viaReader));
+        QCOMPARE(decoded.isNull(), !picture);
+        if (picture) {
+            QCOMPARE(decoded.format(), QImage::Format_RGB32);
+            QCOMPARE(decoded.size(), reader.size());
+            QVERIFY(decoded == reader);
+        }
     }
 
     // init replays the settings to the simulated camera; config reaches it whether or not it streams.
@@ -395,9 +515,10 @@ private slots:
         CameraSim sim;
         V4l2Camera cam;
         QVERIFY(cam.init(QStringLiteral("sim:ucam")));
-        const std::vector<std::string> replay{"--set-fmt-video=pixelformat=MJPG", "--set-fmt-video=width=2048,height=1536",
-                                              "--set-ctrl=exposure_auto=1", "--set-ctrl=focus_auto=0",
-                                              "--set-ctrl=exposure_absolute=200", "--set-ctrl=focus_absolute=16"};
+        const std::vector<std::string> replay{
+            "--set-fmt-video=pixelformat=MJPG", "--set-fmt-video=width=2048,height=1536",
+            "--set-ctrl=exposure_auto=1",       "--set-ctrl=focus_auto=0",
+            "--set-ctrl=exposure_absolute=200", "--set-ctrl=focus_absolute=16"};
         QVERIFY(sim.server.controlLog(sim::Cam::Ucam) == replay);
         cam.config(QStringLiteral("ExposureAbsolute_409.4"));
         QCOMPARE(sim.server.controls(sim::Cam::Ucam).exposureAbsolute, 409);
@@ -423,8 +544,8 @@ private slots:
         QVERIFY(cam.open());
         QTRY_COMPARE_WITH_TIMEOUT(sim.server.streaming(sim::Cam::Ucam), 1, 2000);
         sim.server.stop();
-        QImage img;
-        QVERIFY(!cam.read(img));
+        CameraFrame frame;
+        QVERIFY(!cam.read(frame));
         cam.close();
         QCOMPARE(cam.fd, -1);
         QVERIFY(!cam.init(QStringLiteral("sim:ucam")));
@@ -464,13 +585,7 @@ private slots:
     void bottomCameraSeesTheHeldPart()
     {
         const sim::CameraRig rig;
-        sim::CameraWorld w;
-        sim::CameraWorld::Nozzle n;
-        n.x = rig.dcamX;
-        n.y = rig.dcamY;
-        n.holding = true;
-        n.part = {rig.dcamX + 0.4, rig.dcamY - 0.3, 2.0, 1.2, 30};
-        w.nozzles.push_back(n);
+        sim::CameraWorld w = heldPartWorld(rig);
         sim::CameraControls ctl;
         ctl.exposureAbsolute = rig.nominalExposure[1];
         const cv::Mat raw = sim::renderFrame(sim::Cam::Dcam, w, rig, ctl);
@@ -495,8 +610,10 @@ private slots:
         sim::applySeedMachine(m);
         const sim::CameraRig rig;
         const auto cam = sim::SeedGeometry::nozzleFromCamera[1];
-        m.gantry.fromX = m.gantry.toX = sim::SeedGeometry::originCountsX + (rig.dcamX - cam[0]) * m.countsPerMmX;
-        m.gantry.fromY = m.gantry.toY = sim::SeedGeometry::originCountsY + (rig.dcamY - cam[1]) * m.countsPerMmY;
+        m.gantry.fromX = m.gantry.toX =
+            sim::SeedGeometry::originCountsX + (rig.dcamX - cam[0]) * m.countsPerMmX;
+        m.gantry.fromY = m.gantry.toY =
+            sim::SeedGeometry::originCountsY + (rig.dcamY - cam[1]) * m.countsPerMmY;
         m.head[1].angle = 9000;
         m.head[1].runoutX = m.head[1].runoutY = 0;
         sim::HeldPart part;
