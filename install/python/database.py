@@ -1290,7 +1290,7 @@ BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 CREATE TRIGGER IF NOT EXISTS RunEdit_compDelete AFTER DELETE ON Component
 BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 CREATE TRIGGER IF NOT EXISTS RunEdit_compUpdate AFTER UPDATE ON Component
-WHEN OLD.rowid IS NOT NEW.rowid OR OLD.Designator IS NOT NEW.Designator
+WHEN OLD.rowid IS NOT NEW.rowid OR OLD.Designator IS NOT NEW.Designator OR OLD.Panel IS NOT NEW.Panel
 BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 CREATE TRIGGER IF NOT EXISTS RunEdit_runInsert AFTER INSERT ON RunComp
 BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
@@ -1302,8 +1302,10 @@ BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 """
 # The run state's objects besides its tables (a job file written before them gains them on the
 # strategy's first call). The triggers count in RunJob's "Edits" every edit that can change what
-# the pass compares (rows of Component or RunComp added or removed, a rowid or designator changed):
-# while that count and the schema are as they were at the last comparison, the lists still agree.
+# the pass compares (rows of Component or RunComp added or removed, a rowid or designator changed)
+# or the order of the rows (a panel changed): while that count and the schema are as they were at
+# the last comparison, the lists still agree; while they are as when the rows were read, the rows
+# are still those.
 RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 
@@ -1318,11 +1320,46 @@ _JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "LastAssemble": "[]", "A
 _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
 _EDIT_TRIGGERS = sorted(n for n in RUN_STATE_EXTRAS if n.startswith("RunEdit_"))
 
-# For each kept connection, the rowids of Component in row order and the edit stamp they were read
-# at: lookups between rows and rowids cost no scan while the list stays as it is. Held by the
+# For each kept connection, the component list as _Rows read it and the edit stamp it was read at:
+# lookups between rows and rowids cost no scan while the list stays as it is. Held with the
 # connection itself (not its id alone), so a new connection never takes an old one's map.
 _row_maps = threading.local()
 _ROW_MAPS_MAX = 2
+# Panels whose rows lie in more runs of consecutive rows than this are ordered by a sort instead.
+_PANEL_RUNS_MAX = 256
+
+
+class _Rows:
+    """The component list: the rowids in row order, and the runs of consecutive rows of one panel
+    in the order a panel job places them (by the panel's number as SQL casts it, NULL first, then
+    by row), each (panel, first rowid, last rowid); None for a list of too many runs."""
+
+    def __init__(self, db):
+        self.rowids, runs = [], []
+        for rowid, panel in db.execute("SELECT rowid, CAST(Panel AS INTEGER) FROM Component ORDER BY rowid"):
+            self.rowids.append(rowid)
+            if runs and runs[-1][0] == panel:
+                runs[-1][2] = rowid
+            else:
+                runs.append([panel, rowid, rowid])
+        runs.sort(key=lambda run: (run[0] is not None, run[0] or 0, run[1]))
+        self.panel_runs = runs if len(runs) <= _PANEL_RUNS_MAX else None
+
+
+class _Found:
+    """Rows of several queries read as one cursor."""
+
+    def __init__(self, rows):
+        self._rows = iter(rows)
+
+    def __iter__(self):
+        return self._rows
+
+    def fetchone(self):
+        return next(self._rows, None)
+
+    def fetchall(self):
+        return list(self._rows)
 
 
 def _job_path(name):
@@ -1451,8 +1488,8 @@ class _Run:
             self.put("OriginFixed", "")
 
     # -- components --
-    def rowids(self):
-        """The rowids of Component in row order."""
+    def rows(self):
+        """The component list (_Rows), read again only after an edit the triggers counted."""
         if self._mapped is not None:
             return self._mapped
         maps = _row_maps.__dict__.setdefault("maps", collections.OrderedDict())
@@ -1462,13 +1499,17 @@ class _Run:
             maps.move_to_end(id(self.db))
             self._mapped = kept[2]
             return self._mapped
-        self._mapped = [r[0] for r in self.db.execute("SELECT rowid FROM Component ORDER BY rowid")]
+        self._mapped = _Rows(self.db)
         maps.pop(id(self.db), None)
         if stamp is not None and self._edits_counted():
             maps[id(self.db)] = (self.db, stamp, self._mapped)
             while len(maps) > _ROW_MAPS_MAX:
                 maps.popitem(last=False)
         return self._mapped
+
+    def rowids(self):
+        """The rowids of Component in row order."""
+        return self.rows().rowids
 
     def rowid_of(self, row):
         row, rowids = int(row), self.rowids()
@@ -1501,12 +1542,31 @@ class _Run:
     """
 
     def pending(self, where="", values=(), limit=None, states=("",)):
-        # r.CompRowid is c.rowid; named by RunComp's column, the order is that of its state index.
-        order = " ORDER BY CAST(c.Panel AS INTEGER), r.CompRowid" if self.fiducial_type() == "Panel" \
-            else " ORDER BY r.CompRowid"
-        sql = self._PENDING % ",".join("?" * len(states)) + where + order \
-            + ("" if limit is None else " LIMIT %d" % int(limit))
-        return self.db.execute(sql, tuple(states) + tuple(values))
+        """The rows to place in the order they are placed: by row, on a panel job panel by panel.
+        (r.CompRowid is c.rowid; named by RunComp's column, the order is that of its state index.)"""
+        sql = self._PENDING % ",".join("?" * len(states)) + where
+        values = tuple(states) + tuple(values)
+        limited = "" if limit is None else " LIMIT %d" % int(limit)
+        runs = self.rows().panel_runs if self.fiducial_type() == "Panel" else [(None, None, None)]
+        if runs is None:
+            return self.db.execute(sql + " ORDER BY CAST(c.Panel AS INTEGER), r.CompRowid" + limited, values)
+        if len(runs) == 1:
+            return self.db.execute(sql + " ORDER BY r.CompRowid" + limited, values)
+        return _Found(self._pending_by_runs(sql, values, limit, runs))
+
+    def _pending_by_runs(self, sql, values, limit, runs):
+        """A panel job's rows to place, run by run of rows of one panel, each run's rows found
+        through the state index: no sort of the job's pending rows."""
+        left = limit
+        for _, first, last in runs:
+            if left is not None and left <= 0:
+                return
+            limited = "" if left is None else " LIMIT %d" % int(left)
+            for row in self.db.execute(sql + " AND r.CompRowid BETWEEN ? AND ? ORDER BY r.CompRowid" + limited,
+                                       values + (first, last)):
+                if left is not None:
+                    left -= 1
+                yield row
 
     def first_pending(self):
         return self.pending(limit=1).fetchone()

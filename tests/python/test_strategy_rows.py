@@ -24,7 +24,8 @@ EDITS = {
     "a designator changed": ["UPDATE Component SET Designator = 'R9' WHERE Designator = 'R2'"],
     "a designator changed and changed back": ["UPDATE Component SET Designator = 'R9' WHERE Designator = 'R2'",
                                               "UPDATE Component SET Designator = 'R2' WHERE Designator = 'R9'"],
-    "a position changed": ["UPDATE Component SET X = 12.5, Panel = '1' WHERE Designator = 'C2'"],
+    "a position changed": ["UPDATE Component SET X = 12.5 WHERE Designator = 'C2'"],
+    "a panel changed": ["UPDATE Component SET Panel = '1' WHERE Designator = 'C2'"],
     "a row removed and another added": ["DELETE FROM Component WHERE Designator = 'Q1'",
                                          "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel)"
                                          " VALUES ('Q1', 'Q', 'SOT23', 'True', '1')"],
@@ -75,6 +76,7 @@ GOES_ON = ("false", 4, 5, [("R2", 3)], "placing", [3], "placing", [3, 4])
     ("a designator changed", ("true", 4, 5, [("R2", 3)], "abort", None, "affine-panel", [0, 1, 3, 4])),
     ("a designator changed and changed back", GOES_ON),
     ("a position changed", GOES_ON),
+    ("a panel changed", GOES_ON),
     ("a row removed and another added", ("true", 3, 5, [("R2", 2)], "abort", None, "placing", [0, 1, 2, 3])),
     ("a run row removed", ("true", 4, 5, [("R2", 3)], "abort", None, "placing", [0, 1, 3, 4])),
 ])
@@ -90,7 +92,8 @@ def test_an_edit_between_calls_ends_the_pass_exactly_when_the_rows_change(mods, 
     assert observe(mods) == expected
 
 
-@pytest.mark.parametrize("name", ["a moved row", "the same rows written again", "a position changed"])
+@pytest.mark.parametrize("name", ["a moved row", "the same rows written again", "a panel changed",
+                                  "a position changed"])
 def test_the_lists_are_compared_and_rows_mapped_only_after_an_edit_of_them(mods, job, name):
     call(mods, "sync", "demo.pcb")
     kept = next(entry[0] for key, entry in mods.base._kept().items() if key[0] == str(job))
@@ -102,7 +105,7 @@ def test_the_lists_are_compared_and_rows_mapped_only_after_an_edit_of_them(mods,
         statements.clear()
         call(mods, verb, "demo.pcb")
         return (any("JOIN RunComp r ON r.CompRowid = c.rowid" in s for s in statements),
-                any("SELECT rowid FROM Component ORDER BY rowid" in s for s in statements))
+                any("FROM Component ORDER BY rowid" in s for s in statements))
 
     scans("work-status")
     assert scans("work-status") == (False, False)
@@ -160,3 +163,25 @@ def test_a_job_file_with_or_without_the_run_state_is_imported(mods, job, appdir,
     outside.write_bytes(source.read_bytes())
     answer = mods.file.file_opt("import", str(outside), "copied.pcb")
     assert answer.split(":")[0] == imported, answer
+
+
+A, P = "assemble", "affine-panel"
+
+
+@pytest.mark.parametrize("panels, order", [
+    (["2", None, "1", "1.9", "x"], [(P, 1), (A, 1, None), (A, 4, None), (A, None, 2), (A, 3, None), (P, 2),
+                                    (A, 0, None)]),
+    (["2", "10", "1", "2", "1"], [(P, 1), (A, 4, 2), (P, 2), (A, 0, None), (A, 3, None), (A, 1, None)]),
+    ([" 2", "2abc", "-1", "", "3"], [(A, None, 2), (P, 1), (A, 3, None), (P, 2), (A, 0, None), (P, 1),
+                                     (A, 1, None), (A, 4, None)]),
+], ids=["null-and-text", "apart", "blanks-and-suffixes"])
+def test_a_panel_job_places_in_the_order_of_its_panel_numbers(mods, job, panels, order):
+    """Panel texts that are not plain numbers order as SQL casts them (NULL first); the rows of a
+    panel that are not consecutive come in row order."""
+    edit(job, ["UPDATE Component SET Skip = 'False'"])
+    edit(job, ["UPDATE Component SET Panel = %s WHERE rowid = %d" % ("NULL" if p is None else "'%s'" % p, rowid)
+               for rowid, p in enumerate(panels, 1)])
+    call(mods, "sync", "demo.pcb")
+    answers = run_pass(mods)
+    assert answers[-1] == {"action": "abort"}
+    assert [(P, a["id"]) if a["action"] == P else (A, a.get("1"), a.get("2")) for a in answers[:-1]] == order
