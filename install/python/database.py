@@ -13,7 +13,9 @@ reports them as the "radii" V and H; the nozzle's diameter is their mean. It is 
 whose diameter is nearest within its deviation, the limit included (of equally near types the first
 in the library); no type fitting gives "Error", a tip too thin to be a nozzle gives "Empty".
 """
+import bisect
 import codecs
+import collections
 import csv
 import difflib
 import io
@@ -22,11 +24,9 @@ import math
 import os
 import re
 import sqlite3
+import threading
 
 import base
-import bisect
-import collections
-import threading
 
 # Measured widths below this (mm) mean that no nozzle is mounted.
 EMPTY_WIDTH = 0.05
@@ -1320,7 +1320,7 @@ _JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "LastAssemble": "[]", "A
 _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
 _EDIT_TRIGGERS = sorted(n for n in RUN_STATE_EXTRAS if n.startswith("RunEdit_"))
 
-# For each kept connection, the component list as _Rows read it and the edit stamp it was read at:
+# For each kept connection, the component list as _CompList read it and the edit stamp it was read at:
 # lookups between rows and rowids cost no scan while the list stays as it is. Held with the
 # connection itself (not its id alone), so a new connection never takes an old one's map.
 _row_maps = threading.local()
@@ -1329,7 +1329,7 @@ _ROW_MAPS_MAX = 2
 _PANEL_RUNS_MAX = 256
 
 
-class _Rows:
+class _CompList:
     """The component list: the rowids in row order, and the runs of consecutive rows of one panel
     in the order a panel job places them (by the panel's number as SQL casts it, NULL first, then
     by row), each (panel, first rowid, last rowid); None for a list of too many runs."""
@@ -1489,17 +1489,19 @@ class _Run:
 
     # -- components --
     def rows(self):
-        """The component list (_Rows), read again only after an edit the triggers counted."""
+        """The component list (_CompList), read again only after an edit the triggers counted."""
         if self._mapped is not None:
             return self._mapped
-        maps = _row_maps.__dict__.setdefault("maps", collections.OrderedDict())
+        if not hasattr(_row_maps, "maps"):
+            _row_maps.maps = collections.OrderedDict()
+        maps = _row_maps.maps
         stamp = self._edit_stamp()
         kept = maps.get(id(self.db))
         if kept is not None and kept[0] is self.db and stamp is not None and kept[1] == stamp:
             maps.move_to_end(id(self.db))
             self._mapped = kept[2]
             return self._mapped
-        self._mapped = _Rows(self.db)
+        self._mapped = _CompList(self.db)
         maps.pop(id(self.db), None)
         if stamp is not None and self._edits_counted():
             maps[id(self.db)] = (self.db, stamp, self._mapped)
