@@ -1391,12 +1391,21 @@ class _Run:
 
     def __init__(self, db):
         self.db = db
-        db.executescript(RUN_STATE_SQL)
+        if self._run_state_missing():
+            db.executescript(RUN_STATE_SQL)
         db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
                        list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
         self._mapped = None
         self.settings = _head_settings()
         self.ended_changed = self._end_if_changed()
+
+    def _run_state_missing(self):
+        """Whether a table, index or trigger of the run state is missing (reading the schema costs
+        less than running the script that makes them)."""
+        names = sorted(RUN_STATE_EXTRAS | {"RunComp", "RunJob"})
+        found = self.db.execute("SELECT count(*) FROM sqlite_master WHERE name IN (%s)" % ",".join("?" * len(names)),
+                                names).fetchone()[0]
+        return found != len(names)
 
     # -- named values of the pass --
     def get(self, key):
