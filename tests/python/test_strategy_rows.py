@@ -7,7 +7,7 @@ import sqlite3
 
 import pytest
 
-from test_strategy import SQL, call, job, placed, run_pass, sql  # noqa: F401 - job is a fixture
+from test_strategy import SQL, call, job, placed, run_pass  # noqa: F401 - job is a fixture
 
 COLUMNS = "Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status"
 # R1 and C1 of panel 1 are placed, R2 of panel 2 (row 3) is being placed when the list is edited.
