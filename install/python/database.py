@@ -13,7 +13,9 @@ reports them as the "radii" V and H; the nozzle's diameter is their mean. It is 
 whose diameter is nearest within its deviation, the limit included (of equally near types the first
 in the library); no type fitting gives "Error", a tip too thin to be a nozzle gives "Empty".
 """
+import bisect
 import codecs
+import collections
 import csv
 import difflib
 import io
@@ -22,6 +24,7 @@ import math
 import os
 import re
 import sqlite3
+import threading
 
 import base
 
@@ -1281,7 +1284,30 @@ CREATE TABLE IF NOT EXISTS RunComp (
   CompRowid INTEGER PRIMARY KEY, Designator TEXT, State TEXT NOT NULL DEFAULT '',
   Attempts INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS RunJob (Name TEXT NOT NULL PRIMARY KEY, Value TEXT);
+CREATE INDEX IF NOT EXISTS RunComp_state ON RunComp(State);
+CREATE TRIGGER IF NOT EXISTS RunEdit_compInsert AFTER INSERT ON Component
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER IF NOT EXISTS RunEdit_compDelete AFTER DELETE ON Component
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER IF NOT EXISTS RunEdit_compUpdate AFTER UPDATE ON Component
+WHEN OLD.rowid IS NOT NEW.rowid OR OLD.Designator IS NOT NEW.Designator OR OLD.Panel IS NOT NEW.Panel
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER IF NOT EXISTS RunEdit_runInsert AFTER INSERT ON RunComp
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER IF NOT EXISTS RunEdit_runDelete AFTER DELETE ON RunComp
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER IF NOT EXISTS RunEdit_runUpdate AFTER UPDATE ON RunComp
+WHEN OLD.CompRowid IS NOT NEW.CompRowid OR OLD.Designator IS NOT NEW.Designator
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 """
+# The run state's objects besides its tables (a job file written before them gains them on the
+# strategy's first call). The triggers count in RunJob's "Edits" every edit that can change what
+# the pass compares (rows of Component or RunComp added or removed, a rowid or designator changed)
+# or the order of the rows (a panel changed): while that count and the schema are as they were at
+# the last comparison, the lists still agree; while they are as when the rows were read, the rows
+# are still those.
+RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
+                              "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 
 # Values of RunJob: the pass in progress ("1"), the current panel, the anchored panel ("" none),
 # the rowids handed out by the last "assemble" and not yet confirmed (JSON), the service action
@@ -1289,6 +1315,51 @@ CREATE TABLE IF NOT EXISTS RunJob (Name TEXT NOT NULL PRIMARY KEY, Value TEXT);
 # the panel it was corrected for).
 _JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "LastAssemble": "[]", "Awaiting": "",
              "OriginFixed": ""}
+# The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
+# comparison that found the lists agreeing ("" none).
+_EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
+_EDIT_TRIGGERS = sorted(n for n in RUN_STATE_EXTRAS if n.startswith("RunEdit_"))
+
+# For each kept connection, the component list as _CompList read it and the edit stamp it was read at:
+# lookups between rows and rowids cost no scan while the list stays as it is. Held with the
+# connection itself (not its id alone), so a new connection never takes an old one's map.
+_row_maps = threading.local()
+_ROW_MAPS_MAX = 2
+# Panels whose rows lie in more runs of consecutive rows than this are ordered by a sort instead.
+_PANEL_RUNS_MAX = 256
+
+
+class _CompList:
+    """The component list: the rowids in row order, and the runs of consecutive rows of one panel
+    in the order a panel job places them (by the panel's number as SQL casts it, NULL first, then
+    by row), each (panel, first rowid, last rowid); None for a list of too many runs."""
+
+    def __init__(self, db):
+        self.rowids, runs = [], []
+        for rowid, panel in db.execute("SELECT rowid, CAST(Panel AS INTEGER) FROM Component ORDER BY rowid"):
+            self.rowids.append(rowid)
+            if runs and runs[-1][0] == panel:
+                runs[-1][2] = rowid
+            else:
+                runs.append([panel, rowid, rowid])
+        runs.sort(key=lambda run: (run[0] is not None, run[0] or 0, run[1]))
+        self.panel_runs = runs if len(runs) <= _PANEL_RUNS_MAX else None
+
+
+class _Found:
+    """Rows of several queries read as one cursor."""
+
+    def __init__(self, rows):
+        self._rows = iter(rows)
+
+    def __iter__(self):
+        return self._rows
+
+    def fetchone(self):
+        return next(self._rows, None)
+
+    def fetchall(self):
+        return list(self._rows)
 
 
 def _job_path(name):
@@ -1320,10 +1391,21 @@ class _Run:
 
     def __init__(self, db):
         self.db = db
-        db.executescript(RUN_STATE_SQL)
-        db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)", _JOB_KEYS.items())
+        if self._run_state_missing():
+            db.executescript(RUN_STATE_SQL)
+        db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
+                       list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
+        self._mapped = None
         self.settings = _head_settings()
         self.ended_changed = self._end_if_changed()
+
+    def _run_state_missing(self):
+        """Whether a table, index or trigger of the run state is missing (reading the schema costs
+        less than running the script that makes them)."""
+        names = sorted(RUN_STATE_EXTRAS | {"RunComp", "RunJob"})
+        found = self.db.execute("SELECT count(*) FROM sqlite_master WHERE name IN (%s)" % ",".join("?" * len(names)),
+                                names).fetchone()[0]
+        return found != len(names)
 
     # -- named values of the pass --
     def get(self, key):
@@ -1342,18 +1424,47 @@ class _Run:
         except (ValueError, TypeError):
             return []
 
+    # -- the edits of the list --
+    def _edit_stamp(self):
+        """Changes with every edit the triggers count and with every schema change (one that
+        removed or made again the triggers, during which edits went uncounted)."""
+        version = self.db.execute("PRAGMA schema_version").fetchone()[0]
+        edits = self.db.execute("SELECT Value FROM RunJob WHERE Name = 'Edits'").fetchone()
+        return None if edits is None else "%d:%s" % (version, edits[0])
+
+    def _edits_counted(self):
+        found = self.db.execute("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (%s)"
+                                % ",".join("?" * len(_EDIT_TRIGGERS)), _EDIT_TRIGGERS).fetchone()[0]
+        return found == len(_EDIT_TRIGGERS)
+
+    def _checked(self, stamp):
+        """Remembers the stamp at which the lists agreed; a file whose edits are not all counted
+        keeps being compared."""
+        kept = stamp if stamp is not None and self._edits_counted() else ""
+        self.db.execute("UPDATE RunJob SET Value = ? WHERE Name = 'EditsChecked'", (kept,))
+
+    def _checked_stamp(self):
+        row = self.db.execute("SELECT Value FROM RunJob WHERE Name = 'EditsChecked'").fetchone()
+        return row[0] if row and row[0] else None
+
     # -- the pass --
     def _end_if_changed(self):
         """A saved edit that changed the component list (also a move, which renumbers rowids)
-        ends the pass: its rows no longer name the same components."""
+        ends the pass: its rows no longer name the same components. The lists are compared only
+        when an edit was counted since they last agreed."""
         if not self.in_pass():
+            return False
+        stamp = self._edit_stamp()
+        if stamp is not None and stamp == self._checked_stamp():
             return False
         counts = self.db.execute(
             "SELECT (SELECT count(*) FROM Component), (SELECT count(*) FROM RunComp),"
             " (SELECT count(*) FROM Component c JOIN RunComp r ON r.CompRowid = c.rowid"
             "  AND r.Designator IS c.Designator)").fetchone()
         if counts[0] == counts[1] == counts[2]:
+            self._checked(stamp)
             return False
+        self._checked(None)
         self.end_pass()
         return True
 
@@ -1369,6 +1480,7 @@ class _Run:
         for key, value in _JOB_KEYS.items():
             self.put(key, value)
         self.put("Pass", "1")
+        self._checked(self._edit_stamp())
 
     def end_pass(self):
         self.put("Pass", "0")
@@ -1385,17 +1497,39 @@ class _Run:
             self.put("OriginFixed", "")
 
     # -- components --
+    def rows(self):
+        """The component list (_CompList), read again only after an edit the triggers counted."""
+        if self._mapped is not None:
+            return self._mapped
+        if not hasattr(_row_maps, "maps"):
+            _row_maps.maps = collections.OrderedDict()
+        maps = _row_maps.maps
+        stamp = self._edit_stamp()
+        kept = maps.get(id(self.db))
+        if kept is not None and kept[0] is self.db and stamp is not None and kept[1] == stamp:
+            maps.move_to_end(id(self.db))
+            self._mapped = kept[2]
+            return self._mapped
+        self._mapped = _CompList(self.db)
+        maps.pop(id(self.db), None)
+        if stamp is not None and self._edits_counted():
+            maps[id(self.db)] = (self.db, stamp, self._mapped)
+            while len(maps) > _ROW_MAPS_MAX:
+                maps.popitem(last=False)
+        return self._mapped
+
+    def rowids(self):
+        """The rowids of Component in row order."""
+        return self.rows().rowids
+
     def rowid_of(self, row):
-        row = int(row)
-        if row < 0:
+        row, rowids = int(row), self.rowids()
+        if not 0 <= row < len(rowids):
             raise ValueError("no component row %d" % row)
-        found = self.db.execute("SELECT rowid FROM Component ORDER BY rowid LIMIT 1 OFFSET ?", (row,)).fetchone()
-        if found is None:
-            raise ValueError("no component row %d" % row)
-        return found[0]
+        return rowids[row]
 
     def row_of(self, rowid):
-        return self.db.execute("SELECT count(*) FROM Component WHERE rowid < ?", (rowid,)).fetchone()[0]
+        return bisect.bisect_left(self.rowids(), rowid)
 
     def set_state(self, rowids, state):
         self.db.executemany("UPDATE RunComp SET State = ?, Attempts = 0 WHERE CompRowid = ?",
@@ -1419,11 +1553,31 @@ class _Run:
     """
 
     def pending(self, where="", values=(), limit=None, states=("",)):
-        order = " ORDER BY CAST(c.Panel AS INTEGER), c.rowid" if self.fiducial_type() == "Panel" \
-            else " ORDER BY c.rowid"
-        sql = self._PENDING % ",".join("?" * len(states)) + where + order \
-            + ("" if limit is None else " LIMIT %d" % int(limit))
-        return self.db.execute(sql, tuple(states) + tuple(values))
+        """The rows to place in the order they are placed: by row, on a panel job panel by panel.
+        (r.CompRowid is c.rowid; named by RunComp's column, the order is that of its state index.)"""
+        sql = self._PENDING % ",".join("?" * len(states)) + where
+        values = tuple(states) + tuple(values)
+        limited = "" if limit is None else " LIMIT %d" % int(limit)
+        runs = self.rows().panel_runs if self.fiducial_type() == "Panel" else [(None, None, None)]
+        if runs is None:
+            return self.db.execute(sql + " ORDER BY CAST(c.Panel AS INTEGER), r.CompRowid" + limited, values)
+        if len(runs) == 1:
+            return self.db.execute(sql + " ORDER BY r.CompRowid" + limited, values)
+        return _Found(self._pending_by_runs(sql, values, limit, runs))
+
+    def _pending_by_runs(self, sql, values, limit, runs):
+        """A panel job's rows to place, run by run of rows of one panel, each run's rows found
+        through the state index: no sort of the job's pending rows."""
+        left = limit
+        for _, first, last in runs:
+            if left is not None and left <= 0:
+                return
+            limited = "" if left is None else " LIMIT %d" % int(left)
+            for row in self.db.execute(sql + " AND r.CompRowid BETWEEN ? AND ? ORDER BY r.CompRowid" + limited,
+                                       values + (first, last)):
+                if left is not None:
+                    left -= 1
+                yield row
 
     def first_pending(self):
         return self.pending(limit=1).fetchone()
@@ -1659,7 +1813,7 @@ class _Strategy:
     def status(self):
         run = self.run
         first = run.first_pending()
-        count = run.db.execute("SELECT count(*) FROM Component").fetchone()[0]
+        count = len(run.rowids())
         return {"currentPanel": base.to_int(run.get("Panel"), 1),
                 "currentComp": run.row_of(first["rowid"]) if first else 0,
                 "compCount": count}

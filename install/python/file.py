@@ -50,6 +50,11 @@ _SIDECARS = ("-journal", "-wal", "-shm")
 # Tables of the template that keep the production run's state; a job file written before they
 # were added lacks them and is still a job file.
 RUN_STATE_TABLES = frozenset({"RunComp", "RunJob"})
+# The run state's index and the triggers that count the component list's edits into RunJob: a job
+# file written before them lacks them (the run makes them), but one holding the triggers without
+# RunJob would fail every write of its component list.
+RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
+                              "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 # The temporaries this module writes in the program's own folders (tempfile's names: "." + 8
 # characters + ".tmp"), and those it writes elsewhere (an export to a medium), where only a name
 # no other program would choose can be swept as its own.
@@ -673,8 +678,10 @@ def _check_job_file(path):
                     or (entry[0] != "table" and wanted[name] != entry):
                 raise JobError("not a job file: unknown %s %s" % (entry[0], name))
         for name, entry in wanted.items():
-            if name not in found and name not in RUN_STATE_TABLES:
+            if name not in found and name not in RUN_STATE_TABLES and name not in RUN_STATE_EXTRAS:
                 raise JobError("not a job file: no %s %s" % (entry[0], name))
+            if name in found and name in RUN_STATE_EXTRAS and entry[0] == "trigger" and "RunJob" not in found:
+                raise JobError("not a job file: the %s %s without RunJob" % (entry[0], name))
             if name in found and entry[0] == "table" and _table_shape(db, name) != shapes[name]:
                 raise JobError("not a job file: the table %s differs" % name)
         _check_utf8(db, [name for name, entry in found.items() if entry[0] == "table"])

@@ -102,6 +102,25 @@ CREATE TABLE RunComp (
   CompRowid INTEGER PRIMARY KEY, Designator TEXT, State TEXT NOT NULL DEFAULT '',
   Attempts INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE RunJob (Name TEXT NOT NULL PRIMARY KEY, Value TEXT);
+-- The next pending row is found through the state index. The triggers count in RunJob's "Edits" each
+-- edit that can change whether RunComp still matches Component or the order of the rows (a panel
+-- changed), so the run compares the two lists and reads the rows again only after such an edit (a file
+-- without the "Edits" row, or without these, is compared every time).
+CREATE INDEX RunComp_state ON RunComp(State);
+CREATE TRIGGER RunEdit_compInsert AFTER INSERT ON Component
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER RunEdit_compDelete AFTER DELETE ON Component
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER RunEdit_compUpdate AFTER UPDATE ON Component
+WHEN OLD.rowid IS NOT NEW.rowid OR OLD.Designator IS NOT NEW.Designator OR OLD.Panel IS NOT NEW.Panel
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER RunEdit_runInsert AFTER INSERT ON RunComp
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER RunEdit_runDelete AFTER DELETE ON RunComp
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
+CREATE TRIGGER RunEdit_runUpdate AFTER UPDATE ON RunComp
+WHEN OLD.CompRowid IS NOT NEW.CompRowid OR OLD.Designator IS NOT NEW.Designator
+BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 INSERT INTO RunJob (Name, Value) VALUES
   ('Pass', '0'), ('Panel', '1'), ('Anchored', ''), ('LastAssemble', '[]'), ('Awaiting', ''),
-  ('OriginFixed', '');
+  ('OriginFixed', ''), ('Edits', '0'), ('EditsChecked', '');
