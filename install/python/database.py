@@ -1665,11 +1665,11 @@ class _Strategy:
                 "compCount": count}
 
 
-# Each call commits its changes before it answers, with the job file's rollback journal, so a
-# killed program finds what every answered call recorded ("Placing" before the nozzle goes down,
-# "Done" before the next decision): SQLite deletes the journal, the commit, only after the file
-# itself is synced. NORMAL syncs the journal once instead of twice before the file is written;
-# a journal a power cut tore is told by its page checksums and not played back.
+# Each call commits before it answers, through the job file's rollback journal, so a killed program
+# finds what every answered call recorded ("Placing" before the nozzle goes down, "Done" before the
+# next decision): the journal, whose deletion is the commit, goes only once the file is synced.
+# NORMAL syncs the journal once, not twice, before the file is written; a journal a power cut tore
+# in that moment is told by its page checksums.
 _JOB_PRAGMAS = (("synchronous", "NORMAL"),)
 
 
