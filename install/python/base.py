@@ -131,28 +131,45 @@ def _drop(key):
         entry[0].close()
 
 
-def _open_kept(path, readonly, attach):
+def _open_kept(path, readonly, attach, pragmas):
     db = sqlite3.connect(_uri(path, "ro" if readonly else "rw"), uri=True, timeout=2.0)
     try:
         db.row_factory = sqlite3.Row
         db.execute("PRAGMA foreign_keys=ON")
         for schema, other in attach:
             db.execute("ATTACH DATABASE ? AS %s" % schema, (_uri(other, "ro"),))
+        _apply(db, path, pragmas)
     except BaseException:
         db.close()
         raise
     return db
 
 
+def _apply(db, path, pragmas):
+    """Runs each (name, value) setting; one the file refuses (a journal mode another connection's
+    lock keeps) is logged and ends the list, since the settings after it assume it."""
+    for name, value in pragmas:
+        db.execute("PRAGMA %s=%s" % (name, value))
+        now = str(db.execute("PRAGMA %s" % name).fetchone()[0]).upper()
+        if now not in (value.upper(), str(_LEVELS.get(value.upper()))):
+            log("%s: PRAGMA %s stays %s, not %s" % (path, name, now, value))
+            return
+
+
+# The synchronous levels as PRAGMA synchronous reads them back.
+_LEVELS = {"OFF": 0, "NORMAL": 1, "FULL": 2, "EXTRA": 3}
+
+
 @contextlib.contextmanager
-def kept(path, readonly=False, attach=()):
+def kept(path, readonly=False, attach=(), pragmas=()):
     """connect() for a file used call after call: the connection stays open for the next call as
     long as the path, and each path of `attach` ((schema, path) pairs attached read-only), still
     names the file it was opened on. A job file renamed over, copied in or deleted gets a fresh
     connection. Each call is a transaction of its own, committed before it returns, so writers
-    elsewhere see its changes at once and it sees theirs; a failed call closes the connection."""
+    elsewhere see its changes at once and it sees theirs; a failed call closes the connection.
+    `pragmas`, (name, value) pairs, are set once on each connection opened (see _apply)."""
     path = os.path.abspath(path)
-    key = (path, readonly, tuple(attach))
+    key = (path, readonly, tuple(attach), tuple(pragmas))
     # Taken before opening: a file replaced meanwhile only costs one more opening next time.
     identity = tuple(_identity(p) for p in [path] + [other for _, other in attach])
     kept_here = _kept()
@@ -161,7 +178,7 @@ def kept(path, readonly=False, attach=()):
         _drop(key)
         entry = None
     if entry is None:
-        entry = (_open_kept(path, readonly, attach), identity)
+        entry = (_open_kept(path, readonly, attach, pragmas), identity)
         kept_here[key] = entry
         while len(kept_here) > _KEPT_MAX:
             _drop(next(iter(kept_here)))
@@ -176,9 +193,9 @@ def kept(path, readonly=False, attach=()):
         raise
 
 
-def kept_app_db(name, readonly=False):
+def kept_app_db(name, readonly=False, pragmas=()):
     """app_db() through kept()."""
-    return kept(app_dir() + check_name(name), readonly)
+    return kept(app_dir() + check_name(name), readonly, pragmas=pragmas)
 
 
 def to_float(value, default=0.0):

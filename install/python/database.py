@@ -1819,8 +1819,17 @@ class _Strategy:
                 "compCount": count}
 
 
+# Each call commits before it answers, through the job file's rollback journal, so a killed program
+# finds what every answered call recorded ("Placing" before the nozzle goes down, "Done" before the
+# next decision): the journal, whose deletion is the commit, goes only once the file is synced.
+# NORMAL syncs the journal once, not twice, before the file is written; a journal a power cut tore
+# in that moment is told by its page checksums.
+_JOB_PRAGMAS = (("synchronous", "NORMAL"),)
+
+
 def _strategy_call(name, action):
-    with base.kept(_job_path(name), attach=[("library", base.app_dir() + "library.db")]) as db:
+    with base.kept(_job_path(name), attach=[("library", base.app_dir() + "library.db")],
+                   pragmas=_JOB_PRAGMAS) as db:
         return action(_Strategy(_Run(db)))
 
 
@@ -1883,6 +1892,11 @@ def work_strategy(verb, *args):
 # ---- The run log ---------------------------------------------------------------------------------
 
 LOG_DB = "log.db"
+# The run log is no run state: a line committed to the write-ahead log outlives a killed program
+# without a sync of its own (a power cut may take the last lines, never the file's integrity), so a
+# placement's log lines cost the SD card nothing. The mode stays with the file; the log page reads
+# it as before.
+LOG_PRAGMAS = (("journal_mode", "WAL"), ("synchronous", "NORMAL"))
 
 
 def loginput_opt(log_write, name, kind, value, extend, extra=""):
@@ -1891,7 +1905,7 @@ def loginput_opt(log_write, name, kind, value, extend, extra=""):
     if not log_write:
         return "off"
     import time
-    with base.kept_app_db(LOG_DB) as db:
+    with base.kept_app_db(LOG_DB, pragmas=LOG_PRAGMAS) as db:
         db.execute("INSERT INTO log (Time, Name, Type, Value, Extend, Image) VALUES (?, ?, ?, ?, ?, '')",
                    (time.strftime("%Y-%m-%d %H:%M:%S"), str(name), str(kind), str(value),
                     str(extend) if str(extend) else str(extra)))
@@ -1906,7 +1920,7 @@ def loginput_attch(log_write, date):
     import datetime
     year, month, day = (int(part) for part in str(date).split("-"))
     day_text = datetime.date(year, month, day).isoformat()
-    with base.kept_app_db(LOG_DB) as db:
+    with base.kept_app_db(LOG_DB, pragmas=LOG_PRAGMAS) as db:
         db.execute("INSERT INTO attch (Name, Value, Extend) VALUES ('Completed', ?, '')"
                    " ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value", (day_text,))
     return "ok"

@@ -1,0 +1,76 @@
+"""What the run's commits keep: each record of the strategy is committed, through the job file's
+rollback journal and with its syncs, before the call answers, so a program killed right after it
+finds it; the run log's lines are committed to a write-ahead log, which a killed writer keeps too."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+from test_strategy import call, job, sql, state_of  # noqa: F401 - job is the fixture of the small job
+
+# The child's run: the anchoring of panel 1, then R1 given to head 1; then the steps of `upto`, after
+# which it kills itself with nothing closed, as a crash would.
+CHILD = """
+import os, signal, sys
+import database
+upto = sys.argv[1]
+database.work_strategy("sync", "demo.pcb")
+database.work_strategy("next-action")
+database.work_strategy("affine-panel-ok")
+row = database.work_strategy("next-action")["1"]
+database.work_strategy("set-comp-placing", "", row)
+if upto == "next decision":
+    database.work_strategy("set-comp-done", "", row)
+    database.work_strategy("next-action")
+if upto == "log lines":
+    for kind in ("CompOK", "CompDone", "Dump"):
+        database.loginput_opt(True, "demo.pcb", kind, "R1|R0402|10K", "Head1", "")
+os.kill(os.getpid(), signal.SIGKILL)
+"""
+
+
+def killed_child(appdir, upto):
+    env = dict(os.environ, PYTHONPATH=str(appdir / "python"))
+    done = subprocess.run([sys.executable, "-c", CHILD, upto], env=env, timeout=60)
+    assert done.returncode == -9
+
+
+# "Placing" is on the file before the place motion starts, "Done" before the next decision acts.
+@pytest.mark.parametrize("upto, state", [("placing", "Placing"), ("next decision", "Done")])
+def test_a_record_outlives_a_program_killed_right_after_it(mods, job, appdir, upto, state):
+    killed_child(appdir, upto)
+    assert state_of(job, "R1") == state
+
+
+def _kept_connection(mods, path):
+    found = [entry[0] for key, entry in mods.base._kept().items() if key[0] == str(path)]
+    assert len(found) == 1
+    return found[0]
+
+
+def test_each_record_is_a_synced_commit_of_the_job_files_journal(mods, job, workdir):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    row = call(mods, "next-action")["1"]
+    for verb, state in (("set-comp-placing", "Placing"), ("set-comp-done", "Done")):
+        call(mods, verb, "", row)
+        db = _kept_connection(mods, job)
+        assert not db.in_transaction
+        # a rollback journal keeps the job file one file; NORMAL or FULL sync the file before the commit
+        assert db.execute("PRAGMA journal_mode").fetchone()[0] == "delete"
+        assert db.execute("PRAGMA synchronous").fetchone()[0] in (1, 2)
+        assert state_of(job, "R1") == state
+    assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == ["demo.pcb"]
+
+
+def test_log_lines_outlive_a_killed_writer(mods, job, appdir):
+    killed_child(appdir, "log lines")
+    with mods.base.app_db("log.db", readonly=True) as reader:  # as the log's readers open it
+        assert mods.logshow.type_counts(reader, "demo.pcb", "") == {"CompDone": 1, "CompOK": 1, "Dump": 1}
+    assert sql(appdir / "log.db", "PRAGMA journal_mode") == [("wal",)]
+    assert mods.database.loginput_opt(True, "demo.pcb", "Run", "Key", "", "") == "ok"
+    db = _kept_connection(mods, appdir / "log.db")
+    assert db.execute("PRAGMA synchronous").fetchone()[0] == 1
+    assert sql(appdir / "log.db", "SELECT count(*) FROM log") == [(4,)]
+
