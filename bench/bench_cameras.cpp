@@ -4,6 +4,7 @@
 // program's peak memory. Then the work the program does per frame (decode, turn, publish) on the
 // simulator's frames, and the decode of one frame by Qt's reader against the camera frame's own.
 // Prints every figure.
+#include "benchenv.h"
 #include "camerasteps.h"
 #include "eventobjects.h"
 #include "exchange.h"
@@ -226,13 +227,6 @@ QByteArray simulatorFrame(bool dcam)
     cv::imencode(".jpg", sim::renderFrame(dcam ? sim::Cam::Dcam : sim::Cam::Ucam, world, rig, controls), jpeg,
                  {cv::IMWRITE_JPEG_QUALITY, 85});
     return QByteArray(reinterpret_cast<const char*>(jpeg.data()), int(jpeg.size()));
-}
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // One frame's work in the program: the camera frame's decode, the picture of the channel,
