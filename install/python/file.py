@@ -933,6 +933,10 @@ def system_update(path):
             target = os.path.join(root, relative)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             os.replace(os.path.join(staging, relative), target)
+            # A journal or WAL file of the database replaced belongs to the old file: the next open
+            # would play it back into the new one.
+            for suffix in _SIDECARS:
+                _remove_quietly(target + suffix)
         os.sync()
         return "ok"
     except (UpdateError, ValueError, OSError, tarfile.TarError, EOFError) as error:

@@ -2,6 +2,7 @@
 directory; a refused archive changes nothing."""
 import io
 import os
+import sqlite3
 import tarfile
 
 import pytest
@@ -65,6 +66,49 @@ def test_good_archive_puts_files_in_place_and_replaces_existing(mods, appdir, tm
     assert (appdir / "emptydir").is_dir()
     assert (appdir / "keep.txt").read_bytes() == b"untouched"
     assert not [n for n in os.listdir(appdir) if n.startswith(".update-")]
+
+
+@pytest.mark.parametrize("mode", ["wal", "hot journal"])
+def test_a_replaced_database_takes_nothing_of_the_old_files_journal(mods, appdir, tmp_path, mode):
+    """The log database is written in WAL mode while the program runs, and a killed writer leaves a
+    journal: either, left beside the new file, would be played back into it at its first open."""
+    new = tmp_path / "new.db"
+    with sqlite3.connect(new) as db:
+        db.execute("CREATE TABLE T (v TEXT)")
+        db.executemany("INSERT INTO T VALUES (?)", [("new %d" % i,) for i in range(50)])
+    db.close()
+    old = str(appdir / "log.db")
+    writer = sqlite3.connect(old, isolation_level=None)
+    writer.execute("CREATE TABLE T (v TEXT)")
+    if mode == "wal":
+        writer.execute("PRAGMA journal_mode=WAL")
+        writer.execute("PRAGMA wal_autocheckpoint=0")
+        writer.executemany("INSERT INTO T VALUES (?)", [("old %d" % i * 40,) for i in range(200)])
+        assert os.path.getsize(old + "-wal") > 0
+    else:
+        writer.executemany("INSERT INTO T VALUES (?)", [("old %d" % i * 40,) for i in range(200)])
+        writer.execute("PRAGMA cache_size=1")
+        writer.execute("BEGIN")
+        writer.execute("UPDATE T SET v = 'changed ' || v")
+        with open(old + "-journal", "rb") as journal:  # what a writer killed here leaves
+            hot = journal.read()
+    path = archive(tmp_path / "u.tar", lambda tar: add_file(tar, "log.db", new.read_bytes()))
+    assert mods.file.file_opt("system-update", path) == "ok"
+    if mode == "hot journal":
+        writer.execute("ROLLBACK")
+        writer.close()
+        assert not os.path.exists(old + "-journal")
+        with open(old + "-journal", "wb") as journal:  # the killed writer's journal, had it been left
+            journal.write(hot)
+        assert mods.file.file_opt("system-update", path) == "ok"
+    after = sqlite3.connect(old)
+    try:
+        assert after.execute("PRAGMA integrity_check").fetchone()[0] == "ok"
+        assert [r[0] for r in after.execute("SELECT v FROM T")] == ["new %d" % i for i in range(50)]
+    finally:
+        after.close()
+        if mode == "wal":
+            writer.close()
 
 
 def test_compressed_archive_is_read(mods, appdir, tmp_path):
