@@ -10,7 +10,7 @@ process CPU time per placement (CPU leaves out the waits for the disk's syncs).
 
 Run by hand, not in CI:
     python3 bench/bench_strategy.py                       # this tree, 100 / 5,000 / 50,000
-    python3 bench/bench_strategy.py --tree /work/h1-base --tree .  --rounds 3
+    python3 bench/bench_strategy.py --tree ../an-older-checkout --tree . --rounds 3
 Several --tree arguments (source trees whose install/python and install/sql/seed/workfile.sql
 are used) are measured one after the other in each round, so that figures taken on a busy
 machine compare; each measurement runs in a fresh interpreter.
