@@ -160,7 +160,7 @@ QByteArray encoded(const cv::Mat& picture, const std::string& ext = ".jpg",
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
-// A nozzle over the bottom camera holding a part 0.4 mm off its axis in X and -0.3 mm in Y.
+// A nozzle over the bottom camera holding a component 0.4 mm off its axis in X and -0.3 mm in Y.
 sim::CameraWorld heldPartWorld(const sim::CameraRig& rig)
 {
     sim::CameraWorld w;
