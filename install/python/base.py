@@ -10,6 +10,7 @@ import decimal
 import fcntl
 import math
 import os
+import re
 import sqlite3
 import stat
 import threading
@@ -33,11 +34,14 @@ def work_dir():
     return _as_dir(os.environ.get("DAVADI_WORK_DIR") or DEFAULT_WORK_DIR)
 
 
+_CONTROL = re.compile("[\x00-\x1f\x7f]")
+
+
 def check_name(name):
     """A file name from the operator or a caller: refused when it could leave its directory."""
     if not isinstance(name, str) or not name or name in (".", "..") or ".." in name:
         raise ValueError("invalid file name: %r" % (name,))
-    if "/" in name or "\\" in name or any(ord(ch) < 32 or ord(ch) == 127 for ch in name):
+    if "/" in name or "\\" in name or _CONTROL.search(name):
         raise ValueError("invalid file name: %r" % (name,))
     return name
 

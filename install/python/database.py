@@ -1309,22 +1309,59 @@ BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 
-# Values of RunJob: the pass in progress ("1"), the current panel, the anchored panel ("" none),
-# the rowids handed out by the last "assemble" and not yet confirmed (JSON), the service action
-# awaiting its completion verb, and whether the origin was corrected (for the pass, or the key of
-# the panel it was corrected for).
-_JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "LastAssemble": "[]", "Awaiting": "",
-             "OriginFixed": ""}
+# Values of RunJob: the pass in progress ("1"), the current panel, the anchored panel ("" none), the
+# service action awaiting its completion verb, and whether the origin was corrected (for the pass,
+# or the key of the panel it was corrected for). A "LastAssemble" row of an older file is left as
+# it is and read no more (see _handed_out).
+_JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": ""}
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
 # comparison that found the lists agreeing ("" none).
 _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
 _EDIT_TRIGGERS = sorted(n for n in RUN_STATE_EXTRAS if n.startswith("RunEdit_"))
 
+
+
+class _PerConnection:
+    """A value kept in memory for each of the most recently used few connections, held with the
+    connection itself (not its id alone), so a new connection never takes an old one's value."""
+
+    def __init__(self, most):
+        self._local, self._most = threading.local(), most
+
+    def _values(self):
+        if not hasattr(self._local, "values"):
+            self._local.values = collections.OrderedDict()
+        return self._local.values
+
+    def get(self, db, default=None):
+        kept = self._values().get(id(db))
+        if kept is None or kept[0] is not db:
+            return default
+        self._values().move_to_end(id(db))
+        return kept[1]
+
+    def put(self, db, value):
+        values = self._values()
+        values.pop(id(db), None)
+        values[id(db)] = (db, value)
+        while len(values) > self._most:
+            values.popitem(last=False)
+
+    def drop(self, db):
+        self._values().pop(id(db), None)
+
+
 # For each kept connection, the component list as _CompList read it and the edit stamp it was read at:
-# lookups between rows and rowids cost no scan while the list stays as it is. Held with the
-# connection itself (not its id alone), so a new connection never takes an old one's map.
-_row_maps = threading.local()
-_ROW_MAPS_MAX = 2
+# lookups between rows and rowids cost no scan while the list stays as it is.
+_row_maps = _PerConnection(2)
+# The rowids handed out by the last "assemble" and not yet confirmed by "set-comp-done". They belong
+# to the run in progress (every "sync" forgets them, so a restarted program never needs them) and
+# stay in memory: a "next-action" that changes nothing else of the run writes nothing to the job
+# file, which saves a synced commit per decision.
+_handed_out = _PerConnection(8)
+# For each kept connection, the schema and data versions at which the run state was last found
+# whole: while neither moved, no other connection has touched the file and the check is skipped.
+_state_checked = _PerConnection(8)
 # Panels whose rows lie in more runs of consecutive rows than this are ordered by a sort instead.
 _PANEL_RUNS_MAX = 256
 
@@ -1378,11 +1415,26 @@ def _remember_job(name):
         out.write(name)
         out.flush()
         os.replace(tmp, folder + RUN_JOB_FILE)
+    _run_job_read[:] = [folder + RUN_JOB_FILE, _file_stamp(folder + RUN_JOB_FILE), name]
 
 
 def _run_job():
-    with open(base.work_dir() + RUN_JOB_FILE, encoding="utf-8") as source:
-        return base.check_name(source.read())
+    path = base.work_dir() + RUN_JOB_FILE
+    stamp = _file_stamp(path)
+    if _run_job_read[0] != path or _run_job_read[1] != stamp:
+        with open(path, encoding="utf-8") as source:
+            _run_job_read[:] = [path, stamp, base.check_name(source.read())]
+    return _run_job_read[2]
+
+
+# The name file as this process last wrote or read it, with its stamp: the program alone writes the
+# file (above, each time a new file renamed over it), so while the stamp stands the name does.
+_run_job_read = [None, None, None]
+
+
+def _file_stamp(path):
+    found = os.stat(path)
+    return found.st_dev, found.st_ino, found.st_size, found.st_mtime_ns, found.st_ctime_ns
 
 
 class _Run:
@@ -1391,13 +1443,27 @@ class _Run:
 
     def __init__(self, db):
         self.db = db
-        if self._run_state_missing():
-            db.executescript(RUN_STATE_SQL)
-        db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
-                       list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
+        # One transaction for the whole call: its reads share one lock and one look for a journal.
+        db.execute("BEGIN IMMEDIATE")
+        self._make_whole()
         self._mapped = None
-        self.settings = _head_settings()
         self.ended_changed = self._end_if_changed()
+
+    def _versions(self):
+        return tuple(self.db.execute("PRAGMA %s" % name).fetchone()[0] for name in ("schema_version", "data_version"))
+
+    def _make_whole(self):
+        """Adds what the run state lacks: its tables, indexes and triggers, and its named values.
+        Checked again only after another connection wrote the file or the schema changed."""
+        versions = self._versions()
+        if _state_checked.get(self.db) == versions:
+            return
+        if self._run_state_missing():
+            self.db.executescript(RUN_STATE_SQL)  # commits; the statements after it start another
+            self.db.execute("BEGIN IMMEDIATE")
+        self.db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
+                            list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
+        _state_checked.put(self.db, self._versions())
 
     def _run_state_missing(self):
         """Whether a table, index or trigger of the run state is missing (reading the schema costs
@@ -1413,16 +1479,17 @@ class _Run:
         return row[0] if row and row[0] is not None else _JOB_KEYS[key]
 
     def put(self, key, value):
-        self.db.execute("UPDATE RunJob SET Value = ? WHERE Name = ?", (str(value), key))
+        # A value written as it stands would still dirty its page: one more synced commit.
+        self.db.execute("UPDATE RunJob SET Value = ? WHERE Name = ? AND Value IS NOT ?", (str(value), key, str(value)))
 
     def in_pass(self):
         return self.get("Pass") == "1"
 
     def last_assemble(self):
-        try:
-            return [int(v) for v in json.loads(self.get("LastAssemble"))]
-        except (ValueError, TypeError):
-            return []
+        return list(_handed_out.get(self.db, ()))
+
+    def hand_out(self, rowids):
+        _handed_out.put(self.db, tuple(rowids))
 
     # -- the edits of the list --
     def _edit_stamp(self):
@@ -1479,18 +1546,19 @@ class _Run:
                         " FROM Component", (done_before, done_before, STATE_DONE))
         for key, value in _JOB_KEYS.items():
             self.put(key, value)
+        self.hand_out(())
         self.put("Pass", "1")
         self._checked(self._edit_stamp())
 
     def end_pass(self):
         self.put("Pass", "0")
-        self.put("LastAssemble", "[]")
+        self.hand_out(())
         self.put("Awaiting", "")
 
     def forget_run(self):
         """A new run (each "sync"): nothing of the previous run's actions is outstanding, and the
         board is anchored again."""
-        self.put("LastAssemble", "[]")
+        self.hand_out(())
         self.put("Awaiting", "")
         self.put("Anchored", "")
         if self.get("OriginFixed") not in ("", "pass"):
@@ -1501,21 +1569,16 @@ class _Run:
         """The component list (_CompList), read again only after an edit the triggers counted."""
         if self._mapped is not None:
             return self._mapped
-        if not hasattr(_row_maps, "maps"):
-            _row_maps.maps = collections.OrderedDict()
-        maps = _row_maps.maps
         stamp = self._edit_stamp()
-        kept = maps.get(id(self.db))
-        if kept is not None and kept[0] is self.db and stamp is not None and kept[1] == stamp:
-            maps.move_to_end(id(self.db))
-            self._mapped = kept[2]
+        kept = _row_maps.get(self.db)
+        if kept is not None and stamp is not None and kept[0] == stamp:
+            self._mapped = kept[1]
             return self._mapped
         self._mapped = _CompList(self.db)
-        maps.pop(id(self.db), None)
         if stamp is not None and self._edits_counted():
-            maps[id(self.db)] = (self.db, stamp, self._mapped)
-            while len(maps) > _ROW_MAPS_MAX:
-                maps.popitem(last=False)
+            _row_maps.put(self.db, (stamp, self._mapped))
+        else:
+            _row_maps.drop(self.db)
         return self._mapped
 
     def rowids(self):
@@ -1604,16 +1667,21 @@ class _Run:
 def _head_settings():
     """The heads' nozzles and enables, and the nozzle bank's types, from setting.db."""
     heads, bank = {}, set()
+    head_names = {"Head1Nozzle": 1, "Head2Nozzle": 2}
+    names = list(head_names) + list(NOZZLE_BANKS)
     try:
         with base.kept_app_db("setting.db", readonly=True) as db:
-            for row in db.execute("SELECT Name, Value, Unused1 FROM SystemOptions"
-                                  " WHERE Name IN ('Head1Nozzle', 'Head2Nozzle')"):
-                if base.to_int(row["Unused1"]) and str(row["Value"] or "") not in NOT_A_NOZZLE:
-                    heads[1 if row["Name"] == "Head1Nozzle" else 2] = str(row["Value"])
-            for row in db.execute("SELECT Value FROM SystemOptions WHERE Name IN (%s)"
-                                  % ",".join("?" * len(NOZZLE_BANKS)), NOZZLE_BANKS):
-                if str(row["Value"] or "") not in NOT_A_NOZZLE:
-                    bank.add(str(row["Value"]))
+            # One statement: one read of the file's lock and journal.
+            for row in db.execute("SELECT Name, Value, Unused1 FROM SystemOptions WHERE Name IN (%s)"
+                                  % ",".join("?" * len(names)), names):
+                value = str(row["Value"] or "")
+                if value in NOT_A_NOZZLE:
+                    continue
+                if row["Name"] in head_names:
+                    if base.to_int(row["Unused1"]):
+                        heads[head_names[row["Name"]]] = value
+                else:
+                    bank.add(value)
     except Exception as error:  # noqa: BLE001 - no settings: no nozzle, which the run reports
         base.log("work_strategy: nozzle settings unreadable: %s" % error)
     return heads, bank
@@ -1640,7 +1708,21 @@ def _fits(comp, nozzle):
 class _Strategy:
     def __init__(self, run):
         self.run = run
-        self.heads, self.bank = run.settings
+        self._nozzles = None
+
+    # Read by the verbs that match nozzles only: recording a placement leaves setting.db alone.
+    @property
+    def heads(self):
+        return self._nozzle_settings()[0]
+
+    @property
+    def bank(self):
+        return self._nozzle_settings()[1]
+
+    def _nozzle_settings(self):
+        if self._nozzles is None:
+            self._nozzles = _head_settings()
+        return self._nozzles
 
     # -- "sync" --
     def sync(self):
@@ -1689,7 +1771,7 @@ class _Strategy:
         failed attempt; after the material's PickRetry failures the run pauses on that row."""
         run = self.run
         last = run.last_assemble()
-        run.put("LastAssemble", "[]")
+        run.hand_out(())
         if not last:
             return None
         # A row still "Placing" here had its place motion refused within this run: its part was
@@ -1747,7 +1829,7 @@ class _Strategy:
                     answer[str(other)] = run.row_of(mate["rowid"])
                     given.append(mate["rowid"])
                     break
-        run.put("LastAssemble", json.dumps(given))
+        run.hand_out(given)
         return answer
 
     def _free_head(self, panel):
@@ -1772,7 +1854,7 @@ class _Strategy:
     def comp_done(self, row):
         rowid = self.run.rowid_of(row)
         self.run.set_state([rowid], STATE_DONE)
-        self.run.put("LastAssemble", json.dumps([r for r in self.run.last_assemble() if r != rowid]))
+        self.run.hand_out(r for r in self.run.last_assemble() if r != rowid)
 
     def comp_placing(self, row):
         self.run.set_state([self.run.rowid_of(row)], STATE_PLACING)

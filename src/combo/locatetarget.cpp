@@ -54,6 +54,35 @@ qint64 dataVersion(sqlite3* h)
     return version;
 }
 
+// The file change counter of the settings file's header (bytes 24-27), which every commit raises in
+// rollback-journal mode, whichever connection or program makes it. Read through the connection's own
+// file: no statement, no lock, and no descriptor of ours (closing one would drop the connection's
+// locks on the file). -1 in WAL mode, where the counter stays as it is, or when it cannot be read.
+qint64 changeCounter(sqlite3* h)
+{
+    sqlite3_file* file = nullptr;
+    if (!h || sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return -1;
+    unsigned char header[28];
+    if (file->pMethods->xRead(file, header, int(sizeof header), 0) != SQLITE_OK)
+        return -1;
+    if (header[18] == 2 || header[19] == 2)
+        return -1;
+    return qint64(header[24]) << 24 | header[25] << 16 | header[26] << 8 | header[27];
+}
+
+// What moves with every write to the settings: the change counter, or where the file keeps none, the
+// connection's data version (a statement, which takes a read lock). The two are told apart.
+qint64 writeVersion(sqlite3* h)
+{
+    const qint64 counter = changeCounter(h);
+    if (counter >= 0)
+        return counter;
+    const qint64 version = dataVersion(h);
+    return version < 0 ? -1 : version + (qint64(1) << 40);
+}
+
 // The named points of other tables, as read (fault included), while neither stamp has moved.
 struct PointCache
 {
@@ -237,7 +266,7 @@ void invalidate()
 // A named point of a table other than the two cached ones. Read again once anything was written.
 static QPointF namedPoint(const LocateIn& in, const SettingsStamp& stamp, QString* fault)
 {
-    const qint64 version = dataVersion(settingsHandle());
+    const qint64 version = writeVersion(settingsHandle());
     if (version < 0)
         return rowPoint(in.table, in.name, in.tagX, in.tagY, fault);
     PointCache& c = pointCache;

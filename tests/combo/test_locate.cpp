@@ -94,6 +94,7 @@ private slots:
     void settingsEditsReachTheNextTarget();
     void anyWritersEditReachesTheNextTarget_data();
     void anyWritersEditReachesTheNextTarget();
+    void anEditOfAWalSettingsFileReachesTheNextTarget();
     void moveBringsTheToolOverThePoint_data();
     void moveBringsTheToolOverThePoint();
     void heldMoveReportsBothAxes();
@@ -239,6 +240,24 @@ void TestLocate::anyWritersEditReachesTheNextTarget()
     QCOMPARE(after.ok(), !position.isNull());
     if (after.ok())
         QCOMPARE(after.position, position);
+}
+
+// A file in WAL mode keeps its header's change counter: the edit is found another way.
+void TestLocate::anEditOfAWalSettingsFileReachesTheNextTarget()
+{
+    const QString name = QStringLiteral("mode switch");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(Paths::appDir() + QStringLiteral("setting.db"));
+        QSqlQuery q(db);
+        QVERIFY(db.open() && q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+    }
+    QSqlDatabase::removeDatabase(name);
+    const LocateIn dump = request("Ucam", "Platform", "Dump");
+    QCOMPARE(LocateCaches::target(dump).position, QPointF(7000, 15000));
+    QVERIFY(writeWithinOneTick(Writer::OtherConnection, QStringLiteral("UPDATE [Platform] SET [X] = 30 WHERE [Name] = 'Dump'")));
+    QCOMPARE(LocateCaches::target(dump).position, QPointF(8000, 15000));
 }
 
 void TestLocate::moveBringsTheToolOverThePoint_data()

@@ -122,5 +122,5 @@ CREATE TRIGGER RunEdit_runUpdate AFTER UPDATE ON RunComp
 WHEN OLD.CompRowid IS NOT NEW.CompRowid OR OLD.Designator IS NOT NEW.Designator
 BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 INSERT INTO RunJob (Name, Value) VALUES
-  ('Pass', '0'), ('Panel', '1'), ('Anchored', ''), ('LastAssemble', '[]'), ('Awaiting', ''),
+  ('Pass', '0'), ('Panel', '1'), ('Anchored', ''), ('Awaiting', ''),
   ('OriginFixed', ''), ('Edits', '0'), ('EditsChecked', '');
