@@ -64,6 +64,34 @@ def test_each_record_is_a_synced_commit_of_the_job_files_journal(mods, job, work
     assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == ["demo.pcb"]
 
 
+def _change_counter(path):
+    """The file change counter of a database's header, which each committed write raises."""
+    with open(path, "rb") as source:
+        source.seek(24)
+        return int.from_bytes(source.read(4), "big")
+
+
+# A decision that records nothing commits nothing: no journal, no sync.
+def test_only_the_calls_that_record_something_write_the_job_file(mods, job):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+
+    def writes(verb, *args):
+        before = _change_counter(job)
+        answer = call(mods, verb, *args)
+        return _change_counter(job) - before, answer
+
+    assert writes("next-action")[0] == 0  # the rows it hands out are no record
+    count, given = writes("next-action")
+    assert count == 1  # the rows handed out before were not confirmed: a failed attempt each
+    rows = [given[k] for k in ("1", "2") if k in given]
+    assert given["action"] == "assemble" and rows
+    for row in rows:
+        assert [writes(verb, "", row)[0] for verb in ("set-comp-placing", "set-comp-done")] == [1, 1]
+    count, answer = writes("next-action")  # panel 1 is done
+    assert (answer["action"], count) == ("affine-panel", 1)  # the panel and the anchoring it awaits
+
+
 def test_log_lines_outlive_a_killed_writer(mods, job, appdir):
     killed_child(appdir, "log lines")
     with mods.base.app_db("log.db", readonly=True) as reader:  # as the log's readers open it

@@ -208,6 +208,14 @@ def test_a_file_without_the_run_state_tables(mods, job):
     assert len(placed(run_pass(mods))) == 4
 
 
+def test_run_values_removed_by_another_connection_are_made_again(mods, job):
+    call(mods, "sync", "demo.pcb")
+    sql(job, "DELETE FROM RunJob")  # between two calls, e.g. by an older program
+    call(mods, "sync", "demo.pcb")
+    assert sql(job, "SELECT Value FROM RunJob WHERE Name = 'Pass'") == [("1",)]
+    assert call(mods, "next-action")["action"] == "affine-panel"
+
+
 def test_nozzles_left_out_replaced_and_missing(mods, job, appdir):
     sql(job, "INSERT INTO Materiel (Name, Footprint, Stack) VALUES ('U', 'QFN', 'Tray1'), ('B', 'BGA', 'Tray2')")
     sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES"
