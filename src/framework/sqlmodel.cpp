@@ -38,8 +38,93 @@ QVariant SqlModel::data(const QModelIndex& index, int role) const
         return QVariant();
     }
     if (role >= Qt::UserRole)
-        return QSqlRelationalTableModel::data(this->index(index.row(), role - Qt::UserRole), Qt::DisplayRole);
+        return shown(this->index(index.row(), role - Qt::UserRole));
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return shown(index);
     return QSqlRelationalTableModel::data(index, role);
+}
+
+QVariant SqlModel::shown(const QModelIndex& index) const
+{
+    if (!refreshed.isEmpty() && index.isValid()) {
+        const auto found = refreshed.constFind(index.row());
+        if (found != refreshed.constEnd())
+            return found->value(index.column());
+    }
+    return QSqlRelationalTableModel::data(index, Qt::DisplayRole);
+}
+
+bool SqlModel::prepareRowQuery()
+{
+    const QSqlIndex key = primaryKey();
+    const QSqlRecord columns = record();
+    if (quotedTable().isEmpty() || key.isEmpty() || columns.isEmpty())
+        return false;
+    QStringList shownColumns, terms;
+    for (int i = 0; i < columns.count(); ++i) {
+        if (!DbValue::isBracketable(columns.fieldName(i)))
+            return false;
+        shownColumns << DbValue::bracket(columns.fieldName(i));
+    }
+    for (int i = 0; i < key.count(); ++i) {
+        if (!DbValue::isBracketable(key.fieldName(i)))
+            return false;
+        terms << QStringLiteral("%1 IS ?").arg(DbValue::bracket(key.fieldName(i)));
+    }
+    const QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
+                             .arg(shownColumns.join(QLatin1Char(',')), quotedTable(), terms.join(QLatin1String(" AND ")));
+    if (text == rowQueryText)
+        return true;
+    rowQuery = QSqlQuery(database());
+    rowQuery.setForwardOnly(true);
+    rowQueryText = rowQuery.prepare(text) ? text : QString();
+    return !rowQueryText.isEmpty();
+}
+
+bool SqlModel::refreshRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    const QSqlRecord key = primaryValues(row);
+    const auto readRow = [this, &key]() {
+        if (key.isEmpty() || !prepareRowQuery())
+            return false;
+        for (int i = 0; i < key.count(); ++i)
+            rowQuery.bindValue(i, key.value(i));
+        return rowQuery.exec();
+    };
+    // The statement of a connection closed since fails: it is prepared again, once.
+    bool ran = readRow();
+    if (!ran && !rowQueryText.isEmpty()) {
+        rowQueryText.clear();
+        ran = readRow();
+    }
+    const bool found = ran && rowQuery.next();
+    if (found)
+        refreshed.insert(row, rowQuery.record());
+    rowQuery.finish(); // no read lock kept: the run's writers commit between placements
+    if (!found)
+        return selectRow(row);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
+bool SqlModel::selectRow(int row)
+{
+    refreshed.remove(row);
+    return QSqlRelationalTableModel::selectRow(row);
+}
+
+bool SqlModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    refreshed.remove(index.row());
+    return QSqlRelationalTableModel::setData(index, value, role);
+}
+
+void SqlModel::queryChange()
+{
+    refreshed.clear();
+    QSqlRelationalTableModel::queryChange();
 }
 
 QHash<int, QByteArray> SqlModel::roleNames() const
@@ -206,7 +291,7 @@ QVariant SqlModel::roleData(int row, const QString& column) const
             << QStringLiteral("roleData: [%1] is no column of [%2]").arg(column, tableName());
         return QVariant();
     }
-    return QSqlRelationalTableModel::data(index(row, col), Qt::DisplayRole);
+    return shown(index(row, col));
 }
 
 bool SqlModel::setRoleData(int row, const QString& column, const QVariant& value)

@@ -1,5 +1,7 @@
 #pragma once
 #include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlRelationalTableModel>
 #include <QStringList>
 #include <QVariantMap>
@@ -36,6 +38,14 @@ public:
     bool select() override;
     // Leaves the model without rows while its connection is closed; the table stays set.
     void clearRows();
+    // Reads one row again, found by its key, and shows what it holds now (what a writer elsewhere
+    // changed), the other rows as they were read: one row's cost whatever the size of the table,
+    // through one statement prepared once (a view's statement costs more to prepare than to run).
+    // The values stand for the row until the model is read again or the row is edited. A row that
+    // is gone, or a model without a key, is read as selectRow() reads it.
+    bool refreshRow(int row);
+    bool selectRow(int row) override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     Q_INVOKABLE QStringList roleList() const;
     Q_INVOKABLE QVariant roleData(int row, const QString& column) const;
@@ -55,8 +65,17 @@ public:
     // Rowids at and above this are used while rows move, so a moved list must stay below it.
     static constexpr qint64 parkRowid = 999999;
 
+protected:
+    void queryChange() override;
+
 private:
     void fetchAll();
+    QVariant shown(const QModelIndex& index) const;
+    bool prepareRowQuery();
+
+    QHash<int, QSqlRecord> refreshed;   // rows read again by refreshRow, by row
+    QSqlQuery rowQuery;                 // the statement of refreshRow, for rowQueryText
+    QString rowQueryText;
     bool knows(const QString& column) const;
     QString quotedTable() const;
     qint64 rowidOf(const QSqlRecord& key) const;

@@ -67,7 +67,7 @@ bool setStatus(int row, const QString& status)
     if (row >= m->rowCount())
         m->select();
     else
-        m->selectRow(row);
+        m->refreshRow(row);
     // A row shown "Done" has its run state recorded as such already: written again it would cost
     // one more commit per placement for the same values. An empty status is written even when shown,
     // since a row without a run state shows empty too.

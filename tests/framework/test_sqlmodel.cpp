@@ -4,7 +4,9 @@
 #include "logcapture.h"
 #include "sqlmodel.h"
 
+#include <QSignalSpy>
 #include <QSqlIndex>
+#include <QSqlQuery>
 #include <QtTest>
 
 using testkit::LogCapture;
@@ -231,6 +233,58 @@ private slots:
         QCOMPARE(table->rowCount(), 3);
         QVERIFY(operation == "move" ? table->moveRow(from, to) : table->removeRow(from));
         QCOMPARE(stored(), after);
+    }
+
+    // A row written from another connection is read again alone; the others stay as they were read
+    // until the model is read again.
+    void oneRowReadAgain()
+    {
+        freshJob({1, 2, 3});
+        const QString file = job.db.databaseName();
+        const auto elsewhere = [&file](const QString& sql) {
+            bool ok = false;
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
+                other.setDatabaseName(file);
+                ok = other.open() && QSqlQuery(other).exec(sql);
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+            return ok;
+        };
+        SqlModel* m = view();
+        QVERIFY(elsewhere("UPDATE Component SET X = rowid * 10"));
+        QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+        QVERIFY(m->refreshRow(1));
+        QCOMPARE(m->roleData(1, "X").toInt(), 20);
+        QCOMPARE(m->data(m->index(1, m->roleList().indexOf("X"))).toInt(), 20);
+        QVERIFY(m->roleData(0, "X").toInt() != 10);  // not read again
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+        QCOMPARE(reset.count(), 0);
+
+        // Read again whole, or written through the model: the values read alone stand no more.
+        QVERIFY(elsewhere("UPDATE Component SET X = 33 WHERE rowid = 2"));
+        QVERIFY(m->select());
+        QCOMPARE(m->roleData(1, "X").toInt(), 33);
+        QVERIFY(m->refreshRow(1));
+        QVERIFY(m->setRoleData(1, "X", 44));
+        QCOMPARE(m->roleData(1, "X").toInt(), 44);
+
+        // Its connection opened again: the statement is made again.
+        QVERIFY(job.load(file));
+        m->select();
+        QVERIFY(elsewhere("UPDATE Component SET X = 55 WHERE rowid = 3"));
+        QVERIFY(m->refreshRow(2));
+        QCOMPARE(m->roleData(2, "X").toInt(), 55);
+
+        // A row gone is read as the table model reads it, not shown as before.
+        QVERIFY(elsewhere("DELETE FROM Component WHERE rowid = 1"));
+        m->refreshRow(0);
+        QVERIFY(m->roleData(0, "X").toInt() != 10);
+        QVERIFY(m->select());
+        QCOMPARE(m->rowCount(), 2);
     }
 
     // What the job pages and the run do through the other views.
