@@ -49,11 +49,30 @@ def check_name(name):
 def under(folder, name):
     """The path of file `name` (checked with check_name) inside `folder`; refused when a link would
     take it out of that folder."""
-    folder = os.path.realpath(folder)
+    folder = _real_folder(folder)
     path = os.path.join(folder, check_name(name))
-    if os.path.dirname(os.path.realpath(path)) != folder:
+    # A name that is no link stays in the folder; only a link is followed to where it leads.
+    if os.path.islink(path) and os.path.dirname(os.path.realpath(path)) != folder:
         raise ValueError("file name leaves its folder: %r" % (name,))
     return path
+
+
+# Each folder's real path with the directory it named then: resolved again (a look at every part of
+# the path) only once the folder names another directory.
+_real_folders = {}
+
+
+def _real_folder(folder):
+    try:
+        found = os.stat(folder)
+    except OSError:
+        return os.path.realpath(folder)
+    identity = (found.st_dev, found.st_ino)
+    kept = _real_folders.get(folder)
+    if kept is None or kept[0] != identity:
+        kept = (identity, os.path.realpath(folder))
+        _real_folders[folder] = kept
+    return kept[1]
 
 
 def number(value):

@@ -37,3 +37,17 @@ def test_log_reaches_the_log_file_and_never_raises(mods, workdir, monkeypatch):
         raise OSError("disk gone")
     monkeypatch.setattr(mods.thread, "message", broken)
     mods.base.log("lost line")  # no exception
+
+
+# A folder behind a link is followed wherever the link is pointed, also after it was resolved once.
+def test_a_folder_behind_a_link_is_followed_after_the_link_moves(mods, tmp_path):
+    first, second, link = tmp_path / "first", tmp_path / "second", tmp_path / "linked"
+    first.mkdir(), second.mkdir()
+    link.symlink_to(first)
+    assert mods.base.under(str(link), "job.pcb") == str(first / "job.pcb")
+    link.unlink()
+    link.symlink_to(second)
+    assert mods.base.under(str(link), "job.pcb") == str(second / "job.pcb")
+    (second / "job.pcb").symlink_to(first / "job.pcb")
+    with pytest.raises(ValueError, match="leaves its folder"):
+        mods.base.under(str(link), "job.pcb")
