@@ -1901,12 +1901,15 @@ class _Strategy:
                 "compCount": count}
 
 
-# Each call commits before it answers, through the job file's rollback journal, so a killed program
-# finds what every answered call recorded ("Placing" before the nozzle goes down, "Done" before the
-# next decision): the journal, whose deletion is the commit, goes only once the file is synced.
-# NORMAL syncs the journal once, not twice, before the file is written; a journal a power cut tore
-# in that moment is told by its page checksums.
-_JOB_PRAGMAS = (("synchronous", "NORMAL"),)
+# Each call commits before it answers, through the job file's rollback journal, so a program killed
+# or a power cut after it finds what every answered call recorded ("Placing" before the nozzle goes
+# down, "Done" before the next decision). The journal is kept between calls with its header zeroed
+# (PERSIST): the zeroing, synced, is the commit. A journal deleted instead commits by an unlink that
+# no sync follows, so a power cut right after the call could bring it back and roll the record back;
+# and making and removing the file each call costs the file system more than the syncs do. NORMAL
+# syncs the journal once, not twice, before the file is written; a journal a power cut tore in that
+# moment is told by its page checksums.
+_JOB_PRAGMAS = (("journal_mode", "PERSIST"), ("synchronous", "NORMAL"))
 
 
 def _strategy_call(name, action):

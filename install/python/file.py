@@ -336,20 +336,42 @@ def content_stamp(path):
     journal and no one opens them in exclusive locking mode (which increments the counter only
     once while it holds the lock). A file in WAL mode gets no stamp: its changes may still lie in
     the "-wal" file, and a checkpoint writes them without touching the counter. Nor does a file
-    with a journal beside it: a writer is in the middle of a transaction, or was killed there and
-    is rolled back with its counter."""
+    with a journal beside it that holds a transaction: a writer is in the middle of one, or was
+    killed there and is rolled back with its counter. A journal kept between transactions (the run
+    strategy's) has its header zeroed, and the file is whole."""
     try:
         with open(path, "rb") as f:
             st = os.fstat(f.fileno())
             header = f.read(_HEADER.size)
     except OSError:
         return None
-    if len(header) != _HEADER.size or any(os.path.lexists(path + suffix) for suffix in _SIDECARS):
+    if len(header) != _HEADER.size or _journal_holds_transaction(path) \
+            or any(os.path.lexists(path + suffix) for suffix in _SIDECARS if suffix != "-journal"):
         return None
     magic, write_version, read_version, counter = _HEADER.unpack(header)
     if magic != _MAGIC or (write_version, read_version) != (1, 1):
         return None
     return [st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, counter]
+
+
+def _journal_holds_transaction(path):
+    """Whether database `path` has a rollback journal beside it that may hold a transaction: any but
+    a missing or empty one, or one whose header a commit zeroed (SQLite's own test of a hot journal
+    looks at its first byte)."""
+    if os.path.islink(path + "-journal"):
+        return True
+    try:
+        with open(path + "-journal", "rb") as journal:
+            head = journal.read(_ZEROED_JOURNAL_HEADER)
+    except FileNotFoundError:
+        return False
+    except OSError:
+        return True
+    return head.strip(b"\0") != b""
+
+
+# The bytes of a journal's header that a commit in PERSIST mode writes as zeros.
+_ZEROED_JOURNAL_HEADER = 28
 
 
 def _copy_is_open(state, name):

@@ -442,8 +442,15 @@ def held_in_wal(job):
     return con
 
 
+def journal_kept(job):
+    """What the run strategy leaves beside the job file between its calls: a journal whose header its
+    last commit zeroed (the pages after it are an old transaction's)."""
+    pathlib.Path(str(job) + "-journal").write_bytes(b"\0" * 28 + b"\x01" * 4068)
+
+
 CHANGES = {
     "nothing": lambda job: None,
+    "nothing, a journal kept beside": journal_kept,
     "same rows written": lambda job: rows(job, "UPDATE [Component] SET [Status] = [Status]"),
     "state without a stamp": stamp_dropped,
     "changed and back": changed_and_back,
@@ -461,6 +468,7 @@ CHANGES = {
 @pytest.mark.parametrize("change, verb, answer, digests", [
     ("nothing", "backup", "backed-up", 0),
     ("nothing", "save", "ok", 1),
+    ("nothing, a journal kept beside", "backup", "backed-up", 0),
     ("same rows written", "backup", "backed-up", 0),  # SQLite leaves the file as it is
     ("state without a stamp", "backup", "backed-up", 1),
     ("changed and back", "backup", "backed-up", 1),

@@ -1,6 +1,7 @@
 """What the run's commits keep: each record of the strategy is committed, through the job file's
-rollback journal and with its syncs, before the call answers, so a program killed right after it
-finds it; the run log's lines are committed to a write-ahead log, which a killed writer keeps too."""
+rollback journal (kept between calls, its header zeroed at each commit) and with its syncs, before
+the call answers, so a program killed right after it finds it; the run log's lines are committed to
+a write-ahead log, which a killed writer keeps too."""
 import os
 import subprocess
 import sys
@@ -57,11 +58,13 @@ def test_each_record_is_a_synced_commit_of_the_job_files_journal(mods, job, work
         call(mods, verb, "", row)
         db = _kept_connection(mods, job)
         assert not db.in_transaction
-        # a rollback journal keeps the job file one file; NORMAL or FULL sync the file before the commit
-        assert db.execute("PRAGMA journal_mode").fetchone()[0] == "delete"
+        # the commit is the journal's header zeroed and synced, not an unlink a power cut may undo;
+        # NORMAL or FULL sync the file before the commit
+        assert db.execute("PRAGMA journal_mode").fetchone()[0] == "persist"
         assert db.execute("PRAGMA synchronous").fetchone()[0] in (1, 2)
+        assert not mods.file._journal_holds_transaction(str(job))
         assert state_of(job, "R1") == state
-    assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == ["demo.pcb"]
+    assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == ["demo.pcb", "demo.pcb-journal"]
 
 
 def _change_counter(path):
