@@ -1456,14 +1456,16 @@ class _Run:
         """Adds what the run state lacks: its tables, indexes and triggers, and its named values.
         Checked again only after another connection wrote the file or the schema changed."""
         versions = self._versions()
-        if _state_checked.get(self.db) == versions:
-            return
-        if self._run_state_missing():
-            self.db.executescript(RUN_STATE_SQL)  # commits; the statements after it start another
-            self.db.execute("BEGIN IMMEDIATE")
-        self.db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
-                            list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
-        _state_checked.put(self.db, self._versions())
+        if _state_checked.get(self.db) != versions:
+            if self._run_state_missing():
+                self.db.executescript(RUN_STATE_SQL)  # commits; the statements after it start another
+                self.db.execute("BEGIN IMMEDIATE")
+            self.db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
+                                list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
+            versions = self._versions()
+            _state_checked.put(self.db, versions)
+        # Nothing later in the call changes the schema.
+        self.schema_version = versions[0]
 
     def _run_state_missing(self):
         """Whether a table, index or trigger of the run state is missing (reading the schema costs
@@ -1495,9 +1497,8 @@ class _Run:
     def _edit_stamp(self):
         """Changes with every edit the triggers count and with every schema change (one that
         removed or made again the triggers, during which edits went uncounted)."""
-        version = self.db.execute("PRAGMA schema_version").fetchone()[0]
         edits = self.db.execute("SELECT Value FROM RunJob WHERE Name = 'Edits'").fetchone()
-        return None if edits is None else "%d:%s" % (version, edits[0])
+        return None if edits is None else "%d:%s" % (self.schema_version, edits[0])
 
     def _edits_counted(self):
         found = self.db.execute("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (%s)"

@@ -56,6 +56,8 @@ QVariant SqlModel::shown(const QModelIndex& index) const
 
 bool SqlModel::prepareRowQuery()
 {
+    if (!rowQueryText.isEmpty())
+        return true;
     const QSqlIndex key = primaryKey();
     const QSqlRecord columns = record();
     if (quotedTable().isEmpty() || key.isEmpty() || columns.isEmpty())
@@ -73,8 +75,6 @@ bool SqlModel::prepareRowQuery()
     }
     const QString text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
                              .arg(shownColumns.join(QLatin1Char(',')), quotedTable(), terms.join(QLatin1String(" AND ")));
-    if (text == rowQueryText)
-        return true;
     rowQuery = QSqlQuery(database());
     rowQuery.setForwardOnly(true);
     rowQueryText = rowQuery.prepare(text) ? text : QString();
@@ -134,6 +134,7 @@ QHash<int, QByteArray> SqlModel::roleNames() const
 
 void SqlModel::setTable(const QString& tableName)
 {
+    rowQueryText.clear(); // refreshRow's statement is made for the new table at its first use
     roleDataList.clear();
     innerRoleList.clear();
     QSqlRelationalTableModel::setTable(tableName);

@@ -74,7 +74,7 @@ private:
     bool prepareRowQuery();
 
     QHash<int, QSqlRecord> refreshed;   // rows read again by refreshRow, by row
-    QSqlQuery rowQuery;                 // the statement of refreshRow, for rowQueryText
+    QSqlQuery rowQuery;                 // the statement of refreshRow, prepared from rowQueryText
     QString rowQueryText;
     bool knows(const QString& column) const;
     QString quotedTable() const;
