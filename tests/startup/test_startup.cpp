@@ -61,6 +61,22 @@ bool storeValue(const QString& file, const QString& sql)
     return done;
 }
 
+// The first column of the first row `sql` selects, or a null string.
+QString storedText(const QString& file, const QString& sql)
+{
+    QString text;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-read"));
+        db.setDatabaseName(Paths::appDir() + file);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(sql) && query.next())
+            text = query.value(0).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-read"));
+    return text;
+}
+
 // Wraps the Python side's start and stop so that the test sees every call, in order.
 const char recordThreadCalls[] = R"(
 import thread
@@ -360,6 +376,8 @@ private slots:
         QTest::newRow("version") << QStringList{"--version"} << 0 << "davadi " DAVADI_VERSION "\n";
         QTest::newRow("nothing") << QStringList{} << -1 << "";
         QTest::newRow("Qt's own options") << QStringList{"-platform", "offscreen"} << -1 << "";
+        QTest::newRow("help names the language") << QStringList{"--help"} << 0 << "--language <NAME>";
+        QTest::newRow("a language starts") << QStringList{"--language", "english"} << -1 << "";
     }
 
     void commandLine()
@@ -490,6 +508,55 @@ private slots:
             QVERIFY2(widgetTexts.contains(word),
                      qPrintable(word + QStringLiteral(" in ") + widgetTexts.join(QLatin1Char('|'))));
         started.reset();
+        QVERIFY(storeValue(
+            QStringLiteral("setting.db"),
+            QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'english' WHERE [Name] = 'Language'")));
+    }
+
+    // "--language NAME" sets that run's language: its texts and what the pages read as the language.
+    // The stored language stays for the next run; without the option it holds.
+    void runLanguage_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("manualTab");
+        QTest::newRow("chinese over english")
+            << "english" << QStringList{"--language", "chinese"} << "chinese"
+            << "手动测试";
+        QTest::newRow("english over chinese") << "chinese" << QStringList{"--language=english"} << "english"
+                                              << "Manual";
+        QTest::newRow("among Qt's options")
+            << "chinese" << QStringList{"-platform", "offscreen", "--language", "english"} << "english"
+            << "Manual";
+        QTest::newRow("none given") << "chinese" << QStringList{} << "chinese"
+                                    << "手动测试";
+    }
+
+    void runLanguage()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, language);
+        QFETCH(QString, manualTab);
+        startup.reset();
+        const QString select =
+            QStringLiteral("SELECT [Value] FROM [SystemOptions] WHERE [Name] = 'Language'");
+        QVERIFY(
+            storeValue(QStringLiteral("setting.db"),
+                       QStringLiteral("UPDATE [SystemOptions] SET [Value] = '%1' WHERE [Name] = 'Language'")
+                           .arg(stored)));
+        Startup::Options options = Startup::commandLineOptions(QStringList{"davadi"} + arguments);
+        options.installMessageHandler = false;
+        auto started = std::make_unique<Startup>(options);
+        QCOMPARE(started->start(), 0);
+        QCOMPARE(DatabaseEvent::dbEventSolo->languageGet(), language);
+        auto* window = qobject_cast<QQuickWindow*>(started->engine()->rootObjects().value(0));
+        QVERIFY(window);
+        const QStringList shown = textsOf(window->contentItem());
+        QVERIFY2(shown.contains(manualTab), qPrintable(shown.join(QLatin1Char('|'))));
+        started.reset();
+        QCOMPARE(storedText(QStringLiteral("setting.db"), select), stored);
         QVERIFY(storeValue(
             QStringLiteral("setting.db"),
             QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'english' WHERE [Name] = 'Language'")));
