@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QuitSafety::quitOnSignals();
-    Startup startup;
+    Startup startup(Startup::commandLineOptions(QCoreApplication::arguments()));
     const int status = startup.start();
     if (status != 0)
         return status;

@@ -40,6 +40,18 @@ Startup::Startup(const Options& opts) : options(opts)
 
 Startup::~Startup() = default;
 
+namespace {
+
+QCommandLineOption languageOption()
+{
+    return {QStringLiteral("language"),
+            QStringLiteral("Shows this run in the language NAME (language/NAME.qm of the install directory) "
+                           "whatever language is stored; the stored one stays."),
+            QStringLiteral("NAME")};
+}
+
+}
+
 int Startup::answerCommandLine(const QStringList& arguments, QTextStream& out)
 {
     QCommandLineParser parser;
@@ -48,6 +60,7 @@ int Startup::answerCommandLine(const QStringList& arguments, QTextStream& out)
         "DAVADI_WORK_DIR the work directory, DAVADI_BRIDGE_HOST and DAVADI_BRIDGE_PORT the machine."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    parser.addOption(languageOption());
     // Unknown options are not refused here: the GUI application takes its own (-platform, -style).
     parser.parse(arguments);
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -59,6 +72,17 @@ int Startup::answerCommandLine(const QStringList& arguments, QTextStream& out)
         return 0;
     }
     return -1;
+}
+
+Startup::Options Startup::commandLineOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption language = languageOption();
+    parser.addOption(language);
+    parser.parse(arguments);
+    Options options;
+    options.language = parser.value(language);
+    return options;
 }
 
 MachineObjects* Startup::machines()
@@ -80,6 +104,9 @@ int Startup::start()
     createDatabases(context);
     // A broken row is logged by the load and leaves its default; start-up goes on.
     DatabaseEvent::dbEventSolo->syncFromDatabase();
+    // In memory only: the language is never written back, so the next run starts in the stored one.
+    if (!options.language.isEmpty())
+        DatabaseEvent::dbEventSolo->languageSet(options.language);
     publishEvents(context);
     machines();
     addImageProvider();
@@ -154,9 +181,8 @@ void Startup::addImageProvider()
 
 void Startup::installTranslation()
 {
-    const QString language =
-        options.language.isEmpty() ? DatabaseEvent::dbEventSolo->language : options.language;
-    const QString file = QStringLiteral("%1/language/%2.qm").arg(Paths::appDir(), language);
+    const QString file =
+        QStringLiteral("%1/language/%2.qm").arg(Paths::appDir(), DatabaseEvent::dbEventSolo->language);
     // A refused file leaves every text in its source language; the empty translator is installed
     // all the same.
     if (!translation.load(translator, file))

@@ -22,7 +22,9 @@ public:
     struct Options {
         QUrl root = QUrl(QStringLiteral("qrc:/main.qml"));
         bool installMessageHandler = true;
-        QString language; // the translation to install; empty: the stored language
+        // This run's language (its translation, and what the pages read as the language); empty: the
+        // stored one. The stored value is left as it is.
+        QString language;
     };
 
     Startup();
@@ -41,6 +43,10 @@ public:
     // Answers "--help" and "--version" on `out` and gives the exit status; -1 when the program is
     // to start (other arguments, Qt's own among them, are left to the application).
     static int answerCommandLine(const QStringList& arguments, QTextStream& out);
+
+    // The options the command line sets ("--language NAME"); unknown arguments are left to the
+    // application, as answerCommandLine leaves them.
+    static Options commandLineOptions(const QStringList& arguments);
 
     // The seven machine objects of the process, made on first use and never freed.
     static MachineObjects* machines();

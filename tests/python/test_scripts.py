@@ -29,12 +29,17 @@ def tree(tmp_path):
     shutil.copy(TOP / "src" / "qml" / "main.qml", tmp_path / "src" / "qml")
     (tmp_path / "tests" / "startup" / "tryout").mkdir(parents=True)
     shutil.copy(TOP / "tests" / "startup" / "tryout" / "AllPages.qml", tmp_path / "tests" / "startup" / "tryout")
+    (tmp_path / "install" / "language").mkdir(parents=True)
+    for translation in (TOP / "install" / "language").glob("*.ts"):
+        (tmp_path / "install" / "language" / translation.name).touch()
     log = tmp_path / "calls.log"
     for tool in ("cmake", "ctest"):
         stub(tmp_path / "bin" / tool, f'echo "{tool} $*" >> "{log}"')
-    stub(tmp_path / "build" / "src" / "davadi")
+    stub(tmp_path / "build" / "src" / "davadi", f'echo "davadi $*" >> "{log}"')
     for program in ("davadi_screenshot", "davadi_tryout"):
         stub(tmp_path / "build" / "tests" / "startup" / program, f'echo "{program} $*" >> "{log}"')
+    stub(tmp_path / "tests" / "startup" / "tryout" / "demojob.py",
+         f'echo "demojob $DAVADI_APP_DIR $DAVADI_WORK_DIR" >> "{log}"; exit ${{DEMO_STATUS:-0}}')
     env = dict(os.environ, PATH=f"{tmp_path / 'bin'}:{os.environ['PATH']}", DISPLAY=":0",
                DAVADI_BUILD_DIR=str(tmp_path / "build"), DAVADI_WORK_DIR=str(tmp_path / "work"))
     env.pop("DAVADI_JOBS", None)
@@ -82,6 +87,44 @@ def test_run_pages_of_each_window(tree, args, program):
     else:
         assert done.returncode == 0, done.stderr
         assert started == [program]
+
+
+# The language is that run's, for every program; the demo job is made before the try-out window starts,
+# in the directories the program gets, and held as its current job.
+@pytest.mark.parametrize("args, expected", [
+    (["--language", "english"], ["davadi --language english"]),
+    (["--language", "chinese", "--", "-style", "fusion"], ["davadi --language chinese -style fusion"]),
+    (["--all-pages", "--language", "chinese"], ["davadi_tryout --language chinese"]),
+    (["--screenshot", "s.png", "--language", "english", "--page", "tools"],
+     ["davadi_screenshot s.png --page tools --language english"]),
+    (["--all-pages", "--demo-job"], ["demojob {app} {work}", "davadi_tryout --job demo.pcb"]),
+    (["--all-pages", "--demo-job", "--screenshot", "s.png", "--page", "file"],
+     ["demojob {app} {work}", "davadi_screenshot s.png --page file --all-pages --job demo.pcb"]),
+    (["--all-pages", "--demo-job", "--language", "english"],
+     ["demojob {app} {work}", "davadi_tryout --language english --job demo.pcb"]),
+    (["--language", "klingon"], "no translation 'klingon'"),
+    (["--language", "../language/english"], "no translation"),
+    (["--demo-job"], "--demo-job goes with --all-pages"),
+    (["--demo-job", "--screenshot", "s.png"], "--demo-job goes with --all-pages"),
+])
+def test_run_language_and_demo_job(tree, args, expected):
+    done, calls = run(tree, "run", "--no-sim", *args)
+    started = [c.strip() for c in calls if not c.startswith(("cmake", "ctest"))]
+    if isinstance(expected, str):
+        assert done.returncode == 2 and expected in done.stderr, done.stderr
+        assert calls == []
+    else:
+        assert done.returncode == 0, done.stderr
+        app, work = tree[0] / "build" / "appdir", tree[0] / "work"
+        assert started == [e.format(app=f"{app}/", work=work) for e in expected]
+
+
+def test_run_starts_no_program_when_the_demo_job_fails(tree):
+    top, env, log = tree
+    tree = (top, dict(env, DEMO_STATUS="1"), log)
+    done, calls = run(tree, "run", "--no-sim", "--all-pages", "--demo-job")
+    assert done.returncode != 0
+    assert [c for c in calls if c.startswith("davadi")] == []
 
 
 @pytest.mark.parametrize("jobs, expected", [(None, str(os.cpu_count())), ("3", "3")])

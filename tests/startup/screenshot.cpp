@@ -2,23 +2,57 @@
 // selects a page or opens a dialog, then saves a picture of the main window and quits. Needs a
 // real display or Xvfb (the offscreen platform grabs empty pictures).
 //   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--eval JS] [--language NAME] [--size WxH]
-//   [--delay MS] [--all-pages]
+//   [--delay MS] [--all-pages] [--job NAME] [--texts FILE]
 // --eval runs a QML expression in the window's context once the page shows (a sub-page, a popup);
+// given again, each runs once the one before has settled (see below);
 // --language installs that translation in place of the stored language's; --size resizes the window;
-// --all-pages pictures the try-out window of every built page (tryout.h) in place of the main window.
+// --all-pages pictures the try-out window of every built page (tryout.h) in place of the main window;
+// --job holds that job file as the job-file pages' current one (tryout.h); --texts writes the texts
+// the picture shows (every visible item's "text"), one a line, so a test can tell what it pictures.
 #include "eventobjects.h"
 #include "startup.h"
 #include "tryout.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
+
+namespace {
+
+// A step that keeps its block dialog open longer is pictured as it stands.
+constexpr int busyLimitMs = 30000;
+
+// Depth first, popups included (they live in the window's overlay, a child of its content item).
+bool writeShownTexts(QQuickWindow* window, const QString& path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QList<QQuickItem*> items{window->contentItem()};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeLast();
+        if (!item->isVisible() || item->opacity() == 0)
+            continue;
+        const QVariant text = item->property("text");
+        if (text.userType() == QMetaType::QString && !text.toString().isEmpty())
+            out.write(text.toString().toUtf8() + '\n');
+        const QList<QQuickItem*> children = item->childItems();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            items << *it;
+    }
+    return out.flush();
+}
+
+}
 
 int main(int argc, char* argv[])
 {
@@ -38,6 +72,10 @@ int main(int argc, char* argv[])
                       QStringLiteral("ms"), QStringLiteral("2500")});
     parser.addOption(
         {QStringLiteral("all-pages"), QStringLiteral("picture the try-out window of every page")});
+    const QCommandLineOption job = TryOut::jobOption();
+    parser.addOption(job);
+    parser.addOption({QStringLiteral("texts"), QStringLiteral("file for the texts the picture shows"),
+                      QStringLiteral("file")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -51,6 +89,7 @@ int main(int argc, char* argv[])
     Startup startup(options);
     if (startup.start() != 0)
         return 1;
+    TryOut::holdJob(parser.value(job));
     if (allPages)
         TryOut::openJobMachines(&app);
     auto* window = qobject_cast<QQuickWindow*>(startup.engine()->rootObjects().first());
@@ -60,15 +99,6 @@ int main(int argc, char* argv[])
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
     if (size.size() == 2)
         window->resize(size[0].toInt(), size[1].toInt());
-    if (parser.isSet(QStringLiteral("eval"))) {
-        QTimer::singleShot(delay * 3 / 4, [&] {
-            QQmlExpression expression(startup.engine()->rootContext(), window,
-                                      parser.value(QStringLiteral("eval")));
-            expression.evaluate();
-            if (expression.hasError())
-                std::fprintf(stderr, "davadi_screenshot: %s\n", qPrintable(expression.error().toString()));
-        });
-    }
     if (parser.isSet(QStringLiteral("page")))
         QTimer::singleShot(delay / 2, [&] {
             PageEvent::pageEventSolo->currentPageSet(parser.value(QStringLiteral("page")));
@@ -79,12 +109,55 @@ int main(int argc, char* argv[])
         QTimer::singleShot(delay / 2, [request] { DialogEvent::DialogEventSolo->qmlMsg(request); });
     }
     int status = 1;
-    QTimer::singleShot(delay, [&] {
+    const auto takePicture = [&] {
         const QImage picture = window->grabWindow();
         status = !picture.isNull() && picture.save(out) ? 0 : 1;
+        if (parser.isSet(QStringLiteral("texts")) &&
+            !writeShownTexts(window, parser.value(QStringLiteral("texts"))))
+            status = 1;
         std::fprintf(stderr, "davadi_screenshot: %s %s (%dx%d)\n", status == 0 ? "wrote" : "could not write",
                      qPrintable(out), picture.width(), picture.height());
         QCoreApplication::quit();
+    };
+    // The expressions run in turn, each once the one before has settled: a quarter of the delay has
+    // passed with no block dialog open (a job loads behind one). The picture follows the last alike.
+    const QStringList steps = parser.values(QStringLiteral("eval"));
+    bool busy = false;
+    QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &app,
+                     [&busy](const QVariantMap& msg) {
+                         if (msg.value(QStringLiteral("dialog")) == QLatin1String("block"))
+                             busy = msg.value(QStringLiteral("opt")) == QLatin1String("open");
+                     });
+    int next = 0;
+    QElapsedTimer settled, stepStarted;
+    QTimer tick;
+    const auto runStep = [&] {
+        QQmlExpression expression(startup.engine()->rootContext(), window, steps.at(next++));
+        expression.evaluate();
+        if (expression.hasError())
+            std::fprintf(stderr, "davadi_screenshot: %s\n", qPrintable(expression.error().toString()));
+        settled.start();
+        stepStarted.start();
+    };
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (busy && stepStarted.elapsed() < busyLimitMs) {
+            settled.start();
+            return;
+        }
+        if (settled.elapsed() < delay / 4)
+            return;
+        if (next < steps.size()) {
+            runStep();
+            return;
+        }
+        tick.stop();
+        takePicture();
+    });
+    QTimer::singleShot(steps.isEmpty() ? delay : delay * 3 / 4, [&] {
+        if (steps.isEmpty())
+            return takePicture();
+        runStep();
+        tick.start(50);
     });
     app.exec();
     return status;

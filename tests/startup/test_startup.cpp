@@ -61,6 +61,29 @@ bool storeValue(const QString& file, const QString& sql)
     return done;
 }
 
+bool storeLanguage(const QString& language)
+{
+    return storeValue(
+        QStringLiteral("setting.db"),
+        QStringLiteral("UPDATE [SystemOptions] SET [Value] = '%1' WHERE [Name] = 'Language'").arg(language));
+}
+
+// The first column of the first row `sql` selects, or a null string.
+QString storedText(const QString& file, const QString& sql)
+{
+    QString text;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-read"));
+        db.setDatabaseName(Paths::appDir() + file);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(sql) && query.next())
+            text = query.value(0).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-read"));
+    return text;
+}
+
 // Wraps the Python side's start and stop so that the test sees every call, in order.
 const char recordThreadCalls[] = R"(
 import thread
@@ -360,6 +383,8 @@ private slots:
         QTest::newRow("version") << QStringList{"--version"} << 0 << "davadi " DAVADI_VERSION "\n";
         QTest::newRow("nothing") << QStringList{} << -1 << "";
         QTest::newRow("Qt's own options") << QStringList{"-platform", "offscreen"} << -1 << "";
+        QTest::newRow("help names the language") << QStringList{"--help"} << 0 << "--language <NAME>";
+        QTest::newRow("a language starts") << QStringList{"--language", "english"} << -1 << "";
     }
 
     void commandLine()
@@ -427,9 +452,13 @@ private slots:
     // The texts follow the configured language: English from its file; the Chinese file only
     // replaces the texts that are not Chinese at their source; a language without a file leaves
     // every text as it stands, and start-up goes on. A dialog built in C++ (the cover warning) is
-    // translated as it is sent; the base widgets' words come out of the same file.
+    // translated as it is sent; the base widgets' words come out of the same file. "--language NAME"
+    // sets that run's language, also what the pages read as the language; the stored one stays for
+    // the next run.
     void language_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("shell");
         QTest::addColumn<QString>("cover");
@@ -438,29 +467,38 @@ private slots:
                                         "top_xxx", "middle",  "bottom_xxx"};
         const QStringList chineseShell{"Q9",     "手动测试", "出厂设置", "工具",
                                        "贴装头", "上相机",   "XY驱动",   "吸气"};
-        QTest::newRow("english") << "english" << QStringList{"Q9",   "Manual",     "Settings", "Tools",
-                                                             "Head", "Top camera", "XY drive", "Vacuum"}
-                                 << "Cover open..."
-                                 << QStringList{"Message", "OK",     "Text input", "Angle range",
-                                                "Top",     "Middle", "Bottom"};
-        QTest::newRow("chinese") << "chinese" << chineseShell << "舱门打开..."
-                                 << QStringList{"消息", "确定", "文本输入", "角度范围",
-                                                "顶部", "中部", "底部"};
-        QTest::newRow("no such file") << "klingon" << chineseShell << "舱门打开..." << sourceWidgets;
+        const QStringList englishShell{"Q9",   "Manual",     "Settings", "Tools",
+                                       "Head", "Top camera", "XY drive", "Vacuum"};
+        const QStringList englishWidgets{"Message", "OK",     "Text input", "Angle range",
+                                         "Top",     "Middle", "Bottom"};
+        const QStringList chineseWidgets{"消息", "确定", "文本输入", "角度范围", "顶部", "中部", "底部"};
+        const QStringList none;
+        QTest::newRow("english") << "english" << none << "english" << englishShell << "Cover open..."
+                                 << englishWidgets;
+        QTest::newRow("chinese") << "chinese" << none << "chinese" << chineseShell << "舱门打开..."
+                                 << chineseWidgets;
+        QTest::newRow("no such file")
+            << "klingon" << none << "klingon" << chineseShell << "舱门打开..." << sourceWidgets;
+        QTest::newRow("chinese for the run") << "english" << QStringList{"--language", "chinese"} << "chinese"
+                                             << chineseShell << "舱门打开..." << chineseWidgets;
+        QTest::newRow("english for the run") << "chinese" << QStringList{"--language=english"} << "english"
+                                             << englishShell << "Cover open..." << englishWidgets;
+        QTest::newRow("among Qt's options")
+            << "chinese" << QStringList{"-platform", "offscreen", "--language", "english"} << "english"
+            << englishShell << "Cover open..." << englishWidgets;
     }
 
     void language()
     {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, arguments);
         QFETCH(QString, language);
         QFETCH(QStringList, shell);
         QFETCH(QString, cover);
         QFETCH(QStringList, widgets);
         startup.reset();
-        QVERIFY(
-            storeValue(QStringLiteral("setting.db"),
-                       QStringLiteral("UPDATE [SystemOptions] SET [Value] = '%1' WHERE [Name] = 'Language'")
-                           .arg(language)));
-        Startup::Options options;
+        QVERIFY(storeLanguage(stored));
+        Startup::Options options = Startup::commandLineOptions(QStringList{"davadi"} + arguments);
         options.installMessageHandler = false;
         auto started = std::make_unique<Startup>(options);
         QCOMPARE(started->start(), 0);
@@ -490,9 +528,10 @@ private slots:
             QVERIFY2(widgetTexts.contains(word),
                      qPrintable(word + QStringLiteral(" in ") + widgetTexts.join(QLatin1Char('|'))));
         started.reset();
-        QVERIFY(storeValue(
-            QStringLiteral("setting.db"),
-            QStringLiteral("UPDATE [SystemOptions] SET [Value] = 'english' WHERE [Name] = 'Language'")));
+        QCOMPARE(storedText(QStringLiteral("setting.db"),
+                            QStringLiteral("SELECT [Value] FROM [SystemOptions] WHERE [Name] = 'Language'")),
+                 stored);
+        QVERIFY(storeLanguage(QStringLiteral("english")));
     }
 
     // A translation is taken only as the build wrote it: a damaged, cut or absent file (or one

@@ -20,6 +20,10 @@ ApplicationWindow {
     height: 1080
     color: "#e2eaf5"
 
+    // The job-file frame shows only its modes ("files", "edit", "work"); the property starts outside
+    // them, which would leave the "Job files" tab an empty frame until a job is chosen.
+    Component.onCompleted: pageEvent.filePage = "files"
+
     // The values of "currentPage" of "pageEvent" each page answers to.
     readonly property var pages: [
         { label: "Manual", page: "manual" },

@@ -4,12 +4,29 @@
 // machines are opened after it, as the page tests open them.
 #include "eventobjects.h"
 
+#include <QCommandLineOption>
 #include <QTimer>
 #include <QUrl>
 
 namespace TryOut {
 
 inline QUrl root() { return QUrl(QStringLiteral("qrc:/tryout/AllPages.qml")); }
+
+// "--job NAME": a job file of the work directory that the job-file pages hold as their current file
+// from the start, so that an edit or work page chosen by an expression shows that job.
+inline QCommandLineOption jobOption()
+{
+    return {QStringLiteral("job"), QStringLiteral("job file of the work directory to hold as current"),
+            QStringLiteral("NAME")};
+}
+
+inline void holdJob(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    EditEvent::editEventSolo->currentFileSet(name);
+    WorkEvent::workEventSolo->currentFileSet(name);
+}
 
 inline void openJobMachines(QObject* context)
 {

@@ -1,0 +1,134 @@
+"""The README's screenshot recipes of the job pages, each run as scripts/run runs it: the demo job made
+afresh, the picture taken under Xvfb against the simulator, with a private install and work directory.
+Each picture must show the job (its rows, its materials, its board), never the empty page of a job-file
+frame without a job or the "File error!" tip. The programs come from CTest's environment."""
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+import pytest
+
+TOP = Path(__file__).resolve().parents[3]
+RECIPE = "scripts/run --all-pages --demo-job --screenshot "
+# What only the demo job's page shows, by the page a recipe pictures.
+SHOWS = {
+    "files": ["demo.pcb"],
+    "coordinateList": ["U1", "NE555", "SOIC8"],
+    "pcb": ["PcbFiducial", "128", "102"],
+    "materiel": ["NE555", "LeftStack01"],
+    "component": ["U1", "NE555"],
+    "work": ["U1", "NE555"],
+}
+EMPTY_PAGE = ("File error!", "文件错误!")
+LIMIT = 60
+
+
+def recipes():
+    lines = [line.strip() for line in (TOP / "README.md").read_text(encoding="utf-8").splitlines()]
+    return [shlex.split(line)[1:] for line in lines if line.startswith(RECIPE)]
+
+
+def pictured(arguments):
+    """The page a recipe pictures: the file list, an edit sub-page or the work page."""
+    expression = "; ".join(value for option, value in zip(arguments, arguments[1:]) if option == "--eval")
+    mode = re.search(r'pageEvent\.filePage = "(\w+)"', expression)
+    sub = re.search(r'editEvent\.currentPage = "(\w+)"', expression)
+    mode = mode.group(1) if mode else "files"
+    return sub.group(1) if mode == "edit" and sub else mode
+
+
+def program_arguments(arguments, texts):
+    """The screenshot program's arguments for scripts/run's, as scripts/run hands them on."""
+    out, rest = [], list(arguments)
+    while rest:
+        word = rest.pop(0)
+        if word == "--screenshot":
+            out.insert(0, rest.pop(0))
+        elif word == "--demo-job":
+            out += ["--job", "demo.pcb"]
+        else:
+            out.append(word)
+    return out + ["--texts", str(texts)]
+
+
+def started(command, pattern):
+    """A process in a session of its own, and the groups of the first match of `pattern` (a line by
+    line pattern) in its output."""
+    output = tempfile.TemporaryFile()
+    process = subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                               start_new_session=True)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and process.poll() is None:
+        output.seek(0)
+        found = re.search(pattern, output.read().decode(errors="replace"), re.M)
+        if found:
+            return process, found.groups()
+        time.sleep(0.05)
+    process.kill()
+    process.wait()
+    raise RuntimeError("%s did not start" % command[0])
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+@pytest.fixture(scope="module")
+def machine(tmp_path_factory):
+    root = tmp_path_factory.mktemp("recipes")
+    app, work = root / "app", root / "work"
+    shutil.copytree(os.environ["DAVADI_RECIPE_APPDIR"], app)
+    work.mkdir()
+    xvfb, (display,) = started(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                               r"^(\d+)$")
+    simulator = None
+    try:
+        simulator, (port, cameras) = started(
+            [os.environ["DAVADI_RECIPE_SIMULATOR"], "--port", "0", "--time-scale", "1"],
+            # Both lines come out in one write; the cameras' only when their port was free.
+            r"^listening on 127\.0\.0\.1:(\d+)$(?:\ncameras on 127\.0\.0\.1:(\d+)$)?")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        env.update(DISPLAY=":" + display, DAVADI_APP_DIR=str(app) + "/", DAVADI_WORK_DIR=str(work) + "/",
+                   DAVADI_BRIDGE_HOST="127.0.0.1", DAVADI_BRIDGE_PORT=port, DAVADI_LOCAL_IP="127.0.0.1")
+        if cameras:
+            env.update(DAVADI_CAMERA_PORT=cameras)
+        yield env, root
+    finally:
+        if simulator:
+            stop(simulator)
+        stop(xvfb)
+
+
+def test_readme_lists_a_recipe_for_every_job_page():
+    assert sorted(pictured(r) for r in recipes()) == sorted(SHOWS)
+
+
+@pytest.mark.parametrize("arguments", recipes(), ids=pictured)
+def test_recipe_pictures_the_demo_job(machine, arguments):
+    env, root = machine
+    demo = subprocess.run([str(TOP / "tests" / "startup" / "tryout" / "demojob.py")], env=env,
+                          capture_output=True, text=True, timeout=LIMIT)
+    assert demo.returncode == 0, demo.stderr
+    picture = root / Path(arguments[arguments.index("--screenshot") + 1]).name
+    texts = picture.with_suffix(".txt")
+    command = program_arguments(arguments, texts)
+    command[0] = str(picture)
+    shot = subprocess.run([os.environ["DAVADI_RECIPE_SCREENSHOT"], *command], env=env, capture_output=True,
+                          text=True, timeout=LIMIT)
+    assert shot.returncode == 0, shot.stderr
+    assert picture.stat().st_size > 0
+    shown = texts.read_text(encoding="utf-8").splitlines()
+    for word in SHOWS[pictured(arguments)]:
+        assert word in shown, (word, shown)
+    for tip in EMPTY_PAGE:
+        assert not any(tip in line for line in shown), shown
