@@ -432,14 +432,16 @@ Item {
                                           page.teachCorner([X, Y], qsTr("拼板 ") + Value + " : ", qsTr("设置首器件"), "Set Panel Origin") } }
                 }
             }
+            // Names the buttons below, as they are labelled, in the order they are pressed; on a line
+            // of its own, so that a long translation never pushes them off the page.
+            Text { objectName: "boardChangedText"; visible: page.boardChanged; color: "red"; font.pixelSize: 18
+                   width: board.width - 2 * sections.x; wrapMode: Text.Wrap
+                   text: deleteButton.visible
+                         ? qsTr("拼板或基板原点在生成坐标后已更改, 请按 “%1”, 选 “%2”, 再按 “%3”!")
+                               .arg(deleteButton.text).arg(deleteComponentsQuestion.button1.text).arg(generateButton.text)
+                         : qsTr("拼板或基板原点在生成坐标后已更改, 请按 “%1”!").arg(generateButton.text) }
             Row {
                 spacing: 16
-                // Names the buttons on screen, as they are labelled, in the order they are pressed.
-                Text { objectName: "boardChangedText"; visible: page.boardChanged; color: "red"; font.pixelSize: 18
-                       text: deleteButton.visible
-                             ? qsTr("拼板或基板原点在生成坐标后已更改, 请按 “%1”, 选 “%2”, 再按 “%3”!")
-                                   .arg(deleteButton.text).arg(deleteComponentsQuestion.button1.text).arg(generateButton.text)
-                             : qsTr("拼板或基板原点在生成坐标后已更改, 请按 “%1”!").arg(generateButton.text) }
                 Button { id: generateButton; objectName: "generateButton"; text: qsTr("生成坐标"); visible: page.synced && editEvent.compListExist === 0; onClicked: page.startGeneration() }
                 Button { id: deleteButton; objectName: "deleteComponents"; text: qsTr("删除坐标"); visible: page.synced && editEvent.compListExist === 1; onClicked: deleteComponentsQuestion.open() }
                 Button { objectName: "previewButton"; text: page.multiple ? qsTr("拼板生成") : qsTr("整板生成"); onClicked: page.openPreview() }
