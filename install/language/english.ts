@@ -1723,6 +1723,10 @@
         <translation>Generating...</translation>
     </message>
     <message>
+        <source>拼板首器件已由 %1 变为 %2, 请重新示教!</source>
+        <translation>The first component was %1 when the panels were taught and is now %2: teach the panels again!</translation>
+    </message>
+    <message>
         <source>生成完成!</source>
         <translation>Generated!</translation>
     </message>
@@ -1891,8 +1895,12 @@
         <translation>Set first component</translation>
     </message>
     <message>
-        <source>拼板或基板原点在生成坐标后已更改, 请重新生成坐标!</source>
-        <translation>The panels or the board origin changed after "Generate coordinates": generate the coordinates again!</translation>
+        <source>拼板或基板原点在生成坐标后已更改, 请按 “%1”, 选 “%2”, 再按 “%3”!</source>
+        <translation>The panels or the board origin changed after the coordinates were generated: press "%1", answer "%2", then press "%3"!</translation>
+    </message>
+    <message>
+        <source>拼板或基板原点在生成坐标后已更改, 请按 “%1”!</source>
+        <translation>The panels or the board origin changed after the coordinates were generated: press "%1"!</translation>
     </message>
     <message>
         <source>生成坐标</source>

@@ -32,6 +32,8 @@ import base
 EMPTY_WIDTH = 0.05
 # Tolerance of the deviation check against rounding of the measured radii (mm).
 _EPS = 1e-9
+# Two positions of one row of a list are the same within this (mm).
+_POSITION_EPS = 1e-6
 
 # The cell each head last picked from each tray, so that a dump puts the part back where it came from.
 _last_pick = {}
@@ -439,6 +441,7 @@ def update_panel_unit(name):
     def work(db):
         columns, rows = _panel_grid(db)
         db.execute("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
+        _drop_panel_records(db)
         db.executemany("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) "
                        "VALUES ('PanelUnit', ?, '0', '0', '0', '0', 'False')",
                        [(str(n),) for n in range(1, columns * rows + 1)])
@@ -465,7 +468,7 @@ def panel_origins(columns, rows, left_bottom, right_bottom, left_top, mirrored):
 
 def update_panel_list(name):
     """Each panel's origin interpolated from the corner panels (see the conventions above), rotation
-    0. "ok" or an error text."""
+    0, taught for the rows the corners were taught for. "ok" or an error text."""
     def work(db):
         columns, rows = _panel_grid(db)
         units = db.execute("SELECT rowid, [Value], [Index] FROM [PCB] WHERE [Name] = 'PanelUnit'").fetchall()
@@ -477,6 +480,7 @@ def update_panel_list(name):
         for n, (x, y) in enumerate(panel_origins(columns, rows, *corners, mirrored), start=1):
             db.execute("UPDATE [PCB] SET [X] = ?, [Y] = ?, [Type] = '0' WHERE rowid = ?",
                        (_kept(x), _kept(y), numbers[n]["rowid"]))
+        _panels_taught_as_corners(db, columns, rows)
         return "ok"
     return _geometry("update_panel_list", name, work)
 
@@ -526,6 +530,97 @@ def update_fiducial_list(name, panel=1):
     return _geometry("update_fiducial_list", name, work)
 
 
+# The rows the panels' positions were taught for. A panel's origin is where the imported list's
+# first row lies on it: corners taught while another row was first would put every generated
+# component that far beside its pad. Each taught position keeps the row it was taught for as a
+# "Taught" row of [PCB]: Value the corner panel ("LeftBottom", "RightBottom", "LeftTop") or the
+# panel number, Type the row's designator, X and Y its position in its list, Index the list (0 the
+# imported list, 1 the hand-made one: the list the board page names). A panel placed from the
+# corners takes the records of the corners the grid uses. A position taught while the list was
+# empty, and a job taught before the records were kept, has none and is not compared.
+TAUGHT_ROW = "Taught"
+_CORNERS = ("LeftBottom", "RightBottom", "LeftTop")
+
+
+class FirstRowChanged(Exception):
+    """The imported list's first row is not the row its panels' positions were taught for."""
+
+    def __init__(self, taught, first):
+        super().__init__("the panels were taught for %s, the list's first row is %s" % (taught, first))
+        self.taught, self.first = taught, first
+
+
+def _first_row(db, table):
+    """(designator, Mid X, Mid Y) of the list's first row; None for an empty list."""
+    row = db.execute("SELECT [Designator], [Mid X] AS mx, [Mid Y] AS my FROM [%s] ORDER BY rowid LIMIT 1"
+                     % table).fetchone()
+    if row is None:
+        return None
+    return "" if row["Designator"] is None else str(row["Designator"]), \
+        _finite(row["mx"], "Mid X"), _finite(row["my"], "Mid Y")
+
+
+def _taught_target(db, target):
+    if str(target) in _CORNERS:
+        return str(target)
+    number = str(base.to_int(target, -1))
+    if db.execute("SELECT 1 FROM [PCB] WHERE [Name] = 'PanelUnit' AND [Value] = ?", (number,)).fetchone() is None:
+        raise ValueError("no corner panel or panel %r" % (target,))
+    return number
+
+
+def taught(name, target):
+    """Records the row that the position of `target` (a corner panel's name or a panel number) was
+    just taught for: the first row of the list the board page names (the hand-made list in
+    coordinate mode 1, else the imported list); none while that list is empty. "ok" or an error text."""
+    def work(db):
+        value = _taught_target(db, target)
+        db.execute("DELETE FROM [PCB] WHERE [Name] = ? AND [Value] = ?", (TAUGHT_ROW, value))
+        index = 1 if base.to_int(_pcb_row(db, "Version")["X"], 0) == 1 else 0
+        first = _first_row(db, _LISTS[index])
+        if first is not None:
+            db.execute("INSERT INTO [PCB] ([Name], [Value], [Type], [X], [Y], [Index]) VALUES (?, ?, ?, ?, ?, ?)",
+                       (TAUGHT_ROW, value) + first + (index,))
+        return "ok"
+    return _geometry("taught", name, work)
+
+
+def _drop_panel_records(db):
+    db.execute("DELETE FROM [PCB] WHERE [Name] = ? AND [Value] NOT IN (%s)" % ", ".join("?" * len(_CORNERS)),
+               (TAUGHT_ROW,) + _CORNERS)
+
+
+def _panels_taught_as_corners(db, columns, rows):
+    """Every panel placed from the corners takes the records of the corners the grid uses."""
+    used = ("LeftBottom",) + (("RightBottom",) if columns > 1 else ()) + (("LeftTop",) if rows > 1 else ())
+    _drop_panel_records(db)
+    records = db.execute("SELECT [Type], [X], [Y], [Index] FROM [PCB] WHERE [Name] = ? AND [Value] IN (%s) "
+                         "ORDER BY rowid" % ", ".join("?" * len(used)), (TAUGHT_ROW,) + used).fetchall()
+    panels = db.execute("SELECT [Value] FROM [PCB] WHERE [Name] = 'PanelUnit' ORDER BY rowid").fetchall()
+    db.executemany("INSERT INTO [PCB] ([Name], [Value], [Type], [X], [Y], [Index]) VALUES (?, ?, ?, ?, ?, ?)",
+                   [(TAUGHT_ROW, p["Value"]) + tuple(r) for p in panels for r in records])
+
+
+def _row_label(designator, x, y, place):
+    return "%s (%s, %s)" % (designator, base.number(x), base.number(y)) if place else designator
+
+
+def _check_taught(db, rows):
+    """Refuses (FirstRowChanged) to place the imported list `rows` from another first row than the
+    one its panels' positions were taught for. The imported list's positions are its own: the same
+    designator at another position is another file's part."""
+    designator = "" if rows[0][0]["Designator"] is None else str(rows[0][0]["Designator"])
+    x, y = rows[0][1], rows[0][2]
+    for t in db.execute("SELECT [Type], [X], [Y], [Index] FROM [PCB] WHERE [Name] = ? AND [Value] IN "
+                        "(SELECT [Value] FROM [PCB] WHERE [Name] = 'PanelUnit') ORDER BY rowid", (TAUGHT_ROW,)):
+        same = str(t["Type"]) == designator
+        here = base.to_int(t["Index"], 0) != 0 or math.hypot(base.to_float(t["X"], math.inf) - x,
+                                                              base.to_float(t["Y"], math.inf) - y) <= _POSITION_EPS
+        if not (same and here):
+            raise FirstRowChanged(_row_label(str(t["Type"]), base.to_float(t["X"]), base.to_float(t["Y"]), same),
+                                  _row_label(designator, x, y, same))
+
+
 def _list_rows(db, table):
     rows = db.execute("SELECT [Designator], [Comment], [Footprint], [Mid X] AS mx, [Mid Y] AS my, [Rotation] "
                       "FROM [%s] ORDER BY rowid" % table).fetchall()
@@ -535,20 +630,23 @@ def _list_rows(db, table):
              _finite(r["Rotation"] if r["Rotation"] not in (None, "") else 0, "Rotation")) for r in rows]
 
 
-def _from_original(rows, panel, angle):
-    """A CAD list: offsets from its first row, turned with the board and the panel."""
-    turn = angle + panel["turn"]
-    x0, y0 = rows[0][1], rows[0][2]
-    for row, x, y, rotation in rows:
-        dx, dy = _turn(x - x0, y - y0, turn)
-        yield row, panel["origin"][0] + dx, panel["origin"][1] + dy, rotation + turn
+def _offsets(table, rows, panels):
+    """The rows' positions as offsets from the point that lands on each panel's origin: the imported
+    list's first row (a CAD list), or the first panel's origin for the hand-made list, taught on it."""
+    x0, y0 = (rows[0][1], rows[0][2]) if table == "OriginalList" else panels[0]["origin"]
+    return [(x - x0, y - y0) for _, x, y, _ in rows]
 
 
-def _from_manual(rows, panel, first):
-    """A list taught on the first panel: moved onto `panel` with it."""
-    for row, x, y, rotation in rows:
-        tx, ty = _carry((x, y), first, panel)
-        yield row, tx, ty, rotation + panel["turn"] - first["turn"]
+def _turns(table, panels, angle):
+    """Each panel's turn of the offsets: a CAD list turns with the board and the panel, a list taught
+    on the first panel by the panel's turn from it."""
+    if table == "OriginalList":
+        return [angle + p["turn"] for p in panels]
+    return [p["turn"] - panels[0]["turn"] for p in panels]
+
+
+def _board_angle(db):
+    return _finite(_pcb_row(db, "Orthogonality")["Value"], "board angle")
 
 
 # Steps that "生成坐标" runs before a generation, in the generation's transaction: the material
@@ -597,9 +695,11 @@ def _restore_setups(db, kept):
 
 
 # What a generation turned into component positions: the board's corners, the grid, the corner
-# panels and the panel table. Kept beside the components, so that a job whose board or panels
-# changed since is not run at the old positions.
-_BOARD_ROWS = ("Origin", "Orthogonality", "PanelDomain", "PanelOffset", "PanelUnit")
+# panels, the panel table and the rows they were taught for. Kept beside the components, so that a
+# job whose board or panels changed since is not run at the old positions. Beside it, in [Type],
+# the extent of each list it placed: {list: [low x, low y, high x, high y]} of the list's offsets
+# (see _offsets), so that the run knows where each panel's components belong.
+_BOARD_ROWS = ("Origin", "Orthogonality", "PanelDomain", "PanelOffset", "PanelUnit", TAUGHT_ROW)
 GENERATED_ROW = "Generated"
 
 
@@ -609,9 +709,40 @@ def _board_stamp(db):
     return json.dumps([["" if v is None else str(v) for v in r] for r in rows], ensure_ascii=False)
 
 
-def _stamp_generation(db):
+def _extent(offsets):
+    xs, ys = [o[0] for o in offsets], [o[1] for o in offsets]
+    return [min(xs), min(ys), max(xs), max(ys)]
+
+
+def _generated_extents(db):
+    """The extents the last generation recorded ({} for a job generated before they were kept); a
+    record that is not one box of four numbers per list raises ValueError."""
+    row = db.execute("SELECT [Type] FROM [PCB] WHERE [Name] = ?", (GENERATED_ROW,)).fetchone()
+    if row is None or row["Type"] in (None, ""):
+        return {}
+    try:
+        extents = json.loads(row["Type"])
+    except (TypeError, ValueError):
+        raise ValueError("the generation's extents are unreadable: %r" % (row["Type"],)) from None
+    if not isinstance(extents, dict) or any(t not in _LISTS or not isinstance(b, list) or len(b) != 4
+                                            for t, b in extents.items()):
+        raise ValueError("the generation's extents are unreadable: %r" % (row["Type"],))
+    return {t: [_finite(v, "extent") for v in b] for t, b in extents.items()}
+
+
+def _stamp_generation(db, extents):
+    """Records the board of the generation that placed the lists of `extents`; a list placed before
+    whose components are still there keeps its extent."""
+    try:
+        before = _generated_extents(db)
+    except ValueError:
+        before = {}
+    kept = {t: b for t, b in before.items() if t not in extents and
+            db.execute("SELECT 1 FROM [Component] WHERE [Area] = ? LIMIT 1", (t,)).fetchone() is not None}
+    kept.update(extents)
     db.execute("DELETE FROM [PCB] WHERE [Name] = ?", (GENERATED_ROW,))
-    db.execute("INSERT INTO [PCB] ([Name], [Value]) VALUES (?, ?)", (GENERATED_ROW, _board_stamp(db)))
+    db.execute("INSERT INTO [PCB] ([Name], [Value], [Type]) VALUES (?, ?, ?)",
+               (GENERATED_ROW, _board_stamp(db), json.dumps(kept, sort_keys=True)))
 
 
 def _board_changed(db):
@@ -623,9 +754,9 @@ def _board_changed(db):
 
 
 def board_changed(name, editing=False):
-    """"changed" when the job's components were generated from other board corners, panel grid or
-    panel table than the job holds now, else "ok"; the job file of the run, or with `editing` the
-    working copy of the job being edited. An error text when the job cannot be read."""
+    """"changed" when the job's components were generated from other board corners, panel grid,
+    panel table or taught rows than the job holds now, else "ok"; the job file of the run, or with
+    `editing` the working copy of the job being edited. An error text when the job cannot be read."""
     def work(db):
         return "changed" if _board_changed(db) else "ok"
     if editing:
@@ -638,8 +769,11 @@ def board_changed(name, editing=False):
 
 
 # The board as far as the job knows it, for the run's check that a part is set down on its board:
-# strips [x, y, dx, dy, low, high], each holding the points p with low <= (p - (x, y)) . (dx, dy) <= high
-# (an open side infinite), margin included. What the job cannot bound gives no strip.
+# regions, one per panel and list placed, each a list of strips [x, y, dx, dy, low, high]; a point
+# lies in a strip when low <= (p - (x, y)) . (dx, dy) <= high (an open side infinite), and on the
+# board when it lies in every strip of one region. A region is the extent of the list's rows,
+# turned and shifted with its panel, within the taught corners; margin included. A job generated
+# before the extents were kept has the taught corners alone; with neither, no region.
 BOARD_MARGIN = 3.0
 
 
@@ -652,8 +786,9 @@ def _along(point, origin, direction):
     return (point[0] - origin[0]) * direction[0] + (point[1] - origin[1]) * direction[1]
 
 
-def _corner_strips(db, origins):
-    """Between the two taught corners along the bottom edge, and on the side of it the panels are."""
+def _corner_strips(db, inner):
+    """Between the two taught corners along the bottom edge, and on the side of it where the points
+    `inner` (the panels' middles) are."""
     left, right = _pcb_point(db, "Origin"), _pcb_point(db, "Orthogonality")
     length = math.hypot(right[0] - left[0], right[1] - left[1])
     if length < _EPS or not any(left + right):
@@ -661,7 +796,7 @@ def _corner_strips(db, origins):
     edge = ((right[0] - left[0]) / length, (right[1] - left[1]) / length)
     strips = [_strip(left, edge, 0.0, length)]
     normal = (-edge[1], edge[0])
-    sides = [_along(o, left, normal) for o in origins]
+    sides = [_along(p, left, normal) for p in inner]
     if all(v > BOARD_MARGIN for v in sides):
         strips.append(_strip(left, normal, low=0.0))
     elif all(v < -BOARD_MARGIN for v in sides):
@@ -669,38 +804,31 @@ def _corner_strips(db, origins):
     return strips
 
 
-def _grid_strips(db, panels):
-    """Within one panel pitch around the panels' first components, along each axis the grid has:
-    panels do not overlap, so no part lies a whole pitch beyond its panel's first component."""
-    columns, rows = _panel_grid(db)
-    if any(abs(fold_angle(p["turn"])) > _EPS and abs(abs(fold_angle(p["turn"])) - 180.0) > _EPS for p in panels):
-        return []  # a panel turned by a quarter has no extent along the grid's axes
-    left_bottom, right_bottom, left_top = (_pcb_point(db, "PanelOffset", v) for v in ("LeftBottom", "RightBottom", "LeftTop"))
-    steps = []
-    for count, far in ((columns, right_bottom), (rows, left_top)):
-        step = ((far[0] - left_bottom[0]) / (count - 1), (far[1] - left_bottom[1]) / (count - 1)) if count > 1 else None
-        steps.append(step if step and math.hypot(*step) > _EPS else None)
-    column, row = steps
-    cross = column[0] * row[1] - column[1] * row[0] if column and row else 0.0
-    if abs(cross) > _EPS:
-        # The grid's own coordinates: each dual vector counts pitches along its axis only.
-        duals = [(row[1] / cross, -row[0] / cross), (-column[1] / cross, column[0] / cross)]
-    else:
-        step = column or row
-        duals = [(step[0] / math.hypot(*step) ** 2, step[1] / math.hypot(*step) ** 2)] if step else []
-    strips = []
-    for dual in duals:
-        spans = [_along(p["origin"], left_bottom, dual) for p in panels]
-        strips.append(_strip(left_bottom, dual, min(spans) - 1.0, max(spans) + 1.0))
-    return strips
+def _panel_boxes(db, panels):
+    """(strips, middle) of each panel and list the generation placed: the list's extent turned
+    with the panel about its origin."""
+    extents = _generated_extents(db)
+    angle = _board_angle(db) if extents else 0.0
+    boxes = []
+    for table, (x0, y0, x1, y1) in sorted(extents.items()):
+        for panel, turn in zip(panels, _turns(table, panels, angle)):
+            along, across = _turn(1.0, 0.0, turn), _turn(0.0, 1.0, turn)
+            mx, my = _turn((x0 + x1) / 2.0, (y0 + y1) / 2.0, turn)
+            boxes.append(([_strip(panel["origin"], along, x0, x1), _strip(panel["origin"], across, y0, y1)],
+                          (panel["origin"][0] + mx, panel["origin"][1] + my)))
+    return boxes
 
 
 def board_outline(name):
-    """The strips of the job `name` (the job file of the run), or an error text."""
+    """The regions of the job `name` (the job file of the run), or an error text."""
     try:
         with base.connect(_job_path(name), readonly=True) as db:
             panels = _panels(db)
-            return _corner_strips(db, [p["origin"] for p in panels]) + _grid_strips(db, panels)
+            boxes = _panel_boxes(db, panels)
+            corners = _corner_strips(db, [m for _, m in boxes] or [p["origin"] for p in panels])
+            if not boxes:
+                return [corners] if corners else []
+            return [corners + strips for strips, _ in boxes]
     except (LookupError, ValueError, ArithmeticError, TypeError, sqlite3.Error) as error:
         return _refused("board_outline", error)
 
@@ -708,37 +836,47 @@ def board_outline(name):
 def generate_comps(name, table, before=()):
     """Appends one `Component` row per panel and row of `table` ("OriginalList" or "ManualList"),
     panels in PanelList order, rows in list order, after the steps `before` (material steps, or a
-    list generated first). "ok" or an error text (nothing written, nothing of the steps kept)."""
+    list generated first). "ok", an error text (nothing written, nothing of the steps kept), or,
+    when the imported list's first row is not the one the panels were taught for, {"taught": that
+    row, "first": the list's first row} (designators, with their positions when they are equal)."""
     def work(db, table=table):
         if table not in _LISTS:
             raise ValueError("not a coordinate list: %r" % (table,))
         rows = _list_rows(db, table)
         panels = _panels(db)
-        angle = _finite(_pcb_row(db, "Orthogonality")["Value"], "board angle")
+        if table == "OriginalList":
+            _check_taught(db, rows)
+        offsets = _offsets(table, rows, panels)
         out = []
-        for panel in panels:
-            placed = _from_original(rows, panel, angle) if table == "OriginalList" else _from_manual(rows, panel, panels[0])
-            for row, x, y, rotation in placed:
-                out.append((row["Designator"], _kept(x), _kept(y), _kept_angle(rotation),
-                            row["Comment"], row["Footprint"], panel["skip"], panel["value"], table, ""))
+        for panel, turn in zip(panels, _turns(table, panels, _board_angle(db))):
+            for (row, _, _, rotation), (dx, dy) in zip(rows, offsets):
+                tx, ty = _turn(dx, dy, turn)
+                out.append((row["Designator"], _kept(panel["origin"][0] + tx), _kept(panel["origin"][1] + ty),
+                            _kept_angle(rotation + turn), row["Comment"], row["Footprint"], panel["skip"],
+                            panel["value"], table, ""))
         db.executemany("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], "
                        "[Skip], [Panel], [Area], [Status]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", out)
-        return "ok"
+        return _extent(offsets)
 
     def steps(db):
         kept = _materiel_setups(db)
+        extents = {}
         for step in before:
             if step in _LISTS:
-                work(db, step)
+                extents[step] = work(db, step)
             else:
                 _material_step(db, step)
-        answer = work(db)
+        extents[table] = work(db)
         _restore_setups(db, kept)
-        _stamp_generation(db)
-        return answer
+        _stamp_generation(db, extents)
+        return "ok"
     if not isinstance(before, (list, tuple)):
         return _refused("generate_comps", "the steps before a generation are a list")
-    return _geometry("generate_comps", name, steps)
+    try:
+        return _geometry("generate_comps", name, steps)
+    except FirstRowChanged as refusal:
+        base.log("generate_comps: %s" % refusal)
+        return {"taught": refusal.taught, "first": refusal.first}
 
 
 def rigid_transform(origins, targets):

@@ -55,8 +55,8 @@ def set_grid(copy, columns, rows_, corners=((10, 20), (90, 22), (12, 70))):
         set_row(copy, "PanelOffset", value, X=x, Y=y)
 
 
-def build_panels(mods, copy, columns, rows_, mirrored=()):
-    set_grid(copy, columns, rows_)
+def build_panels(mods, copy, columns, rows_, mirrored=(), corners=((10, 20), (90, 22), (12, 70))):
+    set_grid(copy, columns, rows_, corners)
     assert mods.database.update_panel_unit("board.pcb") == "ok"
     for n in mirrored:
         run(copy, "UPDATE [PCB] SET [Index] = '1' WHERE [Name] = 'PanelUnit' AND [Value] = ?", str(n))
@@ -374,6 +374,7 @@ def test_correction_refuses_without_entries(mods, job, origins, targets, panels)
     lambda d, n: d.update_fiducial_list(n, 1),
     lambda d, n: d.generate_comps(n, "OriginalList"),
     lambda d, n: d.correction(n, {"0": [0, 0]}, {"0": [1, 1]}, {"0": "1"}),
+    lambda d, n: d.taught(n, "LeftBottom"),
 ])
 @pytest.mark.parametrize("name", ["other.pcb", "missing.pcb", "../board.pcb"])
 def test_only_the_job_being_edited_is_touched(mods, job, workdir, call, name):
@@ -485,6 +486,107 @@ def test_regeneration_keeps_the_set_up_of_surviving_materials(mods, job, appdir,
         assert after[("1u", "C0805")][:2] == ("", 4)
 
 
+# ---- the rows the panels were taught for ----
+
+# The imported list with a bottom-side row first, as imported.
+LAYERED = [("C9", "1u", "C0603", 80, 95, 0), ("R1", "10k", "R0402", 100, 100, 0), ("C1", "1u", "C0603", 110, 100, 90)]
+
+
+def teach(mods, *targets):
+    for target in targets:
+        assert mods.database.taught("board.pcb", target) == "ok", target
+
+
+def taught_rows(copy):
+    return rows(copy, "SELECT CAST([Value] AS TEXT), [Type], [X], [Y], [Index] FROM [PCB] WHERE [Name] = 'Taught' "
+                      "ORDER BY rowid")
+
+
+def taught_on_c9(mods, copy):
+    """A 2 x 1 panel whose corners were taught while C9 was the list's first row, panels placed from them."""
+    build_panels(mods, copy, 2, 1)
+    fill_list(copy, "OriginalList", LAYERED)
+    teach(mods, "LeftBottom", "RightBottom")
+    assert mods.database.update_panel_list("board.pcb") == "ok"
+
+
+def reimport(entries):
+    def change(copy):
+        run(copy, "DELETE FROM [OriginalList]")
+        fill_list(copy, "OriginalList", entries)
+    return change
+
+
+# The corners were taught for C9; the list's first row then changed (or not) before the generation.
+@pytest.mark.parametrize("change, table, answer", [
+    (None, "OriginalList", "ok"),
+    (reimport(LAYERED), "OriginalList", "ok"),
+    # the layer selector keeps the top side
+    (lambda c: run(c, "DELETE FROM [OriginalList] WHERE [Designator] = 'C9'"), "OriginalList", {"taught": "C9", "first": "R1"}),
+    # a row moved to the top
+    (lambda c: run(c, "UPDATE [OriginalList] SET rowid = 0 WHERE [Designator] = 'C1'"), "OriginalList",
+     {"taught": "C9", "first": "C1"}),
+    # another file whose first row has the same designator elsewhere
+    (reimport([("C9", "1u", "C0603", 81.5, 95, 0)] + LAYERED[1:]), "OriginalList",
+     {"taught": "C9 (80, 95)", "first": "C9 (81.5, 95)"}),
+    # the hand-made list is taught on the board: its rows do not hang on the first one
+    (lambda c: fill_list(c, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90)]), "ManualList", "ok"),
+])
+def test_generation_refuses_another_first_row_than_the_taught_one(mods, job, change, table, answer):
+    taught_on_c9(mods, job)
+    assert [r[:2] for r in taught_rows(job)] == [("LeftBottom", "C9"), ("RightBottom", "C9"),
+                                                 ("1", "C9"), ("1", "C9"), ("2", "C9"), ("2", "C9")]
+    if change:
+        change(job)
+    assert mods.database.generate_comps("board.pcb", table) == answer
+    assert (components(job) == []) == (answer != "ok")
+
+
+def test_panels_keep_the_rows_they_were_placed_and_taught_for(mods, job):
+    def generate():
+        return mods.database.generate_comps("board.pcb", "OriginalList", ["DELETE FROM [Component]"])
+    taught_on_c9(mods, job)
+    run(job, "DELETE FROM [OriginalList] WHERE [Designator] = 'C9'")
+    # corners taught again, the panels still where C9 was
+    teach(mods, "LeftBottom", "RightBottom")
+    assert generate() == {"taught": "C9", "first": "R1"}
+    assert mods.database.update_panel_list("board.pcb") == "ok"
+    assert generate() == "ok"
+    # panel 2 taught while C1 was first
+    run(job, "UPDATE [OriginalList] SET rowid = 0 WHERE [Designator] = 'C1'")
+    teach(mods, "2")
+    run(job, "UPDATE [OriginalList] SET rowid = 9 WHERE [Designator] = 'C1'")
+    assert generate() == {"taught": "C1", "first": "R1"}
+    # the hand-made list named by the page (coordinate mode 1)
+    set_row(job, "Version", X=1)
+    fill_list(job, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90)])
+    teach(mods, "2")
+    assert taught_rows(job)[-1] == ("2", "U1", 12, 21, 1)
+    assert generate() == {"taught": "U1", "first": "R1"}
+    # new panel units drop the panels' records, the corners' stay
+    assert mods.database.update_panel_unit("board.pcb") == "ok"
+    assert [r[:2] for r in taught_rows(job)] == [("LeftBottom", "R1"), ("RightBottom", "R1")]
+
+
+@pytest.mark.parametrize("setup", ["no record", "taught while the list was empty"])
+def test_a_job_without_records_generates_as_before(mods, job, setup):
+    build_panels(mods, job, 2, 1)
+    if setup != "no record":
+        teach(mods, "LeftBottom", "RightBottom")
+        assert mods.database.update_panel_list("board.pcb") == "ok"
+    fill_list(job, "OriginalList", LAYERED[1:])
+    assert taught_rows(job) == []
+    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+
+
+@pytest.mark.parametrize("target", ["3", "RightTop", "", "../x"])
+def test_only_a_corner_panel_or_a_panel_is_taught(mods, job, target):
+    build_panels(mods, job, 2, 1)
+    fill_list(job, "OriginalList", LAYERED)
+    assert mods.database.taught("board.pcb", target).startswith("error")
+    assert taught_rows(job) == []
+
+
 # ---- what the generation used: the board and panels it turned into positions ----
 
 @pytest.mark.parametrize("change", [
@@ -494,6 +596,7 @@ def test_regeneration_keeps_the_set_up_of_surviving_materials(mods, job, appdir,
     "UPDATE [PCB] SET [Value] = 3 WHERE [Name] = 'Orthogonality'",
     "UPDATE [PCB] SET [Y] = 30 WHERE [Name] = 'PanelOffset' AND [Value] = 'RightBottom'",
     "UPDATE [PCB] SET [X] = 3 WHERE [Name] = 'PanelDomain'",
+    "INSERT INTO [PCB] ([Name], [Value], [Type], [X], [Y], [Index]) VALUES ('Taught', 'LeftBottom', 'C9', 0, 0, 0)",
 ])
 def test_a_board_changed_after_generation_is_told_until_regenerated(mods, job, change):
     build_panels(mods, job, 2, 1)
@@ -525,30 +628,105 @@ def test_the_run_reads_the_job_file_and_passes_an_older_job(mods, job, workdir):
 
 # ---- the board's outline for the run ----
 
-def inside(strips, point):
-    return all(low <= (point[0] - x) * dx + (point[1] - y) * dy <= high for x, y, dx, dy, low, high in strips)
+def inside(outline, point):
+    """The run's test of a board position (boardoutline.h): within every strip of one region."""
+    return not outline or any(all(low <= (point[0] - x) * dx + (point[1] - y) * dy <= high
+                                  for x, y, dx, dy, low, high in region) for region in outline)
 
 
-@pytest.mark.parametrize("grid, corners, board, points", [
-    # a 3 x 2 panel (pitch (40, 1) and (2, 50)): one pitch around the first components, 3 mm margin
-    ((3, 2), ((10, 20), (90, 22), (12, 70)), None,
-     [((10, 20), True), ((130, 122), True), ((-30, -30), True), ((-35, 0), False), ((175, 72), False),
-      ((50, 125), False), ((50, -34), False)]),
-    # a single board: the taught corners bound it along the bottom edge and to the side its panel is on
-    ((1, 1), ((10, 20), (0, 0), (0, 0)), ((0, 0), (100, 0)),
-     [((10, 20), True), ((-2.9, 500), True), ((102.9, 1), True), ((-3.1, 20), False), ((103.1, 20), False),
-      ((50, -3.1), False)]),
-    # a single board without taught corners: nothing bounded
-    ((1, 1), ((10, 20), (0, 0), (0, 0)), None, [((10, 20), True), ((-900, 900), True)]),
-])
-def test_board_outline(mods, job, workdir, grid, corners, board, points):
+# Two designs: 10 x 8 mm from its first row at the left bottom; 40 x 40 mm from its first row at the
+# right bottom, which reaches back against the grid's skew.
+DESIGNS = {"small": [("R1", "10k", "R0402", 100, 100, 0), ("C1", "1u", "C0603", 110, 100, 90),
+                     ("U1", "mcu", "QFN", 105, 108, 0)],
+           "wide": [("R1", "10k", "R0402", 140, 100, 0), ("C1", "1u", "C0603", 100, 100, 90),
+                    ("C2", "1u", "C0603", 100, 140, 0), ("U1", "mcu", "QFN", 140, 140, 45),
+                    ("U2", "mcu", "QFN", 120, 120, 0)]}
+BOARD = ((-60, 15), (260, 15))
+# Panel grids on a 44 mm pitch from the left-bottom panel's first component at (10, 20): grid,
+# corner panels (left bottom, right bottom, left top), board corners, board angle, mirrored panels.
+LAYOUTS = {
+    "one board": ((1, 1), ((10, 20), (0, 0), (0, 0)), BOARD, 0, ()),
+    "two panels in one row": ((2, 1), ((10, 20), (54, 20), (0, 0)), BOARD, 0, ()),
+    "one column of three": ((1, 3), ((10, 20), (0, 0), (10, 108)), BOARD, 0, ()),
+    "2 x 2": ((2, 2), ((10, 20), (54, 20), (10, 64)), BOARD, 0, ()),
+    "2 x 2, rows shifted 18 mm": ((2, 2), ((10, 20), (54, 20), (28, 64)), BOARD, 0, ()),
+    "2 x 2, rows shifted -15 mm, turned 4 degrees": ((2, 2), ((10, 20), (54, 23), (-5, 64)), None, 4, ()),
+    "2 x 2, panel 4 mirrored": ((2, 2), ((10, 20), (54, 20), (10, 64)), BOARD, 0, (4,)),
+    "first row 1 mm above the board's edge": ((1, 1), ((10, 20), (0, 0), (0, 0)), ((-60, 19), (260, 19)), 0, ()),
+}
+
+
+def generated_outline(mods, copy, workdir, layout, design="small", table="OriginalList"):
+    """The outline the run reads from the job generated on `layout`, and the generated positions."""
     import shutil
-    build_panels(mods, job, grid[0], grid[1])
-    set_grid(job, grid[0], grid[1], corners)
-    assert mods.database.update_panel_list("board.pcb") == "ok"
+    grid, corners, board, angle, mirrored = LAYOUTS[layout]
+    build_panels(mods, copy, grid[0], grid[1], mirrored, corners)
     if board:
-        set_row(job, "Origin", X=board[0][0], Y=board[0][1])
-        set_row(job, "Orthogonality", X=board[1][0], Y=board[1][1])
+        set_row(copy, "Origin", X=board[0][0], Y=board[0][1])
+        set_row(copy, "Orthogonality", X=board[1][0], Y=board[1][1])
+    set_row(copy, "Orthogonality", Value=angle)
+    entries = DESIGNS[design]
+    if table == "ManualList":  # taught on the first panel: its first row on the panel's origin
+        x0, y0 = entries[0][3] - corners[0][0], entries[0][4] - corners[0][1]
+        entries = [e[:3] + (e[3] - x0, e[4] - y0) + e[5:] for e in entries]
+    fill_list(copy, table, entries)
+    assert mods.database.generate_comps("board.pcb", table) == "ok"
+    shutil.copy(copy, workdir / "other.pcb")
+    return mods.database.board_outline("other.pcb"), rows(copy, "SELECT [X], [Y] FROM [Component] ORDER BY rowid")
+
+
+# No correctly generated component is off its board, whatever the grid's skew, turn or mirroring;
+# one edited 30 mm up, down, left or right of a panel of the small design is.
+@pytest.mark.parametrize("table", ["OriginalList", "ManualList"])
+@pytest.mark.parametrize("design", sorted(DESIGNS))
+@pytest.mark.parametrize("layout", sorted(LAYOUTS))
+def test_generated_components_lie_on_the_board_and_edits_off_it(mods, job, workdir, layout, design, table):
+    outline, placed = generated_outline(mods, job, workdir, layout, design, table)
+    grid = LAYOUTS[layout][0]
+    assert outline and len(placed) == len(DESIGNS[design]) * grid[0] * grid[1]
+    assert [p for p in placed if not inside(outline, p)] == []
+    if design == "small":
+        moves = [(0, 30), (0, -30), (-30, 0), (30, 0)]
+        assert [(p, m) for p in placed for m in moves if inside(outline, (p[0] + m[0], p[1] + m[1]))] == []
+
+
+@pytest.mark.parametrize("layout, points", [
+    # the component corners, the margin and what the old strips let through
+    ("two panels in one row", [((10, 20), True), ((64, 28), True), ((7, 17), True), ((23, 31), True),
+                               ((15, 31.1), False), ((15, 28 + 13.8), False), ((35, 24), False),
+                               ((-10, 24), False), ((67.1, 24), False)]),
+    ("2 x 2", [((15, 75), True), ((15, 72 + 6.8), False), ((59, 75.1), False), ((15, 45), False), ((60, 70), True)]),
+    ("2 x 2, rows shifted 18 mm", [((28, 64), True), ((82, 64), True), ((77, 72), True), ((24.9, 68), False),
+                                   ((85.1, 68), False)]),
+    ("first row 1 mm above the board's edge", [((15, 17), True), ((15, 19 - 3.1), False), ((15, 19 - 10), False),
+                                               ((15, 19 - 25), False), ((15, 31), True), ((15, 31.1), False)]),
+])
+def test_board_outline(mods, job, workdir, layout, points):
+    outline, _ = generated_outline(mods, job, workdir, layout)
+    assert [(p, inside(outline, p)) for p, _ in points] == points
+
+
+@pytest.mark.parametrize("record, points", [
+    # generated before the extents were kept: the taught corners alone, along the edge and above it
+    ("", [((10, 20), True), ((15, 500), True), ((262.9, 20), True), ((263.1, 20), False), ((15, 11.9), False)]),
+    # an extent the run cannot read is an error, not a board
+    ("[1, 2]", "error"),
+    ('{"OriginalList": [0, 0, "x", 8]}', "error"),
+])
+def test_an_older_or_unreadable_generation_record(mods, job, workdir, record, points):
+    import shutil
+    generated_outline(mods, job, workdir, "one board")
+    run(job, "UPDATE [PCB] SET [Type] = ? WHERE [Name] = 'Generated'", record)
     shutil.copy(job, workdir / "other.pcb")
-    strips = mods.database.board_outline("other.pcb")
-    assert [(p, inside(strips, p)) for p, _ in points] == points
+    outline = mods.database.board_outline("other.pcb")
+    if points == "error":
+        assert isinstance(outline, str) and outline.startswith("error")
+    else:
+        assert [(p, inside(outline, p)) for p, _ in points] == points
+
+
+def test_nothing_known_bounds_nothing(mods, job, workdir):
+    import shutil
+    build_panels(mods, job, 1, 1)
+    shutil.copy(job, workdir / "other.pcb")
+    assert mods.database.board_outline("other.pcb") == []

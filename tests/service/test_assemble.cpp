@@ -447,8 +447,10 @@ void TestAssemble::outcomes()
         if (s == "beyond")
             c = with(c, {{"X", 5000}});
         // The board begins 1 mm beyond head 1's pad along Y; head 2's pad lies on it.
-        if (s == "offBoard")
-            assembly()->boardOutline = {QVariant(QVariantList{0, 0, 0, 1, pad(c).y() + 1, qInf()})};
+        if (s == "offBoard") {
+            const QVariantList strip{0, 0, 0, 1, pad(c).y() + 1, qInf()};
+            assembly()->boardOutline = {QVariant(QVariantList{QVariant(strip)})};
+        }
         if (s == "badStack")
             c = with(c, {{"Stack", "LeftStack77"}});
         if (s == "badAffine")

@@ -62,13 +62,23 @@ Item {
     Timer { id: showTimer; interval: 150; onTriggered: page.refresh() }
 
     // ---- section 1 ----
-    // A changed corner field; the board's corners also give a new angle.
+    // A changed corner field; the board's corners also give a new angle, a corner panel's first
+    // component the row it was typed for.
     function setCorner(property, text) {
         if (!Board.numberText(text) || Number(text) === editEvent[property])
             return
         editEvent[property] = Number(text)
         if (property.indexOf("pcb") === 0)
             Board.updateAngle(runpy, editEvent)
+        else
+            Board.recordTaught(runpy, editEvent.currentFile, property.replace(/^panel|[XY]$/g, ""))
+        checkBoard()
+    }
+    // A panel's first component typed in the panel table.
+    function setPanelValue(row, role, text) {
+        page.panelList.setRoleData(row, role, text)
+        if (role !== "Rotation")
+            Board.recordTaught(runpy, editEvent.currentFile, page.panelList.roleData(row, "Value"))
         checkBoard()
     }
     function chooseSingle() {
@@ -204,7 +214,9 @@ Item {
         var ok = result.ok
         if (ok)
             editEvent.compListExist = 1
-        tips(ok ? qsTr("生成完成!") : qsTr("生成失败!") + (result.reason !== "" ? "\n" + result.reason : ""))
+        var reason = result.retaught ? qsTr("拼板首器件已由 %1 变为 %2, 请重新示教!").arg(result.retaught.taught).arg(result.retaught.first)
+                                     : result.reason
+        tips(ok ? qsTr("生成完成!") : qsTr("生成失败!") + (reason !== "" ? "\n" + reason : ""))
         materielLib.select()
         componentLib.select()
         checkBoard()
@@ -412,7 +424,7 @@ Item {
                         TextField { width: 140; objectName: "panel" + modelData; text: String(panelEntry.values[modelData])
                                     validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
                                     onEditingFinished: if (text !== String(panelEntry.values[modelData]))
-                                                           page.panelList.setRoleData(panelEntry.row, modelData, text) }
+                                                           page.setPanelValue(panelEntry.row, modelData, text) }
                     }
                     CheckBox { width: 140; checked: Skip === "True"; onToggled: page.panelList.setRoleData(index, "Skip", checked ? "True" : "False") }
                     Button { text: qsTr("锁定")
@@ -420,12 +432,18 @@ Item {
                                           page.teachCorner([X, Y], qsTr("拼板 ") + Value + " : ", qsTr("设置首器件"), "Set Panel Origin") } }
                 }
             }
+            // Names the buttons below, as they are labelled, in the order they are pressed; on a line
+            // of its own, so that a long translation never pushes them off the page.
+            Text { objectName: "boardChangedText"; visible: page.boardChanged; color: "red"; font.pixelSize: 18
+                   width: board.width - 2 * sections.x; wrapMode: Text.Wrap
+                   text: deleteButton.visible
+                         ? qsTr("拼板或基板原点在生成坐标后已更改, 请按 “%1”, 选 “%2”, 再按 “%3”!")
+                               .arg(deleteButton.text).arg(deleteComponentsQuestion.button1.text).arg(generateButton.text)
+                         : qsTr("拼板或基板原点在生成坐标后已更改, 请按 “%1”!").arg(generateButton.text) }
             Row {
                 spacing: 16
-                Text { objectName: "boardChangedText"; visible: page.boardChanged; color: "red"; font.pixelSize: 18
-                       text: qsTr("拼板或基板原点在生成坐标后已更改, 请重新生成坐标!") }
-                Button { objectName: "generateButton"; text: qsTr("生成坐标"); visible: page.synced && editEvent.compListExist === 0; onClicked: page.startGeneration() }
-                Button { objectName: "deleteComponents"; text: qsTr("删除坐标"); visible: page.synced && editEvent.compListExist === 1; onClicked: deleteComponentsQuestion.open() }
+                Button { id: generateButton; objectName: "generateButton"; text: qsTr("生成坐标"); visible: page.synced && editEvent.compListExist === 0; onClicked: page.startGeneration() }
+                Button { id: deleteButton; objectName: "deleteComponents"; text: qsTr("删除坐标"); visible: page.synced && editEvent.compListExist === 1; onClicked: deleteComponentsQuestion.open() }
                 Button { objectName: "previewButton"; text: page.multiple ? qsTr("拼板生成") : qsTr("整板生成"); onClicked: page.openPreview() }
                 Button {
                     objectName: "helpButton"

@@ -62,14 +62,26 @@ function generationSteps(mode, db, runpy, file) {
     return [generate("OriginalList", [original])]
 }
 
-// { ok, reason }: the first failing step's error text as the reason, "" when it gave none.
+// { ok, reason, retaught }: the first failing step's error text as the reason, "" when it gave none;
+// `retaught` the generation's refusal of a list whose first row is not the one the panels were
+// taught for ({taught, first}), else null.
 function runSteps(steps) {
     for (var i = 0; i < steps.length; ++i) {
         var answer = steps[i]()
         if (answer !== true && answer !== "ok")
-            return { ok: false, reason: typeof answer === "string" ? answer : "" }
+            return { ok: false, reason: typeof answer === "string" ? answer : "",
+                     retaught: answer && typeof answer === "object" && answer.taught !== undefined ? answer : null }
     }
-    return { ok: true, reason: "" }
+    return { ok: true, reason: "", retaught: null }
+}
+
+// Records the list row a panel position was just taught for (a corner panel's name, "LeftBottom",
+// "RightBottom" or "LeftTop", or a panel number), so that a generation from another first row is refused.
+function recordTaught(runpy, file, target) {
+    var answer = runpy.callFunc("database.taught", [file, String(target)])
+    if (answer !== "ok")
+        console.warn("taught row not recorded for " + target + ": " + answer)
+    return answer === "ok"
 }
 
 // The cross colour of `cameraCross`.

@@ -50,7 +50,7 @@ Item {
         }
         function init() {
             ;["DROP TRIGGER IF EXISTS refuse", "DELETE FROM [Component]", "DELETE FROM [Materiel]", "DELETE FROM [OriginalList]", "DELETE FROM [ManualList]",
-              "DELETE FROM [PCB] WHERE [Name] IN ('PanelUnit', 'PcbFiducial', 'PanelFiducial')"].forEach(function (s) { sql(s) })
+              "DELETE FROM [PCB] WHERE [Name] IN ('PanelUnit', 'PcbFiducial', 'PanelFiducial', 'Taught', 'Generated')"].forEach(function (s) { sql(s) })
             sql("UPDATE [PCB] SET [X] = '1', [Y] = '1' WHERE [Name] = 'PanelDomain'")
             sql("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) VALUES ('PanelUnit', '1', '0', '0', '0', '0', 'False')")
             editEvent.panelDomain = "Single"
@@ -255,6 +255,82 @@ Item {
             var m = one("SELECT [Stack], [Pitch], [PickHeight] FROM [Materiel]")
             compare([m.Stack, m.Pitch, m.PickHeight], ["LeftStack05", 8, 1.5])
             compare(one("SELECT [X] FROM [Component]").X, 25)
+        }
+
+        // The red warning of a board changed since the generation names the buttons on screen, as
+        // they are labelled, in the order they are pressed: the components listed, "删除坐标", its
+        // question's "是", then "生成坐标"; none listed, "生成坐标" alone.
+        function test_the_warning_names_the_buttons_on_screen_data() {
+            return [{ tag: "components listed", exist: 1, order: ["删除坐标", "是", "生成坐标"] },
+                    { tag: "components to generate", exist: 0, order: ["生成坐标"] }]
+        }
+        function test_the_warning_names_the_buttons_on_screen(data) {
+            sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES ('R1', '10k', 'R0402', 0, 0, 0)")
+            verify(pcb.generate())
+            editEvent.compListExist = data.exist
+            pcb.panelList.setRoleData(0, "X", "25")
+            var warning = findChild(pcb, "boardChangedText")
+            verify(warning.visible)
+            var onScreen = [findChild(pcb, "deleteComponents"), findChild(pcb, "generateButton")].filter(function (b) { return b.visible })
+            compare(onScreen.length, 1)
+            var at = data.order.map(function (label) { return warning.text.indexOf("“" + label + "”") })
+            compare(at.filter(function (a) { return a < 0 }), [], warning.text)
+            compare(at.slice().sort(function (a, b) { return a - b }), at, warning.text)
+            compare(data.order[0], onScreen[0].text)
+            compare(data.order.indexOf(pcb.deleteComponentsQuestion.button1.text) >= 0, data.exist === 1)
+        }
+
+        // The corner or panel positions were taught while the bottom-side row C9 was the list's first;
+        // the layer selector then keeps the top side: generating is refused naming both rows, nothing
+        // is generated. Taught again for R1, the job generates with R1 on the new position.
+        function test_a_first_row_changed_after_teaching_is_refused_data() {
+            return [{ tag: "left-bottom panel taught with the camera", how: "camera", target: "Set Left Bottom Panel X/Y Offset" },
+                    { tag: "left-bottom panel typed", how: "typed", target: "panelLeftBottom" },
+                    { tag: "panel 1 taught with the camera", how: "camera", target: "Set Panel Origin" },
+                    { tag: "panel 1 typed", how: "typed", target: "panel" }]
+        }
+        function test_a_first_row_changed_after_teaching_is_refused(data) {
+            editEvent.panelLeftBottomX = 0
+            editEvent.panelLeftBottomY = 0
+            sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation], [Layer]) VALUES "
+                + "('C9', '1u', 'C0603', 80, 95, 0, 'B'), ('R1', '10k', 'R0402', 100, 100, 0, 'T'), ('C1', '1u', 'C0603', 110, 100, 90, 'T')")
+            function teach(x) {
+                pcb.refresh()
+                if (data.how === "camera") {
+                    pcb.teachCorner([0, 0], "", "", data.target)
+                    pcb.positionTeach.valueX = x
+                    pcb.positionTeach.valueY = 20
+                    pcb.positionTeach.save()
+                    pcb.positionTeach.close()
+                } else if (data.target === "panel") {
+                    pcb.setPanelValue(0, "X", String(x))
+                    pcb.setPanelValue(0, "Y", "20")
+                } else {
+                    pcb.setCorner(data.target + "X", String(x))
+                    pcb.setCorner(data.target + "Y", "20")
+                }
+                if (data.target !== "Set Panel Origin" && data.target !== "panel") {   // the panels placed from the corners
+                    pcb.openPreview()
+                    verify(pcb.panelView.confirm())
+                }
+                compare([Number(pcb.panelList.roleData(0, "X")), Number(pcb.panelList.roleData(0, "Y"))], [x, 20])
+            }
+            teach(10)
+            compare(pcb.firstDesignator, "C9")
+            coords.keepLayer("T")
+            pcb.refresh()
+            compare(pcb.firstDesignator, "R1")
+            mouseClick(findChild(pcb, "generateButton"))
+            tryVerify(function () { return dialogEvent.qmlMsg.opt === "close" }, 5000)
+            compare(root.shownTips, ["生成失败!\n拼板首器件已由 C9 变为 R1, 请重新示教!"])
+            compare(editEvent.compListExist, 0)
+            compare(one("SELECT COUNT(*) AS n FROM [Component]").n, 0)
+            teach(12)
+            root.shownTips = []
+            verify(pcb.generate())
+            compare(root.shownTips, ["生成完成!"])
+            var r1 = one("SELECT [X], [Y] FROM [Component] WHERE [Designator] = 'R1'")
+            compare([r1.X, r1.Y], [12, 20])
         }
 
         // "整板确认" on a job without units makes its one unit, at the left-bottom panel's first component.

@@ -107,13 +107,21 @@ Item {
             compare(simulator.partsSetDown().length, 2)
         }
 
-        // The board page's generation of the job's components, on a working copy saved back over the job.
-        function generate() {
+        // A step of the board page on a working copy saved back over the job: its answer.
+        function edited(step) {
             verify(String(runpy.callFunc("file.edit_backup", ["backup", "page.pcb"])) !== "")
-            var ok = Board.runSteps(Board.generationSteps(0, editfileDB, runpy, "page.pcb")).ok
+            var answer = step()
             compare(runpy.callFunc("file.edit_backup", ["save"]), "ok")
             verify(workfileDB.load("page.pcb"))
-            return ok
+            return answer
+        }
+        // The generation of the job's components.
+        function generate() {
+            return edited(function () { return Board.runSteps(Board.generationSteps(0, editfileDB, runpy, "page.pcb")) })
+        }
+        // A panel's position taught for the list's first row of the moment.
+        function teach(panel) {
+            compare(edited(function () { return runpy.callFunc("database.taught", ["page.pcb", panel]) }), "ok")
         }
 
         function test_x_changed_board_refuses_the_run_until_generated_again_data() {
@@ -139,7 +147,7 @@ Item {
                 [original, ["R1", "10k", "R0402", 10, 20, 0]],
                 [original, ["R2", "10k", "R0402", 14, 23, 90]]
             ]))
-            verify(generate())
+            verify(generate().ok)
             verify(workfileDB.execBoundList([["UPDATE Materiel SET Stack = ?, PickRetry = ? WHERE Name = ?", ["LeftStack05", 2, "10k"]]]))
             compare(runpy.callFunc("database.board_changed", ["page.pcb"]), "ok")
             verify(workfileDB.execBoundList(row.change))
@@ -152,7 +160,7 @@ Item {
             tryCompare(workEvent, "workState", "standby", 60000)
             compare(simulator.partsSetDown().length, before)
 
-            verify(generate())
+            verify(generate().ok)
             compare(runpy.callFunc("database.board_changed", ["page.pcb"]), "ok")
             var kept = workfileDB.query("SELECT Stack, PickRetry FROM Materiel")
             compare(kept.length, 1)
@@ -165,6 +173,47 @@ Item {
             compare([0, 1].map(function (r) { return page.complistLib.roleData(r, "Status") }), ["Done", "Done"])
             var down = simulator.partsSetDown().slice(before)
             var pads = row.pads
+            compare(down.length, pads.length)
+            for (var i = 0; i < pads.length; ++i)
+                verify(down[i][2] === "board" && Math.abs(down[i][0] - pads[i][0]) < 0.1 && Math.abs(down[i][1] - pads[i][1]) < 0.1,
+                       "part " + i + " on its pad " + JSON.stringify(pads[i]) + ": " + JSON.stringify(down))
+        }
+
+        // Panel 1 was taught while the bottom-side row C9 was the list's first; the layer selector then
+        // kept the top side. The generation is refused, naming both, and nothing is generated; taught
+        // again on R1, the job places every part on its pad, none 20 mm beside it.
+        function test_y_first_row_changed_after_teaching() {
+            tryCompare(workEvent, "workState", "standby", 60000)
+            runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
+            var original = "INSERT INTO OriginalList (Designator, Comment, Footprint, [Mid X], [Mid Y], Rotation, Layer) VALUES (?, ?, ?, ?, ?, ?, ?)"
+            var panel = "UPDATE PanelList SET X = ?, Y = ?"
+            verify(workfileDB.execBoundList([
+                ["DELETE FROM OriginalList", []],
+                ["DELETE FROM Component", []],
+                ["DELETE FROM PCB WHERE Name IN ('PanelUnit', 'Taught')", []],
+                [corner, [0, 0, "Origin"]],
+                [corner, [0, 0, "Orthogonality"]],
+                ["INSERT INTO PanelList (Value, X, Y, Rotation, Skip, [Index]) VALUES ('1', 0, 0, '0', 'False', '0')", []],
+                [original, ["C9", "1u", "C0603", 30, 5, 0, "B"]],
+                [original, ["R1", "10k", "R0402", 10, 20, 0, "T"]],
+                [original, ["R2", "10k", "R0402", 14, 23, 90, "T"]],
+                [panel, [180, 135]]   // where C9 is on the board
+            ]))
+            teach("1")
+            verify(workfileDB.execBoundList([["DELETE FROM OriginalList WHERE Layer != ?", ["T"]]]))
+            compare(generate().retaught, { taught: "C9", first: "R1" })
+            compare(workfileDB.query("SELECT COUNT(*) AS n FROM Component")[0].n, 0)
+            verify(workfileDB.execBoundList([[panel, [200, 150]]]))   // R1 on the board
+            teach("1")
+            verify(generate().ok)
+            verify(workfileDB.execBoundList([["UPDATE Materiel SET Stack = ? WHERE Name = ?", ["LeftStack05", "10k"]]]))
+            var before = simulator.partsSetDown().length
+            root.infos = []
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return root.infos.indexOf("工作完成") >= 0 }, 60000, "the job completes")
+            tryCompare(workEvent, "workState", "standby", 60000)
+            var down = simulator.partsSetDown().slice(before)
+            var pads = [[200, 150], [204, 153]]
             compare(down.length, pads.length)
             for (var i = 0; i < pads.length; ++i)
                 verify(down[i][2] === "board" && Math.abs(down[i][0] - pads[i][0]) < 0.1 && Math.abs(down[i][1] - pads[i][1]) < 0.1,
