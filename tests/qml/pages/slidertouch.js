@@ -17,7 +17,7 @@ function trackPoints(test, slider) {
     return points
 }
 
-// A press held and let go, a click and a double click at each point of the track.
+// At each point of the track: a press held and let go, a click, a double click and a finger's tap.
 function touchTrack(test, slider) {
     trackPoints(test, slider).forEach(function (p) {
         test.mousePress(slider, p.x, p.y)
@@ -25,6 +25,9 @@ function touchTrack(test, slider) {
         test.mouseRelease(slider, p.x, p.y + 1)
         test.mouseClick(slider, p.x, p.y)
         test.mouseDoubleClickSequence(slider, p.x, p.y)
+        var finger = test.touchEvent(slider)
+        finger.press(0, slider, p.x, p.y).commit()
+        finger.release(0, slider, p.x, p.y).commit()
     })
 }
 
