@@ -3338,6 +3338,10 @@
         <translation>Change failed!</translation>
     </message>
     <message>
+        <source>料栈%1已被物料%2使用，请确认是同一种芯片！</source>
+        <translation>Stack %1 is already used by material %2: make sure it is the same part!</translation>
+    </message>
+    <message>
         <source>选择料栈</source>
         <translation>Choose stack</translation>
     </message>

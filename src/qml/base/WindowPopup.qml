@@ -28,6 +28,8 @@ Popup {
     height: parent ? parent.height : 1080
     margins: 0
     padding: 0
+    // The text size the buttons and fields take over, that of a touch screen, as on the pages.
+    font.pixelSize: 20
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose

@@ -8,6 +8,7 @@ import "../base/teach.js" as Teach
 Popup {
     id: popup
     objectName: "editCoordinateCorrection"
+    font.pixelSize: 20
     // Shown over the whole window, also when opened from inside another popup.
     parent: Overlay.overlay
     modal: true
@@ -122,11 +123,11 @@ Popup {
         height: 560
         clip: true
         model: choices
-        header: Row { Text { width: 160; text: qsTr("位号") } Text { width: 160; text: qsTr("拼板号") } Text { text: qsTr("选项") } }
+        header: Row { Text { font.pixelSize: 18; width: 160; text: qsTr("位号") } Text { font.pixelSize: 18; width: 160; text: qsTr("拼板号") } Text { font.pixelSize: 18; text: qsTr("选项") } }
         delegate: Row {
             height: 44
-            Text { width: 160; text: designator; MouseArea { anchors.fill: parent; onClicked: { choiceView.currentIndex = index; popup.locate(model.x, model.y) } } }
-            Text { width: 160; text: panel }
+            Text { font.pixelSize: 18; width: 160; text: designator; MouseArea { anchors.fill: parent; onClicked: { choiceView.currentIndex = index; popup.locate(model.x, model.y) } } }
+            Text { font.pixelSize: 18; width: 160; text: panel }
             Button { objectName: "chooseButton" + index; text: "→→"; onClicked: popup.choose(index) }
         }
     }
@@ -139,10 +140,11 @@ Popup {
         height: 560
         clip: true
         model: chosen
-        header: Row { Text { width: 160; text: qsTr("位号") } Text { width: 160; text: qsTr("拼板号") } Text { text: qsTr("定位") } }
+        header: Row { Text { font.pixelSize: 18; width: 160; text: qsTr("位号") } Text { font.pixelSize: 18; width: 160; text: qsTr("拼板号") } Text { font.pixelSize: 18; text: qsTr("定位") } }
         delegate: Row {
             height: 44
             Text {
+                font.pixelSize: 18
                 width: 160
                 text: designator
                 MouseArea {
@@ -156,7 +158,7 @@ Popup {
                     onPressAndHold: { popup.chosenIndex = index; menu.popup() }
                 }
             }
-            Text { width: 160; text: panel }
+            Text { font.pixelSize: 18; width: 160; text: panel }
             Button { objectName: "launchButton" + index; text: qsTr("定位"); onClicked: popup.openLaunch(index) }
         }
     }

@@ -128,7 +128,6 @@ ListView {
         id: textCell
         TextField {
             text: parent ? parent.value : ""
-            font.pixelSize: 18
             selectByMouse: true
             onActiveFocusChanged: if (activeFocus && parent) table.currentRow = parent.row
             onEditingFinished: {
@@ -166,7 +165,6 @@ ListView {
         id: buttonCell
         Button {
             text: parent ? (parent.column.label || parent.value) : ""
-            font.pixelSize: 16
             onClicked: {
                 table.currentRow = parent.row
                 table.cellClicked(parent.row, parent.column.role)

@@ -7,6 +7,7 @@ import QtQuick.Controls 2.3
 Popup {
     id: popup
     objectName: "editPanelView"
+    font.pixelSize: 20
     // Shown over the whole window, also when opened from inside another popup.
     parent: Overlay.overlay
     modal: true
@@ -105,7 +106,7 @@ Popup {
                     color: model.skip ? "grey" : "green"
                     border.color: "white"
                     transform: Rotation { origin.x: 0; origin.y: 50; angle: -model.rotation }
-                    Text { anchors.centerIn: parent; text: model.index + 1; rotation: model.mirror; color: "white" }
+                    Text { font.pixelSize: 18; anchors.centerIn: parent; text: model.index + 1; rotation: model.mirror; color: "white" }
                     Rectangle { width: 6; height: 6; y: 44; color: "yellow" }
                 }
             }
@@ -121,9 +122,9 @@ Popup {
         height: 680
         clip: true
         model: entries
-        header: Row { Text { width: 200; text: qsTr("名称") } Text { text: qsTr("阴阳") } }
+        header: Row { Text { font.pixelSize: 18; width: 200; text: qsTr("名称") } Text { font.pixelSize: 18; text: qsTr("阴阳") } }
         delegate: Row {
-            Text { width: 200; text: name; anchors.verticalCenter: parent.verticalCenter }
+            Text { font.pixelSize: 18; width: 200; text: name; anchors.verticalCenter: parent.verticalCenter }
             CheckBox {
                 objectName: "mirror" + index
                 enabled: popup.multiple

@@ -10,6 +10,7 @@ import "board.js" as Board
 // one request, so setting both posts two and the Locate service carries out the newest.
 Popup {
     id: popup
+    font.pixelSize: 20
     // Shown over the whole window, also when opened from inside another popup.
     parent: Overlay.overlay
     modal: true

@@ -6,6 +6,7 @@ import QtQuick.Controls 2.3
 Popup {
     id: popup
     objectName: "fiducialModel"
+    font.pixelSize: 20
     // Shown over the whole window, also when opened from inside another popup.
     parent: Overlay.overlay
     modal: true
@@ -49,11 +50,11 @@ Popup {
         height: parent.height - 80
         clip: true
         model: names
-        header: Row { Text { width: 300; text: qsTr("名称") } Text { text: qsTr("图片") } }
+        header: Row { Text { font.pixelSize: 18; width: 300; text: qsTr("名称") } Text { font.pixelSize: 18; text: qsTr("图片") } }
         delegate: Item {
             width: 560
             height: 90
-            Text { width: 300; text: name; anchors.verticalCenter: parent.verticalCenter }
+            Text { font.pixelSize: 18; width: 300; text: name; anchors.verticalCenter: parent.verticalCenter }
             Image { x: 300; width: 80; height: 80; fillMode: Image.PreserveAspectFit; source: "file://" + appDir + "temp/" + name }
             MouseArea { anchors.fill: parent; onClicked: popup.choose(name) }
         }

@@ -47,7 +47,7 @@ Column {
     Row {
         spacing: 10
         FieldLabel { text: qsTr("封装名: ") }
-        TextField { id: nameField; objectName: "nameField"; width: 300 }
+        TextField { id: nameField; objectName: "nameField"; width: 360 }
     }
     Repeater {
         id: sizeRepeater
@@ -59,7 +59,7 @@ Column {
             TextField {
                 id: sizeField
                 objectName: form.sizeColumns[index]
-                width: 300
+                width: 360
                 text: form.sizes[form.sizeColumns[index]]
                 validator: RegularExpressionValidator { regularExpression: /[0-9]*\.?[0-9]*/ }
             }
@@ -68,24 +68,24 @@ Column {
     Row {
         spacing: 10
         FieldLabel { text: qsTr("吸嘴型号: ") }
-        Button { id: nozzleButton; objectName: "nozzleButton"; width: 300; text: Format.defaults.NozzleTypes
+        Button { id: nozzleButton; objectName: "nozzleButton"; width: 360; text: Format.defaults.NozzleTypes
                  onClicked: nozzleChooser.start(text) }
     }
     Row {
         spacing: 10
         FieldLabel { text: qsTr("矫正方式: ") }
-        ComboBox { id: methodBox; objectName: "methodBox"; width: 300; model: Format.alignmentMethods }
+        ComboBox { id: methodBox; objectName: "methodBox"; width: 360; model: Format.alignmentMethods }
     }
     Row {
         spacing: 10
         FieldLabel { text: qsTr("3D扫描: ") }
-        Button { id: scanButton; objectName: "scanButton"; width: 300; text: Format.defaults["3DSensor"]
+        Button { id: scanButton; objectName: "scanButton"; width: 360; text: Format.defaults["3DSensor"]
                  onClicked: scanChooser.start(text) }
     }
     Row {
         spacing: 10
         FieldLabel { text: qsTr("相机扫描: ") }
-        Button { id: cameraButton; objectName: "cameraButton"; width: 300; text: Format.defaults.Camera
+        Button { id: cameraButton; objectName: "cameraButton"; width: 360; text: Format.defaults.Camera
                  onClicked: cameraChooser.start(text) }
     }
 

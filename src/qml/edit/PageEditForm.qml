@@ -5,10 +5,13 @@ import "qrc:/work"
 // The frame of the job-file pages: a column of tabs, one page area and a bar with the current file
 // and the frame's buttons. Its mode is `filePage` of "pageEvent" ("files", "edit", "work") and the
 // editing sub-page `currentPage` of "editEvent", so the edit machine and the production run follow
-// every switch; the frame keeps no state of its own.
-Item {
+// every switch; the frame keeps no state of its own. It is a control only for the text size its
+// pages' buttons and fields take over, that of a touch screen, as on the maintenance pages.
+Control {
     id: frame
     objectName: "pageEditForm"
+    font.pixelSize: 20
+    padding: 0
     width: 1920
     height: 1080 * 12 / 13 - 50
 

@@ -383,11 +383,11 @@ Item {
                     Row {
                         spacing: 8
                         Column {
-                            Text { text: qsTr("贴头1: ") + dbEvent.nozzleHead1; font.pixelSize: 16 }
+                            Text { text: qsTr("贴头1: ") + dbEvent.nozzleHead1; font.pixelSize: 18 }
                             CcdImage { id: ccd1; objectName: "ccd1"; width: 170; height: 170 }
                         }
                         Column {
-                            Text { text: qsTr("贴头2: ") + dbEvent.nozzleHead2; font.pixelSize: 16 }
+                            Text { text: qsTr("贴头2: ") + dbEvent.nozzleHead2; font.pixelSize: 18 }
                             CcdImage { id: ccd2; objectName: "ccd2"; width: 170; height: 170 }
                         }
                     }

@@ -256,12 +256,11 @@ Item {
     component NumberField: TextField {
         property string role: ""
         width: 130
-        font.pixelSize: 18
         validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
         text: page.shown(role === "" ? "" : editEvent[role])
         onEditingFinished: page.setCorner(role, text)
     }
-    component Lock: Button { text: qsTr("锁定"); font.pixelSize: 16 }
+    component Lock: Button { text: qsTr("锁定") }
 
     Flickable {
         id: board
@@ -341,9 +340,9 @@ Item {
                 }
                 delegate: Row {
                     height: 40
-                    Text { width: 150; text: Name; MouseArea { anchors.fill: parent; onClicked: page.fiducialRow = index } }
-                    Text { width: 150; text: Value }
-                    Text { width: 150; text: model.Index }
+                    Text { width: 150; text: Name; font.pixelSize: 18; MouseArea { anchors.fill: parent; onClicked: page.fiducialRow = index } }
+                    Text { width: 150; text: Value; font.pixelSize: 18 }
+                    Text { width: 150; text: model.Index; font.pixelSize: 18 }
                     TextField { width: 150; text: X; validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
                                 onEditingFinished: if (text !== String(X)) page.fiducialList.setRoleData(index, "X", text) }
                     TextField { width: 150; text: Y; validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
@@ -417,7 +416,7 @@ Item {
                     // The table's row: inside the Repeater below, `index` is the column's.
                     readonly property int row: index
                     readonly property var values: ({ X: model.X, Y: model.Y, Rotation: model.Rotation })
-                    Text { width: 140; text: Value; color: index === page.panelRow ? "blue" : "black"
+                    Text { width: 140; text: Value; font.pixelSize: 18; color: index === page.panelRow ? "blue" : "black"
                            MouseArea { anchors.fill: parent; onClicked: page.selectPanel(index) } }
                     Repeater {
                         model: ["X", "Y", "Rotation"]

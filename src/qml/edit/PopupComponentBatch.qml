@@ -155,7 +155,6 @@ WindowPopup {
                     id: angle
                     objectName: "angle"
                     width: 80
-                    font.pixelSize: 18
                     validator: DoubleValidator { bottom: -180; top: 180 }
                     text: "90"
                 }

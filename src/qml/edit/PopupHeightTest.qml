@@ -59,10 +59,12 @@ WindowPopup {
         Row {
             spacing: 12
             Text { text: qsTr("高度:"); font.pixelSize: 20 }
-            Slider {
+            ESlider {
                 id: slider
                 objectName: "slider"
                 orientation: Qt.Vertical
+                handleOnly: true
+                width: 44
                 height: 480
                 from: -40
                 to: 10

@@ -7,7 +7,7 @@ import "../base"
 // one, red several), whatever the page shows. A click on another stack writes it to the material;
 // a bulk stack first makes the bulk search forget what it found on the old bulk stack and the new
 // one. stackChosen(name) follows a write, so the teaching panel moves there and the page filters
-// again.
+// again; a stack that a material of another name already uses is then named in a warning.
 WindowPopup {
     id: chooser
     objectName: "materialStack"
@@ -39,11 +39,20 @@ WindowPopup {
         count()
         open()
     }
+    // The names of the other materials already on stack `name`. The same part under two names may
+    // share a tape, two different parts on one tape put the wrong one on half their pads: the
+    // operator is warned, not refused.
+    function othersOn(name) {
+        var own = String(target.roleData(targetRow, "Name"))
+        return editfileDB.query("SELECT DISTINCT [Name] FROM [Materiel] WHERE [Stack] = ? AND [Name] <> ? ORDER BY [Name];",
+                                [name, own]).map(function (r) { return String(r.Name) })
+    }
     function choose(name) {
         if (name === oldStack || !target || targetRow < 0) {
             close()
             return
         }
+        var others = othersOn(name)
         if (!target.setRoleData(targetRow, "Stack", name)) {
             dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("修改失败!") }
             close()
@@ -56,6 +65,9 @@ WindowPopup {
         }
         stackChosen(name)
         close()
+        if (others.length > 0)
+            dialogEvent.qmlMsg = { "dialog": "tips",
+                                   "content": qsTr("料栈%1已被物料%2使用，请确认是同一种芯片！").arg(name).arg(others.join(", ")) }
     }
 
     boxWidth: 1660

@@ -20,7 +20,7 @@ Row {
             box.owner.field(column, input.text, reread)
     }
 
-    Text { width: 130; text: box.label; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+    Text { width: 130; text: box.label; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
     TextField {
         id: input
         objectName: "field_" + box.column

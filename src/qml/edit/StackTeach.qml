@@ -372,7 +372,7 @@ Rectangle {
             Row {
                 visible: panel.moveMode === "partial"
                 spacing: 6
-                Text { text: qsTr("选择十字光标颜色"); font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: qsTr("选择十字光标颜色"); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
                 ComboBox {
                     objectName: "crossColor"
                     width: 110
@@ -413,7 +413,7 @@ Rectangle {
                     Row {
                         spacing: 4
                         readonly property var columns: Stacks.trayPoints[modelData.point]
-                        Text { width: 130; text: modelData.label; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+                        Text { width: 130; text: modelData.label; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
                         Repeater {
                             model: parent.columns
                             TextField {
@@ -461,7 +461,7 @@ Rectangle {
                 StackField { owner: panel; label: qsTr("V3: "); column: "V3"; low: 0; high: 1e9 }
                 Row {
                     spacing: 8
-                    Text { text: qsTr("模板: "); font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: qsTr("模板: "); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
                     Button {
                         objectName: "templateButton"
                         text: panel.bankValue("Bulk")
@@ -472,7 +472,7 @@ Rectangle {
                 Text {
                     objectName: "bulkCount"
                     text: qsTr("识别个数: ") + (editEvent.dbSync ? specialEvent.bulkList.length : 0)
-                    font.pixelSize: 16
+                    font.pixelSize: 18
                 }
                 Button {
                     objectName: "bulkClear"

@@ -108,7 +108,6 @@ ListView {
         id: textCell
         TextField {
             text: parent ? parent.value : ""
-            font.pixelSize: 18
             selectByMouse: true
             onActiveFocusChanged: if (activeFocus && parent) table.currentRow = parent.row
             onEditingFinished: {

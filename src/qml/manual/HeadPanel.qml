@@ -105,6 +105,7 @@ Rectangle {
             objectName: "rotation"
             caption: qsTr("旋转测试:")
             sliderWidth: 230
+            handleOnly: true
             from: -180; to: 180; stepSize: 0.1
             value: 0
             onValueChanged: panel.send({ "head": "setRotation", "chl": panel.chl, "rotation": value })
@@ -114,6 +115,7 @@ Rectangle {
             objectName: "height"
             caption: qsTr("升降测试:")
             sliderWidth: 230
+            handleOnly: true
             from: -4; to: 35; stepSize: 0.01
             onValueChanged: panel.send({ "head": "setHeight", "chl": panel.chl, "height": value + dbEvent.pickHeightBase })
         }

@@ -10,6 +10,7 @@ Row {
     property alias from: slider.from
     property alias to: slider.to
     property alias stepSize: slider.stepSize
+    property alias handleOnly: slider.handleOnly
     property int decimals: 2
     property int sliderWidth: 420
     property int captionWidth: 140

@@ -95,6 +95,7 @@ Item {
                 objectName: "needle"
                 caption: qsTr("拉针测试 :")
                 sliderWidth: 700
+                handleOnly: true
                 from: -33; to: 4; stepSize: 0.01
                 value: 0
                 onValueChanged: {

@@ -187,10 +187,12 @@ Rectangle {
         y: 70
         spacing: 6
         Text { text: qsTr("贴头升降:"); font.pixelSize: 18 }
-        Slider {
+        ESlider {
             id: heightSlider
             objectName: "heightSlider"
             orientation: Qt.Vertical
+            handleOnly: true
+            width: 44
             height: 500
             from: -34
             to: 5

@@ -257,7 +257,7 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 6
                         anchors.verticalCenter: parent.verticalCenter
-                        font.pixelSize: 12
+                        font.pixelSize: 18
                         color: "#4a5a6a"
                         text: "\u25B2"
                     }
@@ -310,7 +310,6 @@ Item {
                                 anchors.fill: parent
                                 visible: modelData.role === "Materiel" || modelData.role === "Footprint"
                                 flat: true
-                                font.pixelSize: 18
                                 text: cell.value === undefined || cell.value === null ? "" : String(cell.value)
                                 onClicked: page.chooseRow(line.row)
                             }
@@ -330,7 +329,6 @@ Item {
                                 anchors.margins: 3
                                 visible: modelData.role === "Launch"
                                 enabled: !page.active
-                                font.pixelSize: 16
                                 text: qsTr("定位")
                                 onClicked: page.chooseRow(line.row)
                                 onDoubleClicked: {

@@ -9,8 +9,8 @@ import "qrc:/base"
 // field shows without scrolling (only a list's own rows may scroll), a view that scrolls shows a
 // scroll bar, and no text is cut or runs out of its box; at 1280 x 720 a page may need scrolling,
 // but every button and field can still be reached (it lies inside the content of the views that
-// hold it); the popups shrink to fit. The buttons and fields of the tools and library pages carry
-// text of a touch screen's size.
+// hold it); the popups shrink to fit. The pages a finger operates (tools, library, log and the job
+// pages) and their popups carry text of a touch screen's size.
 Item {
     id: root
     width: 1920
@@ -34,9 +34,11 @@ Item {
             { url: "qrc:/setting/PageSettingForm.qml", event: "settingEvent", key: "name" },
             { url: "qrc:/tools/PageToolsForm.qml", event: "toolsEvent", key: "value", touch: true },
             { url: "qrc:/librarys/PageLibrarysForm.qml", event: "libraryEvent", key: "page", touch: true },
-            { url: "qrc:/loginfo/PageLogInfoForm.qml", event: "logEvent", key: "value" },
-            { url: "qrc:/edit/PageEditForm.qml", event: "editEvent", key: "sub" }
+            { url: "qrc:/loginfo/PageLogInfoForm.qml", event: "logEvent", key: "value", touch: true },
+            { url: "qrc:/edit/PageEditForm.qml", event: "editEvent", key: "sub", touch: true }
         ]
+        // The folders of the touch pages' own popups.
+        readonly property var touchPopups: ["edit/", "work/", "librarys/", "tools/"]
         readonly property var popups: [
             "base/ChooseBulkMaterial", "base/ChooseTrayMaterial", "base/ChooseVibrationFeederMaterial",
             "base/ConfirmBox", "base/InputBoxForm", "base/MaterialChooser", "base/PopUpSaveFile", "base/SensorInfo",
@@ -174,18 +176,28 @@ Item {
         function textPixels(item) {
             return item.font.pixelSize > 0 ? item.font.pixelSize : item.font.pointSize * 96 / 72
         }
-        // The text size of the main pages' buttons, the least a finger-operated page shows.
+        // The least text sizes a finger-operated page shows: a button's or field's text (in a table
+        // row too), that of the main pages' buttons; any other text (labels, table headers and
+        // cells), that of the library tables. The labels a picture draws on itself (the line-sensor
+        // view) follow the picture's scale and are not counted.
         readonly property int touchPixels: 20
+        readonly property int readPixels: 18
         function smallText(top, where) {
-            return controls(top, []).filter(function (c) {
-                return typeof c.text === "string" && c.text !== "" && textPixels(c) < touchPixels && !inView(c)
+            var out = controls(top, []).filter(function (c) {
+                return typeof c.text === "string" && c.text !== "" && textPixels(c) < touchPixels
             }).map(function (c) { return where + ": " + name(c) + " text of " + Math.round(textPixels(c)) + " px" })
+            shownItems(top, function (t) {
+                var label = t.hasOwnProperty("truncated") && typeof t.text === "string" && t.text.trim() !== ""
+                return label && textPixels(t) < readPixels && !within(t, isPressable) && !within(t, isPicture)
+                       ? "'" + t.text + "' text of " + Math.round(textPixels(t)) + " px" : ""
+            }, []).forEach(function (why) { out.push(where + ": " + why) })
+            return out
         }
-        // Whether `item` is a row or cell of a list or table view: a view's rows are data read at a
-        // glance, not buttons to press, and a view makes them only once its model has rows.
-        function inView(item) {
+        function isPressable(item) { return item.hasOwnProperty("pressed") && item.hasOwnProperty("hovered") }
+        function isPicture(item) { return item.hasOwnProperty("compRotation") }
+        function within(item, test) {
             for (var p = item.parent; p; p = p.parent)
-                if (p.hasOwnProperty("model") && p.hasOwnProperty("flickableDirection"))
+                if (test(p))
                     return true
             return false
         }
@@ -226,12 +238,31 @@ Item {
                 verify(editfileDB.execBound("INSERT INTO [Materiel] ([Name], [Footprint], [Stack], [Pitch], [Accuracy], [PickHeight], "
                                             + "[PickSpeed], [PickRetry]) VALUES (?, 'R0603', ?, 4, 'Normal', 0, 100, 3)", [stack, stack]))
             })
+            // A mark, a panel unit, an imported and a hand-made row and a component, so that the
+            // editing pages' tables show a row each.
+            verify(editfileDB.execBound("INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y]) "
+                                        + "VALUES ('PcbFiducial', '1', 1, 10, 20)", []))
+            verify(editfileDB.execBound("INSERT INTO [PanelList] ([Value], [X], [Y], [Rotation], [Skip], [Index]) "
+                                        + "VALUES ('1', 0, 0, 0, 'False', 1)", []))
+            ;["OriginalList", "ManualList"].forEach(function (list) {
+                verify(editfileDB.execBound("INSERT INTO [" + list + "] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], "
+                                            + "[Rotation], [Layer]) VALUES ('R1', '10k', 'R0603', 10.5, 20.25, 90, 'Top')", []))
+            })
+            verify(editfileDB.execBound("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], "
+                                        + "[Skip], [Panel]) VALUES ('R1', 10.5, 20.25, 90, 'LeftStack01', 'R0603', 'False', '1')", []))
             editEvent.currentFile = "page.pcb"
             editEvent.dbSync = true
             editEvent.compListExist = 0
         }
-        // The states a tab is checked in: one per material on the materials page, else one.
+        // The states a tab is checked in: one per material on the materials page, the board page
+        // once it shows its tables' rows, else one.
         function states(page, tab) {
+            if (tab.sub === "pcb") {
+                return [function () {
+                    var tables = [findChild(page, "fiducialView"), findChild(page, "panelTable")]
+                    tryVerify(function () { return tables.every(function (t) { return t.count > 0 }) }, 5000, "the board's tables")
+                }]
+            }
             if (tab.sub !== "materiel")
                 return [function () {}]
             var materials = findChild(page, "PageNewEditMaterial")
@@ -323,7 +354,11 @@ Item {
             verify(popup, data.url)
             popup.open()
             tryVerify(function () { return popup.opened }, 2000)
-            var result = faults(popup.contentItem, data.url.split("/").pop(), data.size)
+            var where = data.url.split("/").pop()
+            var result = faults(popup.contentItem, where, data.size)
+            var touch = touchPopups.some(function (folder) { return data.url.indexOf("qrc:/" + folder) === 0 })
+            if (touch && data.size.width === 1920)
+                result.faults = result.faults.concat(smallText(popup.contentItem, where))
             popup.close()
             popup.destroy()
             result.faults.forEach(function (f) { console.log("fit: " + f) })

@@ -1,6 +1,7 @@
 import QtQuick 2.4
 import QtTest 1.2
 import "qrc:/manual"
+import "slidertouch.js" as Touch
 
 // The manual form and its pages in the program's context, with the manual machine behind them
 // running against the simulator: the form's opening and closing, the tabs, the head page's
@@ -17,6 +18,7 @@ Item {
     SignalSpy { id: imgSpy; target: imgEvent; signalName: "cppMsgChanged" }
 
     TestCase {
+        id: test
         name: "ManualPages"
         when: windowShown
 
@@ -214,6 +216,44 @@ Item {
                 control.value = 0
                 compare(messages(manualSpy)[1], canon({ valve: "Close", chl: data.msg.chl }))
             }
+        }
+
+        // The sliders that drive a nozzle or the needle: a press on the track moves nothing and
+        // sends nothing; a drag of the handle and a wheel turn move it, each change sent.
+        function test_nozzle_sliders_move_only_by_their_handle_data() {
+            var base = -15
+            return [
+                { tag: "height 1", panel: "head1", control: "heightControl", pixels: 40,
+                  msg: function (v) { return { head: "setHeight", chl: 1, height: v + base } } },
+                { tag: "rotation 1", panel: "head1", control: "rotationControl", pixels: -40,
+                  msg: function (v) { return { head: "setRotation", chl: 1, rotation: v } } },
+                { tag: "height 2", panel: "head2", control: "heightControl", pixels: -40,
+                  msg: function (v) { return { head: "setHeight", chl: 2, height: v + base } } },
+                { tag: "rotation 2", panel: "head2", control: "rotationControl", pixels: 40,
+                  msg: function (v) { return { head: "setRotation", chl: 2, rotation: v } } },
+                { tag: "needle", panel: "", control: "needle", pixels: -60,
+                  msg: function (v) { return { head: "needleDown", height: v } } }
+            ]
+        }
+        function test_nozzle_sliders_move_only_by_their_handle(data) {
+            compare(dbEvent.pickHeightBase, -15)
+            show("headInit")
+            var s = data.panel === "" ? item(data.control).slider : slider(data.panel, data.control)
+            var rest = s.value
+            Touch.touchTrack(test, s)
+            compare(s.value, rest)
+            compare(messages(manualSpy), [])
+
+            Touch.dragHandle(test, s, data.pixels)
+            var moved = s.value
+            fuzzyCompare(moved - rest, Touch.draggedBy(s, data.pixels), 2 * s.stepSize)
+            verify(manualSpy.count >= 1)
+            compare(messages(manualSpy).slice(-1)[0], canon(data.msg(moved)))
+            clearSpies()
+
+            mouseWheel(s, s.width / 2, s.height / 2, 0, -120)
+            fuzzyCompare(s.value, moved - s.stepSize, 1e-9)
+            compare(messages(manualSpy), [canon(data.msg(s.value))])
         }
 
         function test_the_needle_buttons_and_the_page_buttons() {

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtTest 1.2
 import "qrc:/edit"
+import "slidertouch.js" as Touch
 
 // The materials page on the working copy of "page.pcb": filters, the correction lists, the
 // parameter boxes by stack kind, the advanced settings and height tests, the copy to other
@@ -30,6 +31,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "PageNewEditMaterial"
         when: windowShown
 
@@ -209,19 +211,29 @@ Item {
             page.openAdvanced()
             tryCompare(page.advanced, "opened", true)
             root.securityMsgs = []
-            var test = data.placing ? page.advanced.placeTest : page.advanced.pickTest
+            var heightTest = data.placing ? page.advanced.placeTest : page.advanced.pickTest
             findChild(page.advanced.contentItem, data.placing ? "test_place" : "test_pick").clicked()
-            tryCompare(test, "opened", true)
+            tryCompare(heightTest, "opened", true)
             compare(root.securityMsgs, [data.locate])
+            // The slider lowers the nozzle: a press on its track sends nothing.
+            root.editMsgs = []
+            Touch.touchTrack(test, heightTest.slider)
+            compare(heightTest.slider.value, 0)
+            compare(root.editMsgs, [])
             if (data.move !== 0) {
-                test.slider.value = data.move
+                heightTest.slider.value = data.move
                 compare(root.editMsgs[root.editMsgs.length - 1], { "head": "setHeight", "chl": 1, "height": data.move })
             }
-            compare(findChild(test.contentItem, "shown").text, data.shown)
-            test.close()
-            tryCompare(test, "visible", false)
+            compare(findChild(heightTest.contentItem, "shown").text, data.shown)
+            // A drag of its handle moves it, each change sent.
+            var before = heightTest.slider.value
+            Touch.dragHandle(test, heightTest.slider, -30)
+            fuzzyCompare(heightTest.slider.value - before, Touch.draggedBy(heightTest.slider, -30), 0.2)
+            compare(root.editMsgs[root.editMsgs.length - 1], { "head": "setHeight", "chl": 1, "height": heightTest.slider.value })
+            heightTest.close()
+            tryCompare(heightTest, "visible", false)
             compare(root.securityMsgs[root.securityMsgs.length - 1], { "srv": "InitHead" })
-            compare(test.slider.value, 0)
+            compare(heightTest.slider.value, 0)
         }
 
         function test_the_head_choice_follows_the_enabled_heads() {

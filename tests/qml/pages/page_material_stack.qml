@@ -11,12 +11,17 @@ Item {
 
     property var clears: []
     property var chosen: []
+    property var tips: []
 
     PopupMaterialStack { id: chooser; onStackChosen: root.chosen.push(name) }
 
     Connections {
         target: specialEvent
         function onBulkClearChanged(v) { root.clears.push(v) }
+    }
+    Connections {
+        target: dialogEvent
+        function onQmlMsgChanged(m) { if (m.dialog === "tips") root.tips.push(m.content) }
     }
 
     TestCase {
@@ -25,7 +30,8 @@ Item {
 
         readonly property var model: editfileDB.model("UnionMateriel")
 
-        // The job's materials as [name, stack] pairs, each with its own footprint.
+        // The job's materials as [name, stack] pairs, each on footprint R0603 unless a third entry
+        // names another.
         function loadJob(materials) {
             var path = runpy.callFunc("file.edit_backup", ["backup", "page.pcb"])
             if (path === "backed-up")
@@ -34,7 +40,7 @@ Item {
             verify(editfileDB.execBound("DELETE FROM [Materiel]"))
             materials.forEach(function (m, i) {
                 verify(editfileDB.execBound("INSERT INTO [Materiel] ([Name], [Footprint], [Stack]) VALUES (?, ?, ?)",
-                                            [m[0], "R0603", m[1]]))
+                                            [m[0], m[2] || "R0603", m[1]]))
             })
             model.select()
         }
@@ -53,6 +59,7 @@ Item {
         function init() {
             root.clears = []
             root.chosen = []
+            root.tips = []
         }
         function cleanup() {
             chooser.close()
@@ -108,6 +115,29 @@ Item {
             compare(String(model.roleData(0, "Stack")), "LeftStack09")
             compare(root.clears, data.clears)
             compare(root.chosen, data.chosen)
+        }
+
+        // A stack that a material of another name already uses is written and named in a warning;
+        // the same name on one stack is one part and passes silently.
+        function test_a_stack_used_by_another_name_warns_data() {
+            return [
+                { tag: "another name", job: [["4k7", "LeftStack04"], ["1k", ""]], row: 1, pick: "LeftStack04",
+                  tips: ["料栈LeftStack04已被物料4k7使用，请确认是同一种芯片！"] },
+                { tag: "the same name", job: [["10k", "LeftStack04", "R0402"], ["10k", "LeftStack02"]], row: 1,
+                  pick: "LeftStack04", tips: [] },
+                { tag: "two other names", job: [["2k2", "Tray02"], ["4k7", "Tray02", "R0402"], ["1k", "Tray02"], ["4k7", ""]],
+                  row: 3, pick: "Tray02", tips: ["料栈Tray02已被物料1k, 2k2使用，请确认是同一种芯片！"] },
+                { tag: "a free stack", job: [["4k7", "LeftStack04"], ["1k", "LeftStack03"]], row: 1,
+                  pick: "LeftStack05", tips: [] },
+                { tag: "the old stack again", job: [["4k7", "Bulk07"], ["1k", "Bulk07"]], row: 1, pick: "Bulk07", tips: [] }
+            ]
+        }
+        function test_a_stack_used_by_another_name_warns(data) {
+            loadJob(data.job)
+            open(data.row)
+            pick(data.pick)
+            compare(String(model.roleData(data.row, "Stack")), data.pick)
+            compare(root.tips, data.tips)
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.4
 import QtTest 1.2
 import "qrc:/tools"
+import "slidertouch.js" as Touch
 
 // The vision pick-and-place page: its opening 200 ms after showing and what hiding undoes, the pick and
 // place requests with their range and number checks, the head list, the height slider and its reset
@@ -35,6 +36,7 @@ Item {
     Component { id: pickPage; PagePickPlaceTest { width: 1660; height: 900; visible: false } }
 
     TestCase {
+        id: test
         name: "PagePickPlaceTest"
         when: windowShown
 
@@ -154,6 +156,28 @@ Item {
             var heights = sent("head")
             compare(heights[heights.length - 1], { "head": "setHeight", "chl": 2, "height": -10 })
             compare(child(page, "heightText").text, "-10.00")
+        }
+
+        // The height slider drives the nozzle: a press on its track sends nothing; a drag of the
+        // handle and a wheel turn move it.
+        function test_the_height_slider_moves_only_by_its_handle() {
+            var page = show()
+            var s = page.heightSlider
+            root.tools = []
+            Touch.touchTrack(test, s)
+            compare(s.value, -5)
+            compare(sent("head"), [])
+
+            Touch.dragHandle(test, s, -50)
+            fuzzyCompare(s.value + 5, Touch.draggedBy(s, -50), 2 * s.stepSize)
+            var heights = sent("head")
+            verify(heights.length >= 1)
+            compare(heights[heights.length - 1], { "head": "setHeight", "chl": 1, "height": s.value })
+            var moved = s.value
+            root.tools = []
+            mouseWheel(s, s.width / 2, s.height / 2, 0, 120)
+            fuzzyCompare(s.value, moved + s.stepSize, 1e-9)
+            compare(sent("head"), [{ "head": "setHeight", "chl": 1, "height": s.value }])
         }
 
         function test_clear_height_sets_the_slider_to_zero_once() {
