@@ -3809,10 +3809,6 @@
 <context>
     <name>WorkActive</name>
     <message>
-        <source>%1 (拼板 %2)</source>
-        <translation>%1 (panel %2)</translation>
-    </message>
-    <message>
         <source>以下元件贴装时被中断,请查看电路板上是否已贴上:
 %1</source>
         <translation>Placing these components was interrupted. Check on the board whether they are already placed:

@@ -1790,17 +1790,24 @@ class _Run:
                                " WHERE r.State = ? ORDER BY r.CompRowid", (STATE_PLACING,)).fetchall()
 
     def placing_items(self):
-        """The rows being placed, each with what names it to the operator: its designator and, on a
-        job of several panels, its panel (0 on a job of one)."""
+        """The rows being placed, each with what names it to the operator: its designator, its panel
+        and how many panels the job has (the program names the panel only where there are several)."""
         placing = self.placing()
         if not placing:
             return []
         panels = self.db.execute("SELECT count(*) FROM PCB WHERE Name = 'PanelUnit'").fetchone()[0]
         return [{"id": p["rowid"], "row": self.row_of(p["rowid"]), "designator": str(p["Designator"]),
-                 "panel": (base.to_int(p["Panel"], 1) or 1) if panels > 1 else 0} for p in placing]
+                 "panel": base.to_int(p["Panel"], 1) or 1, "panels": panels} for p in placing]
 
     def unfinished(self):
-        return self.in_pass() and (self.first_pending() is not None or bool(self.placing()))
+        """Whether the pass has begun placing the job (a row placed or being placed) and has more to
+        place: only then is there something to resume. A pass that placed nothing (its run refused at
+        the start) leaves nothing to resume; the next run goes on with it all the same."""
+        if not self.in_pass():
+            return False
+        begun = self.db.execute("SELECT 1 FROM RunComp WHERE State IN (?, ?) LIMIT 1",
+                                (STATE_DONE, STATE_PLACING)).fetchone()
+        return begun is not None and (self.first_pending() is not None or bool(self.placing()))
 
 
 def _head_settings():
@@ -2032,12 +2039,14 @@ class _Strategy:
         self.run.set_state(rows, STATE_LEFT)
 
     def status(self):
+        """What the work page shows of the job: the component a run in progress goes on with and its
+        panel, or -1 and 0 when none is (never run, refused at its start, done); how many components
+        the job has."""
         run = self.run
-        first = run.first_pending()
-        count = len(run.rowids())
-        return {"currentPanel": base.to_int(run.get("Panel"), 1),
-                "currentComp": run.row_of(first["rowid"]) if first else 0,
-                "compCount": count}
+        first = run.first_pending() if run.unfinished() else None
+        return {"currentPanel": (base.to_int(first["Panel"], 1) or 1) if first else 0,
+                "currentComp": run.row_of(first["rowid"]) if first else -1,
+                "compCount": len(run.rowids())}
 
 
 # Each call commits before it answers, through the job file's rollback journal, so a program killed

@@ -1,7 +1,8 @@
 -- The component list in placement order, each component with its material and its library
 -- footprint: the record that picking, aligning and placing read.
 -- RoleColor: a skipped component is grey; a component whose material, footprint or stack is missing
--- has that cell red. Launch is the work page's locate button and holds nothing.
+-- has that cell red. Launch is the work page's locate button and holds nothing. Panels: how many
+-- panels the job has, so that a message names a component's panel only where there are several.
 CREATE TEMP VIEW IF NOT EXISTS UnionComponent AS
 SELECT c.Designator, c.X, c.Y, c.Rotation, c.Materiel, c.Footprint, c.Skip, c.Panel, c.Area,
        c.Status,
@@ -19,6 +20,7 @@ SELECT c.Designator, c.X, c.Y, c.Rotation, c.Materiel, c.Footprint, c.Skip, c.Pa
             WHEN IFNULL(m.Stack, '') = '' THEN 'Stack=red'
             ELSE '' END AS RoleColor,
        '' AS Launch,
+       (SELECT count(*) FROM main.PCB WHERE Name = 'PanelUnit') AS Panels,
        c.rowid AS rowid
 FROM main.Component c
 LEFT JOIN main.Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint

@@ -1,6 +1,7 @@
 #include "component.h"
 
-#include <QCoreApplication>
+#include "eventobjects.h"
+
 #include <QVariant>
 #include <QtMath>
 
@@ -23,11 +24,8 @@ QString text(const QSqlRecord& comp, const char* column)
 
 QString label(const QSqlRecord& comp)
 {
-    const QString designator = text(comp, "Designator");
-    const QString panel = text(comp, "Panel");
-    if (panel.isEmpty())
-        return designator;
-    return QCoreApplication::translate("Component", "%1 (拼板 %2)").arg(designator, panel);
+    return WorkEvent::componentLabel(text(comp, "Designator"), integer(comp, "Panel"),
+                                     integer(comp, "Panels"));
 }
 
 }

@@ -13,8 +13,8 @@ double number(const QSqlRecord& comp, const char* column);
 // Rounded to the nearest whole number.
 int integer(const QSqlRecord& comp, const char* column);
 QString text(const QSqlRecord& comp, const char* column);
-// How the operator is told which part a message is about: its designator and, when the record
-// has one, its panel ("R5 (拼板 2)").
+// How the operator is told which part a message is about (WorkEvent::componentLabel): its
+// designator, and its panel ("Panel") when the record's job has several ("Panels").
 QString label(const QSqlRecord& comp);
 
 }

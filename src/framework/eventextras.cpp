@@ -1,5 +1,7 @@
 #include "eventobjects.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -24,4 +26,11 @@ int AssembleEvent::placeSpeed(int chl) const
     const int s1 = movingSpeed(comp1), s2 = movingSpeed(comp2);
     const int s = chl == 2 ? s2 : (chl == 0 || chl == 1) ? std::min(s1, s2) : 10;
     return globalSpeed * s / 100;
+}
+
+QString WorkEvent::componentLabel(const QString& designator, int panel, int panels)
+{
+    if (panels <= 1 || panel < 1)
+        return designator;
+    return QCoreApplication::translate("Component", "%1 (拼板 %2)").arg(designator).arg(panel);
 }

@@ -8,6 +8,7 @@
 #include "securitysrv.h"
 #include "workactive.h"
 #include "workstandby.h"
+#include "worksupport.h"
 
 #include "logcategories.h"
 
@@ -78,7 +79,9 @@ Work::Work(QState* parent)
             emit load->end();
     });
 
-    ending->startWith([]() {
+    // Every run ends here: the counters show where the job stands now (nothing current once done).
+    ending->startWith([this]() {
+        readCounters();
         work()->workStateSet(QStringLiteral("init"));
         SecurityEvent::SecurityEventSolo->airPumSet(false);
         AssembleEvent::AssembleEventSolo->busySet(false);
@@ -104,6 +107,7 @@ Work::Work(QState* parent)
         SecurityEvent::SecurityEventSolo->airPumSet(true);
     });
     connect(work(), &WorkEvent::workStateChanged, this, &Work::onWorkState);
+    connect(DialogEvent::DialogEventSolo, &DialogEvent::qmlMsgChanged, this, &Work::onDialog);
 
     PageEvent* page = PageEvent::pageEventSolo;
     connect(page, &PageEvent::currentPageChanged, this, &Work::gate);
@@ -121,12 +125,33 @@ void Work::gate()
 
 void Work::onWorkState(const QString& state)
 {
+    // Run or Step pressed in standby (also by the start key, under the warning): the warning of the
+    // run before has done its work.
+    if (state == QLatin1String("active") && standby->active() && !work()->refusalGet().isEmpty()) {
+        work()->refusalSet(QString());
+        DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("warning")},
+                                              {QStringLiteral("opt"), QStringLiteral("close")}});
+    }
     if (state != QLatin1String("standby")) {
         video(QStringLiteral("CloseVideo"));
         emit standby->end();
     }
     if (state != QLatin1String("active"))
         emit active->end();
+}
+
+// The warning that stopped a run is held until the operator has pressed it away; another warning
+// that took its place (the cover, the connection) brings it back when it goes.
+void Work::onDialog(const QVariantMap& msg)
+{
+    const QString refusal = work()->refusalGet();
+    if (refusal.isEmpty() || msg.value(QStringLiteral("dialog")).toString() != QLatin1String("warning"))
+        return;
+    const QString opt = msg.value(QStringLiteral("opt")).toString();
+    if (opt == QLatin1String("read") && msg.value(QStringLiteral("content")).toString() == refusal)
+        work()->refusalSet(QString());
+    else if (opt == QLatin1String("closed"))
+        WorkSupport::warning(refusal);
 }
 
 bool Work::holds(const QString& name)
@@ -157,15 +182,11 @@ void Work::loadJob()
     if (changed || !holds(name)) {
         if (!loadFile(name)) {
             qCWarning(lcWork).noquote() << QStringLiteral("work: the job file %1 did not load").arg(name);
+            readCounters(QVariantMap());
             emit open->end();
             return;
         }
-        const QVariantMap status = RunPy::callFunc(QStringLiteral("database.work_strategy"),
-                                                   {QStringLiteral("work-status"), name})
-                                       .toMap();
-        work()->currentPanelNumSet(status.value(QStringLiteral("currentPanel")).toInt());
-        work()->currentCompNumSet(status.value(QStringLiteral("currentComp")).toInt());
-        work()->sumCompNumSet(status.value(QStringLiteral("compCount")).toInt());
+        readCounters();
     }
     SpecialEvent::SpecialEventSolo->bulkClearSet(QStringLiteral("Bulk0"));
     if (RunPy::callFunc(QStringLiteral("database.work_strategy"), {QStringLiteral("is-over"), name}).toString()
@@ -174,6 +195,22 @@ void Work::loadJob()
         return;
     }
     emit load->end();
+}
+
+// The counters the work page shows, as the strategy has them: where the pass goes on and how many
+// components the job has. What it does not say (also a failed call) shows nothing, never a guess.
+void Work::readCounters()
+{
+    readCounters(RunPy::callFunc(QStringLiteral("database.work_strategy"),
+                                 {QStringLiteral("work-status"), work()->currentFileGet()})
+                     .toMap());
+}
+
+void Work::readCounters(const QVariantMap& status)
+{
+    work()->currentPanelNumSet(status.value(QStringLiteral("currentPanel"), 0).toInt());
+    work()->currentCompNumSet(status.value(QStringLiteral("currentComp"), -1).toInt());
+    work()->sumCompNumSet(status.value(QStringLiteral("compCount"), -1).toInt());
 }
 
 // A job file without its Thickness row would keep the previous job's board thickness: not loaded.

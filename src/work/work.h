@@ -13,6 +13,9 @@
 // - "Protection" through the safety service; then `workState` "Standby".
 // Every setting of `workState` other than "standby" closes the head camera's video and ends standby;
 // every setting other than "active" ends the active run.
+//
+// The warning that stopped a run (WorkSupport::stopWarning) is held in `refusal` until the operator
+// has pressed it away ("read" from the popup) or presses Run or Step in standby, which closes it.
 #include "action.h"
 
 class SecuritySync;
@@ -48,5 +51,8 @@ private:
     void gate();
     void loadJob();
     bool loadFile(const QString& name);
+    static void readCounters();
+    static void readCounters(const QVariantMap& status);
     void onWorkState(const QString& state);
+    void onDialog(const QVariantMap& msg);
 };

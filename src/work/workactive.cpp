@@ -1,5 +1,6 @@
 #include "workactive.h"
 
+#include "component.h"
 #include "eventobjects.h"
 #include "runpy.h"
 #include "securitysrv.h"
@@ -97,9 +98,9 @@ QString placingNames(const QVariantMap& reply)
     QStringList names;
     for (const QVariant& v : reply.value(QStringLiteral("items")).toList()) {
         const QVariantMap item = v.toMap();
-        const QString designator = item.value(QStringLiteral("designator")).toString();
-        const int panel = item.value(QStringLiteral("panel")).toInt();
-        names << (panel > 0 ? WorkActive::tr("%1 (拼板 %2)").arg(designator).arg(panel) : designator);
+        names << WorkEvent::componentLabel(item.value(QStringLiteral("designator")).toString(),
+                                           item.value(QStringLiteral("panel")).toInt(),
+                                           item.value(QStringLiteral("panels")).toInt());
     }
     return names.join(QStringLiteral(", "));
 }
@@ -379,6 +380,10 @@ void WorkActive::assemble(const QVariantMap& reply)
         work()->currentCompNumSet(qMin(comp[0], comp[1]));
     else if (!records[0].isEmpty() || !records[1].isEmpty())
         work()->currentCompNumSet(records[0].isEmpty() ? comp[1] : comp[0]);
+    // The panel being placed, whether or not it was anchored on its own.
+    for (int i = 0; i < 2; ++i)
+        if (!records[i].isEmpty() && comp[i] == work()->currentCompNumGet())
+            work()->currentPanelNumSet(Component::integer(records[i], "Panel"));
     assembly()->busySet(true);
     emit next->end();
 }
@@ -436,7 +441,7 @@ void WorkActive::fail(const QString& text, const QString& reason)
         return afterChecks([this, text, reason]() { fail(text, reason); });
     lamp(QStringLiteral("Red"));
     work()->pauseSet(true);
-    warning(text);
+    stopWarning(text);
     runLog(QStringLiteral("Abort"), reason);
     work()->workStateSet(QStringLiteral("init"));
 }

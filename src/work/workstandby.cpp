@@ -37,7 +37,12 @@ WorkPrepare::WorkPrepare(QState* parent)
     *this << *reset ^ *standby ^ *scan ^ *new End(this);
     standby->in.table = QStringLiteral("LinerEncoder");
     standby->in.name = QStringLiteral("Max");
-    scan->summary(&scanPopup);
+    // The warning of a refused or stopped run stays in view until the operator has read it: the
+    // scan's result is on the work page too.
+    scan->summary([]() {
+        if (WorkEvent::workEventSolo->refusalGet().isEmpty())
+            scanPopup();
+    });
 }
 
 WorkNzlOpt::WorkNzlOpt(QState* parent)

@@ -40,6 +40,12 @@ void warning(const QString& text)
             {QStringLiteral("content"), text}});
 }
 
+void stopWarning(const QString& text)
+{
+    WorkEvent::workEventSolo->refusalSet(text);
+    warning(text);
+}
+
 namespace {
 SqlModel* components() { return WorkFileDB::model(QStringLiteral("UnionComponent")); }
 }

@@ -17,6 +17,10 @@ void dialog(const QVariantMap& msg);
 void tips(const QString& text);
 void info(const QString& text);
 void warning(const QString& text);
+// The warning that tells the operator why a run stopped or was refused. It is held (`refusal` of
+// "workEvent") until the operator has pressed it away or starts the next run: Work shows it again
+// when another warning took its place, and standby's preparation opens no popup over it.
+void stopWarning(const QString& text);
 
 // Rows of UnionComponent on the work connection; a row outside them gives an empty record.
 int componentCount();

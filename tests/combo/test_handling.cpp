@@ -680,6 +680,7 @@ void TestHandling::heldTargetsDoNothing()
     QVariantMap values = component("VibrationFeeder06", 200, 150, 0);
     values.insert("Designator", "R5");
     values.insert("Panel", "2");
+    values.insert("Panels", 2);
     const QSqlRecord comp = record(values);
     StepRun run;
     addReset(run, 1);

@@ -153,7 +153,7 @@ const QList<ClassTable>& classTables()
             manualAdd bool false
             cameraCross QString "original"
             fixList QList<QString> empty)"},
-        {"WorkEvent", WorkEvent::workEventSolo, 21, R"(
+        {"WorkEvent", WorkEvent::workEventSolo, 22, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty
             dbSync bool false
@@ -168,13 +168,14 @@ const QList<ClassTable>& classTables()
             stepMode bool false
             pcbAnchorHistory bool false
             runpyDraw bool false
-            currentPanelNum int 1
-            currentCompNum int 1
-            sumCompNum int 1
+            currentPanelNum int 0
+            currentCompNum int -1
+            sumCompNum int -1
             affineAngle double 0
             head1Num int 0
             head2Num int 0
-            standbyBusy bool false)"},
+            standbyBusy bool false
+            refusal QString "")"},
         {"AssembleEvent", AssembleEvent::AssembleEventSolo, 10, R"(
             busy bool false
             comp1 QSqlRecord empty

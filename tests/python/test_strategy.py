@@ -99,7 +99,6 @@ def placed(answers):
 def test_a_whole_pass_places_every_component_once(mods, job):
     assert call(mods, "is-over", "demo.pcb") == "true"
     assert call(mods, "sync", "demo.pcb") == "ok"
-    assert call(mods, "is-over", "demo.pcb") == "false"
     answers = run_pass(mods)
     assert sorted(placed(answers)) == [0, 1, 3, 4]
     # panel by panel, each anchored first with its own marks and templates (the default for none)
@@ -116,10 +115,47 @@ def test_a_whole_pass_places_every_component_once(mods, job):
 
 
 def test_work_status_counts_and_current_row(mods, job):
+    none = {"currentPanel": 0, "currentComp": -1, "compCount": 5}
+    assert call(mods, "work-status", "demo.pcb") == none  # never run: no current component
     call(mods, "sync", "demo.pcb")
-    assert call(mods, "work-status", "demo.pcb") == {"currentPanel": 1, "currentComp": 0, "compCount": 5}
+    assert call(mods, "work-status", "demo.pcb") == none  # nothing placed yet
+    call(mods, "set-comp-placing", "", 0)
+    assert call(mods, "work-status", "demo.pcb") == {"currentPanel": 1, "currentComp": 1, "compCount": 5}
     call(mods, "set-comp-done", "", 0)
     assert call(mods, "work-status", "demo.pcb")["currentComp"] == 1
+    for row in (1, 3):
+        call(mods, "set-comp-done", "", row)
+    assert call(mods, "work-status", "demo.pcb") == {"currentPanel": 2, "currentComp": 4, "compCount": 5}
+    run_pass(mods)
+    assert call(mods, "work-status", "demo.pcb") == none  # the job done
+
+
+# The operator is asked whether to resume only a pass that placed part of the job: a run refused at
+# its start (its "sync" began a pass, nothing was placed) leaves nothing to resume, also when the
+# job is generated again afterwards; the next run goes on with that pass all the same.
+@pytest.mark.parametrize("before", ["new job", "job done", "job done, generated again"])
+def test_resume_asked_only_after_a_placement(mods, job, before):
+    if before != "new job":
+        call(mods, "sync", "demo.pcb")
+        run_pass(mods)
+    call(mods, "sync", "demo.pcb")  # Run pressed, then refused
+    if before == "job done, generated again":
+        rows = sql(job, "SELECT Designator, Materiel, Footprint, Skip, Panel FROM Component ORDER BY rowid")
+        sql(job, "DELETE FROM Component")
+        for row in rows:
+            sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES (?, ?, ?, ?, ?)", row)
+    assert call(mods, "is-over", "demo.pcb") == "true"
+    call(mods, "sync", "demo.pcb")
+    answer = call(mods, "next-action")
+    while answer["action"] != "assemble":
+        call(mods, "affine-panel-ok")
+        answer = call(mods, "next-action")
+    call(mods, "set-comp-placing", "", answer["1"])
+    assert call(mods, "is-over", "demo.pcb") == "false"  # a part went down: resume or not
+    call(mods, "set-comp-done", "", answer["1"])
+    assert call(mods, "is-over", "demo.pcb") == "false"
+    call(mods, "set-over", "demo.pcb")
+    assert call(mods, "is-over", "demo.pcb") == "true"
 
 
 @pytest.mark.parametrize("how", ["reimport", "restart"])
@@ -376,7 +412,7 @@ def test_a_nozzle_gone_since_sync_stops_the_run_and_keeps_the_row(mods, job, app
     set_option(appdir, "setting.db", "SystemOptions", "NozzleBank1", "Empty")
     assert call(mods, "next-action") == {"action": "pause", "tip": "nozzle-not-find"}
     assert state_of(job, "R1") == ""
-    assert call(mods, "is-over", "demo.pcb") == "false"
+    assert sql(job, "SELECT Value FROM RunJob WHERE Name = 'Pass'") == [("1",)]  # the pass goes on with it
 
 
 @pytest.mark.parametrize("other", [" demo.pcb", "\u3000demo.pcb", "demo.pcb\u00a0"])
@@ -399,7 +435,7 @@ def test_an_interrupted_placement_is_put_to_the_operator(mods, job, answer, stat
     assert call(mods, "is-over", "demo.pcb") == "false"
     reimport("database")
     call(mods, "sync", "demo.pcb")
-    items = [{"id": 1, "row": 0, "designator": "R1", "panel": 1}]
+    items = [{"id": 1, "row": 0, "designator": "R1", "panel": 1, "panels": 2}]
     asked = {"action": "pause", "tip": "placing", "rows": [0], "items": items}
     assert call(mods, "next-action") == asked
     assert call(mods, "next-action") == asked  # asked until answered
@@ -422,17 +458,18 @@ def test_each_interrupted_placement_gets_its_own_answer(mods, job):
     assert [(i["designator"], i["panel"]) for i in asked["items"]] == [("R1", 1), ("C1", 1), ("R2", 2)]
     call(mods, "settle-placing", "demo.pcb", {"1": "again", "2": "done"})
     assert (state_of(job, "R1"), state_of(job, "C1"), state_of(job, "R2")) == ("", "Done", "Placing")
-    assert call(mods, "next-action")["items"] == [{"id": 4, "row": 3, "designator": "R2", "panel": 2}]
+    assert call(mods, "next-action")["items"] == [{"id": 4, "row": 3, "designator": "R2", "panel": 2, "panels": 2}]
     call(mods, "settle-placing", "demo.pcb", {"4": "done", "2": "again"})  # C1 was settled already
     assert (state_of(job, "C1"), state_of(job, "R2")) == ("Done", "Done")
     assert sorted(placed(run_pass(mods))) == [0, 4]
 
 
-def test_one_panel_jobs_name_no_panel(mods, job):
+# The program names a panel only on a job of several: the rows say how many the job has.
+def test_rows_being_placed_count_the_panels(mods, job):
     sql(job, "DELETE FROM PCB WHERE Name = 'PanelUnit' AND Value = 2")
     call(mods, "sync", "demo.pcb")
     call(mods, "set-comp-placing", "", 3)
-    assert call(mods, "placing-rows", "demo.pcb") == [{"id": 4, "row": 3, "designator": "R2", "panel": 0}]
+    assert call(mods, "placing-rows", "demo.pcb") == [{"id": 4, "row": 3, "designator": "R2", "panel": 2, "panels": 1}]
 
 
 # The operator's ways of starting a pass anew keep a row being placed, so that it is asked before
@@ -455,7 +492,7 @@ def test_a_new_pass_asks_about_a_placement_first(mods, job, path, answer):
     if path == "deleted":
         assert call(mods, "placing-rows", "demo.pcb") == []
         return
-    assert call(mods, "next-action")["items"] == [{"id": 4, "row": 3, "designator": "R2", "panel": 2}]
+    assert call(mods, "next-action")["items"] == [{"id": 4, "row": 3, "designator": "R2", "panel": 2, "panels": 2}]
     call(mods, "settle-placing", "demo.pcb", {"4": answer})
     rest = placed(run_pass(mods))
     assert (3 in rest) == (answer == "again")

@@ -69,16 +69,16 @@ GOES_ON = ("false", 4, 5, [("R2", 3)], "placing", [3], "placing", [3, 4])
 
 @pytest.mark.parametrize("name, expected", [
     ("nothing", GOES_ON),
-    ("a moved row", ("true", 3, 5, [("R2", 2)], "abort", None, "placing", [0, 2, 3, 4])),
-    ("a deleted row", ("true", 3, 4, [("R2", 2)], "abort", None, "placing", [0, 1, 2, 3])),
-    ("an inserted row", ("true", 4, 6, [("R2", 3)], "abort", None, "placing", [0, 1, 3, 4, 5])),
+    ("a moved row", ("true", -1, 5, [("R2", 2)], "abort", None, "placing", [0, 2, 3, 4])),
+    ("a deleted row", ("true", -1, 4, [("R2", 2)], "abort", None, "placing", [0, 1, 2, 3])),
+    ("an inserted row", ("true", -1, 6, [("R2", 3)], "abort", None, "placing", [0, 1, 3, 4, 5])),
     ("the same rows written again", GOES_ON),
-    ("a designator changed", ("true", 4, 5, [("R2", 3)], "abort", None, "affine-panel", [0, 1, 3, 4])),
+    ("a designator changed", ("true", -1, 5, [("R2", 3)], "abort", None, "affine-panel", [0, 1, 3, 4])),
     ("a designator changed and changed back", GOES_ON),
     ("a position changed", GOES_ON),
     ("a panel changed", GOES_ON),
-    ("a row removed and another added", ("true", 3, 5, [("R2", 2)], "abort", None, "placing", [0, 1, 2, 3])),
-    ("a run row removed", ("true", 4, 5, [("R2", 3)], "abort", None, "placing", [0, 1, 3, 4])),
+    ("a row removed and another added", ("true", -1, 5, [("R2", 2)], "abort", None, "placing", [0, 1, 2, 3])),
+    ("a run row removed", ("true", -1, 5, [("R2", 3)], "abort", None, "placing", [0, 1, 3, 4])),
 ])
 def test_an_edit_between_calls_ends_the_pass_exactly_when_the_rows_change(mods, job, name, expected):
     call(mods, "sync", "demo.pcb")

@@ -74,6 +74,14 @@ void SimRig::stop()
     emit runningChanged();
 }
 
+bool SimRig::setTimeScale(double timeScale)
+{
+    if (!fixture)
+        return false;
+    fixture->core().setTimeScale(timeScale);
+    return true;
+}
+
 QVariantList SimRig::gantryCounts() const
 {
     if (!world)

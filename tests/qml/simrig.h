@@ -37,6 +37,8 @@ public:
     Q_INVOKABLE bool start(double timeScale = 0.0);
     Q_INVOKABLE void stop();
     bool running() const { return bool(fixture); }
+    // Moves from now on at this time scale; false while the simulator is not running.
+    Q_INVOKABLE bool setTimeScale(double timeScale);
 
     // The gantry in encoder counts, [x, y]; empty while the simulator is not running.
     Q_INVOKABLE QVariantList gantryCounts() const;

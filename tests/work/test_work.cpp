@@ -3,6 +3,7 @@
 // log, the post-placement checks and standby's requests. The real safety service is not running, so
 // a safety request passes at once; the gantry moves of standby find no bridge and stay under way.
 #include "changepoint.h"
+#include "component.h"
 #include "database.h"
 #include "gates.h"
 #include "machine.h"
@@ -15,6 +16,7 @@
 #include "workactive.h"
 #include "workrig.h"
 #include "workstandby.h"
+#include "worksupport.h"
 #include "world.h"
 
 #include <QRegularExpression>
@@ -99,6 +101,15 @@ class TestWork : public QObject
         return toActive();
     }
 
+    // The work page's counters: panel, component row, number of components.
+    static QString counters()
+    {
+        return QStringLiteral("%1 %2 %3")
+            .arg(work()->currentPanelNumGet())
+            .arg(work()->currentCompNumGet())
+            .arg(work()->sumCompNumGet());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -141,6 +152,7 @@ private slots:
         special()->originFixBusySet(false);
         assembly()->busySet(false);
         work()->pauseSet(false);
+        work()->refusalSet(QString());
         openMachine();
         StrategyDouble::reset(); // entering close kept the previous case's digest
         journal->lines.clear();
@@ -199,6 +211,7 @@ private slots:
             QVERIFY(execOn(dir + "a.pcb", {"UPDATE PCB SET Value = 1.5 WHERE Name = 'Thickness'"}));
         }
         const bool loads = !held || md5 == "true";
+        work()->sumCompNumSet(7);
         StrategyDouble::queue("work_md5", StrategyDouble::quoted(md5));
         StrategyDouble::queue("is-over", StrategyDouble::quoted(isOver));
         special()->bulkClearSet(QString());
@@ -208,6 +221,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(root->close->active() && journal->count("state init") == 1, 3000);
             QCOMPARE(StrategyDouble::lines(), calls + QStringList{"work_md5 save gone.pcb"});
             QVERIFY(!WorkFileDB::db.db.isOpen());
+            QCOMPARE(counters(), QString("0 -1 -1")); // no job: nothing to show
             return;
         }
         if (isOver == "false") {
@@ -217,9 +231,10 @@ private slots:
             work()->cppMsg({{"resume", "close"}});
         }
         QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
-        QCOMPARE(StrategyDouble::lines(), calls);
+        // then the protection step reads the counters again
+        QTRY_COMPARE(StrategyDouble::lines(), calls + QStringList{"work_strategy work-status a.pcb"});
         QCOMPARE(special()->bulkClearGet(), QString("Bulk0"));
-        QCOMPARE(work()->currentCompNumGet(), loads ? 3 : 7);
+        QCOMPARE(work()->currentCompNumGet(), 3);
         QCOMPARE(work()->sumCompNumGet(), 5);
         QCOMPARE(work()->pcbThinknessGet(), held && loads ? 1.5 : 1.2);
         QVERIFY(Work::holds("a.pcb"));
@@ -243,14 +258,17 @@ private slots:
         StrategyDouble::reset();
         showWork(true);
         QTRY_VERIFY_WITH_TIMEOUT(root->core->active(), 3000);
-        QVERIFY(!StrategyDouble::lines().join(',').contains("work-status"));
-        // a file without its Thickness row is a failed load
+        QCOMPARE(StrategyDouble::lines().mid(0, 2),
+                 (QStringList{"work_md5 chk-modify a.pcb", "work_strategy is-over a.pcb"}));
+        // a file without its Thickness row is a failed load: no job, no counters
+        QCOMPARE(work()->sumCompNumGet(), 5);
         newJob("thin.pcb", {"DELETE FROM PCB WHERE Name = 'Thickness'"});
         showWork(false);
         work()->currentFileSet("thin.pcb");
         showWork(true);
         QTRY_VERIFY_WITH_TIMEOUT(root->close->active() && !WorkFileDB::db.db.isOpen(), 3000);
         QCOMPARE(work()->pcbThinknessGet(), 1.2);
+        QCOMPARE(counters(), QString("0 -1 -1"));
     }
 
     void waitsForTheEditorAndKeepsTheDigest()
@@ -351,11 +369,14 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("both") << "{'action': 'assemble', '1': 2, '2': 1}"
-                              << QStringList{"R3", "R2", "cur 1", "busy"};
-        QTest::newRow("head 2") << "{'action': 'assemble', '2': 1}" << QStringList{"", "R2", "cur 1", "busy"};
-        QTest::newRow("none") << "{'action': 'assemble'}" << QStringList{"", "", "cur 9", "busy"};
+                              << QStringList{"R3", "R2", "cur 1", "panel 1", "busy"};
+        QTest::newRow("head 2") << "{'action': 'assemble', '2': 1}"
+                                << QStringList{"", "R2", "cur 1", "panel 1", "busy"};
+        QTest::newRow("panel 2") << "{'action': 'assemble', '1': 2}"
+                                 << QStringList{"R3", "", "cur 2", "panel 2", "busy"};
+        QTest::newRow("none") << "{'action': 'assemble'}" << QStringList{"", "", "cur 9", "panel 9", "busy"};
         QTest::newRow("7 and 5") << "{'action': 'assemble', '1': 2, '2': 0}"
-                                 << QStringList{"R3", "R1", "cur 0", "busy"};
+                                 << QStringList{"R3", "R1", "cur 0", "panel 1", "busy"};
         QTest::newRow("origin") << "{'action': 'origin-fix'}" << QStringList{"originFix"};
         QTest::newRow("affine")
             << "{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2.5], [3, 4]], 'tmp': ['a', 'b']}"
@@ -373,14 +394,14 @@ private slots:
                                                   "held"};
         QTest::newRow("placing")
             << "{'action': 'pause', 'tip': 'placing', 'rows': [1, 2], 'items': ["
-               "{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 1}, "
-               "{'id': 3, 'row': 2, 'designator': 'R3', 'panel': 2}]}"
+               "{'id': 2, 'row': 1, 'designator': 'R2', 'panel': 1, 'panels': 2}, "
+               "{'id': 3, 'row': 2, 'designator': 'R3', 'panel': 2, 'panels': 2}]}"
             << QStringList{"pause", "lamp Red", "work placing open",
                            "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2 (拼板 1), R3 (拼板 2)",
                            "held"};
         QTest::newRow("placing, one panel")
             << "{'action': 'pause', 'tip': 'placing', 'rows': [1], 'items': [{'id': 2, 'row': 1, "
-               "'designator': 'R2', 'panel': 0}]}"
+               "'designator': 'R2', 'panel': 1, 'panels': 1}]}"
             << QStringList{"pause", "lamp Red", "work placing open",
                            "msg 以下元件贴装时被中断,请查看电路板上是否已贴上:\nR2", "held"};
         QTest::newRow("nozzle-not-find")
@@ -398,6 +419,7 @@ private slots:
         QFETCH(QStringList, expected);
         QVERIFY(toStandby("a.pcb"));
         work()->currentCompNumSet(9);
+        work()->currentPanelNumSet(9);
         QString pickMessage;
         auto pick = connect(work(), &WorkEvent::qmlMsgChanged, this, [&](const QVariantMap& m) {
             if (m.contains("msg"))
@@ -422,7 +444,7 @@ private slots:
             else if (e == "originFix")
                 QVERIFY(special()->originFixBusyGet() && root->active->waitOriginFix->active());
             else if (e.startsWith("panel "))
-                QCOMPARE(work()->currentPanelNumGet(), 2);
+                QCOMPARE(work()->currentPanelNumGet(), e.mid(6).toInt());
             else if (e.startsWith("pts ")) {
                 QStringList pts;
                 for (const QVariant& p : special()->affinePtsGet())
@@ -966,6 +988,120 @@ private slots:
         QTest::qWait(100);
         QVERIFY(root->active->waitOriginFix->active());
         QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
+    }
+
+    // The work page's counters are the strategy's whenever a run has ended (each protection step),
+    // as when the job is loaded; what the strategy does not say, also a failed call, shows nothing.
+    void countersAfterARun_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a pass under way") << "{'currentPanel': 2, 'currentComp': 3, 'compCount': 5}"
+                                          << "2 3 5";
+        QTest::newRow("the job done") << "{'currentPanel': 0, 'currentComp': -1, 'compCount': 16}"
+                                      << "0 -1 16";
+        QTest::newRow("nothing said") << "{}"
+                                      << "0 -1 -1";
+        QTest::newRow("a failed call") << "'raise'"
+                                       << "0 -1 -1";
+    }
+    void countersAfterARun()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, shown);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '1': 2}"));
+        QTRY_COMPARE(counters(), QString("2 2 5"));
+        StrategyDouble::queue("work-status", status);
+        work()->workStateSet(QStringLiteral("init")); // the run ends, however
+        QTRY_VERIFY_WITH_TIMEOUT(root->standby->active(), 3000);
+        QCOMPARE(counters(), shown);
+    }
+
+    // The warning that stopped a run stays until the operator has pressed it away or starts the next
+    // run: standby's preparation opens no popup over it, and another warning that took its place
+    // brings it back when it goes.
+    void refusalStaysUntilRead_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("held");
+        const QString text = QString::fromUtf8("原点校正失败!");
+        QTest::newRow("pressed away") << "read " + text << QStringList{} << false;
+        QTest::newRow("another text pressed away") << "read other" << QStringList{} << true;
+        QTest::newRow("closed by a request") << "closed" << QStringList{"open " + text} << true;
+        QTest::newRow("run again") << "run" << QStringList{"close"} << false;
+    }
+    void refusalStaysUntilRead()
+    {
+        QFETCH(QString, then);
+        QFETCH(QStringList, after);
+        QFETCH(bool, held);
+        const QString text = QString::fromUtf8("原点校正失败!");
+        simtest::SimFixture fixture; // the preparation's gantry move ends
+        QVERIFY(fixture.ok());
+        QVERIFY(toStandby("a.pcb"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->standby->mainLoop->active(), 5000);
+        QCOMPARE(journal->count("dialog scan"), 1); // standby's preparation shows its scan
+        special()->originFixOKSet(false);
+        QVERIFY(runWith("{'action': 'origin-fix'}"));
+        special()->originFixBusySet(false);
+        QTRY_VERIFY(journal->lines.contains("dialog warning " + text));
+        QCOMPARE(work()->refusalGet(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(root->standby->mainLoop->active(), 5000);
+        QCOMPARE(journal->count("dialog scan"), 0); // the scan ran, its popup stays shut
+        QStringList requests; // what the machine asks of the warning popup
+        auto watch = connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this,
+                             [&requests](const QVariantMap& m) {
+                                 const QString opt = m.value("opt").toString();
+                                 if (m.value("dialog") == "warning" && (opt == "open" || opt == "close"))
+                                     requests << (opt + ' ' + m.value("content").toString()).trimmed();
+                             });
+        if (then == "run") {
+            work()->workStateSet(QStringLiteral("active"));
+        } else {
+            const QStringList words = then.split(' ');
+            QVariantMap msg{{"dialog", "warning"}, {"opt", words.value(0)}};
+            if (words.size() > 1)
+                msg.insert("content", words.value(1));
+            DialogEvent::DialogEventSolo->qmlMsg(msg); // the popup's report
+        }
+        disconnect(watch);
+        QCOMPARE(requests, after);
+        QCOMPARE(work()->refusalGet(), held ? text : QString());
+    }
+
+    // One wording of a component in every message: the panel is named only on a job of several
+    // panels. The motions' tips take it from the component list's record, the placing question
+    // from the strategy's rows (see the dispatch rows), the page from the same function.
+    void componentLabel_data()
+    {
+        QTest::addColumn<int>("panels");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("one panel") << 1 << 2 << "R3";
+        QTest::newRow("two panels, the first") << 2 << 0 << QString::fromUtf8("R1 (拼板 1)");
+        QTest::newRow("two panels, the second") << 2 << 2 << QString::fromUtf8("R3 (拼板 2)");
+        QTest::newRow("no panel units") << 0 << 2 << "R3";
+    }
+    void componentLabel()
+    {
+        QFETCH(int, panels);
+        QFETCH(int, row);
+        QFETCH(QString, label);
+        QStringList units{"DELETE FROM PCB WHERE Name = 'PanelUnit'"};
+        for (int n = 1; n <= panels; ++n)
+            units << QStringLiteral("INSERT INTO PanelList (Value, X, Y, Rotation, Skip, [Index]) "
+                                    "VALUES ('%1', 0, 0, '0', 'False', '0')")
+                         .arg(n);
+        QVERIFY(execOn(dir + "a.pcb", units));
+        QVERIFY(WorkFileDB::load("a.pcb"));
+        const QSqlRecord record = WorkSupport::component(row);
+        QCOMPARE(Component::label(record), label);
+        QCOMPARE(WorkEvent::componentLabel(Component::text(record, "Designator"),
+                                           Component::integer(record, "Panel"), panels),
+                 label);
+        QCOMPARE(WorkEvent::componentLabel("R5", 0, panels), QString("R5")); // a record of no panel
     }
 };
 

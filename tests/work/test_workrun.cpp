@@ -401,7 +401,9 @@ private slots:
         rig->services.world().removePart(1);  // the operator clears the nozzle
         if (moment == "abort") {
             QVERIFY(run->inStandby(60000));
-            QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "late.pcb"}).toString(), QString("false"));
+            // nothing of the pass is on the board, so nothing to resume: the next Run goes on with it
+            QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "late.pcb"}).toString(),
+                     QString("true"));
             run->pressRun();
         } else {
             run->continueRun();
@@ -618,7 +620,9 @@ private slots:
             QVERIFY(run->inStandby(60000));
             QVERIFY(!run->dialogs.contains("info 工作完成"));
             QVERIFY(placedOnPads().empty());
-            QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "nozzle.pcb"}).toString(), QString("false"));
+            // refused before anything was placed: no resume question
+            QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "nozzle.pcb"}).toString(),
+                     QString("true"));
             if (DatabaseEvent::dbEventSolo->logWriteGet())
                 QCOMPARE(run->logWith("Abort", "Key"), 2);  // one for each Run
         }

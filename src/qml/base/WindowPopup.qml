@@ -15,6 +15,8 @@ Popup {
     property real boxRadius: 10
     property int boxBorder: 0
     property bool closeOnPress: false  // a press anywhere closes; otherwise presses are swallowed
+    // The operator pressed the popup away (emitted before it closes).
+    signal pressedAway()
     readonly property real sx: page.width / 1920
     readonly property real sy: page.height / 1080
     readonly property alias box: box
@@ -41,8 +43,10 @@ Popup {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
             onPressed: {
-                if (popup.closeOnPress)
+                if (popup.closeOnPress) {
+                    popup.pressedAway()
                     popup.close()
+                }
             }
             onWheel: wheel.accepted = true
         }

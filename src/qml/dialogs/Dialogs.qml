@@ -38,6 +38,7 @@ Item {
             }
             break
         case "warning":
+            // "read" and "closed" are the popup's own reports (see Warning), not requests.
             showOrClose(warning, msg)
             break
         case "block":

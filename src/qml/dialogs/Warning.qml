@@ -7,6 +7,11 @@ WindowPopup {
     boxHeight: 120
     closeOnPress: true
 
+    // A machine that waits until its warning has been read hears whether the operator pressed it
+    // away ("read", with the text it held) or it went otherwise ("closed").
+    onPressedAway: dialogEvent.qmlMsg = { "dialog": "warning", "opt": "read", "content": message }
+    onClosed: dialogEvent.qmlMsg = { "dialog": "warning", "opt": "closed" }
+
     DialogHeading {
         height: parent.height * 32 / 120
         color: "orange"

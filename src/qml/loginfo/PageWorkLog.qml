@@ -15,7 +15,7 @@ Item {
     property int jobIndex: -1
     property var jobEntries: []    // the chosen job's parsed entries
     property var entries: []       // those that match the search
-    property var dayTotals: ({ "files": "", "comps": "", "dumps": "" })
+    property var dayTotals: ({ "files": "", "comps": "", "dumps": "", "time": "" })
     property var jobTotals: ({ "comps": "", "dumps": "", "time": "" })
     readonly property alias search: searchField
 
@@ -33,6 +33,17 @@ Item {
         if (!start || !stop || isNaN(start.getTime()) || isNaN(stop.getTime()))
             return "---"
         return Math.round((stop.getTime() - start.getTime()) / 1000) + "s"
+    }
+    // The day's jobs together, each from its first entry to its completion entry (as a job's own
+    // working time is measured), in seconds.
+    function dayTime(pattern) {
+        var rows = logDB.query("SELECT IFNULL(SUM(strftime('%s', d.[Time]) - strftime('%s', (" +
+                               "SELECT l.[Time] FROM [log] l WHERE l.[Name] = d.[Name] AND l.rowid > IFNULL((" +
+                               "SELECT MAX(p.rowid) FROM [log] p WHERE p.[Type] = 'Abort' AND p.[Value] = 'Complete'" +
+                               " AND p.[Name] = d.[Name] AND p.rowid < d.rowid), 0) ORDER BY l.rowid LIMIT 1))), 0) AS seconds" +
+                               " FROM [log] d WHERE d.[Type] = 'Abort' AND d.[Value] = 'Complete' AND (d.[Time] LIKE ?);",
+                               [pattern])
+        return rows.length > 0 ? Math.round(Number(rows[0].seconds)) + "s" : "---"
     }
     function parseEntry(row) {
         var parts = String(row.Value).split("|")
@@ -52,14 +63,14 @@ Item {
         var pattern = day + "%"
         if (!logDB.execBound("UPDATE [attch] SET [Value] = ? WHERE [Name] = 'Date'", [pattern])) {
             jobs = []
-            dayTotals = { "files": "", "comps": "", "dumps": "" }
+            dayTotals = { "files": "", "comps": "", "dumps": "", "time": "" }
             return
         }
         var rows = logDB.query("SELECT [Time],[Name] FROM [log] WHERE [Type] = 'Abort' AND [Value] = 'Complete'" +
                                " AND ([Time] LIKE ?) ORDER BY [rowid];", [pattern])
         jobs = rows.map(function (r) { return { "time": String(r.Time), "name": String(r.Name) } })
         dayTotals = { "files": String(jobs.length), "comps": count("SumDateComp.sql"),
-                      "dumps": count("SumDateJump.sql") }
+                      "dumps": count("SumDateJump.sql"), "time": dayTime(pattern) }
     }
     function chooseJob(index) {
         clearJob()
@@ -112,7 +123,7 @@ Item {
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 22
-            text: qsTr("总计: ") + qsTr("工作时间: ") + "0" + "    " + qsTr("文件数: ") + page.dayTotals.files +
+            text: qsTr("总计: ") + qsTr("工作时间: ") + page.dayTotals.time + "    " + qsTr("文件数: ") + page.dayTotals.files +
                   "    " + qsTr("元件数: ") + page.dayTotals.comps + "    " + qsTr("抛料数: ") + page.dayTotals.dumps
         }
     }

@@ -121,12 +121,20 @@ Item {
         securityEvent.cppMsg = { "srv": "Locate", "head": "Ucam",
                                  "offset": [Number(componentLib.roleData(row, "X")), Number(componentLib.roleData(row, "Y"))] }
     }
+    // The counters after the operator changed where the pass goes on; what the strategy does not
+    // say shows nothing.
+    function readStatus() {
+        var status = strategy(["work-status", workEvent.currentFile])
+        workEvent.currentPanelNum = status && status.currentPanel !== undefined ? Number(status.currentPanel) : 0
+        workEvent.currentCompNum = status && status.currentComp !== undefined ? Number(status.currentComp) : -1
+    }
     function locate() {
         var row = table.currentIndex
         dialogEvent.qmlMsg = { "dialog": "block", "opt": "open", "content": qsTr("定位中...") }
         strategy(["start-from-comp", workEvent.currentFile, row])
         if (componentLib)
             componentLib.select()
+        readStatus()
         showRow(row)
         dialogEvent.qmlMsg = { "dialog": "block", "opt": "close" }
         // The new pass keeps a row still being placed: its question comes now, before anything runs.
@@ -417,9 +425,13 @@ Item {
             Column {
                 spacing: 4
                 Text { font.pixelSize: 18; font.bold: true; text: qsTr("贴装信息") }
-                Text { objectName: "panelNum"; font.pixelSize: 18; text: qsTr("当前拼板号 : ") + workEvent.currentPanelNum }
-                Text { objectName: "compNum"; font.pixelSize: 18; text: qsTr("当前元件号 : ") + (workEvent.currentCompNum + 1) }
-                Text { objectName: "sumNum"; font.pixelSize: 18; text: qsTr("元件总数 : ") + workEvent.sumCompNum }
+                // Each shows the run's state or nothing: no job, no pass under way, the job done.
+                Text { objectName: "panelNum"; font.pixelSize: 18
+                       text: qsTr("当前拼板号 : ") + (workEvent.currentPanelNum > 0 ? workEvent.currentPanelNum : "") }
+                Text { objectName: "compNum"; font.pixelSize: 18
+                       text: qsTr("当前元件号 : ") + (workEvent.currentCompNum >= 0 ? workEvent.currentCompNum + 1 : "") }
+                Text { objectName: "sumNum"; font.pixelSize: 18
+                       text: qsTr("元件总数 : ") + (workEvent.sumCompNum >= 0 ? workEvent.sumCompNum : "") }
             }
         }
         Row {
@@ -558,6 +570,7 @@ Item {
         onReread: {
             if (page.componentLib)
                 page.componentLib.select()
+            page.readStatus()
         }
     }
     WorkSummary { id: summary }

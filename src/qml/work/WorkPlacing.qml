@@ -11,7 +11,7 @@ WindowPopup {
     id: popup
     objectName: "workPlacing"
     property string message: ""
-    // The rows as the strategy names them ({id, row, designator, panel}) and the answers given so far
+    // The rows as the strategy names them ({id, row, designator, panel, panels}) and the answers given so far
     // by id ("done" or "again").
     property var items: []
     property var answers: ({})
@@ -25,9 +25,8 @@ WindowPopup {
     boxColor: "#e2eaf5"
     boxRadius: 20
 
-    // Worded as the run words them when it asks.
     function label(item) {
-        return Number(item.panel) > 0 ? qsTranslate("WorkActive", "%1 (拼板 %2)").arg(item.designator).arg(item.panel) : String(item.designator)
+        return workEvent.componentLabel(String(item.designator), Number(item.panel), Number(item.panels))
     }
     // Opens on the rows being placed, with `text` or else a text naming them; false when there are none.
     function ask(text, inRun) {

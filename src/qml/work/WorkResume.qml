@@ -7,7 +7,7 @@ import "qrc:/base"
 WindowPopup {
     id: popup
     objectName: "workResume"
-    // The component list changed.
+    // The component list and the counters changed.
     signal reread()
 
     boxWidth: 460
@@ -18,11 +18,6 @@ WindowPopup {
     function restart() {
         runpy.callFunc("database.work_strategy", ["set-over", workEvent.currentFile])
         popup.reread()
-        var status = runpy.callFunc("database.work_strategy", ["work-status", workEvent.currentFile])
-        if (status && status.currentPanel !== undefined)
-            workEvent.currentPanelNum = Number(status.currentPanel)
-        if (status && status.currentComp !== undefined)
-            workEvent.currentCompNum = Number(status.currentComp)
         popup.close()
     }
 

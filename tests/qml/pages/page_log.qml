@@ -110,11 +110,12 @@ Item {
 
         function test_day_data() {
             return [
+                // the working time: the day's completed jobs, each from its first entry (9 + 30 + 9 s)
                 { tag: "two jobs", day: "2026-03-01",
                   jobs: ["2026-03-01 08:00:09 a.pcb", "2026-03-01 09:00:30 a.pcb", "2026-03-01 10:00:09 o'k.pcb"],
-                  totals: { files: "3", comps: "2", dumps: "1" } },
-                { tag: "none completed", day: "2026-03-02", jobs: [], totals: { files: "0", comps: "1", dumps: "0" } },
-                { tag: "empty day", day: "2026-03-03", jobs: [], totals: { files: "0", comps: "0", dumps: "0" } }
+                  totals: { files: "3", comps: "2", dumps: "1", time: "48s" } },
+                { tag: "none completed", day: "2026-03-02", jobs: [], totals: { files: "0", comps: "1", dumps: "0", time: "0s" } },
+                { tag: "empty day", day: "2026-03-03", jobs: [], totals: { files: "0", comps: "0", dumps: "0", time: "0s" } }
             ]
         }
         function test_day(data) {
@@ -126,7 +127,7 @@ Item {
             compare(workLog().dayTotals, data.totals)
             compare(findChild(form, "jobList").count, data.jobs.length)
             compare(workLog().search.text, "")
-            compare(findChild(form, "dayTotals").text.indexOf("工作时间: 0"), findChild(form, "dayTotals").text.indexOf("工作时间"))
+            verify(findChild(form, "dayTotals").text.indexOf("工作时间: " + data.totals.time + " ") >= 0)
         }
 
         function test_job_data() {
@@ -195,7 +196,7 @@ Item {
             compare(workLog().jobTotals, { comps: "", dumps: "", time: "" })
             chooseDay("2026-03-02")
             compare(workLog().jobs, [])
-            compare(workLog().dayTotals, { files: "", comps: "", dumps: "" })
+            compare(workLog().dayTotals, { files: "", comps: "", dumps: "", time: "" })
         }
 
         // The program's writer and the page agree on the columns and on what a job is.

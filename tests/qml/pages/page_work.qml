@@ -310,7 +310,7 @@ Item {
         function test_locate_question_data() {
             return [
                 { tag: "nothing being placed", items: [] },
-                { tag: "a row being placed", items: [{ id: 3, row: 2, designator: "U3", panel: 0 }] }
+                { tag: "a row being placed", items: [{ id: 3, row: 2, designator: "U3", panel: 1, panels: 1 }] }
             ]
         }
         function test_locate_question(data) {
@@ -324,7 +324,8 @@ Item {
             tryCompare(page.locateQuestion, "opened", true)
             mouseClick(findChild(page.locateQuestion.contentItem, "button1"))
             tryCompare(page.locateQuestion, "visible", false)
-            compare(calls(), [strategyCall(["start-from-comp", "page.pcb", 1]), strategyCall(["placing-rows", "page.pcb"])])
+            compare(calls(), [strategyCall(["start-from-comp", "page.pcb", 1]), strategyCall(["work-status", "page.pcb"]),
+                              strategyCall(["placing-rows", "page.pcb"])])
             compare(page.table.currentIndex, 1)
             compare(root.dialogMsgs, [root.json({ "dialog": "block", "opt": "open", "content": "定位中..." }),
                                       root.json({ "dialog": "block", "opt": "close" })])
@@ -342,6 +343,36 @@ Item {
             tryCompare(page.placing, "visible", false)
             compare(calls(), [strategyCall(["settle-placing", "page.pcb", { "3": "done" }])])
             compare([workEvent.pause, securityEvent.lamp], [true, "Yellow"])
+        }
+
+        // Each read-out shows the run's state or nothing (the counters as the machine sets them).
+        function test_readouts_data() {
+            return [
+                { tag: "no job", counters: [0, -1, -1], texts: ["", "", ""] },
+                { tag: "job open", counters: [0, -1, 3], texts: ["", "", "3"] },
+                { tag: "running on panel 2", counters: [2, 14, 16], texts: ["2", "15", "16"] },
+                { tag: "done", counters: [0, -1, 16], texts: ["", "", "16"] }
+            ]
+        }
+        function test_readouts(data) {
+            workEvent.currentPanelNum = data.counters[0]
+            workEvent.currentCompNum = data.counters[1]
+            workEvent.sumCompNum = data.counters[2]
+            compare([findChild(page, "panelNum").text, findChild(page, "compNum").text, findChild(page, "sumNum").text],
+                    ["当前拼板号 : " + data.texts[0], "当前元件号 : " + data.texts[1], "元件总数 : " + data.texts[2]])
+        }
+
+        // After the operator chose where the pass goes on, the counters are the strategy's again.
+        function test_resume_and_locate_read_the_counters() {
+            workEvent.currentPanelNum = 2
+            workEvent.currentCompNum = 5
+            runpy.setResult("database.work_strategy", { "currentPanel": 0, "currentComp": -1, "compCount": 3 })
+            page.readStatus()
+            compare([workEvent.currentPanelNum, workEvent.currentCompNum], [0, -1])
+            runpy.setResult("database.work_strategy", "error: no job")
+            workEvent.currentCompNum = 5
+            page.readStatus()
+            compare([workEvent.currentPanelNum, workEvent.currentCompNum], [0, -1])
         }
 
         function test_current_component_selected() {
@@ -465,12 +496,12 @@ Item {
         // row is answered.
         function test_placing_question_data() {
             return [
-                { tag: "one panel, placed", items: [{ id: 4, row: 0, designator: "R1", panel: 0 }],
+                { tag: "one panel, placed", items: [{ id: 4, row: 0, designator: "R1", panel: 1, panels: 1 }],
                   names: ["R1"], clicks: [["placedButton"]], settled: [{ "4": "done" }] },
-                { tag: "one panel, place again", items: [{ id: 4, row: 0, designator: "R1", panel: 0 }],
+                { tag: "one panel, place again", items: [{ id: 4, row: 0, designator: "R1", panel: 1, panels: 1 }],
                   names: ["R1"], clicks: [["placeAgainButton"]], settled: [{ "4": "again" }] },
                 { tag: "two panels, one answer each",
-                  items: [{ id: 5, row: 4, designator: "R5", panel: 1 }, { id: 11, row: 10, designator: "R5", panel: 2 }],
+                  items: [{ id: 5, row: 4, designator: "R5", panel: 1, panels: 2 }, { id: 11, row: 10, designator: "R5", panel: 2, panels: 2 }],
                   names: ["R5 (拼板 1)", "R5 (拼板 2)"], clicks: [["placeAgainButton"], ["placedButton"]],
                   settled: [{ "5": "again" }, { "11": "done" }] }
             ]

@@ -17,6 +17,7 @@ Item {
 
     property var infos: []
     property var warnings: []
+    property int scans: 0
     Connections {
         target: dialogEvent
         function onQmlMsgChanged(msg) {
@@ -24,15 +25,48 @@ Item {
                 root.infos.push(String(msg.content))
             if (msg && msg.dialog === "warning" && msg.opt === "open")
                 root.warnings.push(String(msg.content))
+            if (msg && msg.dialog === "scan" && msg.opt === undefined)
+                ++root.scans
         }
+    }
+    // The work page's read-outs each time the run starts to place: [panel, component].
+    property var placing: []
+    Connections {
+        target: assembleEvent
+        function onBusyChanged() {
+            if (assembleEvent.busy)
+                root.placing.push(sim.readouts().slice(0, 2))
+        }
+    }
+    property var states: []
+    property var standbyBusy: []
+    Connections {
+        target: workEvent
+        function onWorkStateChanged() { root.states.push(workEvent.workState) }
+        function onStandbyBusyChanged() { root.standbyBusy.push(workEvent.standbyBusy) }
     }
 
     TestCase {
+        id: sim
         name: "PageWorkSim"
         when: windowShown
 
         property string shots: ""
         readonly property string corner: "UPDATE PCB SET X = ?, Y = ? WHERE Name = ?"
+        // The read-outs (panel, component, components) in each state of the run: the state or nothing.
+        readonly property var readoutRows: ({
+            "no job": ["", "", ""],
+            "job open": ["", "", "2"],
+            "done, two panels": ["", "", "4"]
+        })
+
+        // What "当前拼板号", "当前元件号" and "元件总数" show after their labels.
+        function readouts() {
+            return ["panelNum", "compNum", "sumNum"].map(function (name) {
+                var text = String(findChild(page, name).text)
+                return text.substring(text.indexOf(" : ") + 3)
+            })
+        }
 
         function shoot(name) {
             if (shots === "")
@@ -59,6 +93,7 @@ Item {
             workEvent.cppMsg = { "machine": "open" }
             wait(100)  // the machine starts on the next pass of the event loop and then follows the page
             editEvent.fileSaved = true  // no edit in progress
+            compare(readouts(), readoutRows["no job"])
             workEvent.currentFile = "page.pcb"
             pageEvent.currentPage = "file"
             pageEvent.filePage = "work"
@@ -218,6 +253,81 @@ Item {
             for (var i = 0; i < pads.length; ++i)
                 verify(down[i][2] === "board" && Math.abs(down[i][0] - pads[i][0]) < 0.1 && Math.abs(down[i][1] - pads[i][1]) < 0.1,
                        "part " + i + " on its pad " + JSON.stringify(pads[i]) + ": " + JSON.stringify(down))
+        }
+
+        // The job's other pages, where `away` runs, and back on the work page, which loads the job.
+        function reenter(away) {
+            pageEvent.filePage = "edit"
+            wait(200)
+            away()
+            root.states = []
+            pageEvent.filePage = "work"
+            tryVerify(function () {
+                return page.resume.opened || (root.states.indexOf("standby") >= 0 && !workEvent.standbyBusy)
+            }, 60000)
+        }
+
+        // A refused Run stays readable: its warning is still in view after standby's nozzle scan has
+        // run at the machine's pace, and goes when the operator presses it or starts the next run.
+        // The job done, refused and generated again is not taken for unfinished; generated for two
+        // panels, it runs with read-outs that show the run's state or nothing.
+        function test_y_refused_run_stays_readable_then_two_panels() {
+            tryCompare(workEvent, "workState", "standby", 60000)
+            tryVerify(function () { return !workEvent.standbyBusy }, 60000)
+            compare(runpy.callFunc("database.work_strategy", ["is-over", "page.pcb"]), "true")   // done
+            compare(readouts(), readoutRows["job open"])
+            verify(workfileDB.execBoundList([["UPDATE PanelList SET X = ?", [210]]]))   // the panel moved
+            var warning = hub.warning
+            var message = findChild(warning.contentItem, "message")
+            verify(simulator.setTimeScale(1))
+            for (var attempt = 0; attempt < 2; ++attempt) {
+                root.scans = 0
+                root.standbyBusy = []
+                findChild(page, "runButton").clicked()
+                tryVerify(function () { return warning.opened }, 30000, "the run is refused")
+                var text = String(message.text)
+                verify(text.indexOf("生成坐标") >= 0, text)
+                compare(workEvent.refusal, text)
+                if (attempt === 1)
+                    break
+                // standby's preparation (heads, gantry, nozzle scan) has run; nothing covers the warning
+                tryVerify(function () { return root.standbyBusy.indexOf(true) >= 0 && !workEvent.standbyBusy }, 60000,
+                          "standby's nozzle scan has run")
+                for (var look = 0; look < 2; ++look) {
+                    wait(look === 0 ? 300 : 3300)
+                    verify(warning.opened && !hub.scanNozzleInfo.opened, "look " + look)
+                    compare([String(message.text), root.scans], [text, 0])
+                }
+                shoot("work-refused")
+                mouseClick(warning.contentItem)   // read
+                tryCompare(warning, "visible", false)
+                compare(workEvent.refusal, "")
+            }
+            verify(simulator.setTimeScale(0))
+            // generated again where the panel now is: nothing of the job is left to resume
+            tryCompare(workEvent, "workState", "standby", 60000)
+            reenter(function () { verify(generate().ok) })
+            verify(!page.resume.opened, "no resume question")
+            compare(readouts(), readoutRows["job open"])
+            verify(warning.opened)   // still unread
+
+            // a second panel, generated: Run (the start key under the warning) closes it and runs
+            verify(workfileDB.execBoundList([["INSERT INTO PanelList (Value, X, Y, Rotation, Skip, [Index]) VALUES ('2', 240, 150, '0', 'False', '0')", []]]))
+            verify(generate().ok)
+            verify(simulator.loadTape("LeftStack05", 1.0, 0.5, 10, 4))
+            root.infos = []
+            root.placing = []
+            workEvent.qmlMsg = { "workOpt": "run" }
+            verify(!warning.opened)
+            compare(workEvent.refusal, "")
+            tryVerify(function () { return root.infos.indexOf("工作完成") >= 0 }, 60000, "the job completes")
+            tryCompare(workEvent, "workState", "standby", 60000)
+            verify(!warning.opened, JSON.stringify(root.warnings))
+            // each component shown with its own panel: rows 1 and 2 on panel 1, 3 and 4 on panel 2
+            verify(root.placing.some(function (p) { return p[0] === "2" }), JSON.stringify(root.placing))
+            verify(root.placing.every(function (p) { return p[0] === (Number(p[1]) <= 2 ? "1" : "2") }),
+                   JSON.stringify(root.placing))
+            compare(readouts(), readoutRows["done, two panels"])
         }
 
         function cleanupTestCase() {
