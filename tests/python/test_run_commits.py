@@ -1,7 +1,7 @@
-"""What the run's commits keep: each record of the strategy is committed, through the job file's
-rollback journal (kept between calls, its header zeroed at each commit) and with its syncs, before
-the call answers, so a program killed right after it finds it; the run log's lines are committed to
-a write-ahead log, which a killed writer keeps too."""
+"""When the run's records are committed: each record of the strategy through the job file's rollback
+journal (kept between calls, its header zeroed at each commit) before the call answers, so a program
+killed right after it finds it; the run log's lines to a write-ahead log, which a killed writer keeps
+too. What a power cut leaves is test_crash_states.py's."""
 import os
 import subprocess
 import sys
@@ -39,7 +39,7 @@ def killed_child(appdir, upto):
 
 # "Placing" is on the file before the place motion starts, "Done" before the next decision acts.
 @pytest.mark.parametrize("upto, state", [("placing", "Placing"), ("next decision", "Done")])
-def test_a_record_outlives_a_program_killed_right_after_it(mods, job, appdir, upto, state):
+def test_a_record_is_committed_before_its_call_returns(mods, job, appdir, upto, state):
     killed_child(appdir, upto)
     assert state_of(job, "R1") == state
 
@@ -50,18 +50,14 @@ def _kept_connection(mods, path):
     return found[0]
 
 
-def test_each_record_is_a_synced_commit_of_the_job_files_journal(mods, job, workdir):
+# The commit is the journal's header zeroed, not an unlink: the journal stays beside the job.
+def test_each_record_ends_its_transaction_and_leaves_the_journal_kept_and_zeroed(mods, job, workdir):
     call(mods, "sync", "demo.pcb")
     call(mods, "next-action"), call(mods, "affine-panel-ok")
     row = call(mods, "next-action")["1"]
     for verb, state in (("set-comp-placing", "Placing"), ("set-comp-done", "Done")):
         call(mods, verb, "", row)
-        db = _kept_connection(mods, job)
-        assert not db.in_transaction
-        # the commit is the journal's header zeroed and synced, not an unlink a power cut may undo;
-        # NORMAL or FULL sync the file before the commit
-        assert db.execute("PRAGMA journal_mode").fetchone()[0] == "persist"
-        assert db.execute("PRAGMA synchronous").fetchone()[0] in (1, 2)
+        assert not _kept_connection(mods, job).in_transaction
         assert not mods.file._journal_holds_transaction(str(job))
         assert state_of(job, "R1") == state
     assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == ["demo.pcb", "demo.pcb-journal"]
@@ -95,13 +91,10 @@ def test_only_the_calls_that_record_something_write_the_job_file(mods, job):
     assert (answer["action"], count) == ("affine-panel", 1)  # the panel and the anchoring it awaits
 
 
-def test_log_lines_outlive_a_killed_writer(mods, job, appdir):
+def test_log_lines_are_committed_before_the_call_returns(mods, job, appdir):
     killed_child(appdir, "log lines")
     with mods.base.app_db("log.db", readonly=True) as reader:  # as the log's readers open it
         assert mods.logshow.type_counts(reader, "demo.pcb", "") == {"CompDone": 1, "CompOK": 1, "Dump": 1}
-    assert sql(appdir / "log.db", "PRAGMA journal_mode") == [("wal",)]
     assert mods.database.loginput_opt(True, "demo.pcb", "Run", "Key", "", "") == "ok"
-    db = _kept_connection(mods, appdir / "log.db")
-    assert db.execute("PRAGMA synchronous").fetchone()[0] == 1
     assert sql(appdir / "log.db", "SELECT count(*) FROM log") == [(4,)]
 
