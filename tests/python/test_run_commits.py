@@ -2,12 +2,14 @@
 journal (kept between calls, its header zeroed at each commit) before the call answers, so a program
 killed right after it finds it; the run log's lines to a write-ahead log, which a killed writer keeps
 too. What a power cut leaves is test_crash_states.py's."""
+import gc
 import os
 import subprocess
 import sys
 
 import pytest
 
+from conftest import reimport
 from test_strategy import call, job, sql, state_of  # noqa: F401 - job is the fixture of the small job
 
 # The child's run: the anchoring of panel 1, then R1 given to head 1; then the steps of `upto`, after
@@ -42,6 +44,22 @@ def killed_child(appdir, upto):
 def test_a_record_is_committed_before_its_call_returns(mods, job, appdir, upto, state):
     killed_child(appdir, upto)
     assert state_of(job, "R1") == state
+
+
+# The program imports its modules again after a failing call: SQLite keeps the journal's VFS of the
+# first import, which must still be there, and a journal made anew still has its folder synced.
+def test_records_go_on_through_the_kept_journal_after_the_modules_are_imported_again(mods, job, workdir):
+    call(mods, "sync", "demo.pcb")
+    for name in ("base", "database"):
+        reimport(name)
+    gc.collect()
+    database = sys.modules["database"]
+    assert sys.modules["base"].kept_journal_vfs() == "davadi-kept-journal"
+    database.work_strategy("next-action"), database.work_strategy("affine-panel-ok")
+    os.remove(str(job) + "-journal")  # as a connection that deletes its journal leaves it
+    row = database.work_strategy("next-action")["1"]
+    database.work_strategy("set-comp-done", "", row)
+    assert state_of(job, "R1") == "Done" and os.path.exists(str(job) + "-journal")
 
 
 def _kept_connection(mods, path):
