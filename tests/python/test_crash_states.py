@@ -190,9 +190,9 @@ def test_every_returned_record_outlives_a_power_cut(mods, job, appdir, workdir, 
     for grain, (tried, failed, lost, faults) in figures.items():
         print("  %-6s grain: %5d states opened, %4d failed, at most %d returned run-log lines lost"
               % (grain, tried, failed, lost))
-        parts = collections.Counter(part for fault in faults for part in {f.split(":")[0] for f in fault})
-        for part, count in sorted(parts.items()):
-            print("    %4d states with a fault of the %s" % (count, part))
+        kinds = collections.Counter(kind for fault in faults for kind in {kind_of(f) for f in fault})
+        for kind, count in sorted(kinds.items()):
+            print("    %5d with %s" % (count, kind))
         for fault in faults[:3]:
             print("    for one: " + "; ".join(fault).replace("\n", " "))
     assert [failed for _, failed, _, _ in figures.values()] == [0, 0]
@@ -202,6 +202,16 @@ def test_every_returned_record_outlives_a_power_cut(mods, job, appdir, workdir, 
     pages = points[-1].marks.count(["page wrote"])
     assert (len(made), pages) == (3, 2)
     assert len([r for r in records if r[0] == "D" and r[5] == folders[0]]) == len(made) + pages
+
+
+def kind_of(fault):
+    part, _, what = fault.partition(": ")
+    if part == "job file" and what.endswith("returned"):
+        return "a returned record undone"
+    if part == "run log" and what.startswith("lines lost"):
+        return "run-log lines lost beyond the bound"
+    return {"job name file": "the job name file torn", "strategy": "the strategy's next call failing",
+            "job file": "the job file malformed", "run log": "the run log malformed"}[part]
 
 
 def open_states(points, folders, appdir, root, sync_seconds):
