@@ -10,12 +10,12 @@
 // With DAVADI_IORECORD_NOSYNC set instead, it records nothing and makes every file sync return at
 // once: for the processes that only open the states, which model no power cut of their own.
 //
-// ('A' records a sync of the whole file system.)
-//
 // A record: kind, descriptor, inode, offset, length, the length of its text and of its bytes (each
 // as the fixed-size head below), then the text (a path; two paths joined by a NUL for a rename; a
-// marker's words) and the bytes written. iorecord_mark(text) lets the process mark a point of its
-// own (a call that returned).
+// marker's words) and the bytes written. Kinds: 'O' opened (how, in the offset), 'C' closed, 'W'
+// written, 'T' truncated, 'S' a file synced, 'D' a folder synced, 'A' the whole file system synced,
+// 'U' removed, 'R' renamed, 'M' a mark, 'X' a call not followed. iorecord_mark(text) lets the
+// process mark a point of its own (a call that returned).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -196,24 +196,23 @@ bool exists(int dirfd, const char* path)
     return fstatat(dirfd, path, &found, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int openWith(int (*open)(const char*, int, ...), int dirfd, const char* path, int flags, mode_t mode)
+// Runs `call` (which returns the descriptor) and records what it opened.
+template <typename Call> int recordedOpen(int dirfd, const char* path, int flags, Call call)
 {
     Recorder& r = recorder();
     std::lock_guard<std::recursive_mutex> hold(r.lock);
     const bool existed = !(flags & O_CREAT) || exists(dirfd, path);
-    const int fd = open(path, flags, mode);
+    const int fd = call();
     r.opened(dirfd, path, flags, existed, fd);
     return fd;
 }
 
-int openAtWith(int (*openat)(int, const char*, int, ...), int dirfd, const char* path, int flags, mode_t mode)
+// Runs `call` with the recorder held: its record follows the call's effect with nothing between.
+template <typename Call> auto locked(Call call)
 {
     Recorder& r = recorder();
     std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const bool existed = !(flags & O_CREAT) || exists(dirfd, path);
-    const int fd = openat(dirfd, path, flags, mode);
-    r.opened(dirfd, path, flags, existed, fd);
-    return fd;
+    return call(r);
 }
 
 mode_t modeOf(int flags, va_list args)
@@ -242,45 +241,46 @@ off_t writeOffset(int fd)
 
 void unsupported(int fd, const char* what)
 {
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    if (const Watched* file = r.watched(fd))
-        r.put('X', fd, file->ino, 0, 0, std::string(what) + " " + file->path);
+    locked([&](Recorder& r) {
+        if (const Watched* file = r.watched(fd))
+            r.put('X', fd, file->ino, 0, 0, std::string(what) + " " + file->path);
+    });
 }
 
-void removed(int dirfd, const char* path, int result)
+int removed(int dirfd, const char* path, int result)
 {
     Recorder& r = recorder();
-    if (result != 0 || !r.active())
-        return;
-    const std::string full = r.watchedPath(dirfd, path);
+    const std::string full = result == 0 && r.active() ? r.watchedPath(dirfd, path) : std::string();
     if (!full.empty())
         r.put('U', -1, 0, 0, 0, full);
+    return result;
 }
 
-void renamedAt(int fromfd, const char* from, int tofd, const char* to, int result)
+int renamedAt(int fromfd, const char* from, int tofd, const char* to, int result)
 {
     Recorder& r = recorder();
     if (result != 0 || !r.active())
-        return;
+        return result;
     const std::string source = r.watchedPath(fromfd, from);
     const std::string target = r.watchedPath(tofd, to);
-    if (source.empty() && target.empty())
-        return;
-    if (source.empty() || target.empty()) {
+    if (source.empty() != target.empty())
         r.put('X', -1, 0, 0, 0, "rename across watched folders " + source + " " + target);
-        return;
-    }
-    r.put('R', -1, 0, 0, 0, source + std::string(1, '\0') + target);
+    else if (!source.empty())
+        r.put('R', -1, 0, 0, 0, source + std::string(1, '\0') + target);
+    return result;
 }
 
-void synced(int fd, int result)
+int synced(int fd, int (*sync)(int))
 {
     Recorder& r = recorder();
-    if (result != 0)
-        return;
-    if (const Watched* file = r.watched(fd))
+    if (r.noSync)
+        return 0;
+    std::lock_guard<std::recursive_mutex> hold(r.lock);
+    const int result = sync(fd);
+    const Watched* file = result == 0 ? r.watched(fd) : nullptr;
+    if (file)
         r.put(file->directory ? 'D' : 'S', fd, file->ino, 0, 0, file->path);
+    return result;
 }
 
 } // namespace
@@ -289,51 +289,29 @@ extern "C" {
 
 void iorecord_mark(const char* text)
 {
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    if (r.active())
-        r.put('M', -1, 0, 0, 0, text ? text : "");
+    locked([&](Recorder& r) {
+        if (r.active())
+            r.put('M', -1, 0, 0, 0, text ? text : "");
+    });
 }
 
-int open(const char* path, int flags, ...)
-{
-    REAL(open);
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    return openWith(real_open, AT_FDCWD, path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...)
-{
-    REAL(open64);
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    return openWith(real_open64, AT_FDCWD, path, flags, mode);
-}
-
-int openat(int dirfd, const char* path, int flags, ...)
-{
-    REAL(openat);
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    return openAtWith(real_openat, dirfd, path, flags, mode);
-}
-
-int openat64(int dirfd, const char* path, int flags, ...)
-{
-    REAL(openat64);
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    return openAtWith(real_openat64, dirfd, path, flags, mode);
-}
+// The opening calls, each taking a mode only with O_CREAT or O_TMPFILE: name, its parameters before
+// the flags, the folder a relative path is taken in, the arguments before the flags.
+#define UNPACK(...) __VA_ARGS__
+#define RECORDED_OPEN(name, params, dirfd, args)                                                             \
+    int name(UNPACK params, int flags, ...)                                                                  \
+    {                                                                                                        \
+        REAL(name);                                                                                          \
+        va_list rest;                                                                                        \
+        va_start(rest, flags);                                                                               \
+        const mode_t mode = modeOf(flags, rest);                                                             \
+        va_end(rest);                                                                                        \
+        return recordedOpen(dirfd, path, flags, [&] { return real_##name(UNPACK args, flags, mode); });      \
+    }
+RECORDED_OPEN(open, (const char* path), AT_FDCWD, (path))
+RECORDED_OPEN(open64, (const char* path), AT_FDCWD, (path))
+RECORDED_OPEN(openat, (int dirfd, const char* path), dirfd, (dirfd, path))
+RECORDED_OPEN(openat64, (int dirfd, const char* path), dirfd, (dirfd, path))
 
 // What fortified callers reach when they pass no mode.
 int __open_2(const char* path, int flags) { return open(path, flags, 0); }
@@ -351,64 +329,70 @@ int creat64(const char* path, mode_t mode) { return open64(path, O_CREAT | O_WRO
 int close(int fd)
 {
     REAL(close);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    if (r.watched(fd)) {
-        r.put('C', fd, 0, 0, 0, std::string());
-        r.files.erase(fd);
-    }
-    return real_close(fd);
+    return locked([&](Recorder& r) {
+        if (r.watched(fd)) {
+            r.put('C', fd, 0, 0, 0, std::string());
+            r.files.erase(fd);
+        }
+        return real_close(fd);
+    });
 }
 
 ssize_t write(int fd, const void* data, size_t size)
 {
     REAL(write);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const off_t offset = r.watched(fd) ? writeOffset(fd) : 0;
-    return written(fd, data, real_write(fd, data, size), offset);
+    return locked([&](Recorder& r) {
+        const off_t offset = r.watched(fd) ? writeOffset(fd) : 0;
+        return written(fd, data, real_write(fd, data, size), offset);
+    });
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     REAL(pwrite);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    return written(fd, data, real_pwrite(fd, data, size, offset), offset);
+    return locked([&](Recorder&) { return written(fd, data, real_pwrite(fd, data, size, offset), offset); });
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset)
 {
     REAL(pwrite64);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    return written(fd, data, real_pwrite64(fd, data, size, offset), offset);
+    return locked(
+        [&](Recorder&) { return written(fd, data, real_pwrite64(fd, data, size, offset), offset); });
 }
 
-ssize_t writev(int fd, const struct iovec* parts, int count)
-{
-    REAL(writev);
-    unsupported(fd, "writev");
-    return real_writev(fd, parts, count);
-}
-
-ssize_t pwritev(int fd, const struct iovec* parts, int count, off_t offset)
-{
-    REAL(pwritev);
-    unsupported(fd, "pwritev");
-    return real_pwritev(fd, parts, count, offset);
-}
+// Calls the recorder does not follow, refused on a watched file: name, parameters, the descriptor
+// written to, the arguments.
+#define UNFOLLOWED(type, name, params, fd, args)                                                             \
+    type name(UNPACK params)                                                                                 \
+    {                                                                                                        \
+        REAL(name);                                                                                          \
+        unsupported(fd, #name);                                                                              \
+        return real_##name(UNPACK args);                                                                     \
+    }
+UNFOLLOWED(ssize_t, writev, (int fd, const struct iovec* parts, int count), fd, (fd, parts, count))
+UNFOLLOWED(ssize_t, pwritev, (int fd, const struct iovec* parts, int count, off_t at), fd,
+           (fd, parts, count, at))
+UNFOLLOWED(int, fallocate, (int fd, int mode, off_t at, off_t length), fd, (fd, mode, at, length))
+UNFOLLOWED(int, posix_fallocate, (int fd, off_t at, off_t length), fd, (fd, at, length))
+UNFOLLOWED(ssize_t, copy_file_range,
+           (int in, off64_t* from, int out, off64_t* to, size_t size, unsigned int flags), out,
+           (in, from, out, to, size, flags))
+UNFOLLOWED(ssize_t, sendfile, (int out, int in, off_t* from, size_t count), out, (out, in, from, count))
+UNFOLLOWED(int, dup, (int fd), fd, (fd))
+UNFOLLOWED(int, dup2, (int fd, int to), fd, (fd, to))
+UNFOLLOWED(int, sync_file_range, (int fd, off64_t at, off64_t size, unsigned int flags), fd,
+           (fd, at, size, flags))
 
 int ftruncate(int fd, off_t length)
 {
     REAL(ftruncate);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_ftruncate(fd, length);
-    const Watched* file = r.watched(fd);
-    if (result == 0 && file)
-        r.put('T', fd, file->ino, 0, uint64_t(length), file->path);
-    return result;
+    return locked([&](Recorder& r) {
+        const int result = real_ftruncate(fd, length);
+        const Watched* file = result == 0 ? r.watched(fd) : nullptr;
+        if (file)
+            r.put('T', fd, file->ino, 0, uint64_t(length), file->path);
+        return result;
+    });
 }
 
 int ftruncate64(int fd, off64_t length) { return ftruncate(fd, off_t(length)); }
@@ -416,54 +400,11 @@ int ftruncate64(int fd, off64_t length) { return ftruncate(fd, off_t(length)); }
 int truncate(const char* path, off_t length)
 {
     REAL(truncate);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    if (r.active() && !r.watchedPath(AT_FDCWD, path).empty())
-        r.put('X', -1, 0, 0, 0, std::string("truncate ") + path);
-    return real_truncate(path, length);
-}
-
-int fallocate(int fd, int mode, off_t offset, off_t length)
-{
-    REAL(fallocate);
-    unsupported(fd, "fallocate");
-    return real_fallocate(fd, mode, offset, length);
-}
-
-int posix_fallocate(int fd, off_t offset, off_t length)
-{
-    REAL(posix_fallocate);
-    unsupported(fd, "posix_fallocate");
-    return real_posix_fallocate(fd, offset, length);
-}
-
-ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size,
-                        unsigned int flags)
-{
-    REAL(copy_file_range);
-    unsupported(out, "copy_file_range");
-    return real_copy_file_range(in, inOffset, out, outOffset, size, flags);
-}
-
-ssize_t sendfile(int out, int in, off_t* offset, size_t count)
-{
-    REAL(sendfile);
-    unsupported(out, "sendfile");
-    return real_sendfile(out, in, offset, count);
-}
-
-int dup(int fd)
-{
-    REAL(dup);
-    unsupported(fd, "dup");
-    return real_dup(fd);
-}
-
-int dup2(int fd, int to)
-{
-    REAL(dup2);
-    unsupported(fd, "dup2");
-    return real_dup2(fd, to);
+    return locked([&](Recorder& r) {
+        if (r.active() && !r.watchedPath(AT_FDCWD, path).empty())
+            r.put('X', -1, 0, 0, 0, std::string("truncate ") + path);
+        return real_truncate(path, length);
+    });
 }
 
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
@@ -482,108 +423,74 @@ void* mmap64(void* address, size_t length, int protection, int flags, int fd, of
 int fsync(int fd)
 {
     REAL(fsync);
-    Recorder& r = recorder();
-    if (r.noSync)
-        return 0;
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_fsync(fd);
-    synced(fd, result);
-    return result;
+    return synced(fd, real_fsync);
 }
 
 int fdatasync(int fd)
 {
     REAL(fdatasync);
-    Recorder& r = recorder();
-    if (r.noSync)
-        return 0;
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_fdatasync(fd);
-    synced(fd, result);
-    return result;
+    return synced(fd, real_fdatasync);
 }
 
 // The whole file system flushed (Debian's "sync" at the end of every run does the same): 'A'.
 void sync()
 {
     REAL(sync);
-    Recorder& r = recorder();
-    if (r.noSync)
+    if (recorder().noSync)
         return;
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    real_sync();
-    if (r.active())
-        r.put('A', -1, 0, 0, 0, std::string());
+    locked([&](Recorder& r) {
+        real_sync();
+        if (r.active())
+            r.put('A', -1, 0, 0, 0, std::string());
+    });
 }
 
 int syncfs(int fd)
 {
     REAL(syncfs);
-    Recorder& r = recorder();
-    if (r.noSync)
+    if (recorder().noSync)
         return 0;
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_syncfs(fd);
-    if (result == 0 && r.active())
-        r.put('A', fd, 0, 0, 0, std::string());
-    return result;
-}
-
-int sync_file_range(int fd, off64_t offset, off64_t size, unsigned int flags)
-{
-    REAL(sync_file_range);
-    unsupported(fd, "sync_file_range");
-    return real_sync_file_range(fd, offset, size, flags);
+    return locked([&](Recorder& r) {
+        const int result = real_syncfs(fd);
+        if (result == 0 && r.active())
+            r.put('A', fd, 0, 0, 0, std::string());
+        return result;
+    });
 }
 
 int unlink(const char* path)
 {
     REAL(unlink);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_unlink(path);
-    removed(AT_FDCWD, path, result);
-    return result;
+    return locked([&](Recorder&) { return removed(AT_FDCWD, path, real_unlink(path)); });
 }
 
 int unlinkat(int dirfd, const char* path, int flags)
 {
     REAL(unlinkat);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_unlinkat(dirfd, path, flags);
-    if (!(flags & AT_REMOVEDIR))
-        removed(dirfd, path, result);
-    return result;
+    return locked([&](Recorder&) {
+        const int result = real_unlinkat(dirfd, path, flags);
+        return flags & AT_REMOVEDIR ? result : removed(dirfd, path, result);
+    });
 }
 
 int rename(const char* from, const char* to)
 {
     REAL(rename);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_rename(from, to);
-    renamedAt(AT_FDCWD, from, AT_FDCWD, to, result);
-    return result;
+    return locked([&](Recorder&) { return renamedAt(AT_FDCWD, from, AT_FDCWD, to, real_rename(from, to)); });
 }
 
 int renameat(int fromfd, const char* from, int tofd, const char* to)
 {
     REAL(renameat);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_renameat(fromfd, from, tofd, to);
-    renamedAt(fromfd, from, tofd, to, result);
-    return result;
+    return locked(
+        [&](Recorder&) { return renamedAt(fromfd, from, tofd, to, real_renameat(fromfd, from, tofd, to)); });
 }
 
 int renameat2(int fromfd, const char* from, int tofd, const char* to, unsigned int flags)
 {
     REAL(renameat2);
-    Recorder& r = recorder();
-    std::lock_guard<std::recursive_mutex> hold(r.lock);
-    const int result = real_renameat2(fromfd, from, tofd, to, flags);
-    renamedAt(fromfd, from, tofd, to, result);
-    return result;
+    return locked([&](Recorder&) {
+        return renamedAt(fromfd, from, tofd, to, real_renameat2(fromfd, from, tofd, to, flags));
+    });
 }
 }
