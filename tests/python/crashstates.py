@@ -4,8 +4,8 @@ checker that opens each as the program's next start would.
 What reaches the disk: the bytes of a file up to its last sync, then any subset of its writes since
 (a later write over the same bytes wins when both are kept); a folder's entries up to its last sync,
 then any subset of its creations, removals and renames since; a sync of the whole file system
-makes everything reach it. A crash point lies just before each sync and at the end of the run: the states of a point between two syncs are among those of the next
-point. A point's pending changes, its units, are taken whole (write grain) or cut at 512-byte sector
+makes everything reach it. A crash point lies just before each sync and at the end of the run: the
+states of a point between two syncs are among those of the next point. A point's pending changes, its units, are taken whole (write grain) or cut at 512-byte sector
 boundaries (sector grain); a unit that leaves the bytes as they are is dropped. Up to FULL_UNITS
 units every subset is built; beyond, the subsets that keep the first k units (for every k), those
 that keep all but one, and SAMPLED subsets drawn with a fixed seed. Equal states are checked once.
@@ -98,17 +98,14 @@ class Disk:
         elif kind == "T":
             self.pending.append(("t", self.fds[fd], length))
         elif kind == "S":
-            file = self.fds[fd]
-            mine = [u for u in self.pending if u[0] in "wt" and u[1] == file]
-            self.durable[file] = apply_data(self.durable[file], mine)
-            self.pending = [u for u in self.pending if not (u[0] in "wt" and u[1] == file)]
+            self._sync(self.fds[fd])
         elif kind == "D":
             mine = [u for u in self.pending if u[0] not in "wt" and u[1] == text]
             apply_entries(self.entries, mine)
             self.pending = [u for u in self.pending if u[0] in "wt" or u[1] != text]
         elif kind == "A":
             for file in {u[1] for u in self.pending if u[0] in "wt"}:
-                self.durable[file] = apply_data(self.durable[file], [u for u in self.pending if u[0] in "wt" and u[1] == file])
+                self._sync(file)
             apply_entries(self.entries, [u for u in self.pending if u[0] not in "wt"])
             self.pending = []
         elif kind == "U":
@@ -128,6 +125,11 @@ class Disk:
             self.marks.append(json.loads(text))
         elif kind == "X":
             self.unsupported.append(text)
+
+    def _sync(self, file):
+        mine = [u for u in self.pending if u[0] in "wt" and u[1] == file]
+        self.durable[file] = apply_data(self.durable[file], mine)
+        self.pending = [u for u in self.pending if not (u[0] in "wt" and u[1] == file)]
 
     def final(self):
         """The files as the process left them: every change applied."""

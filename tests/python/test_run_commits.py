@@ -78,7 +78,8 @@ def test_each_record_ends_its_transaction_and_leaves_the_journal_kept_and_zeroed
         assert not _kept_connection(mods, job).in_transaction
         assert not mods.file._journal_holds_transaction(str(job))
         assert state_of(job, "R1") == state
-    assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == ["demo.pcb", "demo.pcb-journal"]
+    assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == \
+        ["demo.pcb", "demo.pcb-journal"]
 
 
 def _change_counter(path):
