@@ -7,8 +7,9 @@ then any subset of its creations, removals and renames since; a sync of the whol
 makes everything reach it. A crash point lies just before each sync and at the end of the run: the
 states of a point between two syncs are among those of the next point. A point's pending changes,
 its units, are taken whole (write grain) or cut at 512-byte sector boundaries (sector grain); a unit
-that leaves the bytes as they are is dropped. Up to FULL_UNITS units every subset is built; beyond, the subsets that keep the first k units (for every k), those
-that keep all but one, and SAMPLED subsets drawn with a fixed seed. Equal states are checked once.
+that leaves the bytes as they are is dropped. Up to FULL_UNITS units every subset is built; beyond,
+the subsets that keep the first k units (for every k), those that keep all but one, and SAMPLED
+subsets drawn with a fixed seed. Equal states are checked once.
 
 Run as a script it is the checker: one JSON request a line on its input (a state's folders and what
 must be found there), one JSON verdict a line on its output."""
