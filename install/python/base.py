@@ -6,6 +6,7 @@ agree. Without the variable the install directory is the one holding this module
 """
 import collections
 import contextlib
+import ctypes
 import decimal
 import fcntl
 import math
@@ -101,8 +102,9 @@ def log(line):
         pass
 
 
-def _uri(path, mode):
-    return "file:%s?mode=%s" % (urllib.parse.quote(os.path.abspath(path)), mode)
+def _uri(path, mode, vfs=None):
+    uri = "file:%s?mode=%s" % (urllib.parse.quote(os.path.abspath(path)), mode)
+    return uri + "&vfs=" + vfs if vfs else uri
 
 
 @contextlib.contextmanager
@@ -154,8 +156,9 @@ def _drop(key):
         entry[0].close()
 
 
-def _open_kept(path, readonly, attach, pragmas):
-    db = sqlite3.connect(_uri(path, "ro" if readonly else "rw"), uri=True, timeout=2.0)
+def _open_kept(path, readonly, attach, pragmas, journal_kept):
+    vfs = kept_journal_vfs() if journal_kept else None
+    db = sqlite3.connect(_uri(path, "ro" if readonly else "rw", vfs), uri=True, timeout=2.0)
     try:
         db.row_factory = sqlite3.Row
         db.execute("PRAGMA foreign_keys=ON")
@@ -184,15 +187,17 @@ _LEVELS = {"OFF": 0, "NORMAL": 1, "FULL": 2, "EXTRA": 3}
 
 
 @contextlib.contextmanager
-def kept(path, readonly=False, attach=(), pragmas=()):
+def kept(path, readonly=False, attach=(), pragmas=(), journal_kept=False):
     """connect() for a file used call after call: the connection stays open for the next call as
     long as the path, and each path of `attach` ((schema, path) pairs attached read-only), still
     names the file it was opened on. A job file renamed over, copied in or deleted gets a fresh
     connection. Each call is a transaction of its own, committed before it returns, so writers
     elsewhere see its changes at once and it sees theirs; a failed call closes the connection.
-    `pragmas`, (name, value) pairs, are set once on each connection opened (see _apply)."""
+    `pragmas`, (name, value) pairs, are set once on each connection opened (see _apply).
+    `journal_kept`: the file keeps its rollback journal between transactions (PERSIST), opened
+    through kept_journal_vfs()."""
     path = os.path.abspath(path)
-    key = (path, readonly, tuple(attach), tuple(pragmas))
+    key = (path, readonly, tuple(attach), tuple(pragmas), journal_kept)
     # Taken before opening: a file replaced meanwhile only costs one more opening next time.
     identity = tuple(_identity(p) for p in [path] + [other for _, other in attach])
     kept_here = _kept()
@@ -201,7 +206,7 @@ def kept(path, readonly=False, attach=(), pragmas=()):
         _drop(key)
         entry = None
     if entry is None:
-        entry = (_open_kept(path, readonly, attach, pragmas), identity)
+        entry = (_open_kept(path, readonly, attach, pragmas, journal_kept), identity)
         kept_here[key] = entry
         while len(kept_here) > _KEPT_MAX:
             _drop(next(iter(kept_here)))
@@ -214,6 +219,85 @@ def kept(path, readonly=False, attach=(), pragmas=()):
     except BaseException:
         _drop(key)
         raise
+
+
+# ---- A rollback journal kept between transactions -------------------------------------------------
+# SQLite's unix files sync the directory after every opening of a rollback journal that may create
+# it, whether the journal was there or not; a journal kept between transactions is opened again by
+# each one, so each commit would pay a directory sync for an entry that exists already. Through the
+# VFS below (the unix one in all else), a journal this process has opened that way before, and whose
+# entry SQLite therefore synced, is opened without the right to create it: a journal made anew (a
+# first transaction, or one another connection deleted) still has its entry synced before the
+# database is written.
+KEPT_JOURNAL_VFS = "davadi-kept-journal"
+_SQLITE_OPEN_CREATE = 0x00000004
+_SQLITE_OPEN_MAIN_JOURNAL = 0x00000800
+_SQLITE_CANTOPEN = 14
+_VfsOpen = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int,
+                            ctypes.c_void_p)
+
+
+class _Vfs(ctypes.Structure):
+    """sqlite3_vfs, version 3."""
+    _fields_ = [("iVersion", ctypes.c_int), ("szOsFile", ctypes.c_int), ("mxPathname", ctypes.c_int),
+                ("pNext", ctypes.c_void_p), ("zName", ctypes.c_char_p), ("pAppData", ctypes.c_void_p)] + [
+        (name, ctypes.c_void_p) for name in (
+            "xOpen", "xDelete", "xAccess", "xFullPathname", "xDlOpen", "xDlError", "xDlSym", "xDlClose",
+            "xRandomness", "xSleep", "xCurrentTime", "xGetLastError", "xCurrentTimeInt64", "xSetSystemCall",
+            "xGetSystemCall", "xNextSystemCall")]
+
+
+def _journal_opener(unix, unix_open):
+    """The xOpen of the VFS: unix's own, with the right to create dropped for a journal seen before."""
+    made = set()  # (device, inode) of the journals opened with that right
+
+    def open_file(vfs, name, file, flags, out_flags):
+        if not (name and flags & _SQLITE_OPEN_MAIN_JOURNAL and flags & _SQLITE_OPEN_CREATE):
+            return unix_open(unix, name, file, flags, out_flags)
+        path = ctypes.string_at(name)
+        if _identity(path) in made and unix_open(unix, name, file, flags & ~_SQLITE_OPEN_CREATE, out_flags) == 0:
+            return 0
+        rc = unix_open(unix, name, file, flags, out_flags)
+        if rc == 0:
+            made.add(_identity(path))
+        return rc
+
+    def guarded(vfs, name, file, flags, out_flags):
+        try:
+            return open_file(vfs, name, file, flags, out_flags)
+        except BaseException:  # noqa: BLE001 - an exception cannot cross into SQLite
+            return _SQLITE_CANTOPEN
+    return guarded
+
+
+def kept_journal_vfs():
+    """The name of the VFS for a file whose journal is kept (registered on first use), or None where
+    it cannot be registered: then the default VFS serves, at a directory sync a transaction."""
+    try:
+        import _sqlite3
+        # Through the module's own library, so that its connections find the VFS.
+        library = ctypes.CDLL(_sqlite3.__file__)
+        library.sqlite3_vfs_find.restype = ctypes.c_void_p
+        library.sqlite3_vfs_find.argtypes = [ctypes.c_char_p]
+        if library.sqlite3_vfs_find(KEPT_JOURNAL_VFS.encode()):
+            return KEPT_JOURNAL_VFS  # registered by an earlier import of this module
+        unix = library.sqlite3_vfs_find(b"unix")
+        if not unix:
+            return None
+        vfs = _Vfs.from_buffer_copy(_Vfs.from_address(unix))
+        opener = _VfsOpen(_journal_opener(unix, _VfsOpen(vfs.xOpen)))
+        vfs.zName, vfs.pNext = KEPT_JOURNAL_VFS.encode(), None
+        vfs.xOpen = ctypes.cast(opener, ctypes.c_void_p).value
+        library.sqlite3_vfs_register.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        if library.sqlite3_vfs_register(ctypes.byref(vfs), 0) != 0:
+            return None
+        # SQLite holds the VFS and its function for the life of the process, past any import of
+        # this module again: they must never be freed.
+        ctypes.pythonapi.Py_IncRef(ctypes.py_object((vfs, opener)))
+        return KEPT_JOURNAL_VFS
+    except (OSError, AttributeError, ImportError) as error:
+        log("kept journal: the default VFS serves (%s)" % error)
+        return None
 
 
 def kept_app_db(name, readonly=False, pragmas=()):

@@ -1546,12 +1546,19 @@ def _remember_job(name):
     import tempfile
     import os
     folder = base.work_dir()
+    try:
+        if _run_job() == name:
+            return  # the file names it already: written again it would cost a sync for nothing
+    except (OSError, ValueError):
+        pass
     base.sweep_stale(folder, _RUN_JOB_TEMP)  # left by a writer killed before its rename
     fd, tmp = tempfile.mkstemp(dir=folder, prefix=".work_job.")
     with os.fdopen(fd, "w", encoding="utf-8") as out:
         base.claim(out.fileno())
         out.write(name)
         out.flush()
+        # Synced before it takes the name: a power cut may keep a rename and lose unsynced contents.
+        os.fsync(out.fileno())
         os.replace(tmp, folder + RUN_JOB_FILE)
     _run_job_read[:] = [folder + RUN_JOB_FILE, _file_stamp(folder + RUN_JOB_FILE), name]
 
@@ -2054,15 +2061,18 @@ class _Strategy:
 # down, "Done" before the next decision). The journal is kept between calls with its header zeroed
 # (PERSIST): the zeroing, synced, is the commit. A journal deleted instead commits by an unlink that
 # no sync follows, so a power cut right after the call could bring it back and roll the record back;
-# and making and removing the file each call costs the file system more than the syncs do. NORMAL
-# syncs the journal once, not twice, before the file is written; a journal a power cut tore in that
-# moment is told by its page checksums.
-_JOB_PRAGMAS = (("journal_mode", "PERSIST"), ("synchronous", "NORMAL"))
+# and making and removing the file each call costs the file system more than the syncs do. FULL
+# syncs the journal's records before its header counts them: synced together (NORMAL), a power cut
+# can leave the count on the disk and a record's page not, and beneath it lies the previous commit's
+# image of the same page, which passes the record's checksum (a sample of its bytes) and would be
+# played back over the file. The journal's directory entry is synced once, when it is made (see
+# base.kept_journal_vfs), not at every call.
+_JOB_PRAGMAS = (("journal_mode", "PERSIST"), ("synchronous", "FULL"))
 
 
 def _strategy_call(name, action):
     with base.kept(_job_path(name), attach=[("library", base.app_dir() + "library.db")],
-                   pragmas=_JOB_PRAGMAS) as db:
+                   pragmas=_JOB_PRAGMAS, journal_kept=True) as db:
         return action(_Strategy(_Run(db)))
 
 
@@ -2126,10 +2136,31 @@ def work_strategy(verb, *args):
 
 LOG_DB = "log.db"
 # The run log is no run state: a line committed to the write-ahead log outlives a killed program
-# without a sync of its own (a power cut may take the last lines, never the file's integrity), so a
-# placement's log lines cost the SD card nothing. The mode stays with the file; the log page reads
-# it as before.
+# without a sync of its own, so most of a placement's log lines cost the SD card nothing. A power cut
+# takes what was not synced. The board's end is synced by the run's protection step, which flushes
+# the file systems after every run; within a run, the commit of the first line LOG_SYNC_SECONDS or
+# more after the last synced one (or after the first line of this program run) is made at FULL,
+# which syncs the write-ahead log with every line before it: a long board loses at most its last
+# half minute of lines, not all since the last checkpoint (some hundreds of placements). The mode
+# stays with the file; the log page reads it as before.
 LOG_PRAGMAS = (("journal_mode", "WAL"), ("synchronous", "NORMAL"))
+LOG_SYNC_SECONDS = 30.0
+_clock = None  # the clock of the log's syncs (time.monotonic); a test may set its own
+_log_synced = []  # when the log was last synced (or first written), by _clock
+
+
+def _log_write(statement, values):
+    import time
+    now = (_clock or time.monotonic)()
+    if not _log_synced:
+        _log_synced.append(now)
+    sync = now - _log_synced[0] >= LOG_SYNC_SECONDS
+    with base.kept_app_db(LOG_DB, pragmas=LOG_PRAGMAS) as db:
+        # Set outside the transaction (SQLite refuses it within one): it rules this commit only.
+        db.execute("PRAGMA synchronous=%s" % ("FULL" if sync else "NORMAL"))
+        db.execute(statement, values)
+    if sync:
+        _log_synced[:] = [now]
 
 
 def loginput_opt(log_write, name, kind, value, extend, extra=""):
@@ -2138,10 +2169,9 @@ def loginput_opt(log_write, name, kind, value, extend, extra=""):
     if not log_write:
         return "off"
     import time
-    with base.kept_app_db(LOG_DB, pragmas=LOG_PRAGMAS) as db:
-        db.execute("INSERT INTO log (Time, Name, Type, Value, Extend, Image) VALUES (?, ?, ?, ?, ?, '')",
-                   (time.strftime("%Y-%m-%d %H:%M:%S"), str(name), str(kind), str(value),
-                    str(extend) if str(extend) else str(extra)))
+    _log_write("INSERT INTO log (Time, Name, Type, Value, Extend, Image) VALUES (?, ?, ?, ?, ?, '')",
+               (time.strftime("%Y-%m-%d %H:%M:%S"), str(name), str(kind), str(value),
+                str(extend) if str(extend) else str(extra)))
     return "ok"
 
 
@@ -2153,7 +2183,6 @@ def loginput_attch(log_write, date):
     import datetime
     year, month, day = (int(part) for part in str(date).split("-"))
     day_text = datetime.date(year, month, day).isoformat()
-    with base.kept_app_db(LOG_DB, pragmas=LOG_PRAGMAS) as db:
-        db.execute("INSERT INTO attch (Name, Value, Extend) VALUES ('Completed', ?, '')"
-                   " ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value", (day_text,))
+    _log_write("INSERT INTO attch (Name, Value, Extend) VALUES ('Completed', ?, '')"
+               " ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value", (day_text,))
     return "ok"

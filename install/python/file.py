@@ -774,6 +774,8 @@ def _rename(name, new_base):
         _place(source, target, replace=False)
     except FileExistsError:
         raise JobError("%s exists" % (new_base + JOB_SUFFIX))
+    for suffix in _SIDECARS:  # what settling left (a journal kept with its header zeroed) goes with it
+        _remove_quietly(source + suffix)
     _fsync_dir(os.path.dirname(target))
     _forget(name)
     return "ok"

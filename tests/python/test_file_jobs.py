@@ -293,6 +293,15 @@ def test_a_fresh_copy_is_a_new_file_beside_the_open_one(jobs, workdir):
     held.close()
 
 
+@pytest.mark.parametrize("verb", [("remove", "other.pcb"), ("rename", "other.pcb", "moved")])
+def test_remove_and_rename_take_the_kept_journal_along(jobs, workdir, verb):
+    journal_kept(workdir / "other.pcb")
+    assert opt(jobs, *verb) == "ok"
+    assert [name for name in os.listdir(workdir) if name.startswith("other.pcb")] == []
+    if verb[0] == "rename":
+        assert rows(workdir / "moved.pcb", "PRAGMA integrity_check") == [("ok",)]
+
+
 def test_the_copy_of_another_job_replaces_the_previous_copy(jobs, workdir):
     first = jobs.file.edit_backup("backup", "other.pcb")
     second = jobs.file.edit_backup("backup", "board.top.pcb")

@@ -1,13 +1,15 @@
-"""What the run's commits keep: each record of the strategy is committed, through the job file's
-rollback journal (kept between calls, its header zeroed at each commit) and with its syncs, before
-the call answers, so a program killed right after it finds it; the run log's lines are committed to
-a write-ahead log, which a killed writer keeps too."""
+"""When the run's records are committed: each record of the strategy through the job file's rollback
+journal (kept between calls, its header zeroed at each commit) before the call answers, so a program
+killed right after it finds it; the run log's lines to a write-ahead log, which a killed writer keeps
+too. What a power cut leaves is test_crash_states.py's."""
+import gc
 import os
 import subprocess
 import sys
 
 import pytest
 
+from conftest import reimport
 from test_strategy import call, job, sql, state_of  # noqa: F401 - job is the fixture of the small job
 
 # The child's run: the anchoring of panel 1, then R1 given to head 1; then the steps of `upto`, after
@@ -39,9 +41,25 @@ def killed_child(appdir, upto):
 
 # "Placing" is on the file before the place motion starts, "Done" before the next decision acts.
 @pytest.mark.parametrize("upto, state", [("placing", "Placing"), ("next decision", "Done")])
-def test_a_record_outlives_a_program_killed_right_after_it(mods, job, appdir, upto, state):
+def test_a_record_is_committed_before_its_call_returns(mods, job, appdir, upto, state):
     killed_child(appdir, upto)
     assert state_of(job, "R1") == state
+
+
+# The program imports its modules again after a failing call: SQLite keeps the journal's VFS of the
+# first import, which must still be there, and a journal made anew still has its folder synced.
+def test_records_go_on_through_the_kept_journal_after_the_modules_are_imported_again(mods, job, workdir):
+    call(mods, "sync", "demo.pcb")
+    for name in ("base", "database"):
+        reimport(name)
+    gc.collect()
+    database = sys.modules["database"]
+    assert sys.modules["base"].kept_journal_vfs() == "davadi-kept-journal"
+    database.work_strategy("next-action"), database.work_strategy("affine-panel-ok")
+    os.remove(str(job) + "-journal")  # as a connection that deletes its journal leaves it
+    row = database.work_strategy("next-action")["1"]
+    database.work_strategy("set-comp-done", "", row)
+    assert state_of(job, "R1") == "Done" and os.path.exists(str(job) + "-journal")
 
 
 def _kept_connection(mods, path):
@@ -50,21 +68,18 @@ def _kept_connection(mods, path):
     return found[0]
 
 
-def test_each_record_is_a_synced_commit_of_the_job_files_journal(mods, job, workdir):
+# The commit is the journal's header zeroed, not an unlink: the journal stays beside the job.
+def test_each_record_ends_its_transaction_and_leaves_the_journal_kept_and_zeroed(mods, job, workdir):
     call(mods, "sync", "demo.pcb")
     call(mods, "next-action"), call(mods, "affine-panel-ok")
     row = call(mods, "next-action")["1"]
     for verb, state in (("set-comp-placing", "Placing"), ("set-comp-done", "Done")):
         call(mods, verb, "", row)
-        db = _kept_connection(mods, job)
-        assert not db.in_transaction
-        # the commit is the journal's header zeroed and synced, not an unlink a power cut may undo;
-        # NORMAL or FULL sync the file before the commit
-        assert db.execute("PRAGMA journal_mode").fetchone()[0] == "persist"
-        assert db.execute("PRAGMA synchronous").fetchone()[0] in (1, 2)
+        assert not _kept_connection(mods, job).in_transaction
         assert not mods.file._journal_holds_transaction(str(job))
         assert state_of(job, "R1") == state
-    assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == ["demo.pcb", "demo.pcb-journal"]
+    assert sorted(p.name for p in workdir.iterdir() if p.name.startswith("demo.pcb")) == \
+        ["demo.pcb", "demo.pcb-journal"]
 
 
 def _change_counter(path):
@@ -95,13 +110,10 @@ def test_only_the_calls_that_record_something_write_the_job_file(mods, job):
     assert (answer["action"], count) == ("affine-panel", 1)  # the panel and the anchoring it awaits
 
 
-def test_log_lines_outlive_a_killed_writer(mods, job, appdir):
+def test_log_lines_are_committed_before_the_call_returns(mods, job, appdir):
     killed_child(appdir, "log lines")
     with mods.base.app_db("log.db", readonly=True) as reader:  # as the log's readers open it
         assert mods.logshow.type_counts(reader, "demo.pcb", "") == {"CompDone": 1, "CompOK": 1, "Dump": 1}
-    assert sql(appdir / "log.db", "PRAGMA journal_mode") == [("wal",)]
     assert mods.database.loginput_opt(True, "demo.pcb", "Run", "Key", "", "") == "ok"
-    db = _kept_connection(mods, appdir / "log.db")
-    assert db.execute("PRAGMA synchronous").fetchone()[0] == 1
     assert sql(appdir / "log.db", "SELECT count(*) FROM log") == [(4,)]
 
