@@ -3,6 +3,7 @@
 #include "logcategories.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr int SentPendingReads = 11;
@@ -306,6 +307,7 @@ Executing::~Executing() = default;
 void Executing::begin()
 {
     timeCnt = 0;
+    atOnce = false;
     call->run(in.fidRsp, MSG_R, nullptr, [this]() { send(); });
 }
 
@@ -351,14 +353,18 @@ void Executing::readResponse()
     call->run(in.fidRsp, MSG_R, nullptr, [this]() {
         std::memcpy(out.rspData, call->out.data, sizeof out.rspData);
         const quint64 run = runs;
+        const bool asked = std::exchange(atOnce, false);
         readerAborted = false;
         emit checkBusy(reader.get());
-        if (behavior.actionTimeMax > 0 && behavior.actionTimeMax < timeCnt)
+        // A read asked for at once belongs to the poll before it: no time passed, nothing to warn of.
+        if (!asked && behavior.actionTimeMax > 0 && behavior.actionTimeMax < timeCnt)
             emit timeout();
         if (!current(run))
             return;
         if (readerAborted)
             return finish();
+        if (atOnce)
+            return readResponse();
         timeCnt += behavior.cycle;
         poll->start(behavior.cycle, [this]() { readResponse(); });
     });

@@ -171,7 +171,8 @@ private:
 // until the callable attached there emits abort of the reading step. Past `actionTimeMax` ms of busy
 // polling (0 = no limit) every read also emits timeout. With `once` (a command that acts by an
 // amount) the command is never sent again: where it would be, the step logs, sets `out.failed`,
-// emits `failed` and ends.
+// emits `failed` and ends. A callable that wants a reading confirmed asks for the next read at once
+// (readAgainAtOnce): that read is one exchange later, not a poll period, and counts no busy time.
 class Executing : public ExchangeStep
 {
     Q_OBJECT
@@ -206,6 +207,9 @@ public:
         else
             connect(this, &Executing::checkBusy, this, [f](Action*) { f(); });
     }
+    // Called from a checkBusy callable: the response is read again at once rather than after the
+    // poll period.
+    void readAgainAtOnce() { atOnce = true; }
 
 signals:
     void checkBusy(Action* act);
@@ -224,6 +228,7 @@ private:
     // Stands for the response-reading step: its abort ends the polling. Not a state of the machine.
     std::unique_ptr<Action> reader;
     bool readerAborted = false;
+    bool atOnce = false;
     int waitCnt = 0;
 };
 

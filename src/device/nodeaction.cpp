@@ -1,6 +1,7 @@
 #include "nodeaction.h"
 
 #include <cstring>
+#include <utility>
 
 NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 cmdId, bool repeat,
                        Effect effect)
@@ -24,6 +25,7 @@ NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 
     }
     queue->startWith([this]() { queue->in.fid = this->fidCmd; });
     exec->startWith([this]() {
+        idleRead = false;
         exec->in.fidCmd = this->fidCmd;
         exec->in.fidRsp = fidRsp;
         std::memset(exec->in.cmdData, 0, sizeof exec->in.cmdData);
@@ -31,9 +33,18 @@ NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 
         if (payload)
             payload(exec->in.cmdData);
     });
+    // The bridge's frames carry no checksum: one garbled busy byte would end a motion under way.
+    // The node is taken as idle when two reads in a row say so, the second made at once.
     exec->checkBusyWith([this](Action* reading) {
-        if (exec->out.rspData[0] != 0)
+        if (exec->out.rspData[0] != 0) {
+            idleRead = false;
             return;
+        }
+        if (!std::exchange(idleRead, true)) {
+            exec->readAgainAtOnce();
+            return;
+        }
+        idleRead = false;
         if (idle)
             idle(exec->out.rspData);
         emit reading->abort();

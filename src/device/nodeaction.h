@@ -1,8 +1,9 @@
 #pragma once
 // The shape shared by the device actions that are one command exchange with a node: wait for the
 // command id's turn (CmdQueue), run the exchange (Executing), end once the node reports the command
-// done (busy byte 0). An action names its node's frame ids and command id, writes the rest of the
-// payload when the exchange starts, and reads its results from the response that finds the node idle.
+// done (busy byte 0, read twice in a row). An action names its node's frame ids and command id,
+// writes the rest of the payload when the exchange starts, and reads its results from the response
+// that confirms the node idle.
 
 #include "cmdqueue.h"
 #include "exchange.h"
@@ -47,9 +48,12 @@ protected:
     quint8 cmdId;
     // Writes payload bytes 1 to 7 (byte 0 is cmdId; bytes left alone are 0).
     std::function<void(quint8* payload)> payload;
-    // Reads the results of the response that reports the node idle.
+    // Reads the results of the response that confirms the node idle.
     std::function<void(const quint8* rsp)> idle;
 
     CmdQueue* queue;
     End* done;
+
+private:
+    bool idleRead = false; // the last read found the node idle, awaiting the read that confirms it
 };

@@ -131,13 +131,32 @@ void TestHandling::placesParts_data()
     QTest::addColumn<int>("pitch");
     QTest::addColumn<int>("cycles");
     QTest::addColumn<double>("rotation");
+    QTest::addColumn<bool>("noisy");
     // Three feeds of a 2 mm tape go through both half-step phases and back.
-    QTest::newRow("left stack, 2 mm pitch") << 1 << "LeftStack07" << 2 << 3 << 30.0;
-    QTest::newRow("right stack, 4 mm pitch") << 2 << "RightStack03" << 4 << 2 << -90.0;
-    QTest::newRow("tray, head 1") << 1 << "Tray01" << 4 << 2 << 0.0;
-    QTest::newRow("tray, head 2") << 2 << "Tray02" << 4 << 2 << 45.0;
-    QTest::newRow("vibration feeder") << 2 << "VibrationFeeder04" << 4 << 2 << 180.0;
-    QTest::newRow("bulk feeder") << 1 << "Bulk05" << 4 << 2 << -30.0;
+    QTest::newRow("left stack, 2 mm pitch") << 1 << "LeftStack07" << 2 << 3 << 30.0 << false;
+    QTest::newRow("right stack, 4 mm pitch") << 2 << "RightStack03" << 4 << 2 << -90.0 << false;
+    QTest::newRow("tray, head 1") << 1 << "Tray01" << 4 << 2 << 0.0 << false;
+    QTest::newRow("tray, head 2") << 2 << "Tray02" << 4 << 2 << 45.0 << false;
+    QTest::newRow("vibration feeder") << 2 << "VibrationFeeder04" << 4 << 2 << 180.0 << false;
+    QTest::newRow("bulk feeder") << 1 << "Bulk05" << 4 << 2 << -30.0 << false;
+    // In machine time, with answers of the gantry and the head garbled now and then on the way.
+    QTest::newRow("tape, time scale 1, busy bytes garbled") << 1 << "LeftStack07" << 4 << 2 << 30.0 << true;
+}
+
+namespace {
+// Garbles the busy byte of every `every`-th read of the gantry's and the head's answers, `reads`
+// times each: a busy node read as idle, now and then an idle one as busy.
+void garbleBusyBytes(sim::BridgeCore& core, int every, int reads)
+{
+    for (uint32_t fid : {uint32_t(DriverxyCmdRsp), uint32_t(Head1CmdRsp), uint32_t(Head2CmdRsp)})
+        for (int i = 1; i <= reads; ++i) {
+            sim::Fault noise{sim::FaultKind::Garble};
+            noise.fid = fid;
+            noise.opt = MSG_R;
+            noise.skip = i * every;
+            core.addFault(noise);
+        }
+}
 }
 
 void TestHandling::placesParts()
@@ -147,7 +166,13 @@ void TestHandling::placesParts()
     QFETCH(int, pitch);
     QFETCH(int, cycles);
     QFETCH(double, rotation);
+    QFETCH(bool, noisy);
     loadFeeder(stack, pitch, 10);
+    const auto instant = qScopeGuard([this]() { rig->core().setTimeScale(0); });
+    if (noisy) {
+        rig->core().setTimeScale(1);
+        garbleBusyBytes(rig->core(), 7, 60);
+    }
     sim::PartPlay play;
     play.offset = 0.12;
     play.turn = 4;
@@ -169,6 +194,8 @@ void TestHandling::placesParts()
         done.back()->place->summary([this, chl, &heights]() { heights << rig->machine().head(chl).height; });
     }
     QVERIFY(run.run(30000));
+    if (noisy)
+        QVERIFY(rig->core().faultsArmed() < 3 * 60);
 
     const auto board = landedAt(*rig->parts, "board");
     QCOMPARE(int(board.size()), cycles);

@@ -147,6 +147,30 @@ sim::Fault busy(uint32_t fid, int ms)
 
 SecurityEvent* security() { return SecurityEvent::SecurityEventSolo; }
 
+// Whether the world shows what an action's own command does (checked as the action ends).
+bool done(sim::World& world, Action* step)
+{
+    if (auto* v = qobject_cast<ValveOpt*>(step))
+        return world.valve(v->in.chl) == ValveOpt::code(v->in.opt);
+    if (qobject_cast<UcamLight*>(step))
+        return world.ucamLight();
+    if (auto* n = qobject_cast<NeedleOut*>(step))
+        return world.needle() == int(n->in.height * 100);
+    if (auto* h = qobject_cast<NzlSetHgh*>(step))
+        return world.head(h->in.chl).height == int(h->in.hgh * 100);
+    if (auto* a = qobject_cast<NzlSetAgl*>(step))
+        return world.head(a->in.chl).angle == NodeUnits::foldAngle(a->in.agl);
+    if (auto* d = qobject_cast<DriveXyLocate*>(step)) {
+        const auto at = world.gantryCounts();
+        return !world.gantryMoving() && at[0] == d->in.position.x() && at[1] == d->in.position.y();
+    }
+    if (qobject_cast<ExtLamp*>(step))
+        return world.lamp() == RGB_RED;
+    if (qobject_cast<ExtBuzz*>(step))
+        return world.beep();
+    return false;
+}
+
 // The attempts the socket logged as failed (no reply within its wait, or a wrong one). Each is made
 // again, so on a busy machine each may add a request the bridge saw beyond those the rule asks for.
 int failedAttempts(const testkit::LogCapture& log)
@@ -180,6 +204,8 @@ private slots:
     void startKey();
     void watcherPeriods_data();
     void watcherPeriods();
+    void garbledBusyByte_data();
+    void garbledBusyByte();
     void sharedIdsTakeTurns_data();
     void sharedIdsTakeTurns();
     void pressureReadWaitsForValveCommand();
@@ -817,6 +843,66 @@ void TestNodeActions::watcherPeriods()
     QVERIFY2(early <= failedAttempts(log), qPrintable(log.all()));
 }
 
+void TestNodeActions::garbledBusyByte_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("chl");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<uint>("rsp");
+    QTest::addColumn<int>("skip"); // reads of the response id before the garbled one
+    const QVariantList gantry{100, "High", 12000, 6000};
+    const QVariantList down{-12, 40}, needle{-20, 60};
+    QTest::newRow("gantry, first read") << "DriveXyLocate" << 0 << gantry << uint(DriverxyCmdRsp) << 1;
+    QTest::newRow("gantry, mid-move") << "DriveXyLocate" << 0 << gantry << uint(DriverxyCmdRsp) << 15;
+    QTest::newRow("nozzle 1 down") << "NzlSetHgh" << 1 << down << uint(Head1CmdRsp) << 1;
+    QTest::newRow("nozzle 2 down, mid-move") << "NzlSetHgh" << 2 << down << uint(Head2CmdRsp) << 30;
+    QTest::newRow("nozzle 1 turn") << "NzlSetAgl" << 1 << QVariantList{90, 50} << uint(Head1CmdRsp) << 3;
+    QTest::newRow("peel: needle into the tape") << "NeedleOut" << 0 << needle << uint(Head2CmdRsp) << 1;
+    QTest::newRow("peel: needle, mid-move") << "NeedleOut" << 0 << needle << uint(Head2CmdRsp) << 20;
+}
+
+// One read of a busy node's answer garbled on the way (the frame has no checksum) into "not busy":
+// the action still ends only once the node is done, with its motion made in the world.
+void TestNodeActions::garbledBusyByte()
+{
+    QFETCH(QString, action);
+    QFETCH(int, chl);
+    QFETCH(QVariantList, args);
+    QFETCH(uint, rsp);
+    QFETCH(int, skip);
+
+    SimFixture fx(1.0);
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    Host host({makers().value(action)}, chl, args);
+    sim::Fault noise{sim::FaultKind::Garble};
+    noise.fid = rsp;
+    noise.opt = MSG_R;
+    noise.skip = skip; // the first read of the id clears it before the command
+    noise.param = 0;   // busy byte 1 read as 0
+    fx.core().addFault(noise);
+    bool doneAtEnd = false, idleAtEnd = false;
+    host.steps.first()->endWith([&]() {
+        doneAtEnd = done(world, host.steps.first());
+        idleAtEnd = fx.core().frameOf(noise.fid)[0] == 0;
+    });
+    QVERIFY(host.run(5000));
+    QCOMPARE(fx.core().faultsArmed(), 0);
+
+    // The fixture holds: the garbled read said "not busy" before the node did.
+    bool garbledWhileBusy = false;
+    for (const sim::TraceEntry& e : fx.core().trace()) {
+        if (e.fid != noise.fid)
+            continue;
+        if (e.kind == sim::TraceEntry::NodePost && e.data[0] == 0)
+            break;
+        garbledWhileBusy |= e.kind == sim::TraceEntry::Reply && e.opt == MSG_R && e.data[0] == 0;
+    }
+    QVERIFY(garbledWhileBusy);
+    QVERIFY(idleAtEnd);
+    QVERIFY(doneAtEnd);
+}
+
 void TestNodeActions::sharedIdsTakeTurns_data()
 {
     QTest::addColumn<QString>("first");
@@ -859,25 +945,9 @@ void TestNodeActions::sharedIdsTakeTurns()
         };
     };
     Host host({with(first, firstChl, firstArgs), with(second, secondChl, secondArgs)}, 0, {}, Host::Parallel);
-    // What each action's own command must have done by the time the action ends.
-    auto done = [&world](Action* step) -> bool {
-        if (auto* v = qobject_cast<ValveOpt*>(step))
-            return world.valve(v->in.chl) == ValveOpt::code(v->in.opt);
-        if (qobject_cast<UcamLight*>(step))
-            return world.ucamLight();
-        if (qobject_cast<NeedleOut*>(step))
-            return world.needle() == -2000;
-        if (auto* h = qobject_cast<NzlSetHgh*>(step))
-            return world.head(2).height == int(h->in.hgh * 100);
-        if (qobject_cast<ExtLamp*>(step))
-            return world.lamp() == RGB_RED;
-        if (qobject_cast<ExtBuzz*>(step))
-            return world.beep();
-        return false;
-    };
     QList<bool> doneAtEnd;
     for (Action* step : host.steps)
-        step->endWith([&, step]() { doneAtEnd << done(step); });
+        step->endWith([&, step]() { doneAtEnd << done(world, step); });
     QVERIFY(host.run(5000));
     QCOMPARE(doneAtEnd, (QList<bool>{true, true}));
 
@@ -939,14 +1009,20 @@ void TestNodeActions::gantryAndPeelers()
     const auto at = world.gantryCounts();
     QCOMPARE(at[0], 12000.0);
     QCOMPARE(at[1], 6000.0);
-    // The drive was busy for the move; it was asked every 5 ms or more.
+    // The drive was busy for the move; it was asked every 5 ms or more, but for the read that
+    // confirms it done: the last two answers, and only they, say it is idle.
     QList<int64_t> reads;
     for (const sim::TraceEntry& e : requestsOf(fx.core(), DriverxyCmdRsp))
         if (e.opt == MSG_R)
             reads << e.tUs;
     QVERIFY(reads.size() > 5);
-    for (int i = 2; i < reads.size(); ++i)
+    for (int i = 2; i < reads.size() - 1; ++i)
         QVERIFY2(reads.at(i) - reads.at(i - 1) >= 4500, qPrintable(QString::number(reads.at(i) - reads.at(i - 1))));
+    QString idle;
+    for (const sim::TraceEntry& e : fx.core().trace())
+        if (e.kind == sim::TraceEntry::Reply && e.fid == DriverxyCmdRsp && e.opt == MSG_R)
+            idle += e.data[0] == 0 ? '0' : '1';
+    QVERIFY2(QRegularExpression("^.1+00$").match(idle).hasMatch(), qPrintable(idle));
 
     Host home({makers().value("DriveXyReset")});
     QVERIFY(home.run(5000));

@@ -93,10 +93,17 @@ void drawDotGrid(cv::Mat& picture, cv::Point2d centre, double pitch, double diam
         }
 }
 
+const cv::Scalar kMarkInk(30, 30, 30);
+
+void drawMarkRing(cv::Mat& picture, cv::Point2d c)
+{
+    cv::circle(picture, fixed(c), cvRound(60 * kOne), kMarkInk, 10, cv::LINE_AA, kShift);
+}
+
 void drawMark(cv::Mat& picture, cv::Point2d c)
 {
-    const cv::Scalar ink(30, 30, 30);
-    cv::circle(picture, fixed(c), cvRound(60 * kOne), ink, 10, cv::LINE_AA, kShift);
+    const cv::Scalar& ink = kMarkInk;
+    drawMarkRing(picture, c);
     cv::line(picture, fixed(c + cv::Point2d(-85, 0)), fixed(c + cv::Point2d(85, 0)), ink, 8, cv::LINE_AA, kShift);
     cv::line(picture, fixed(c + cv::Point2d(0, -85)), fixed(c + cv::Point2d(0, 85)), ink, 8, cv::LINE_AA, kShift);
     const cv::Point notch[4] = {fixed(c + cv::Point2d(20, -45)), fixed(c + cv::Point2d(45, -45)),

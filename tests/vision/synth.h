@@ -25,6 +25,8 @@ void drawDotGrid(cv::Mat& picture, cv::Point2d centre, double pitch, double diam
 // The origin-style mark (a ring with a cross and a notch, so it has one best place) centred at
 // `centre`, dark on light.
 void drawMark(cv::Mat& picture, cv::Point2d centre);
+// The ring of that mark alone: a look-alike the mark's template matches only in part.
+void drawMarkRing(cv::Mat& picture, cv::Point2d centre);
 // The template of that mark: `side` x `side` pixels, the mark at its centre, on a plain background.
 cv::Mat markTemplate(int side);
 

@@ -684,31 +684,36 @@ private slots:
         QCOMPARE(out["CenterY"], 0.0);
     }
 
-    // A look-alike (a pad drawn crisper than the mark, so it scores better) beside the mark the
-    // camera was sent to: the mark nearest the centre is taken whatever the pad scores; two
-    // places about as near the centre (the second less than 1.5 times as far) match nothing.
+    // A look-alike beside the mark the camera was sent to. A pad drawn crisper than the mark scores
+    // better: the mark nearest the centre is taken whatever the pad scores; two places about as near
+    // the centre (the second less than 1.5 times as far) match nothing. A ring of the mark's shape
+    // alone reaches MinScore but scores far below the mark: it is passed over however near it lies.
     void matchTakesNearestOfLookAlikes_data()
     {
         QTest::addColumn<QPointF>("markAt");
         QTest::addColumn<QPointF>("padAt");
+        QTest::addColumn<bool>("ring");
         QTest::addColumn<bool>("matched");
-        QTest::newRow("pad right") << QPointF(31, 0) << QPointF(204, 0) << true;
-        QTest::newRow("pad left, aimed toward it") << QPointF(-31, 4) << QPointF(-204, 4) << true;
-        QTest::newRow("pad above") << QPointF(12, -28) << QPointF(12, -201) << true;
-        QTest::newRow("pad below, farther") << QPointF(-20, 22) << QPointF(-20, 322) << true;
-        QTest::newRow("pad across the centre") << QPointF(31, 0) << QPointF(-173, 0) << true;
-        QTest::newRow("pad diagonal") << QPointF(25, 18) << QPointF(240, 233) << true;
-        QTest::newRow("mark far, pad twice as far") << QPointF(150, 0) << QPointF(-310, 0) << true;
-        QTest::newRow("just apart enough") << QPointF(0, 160) << QPointF(0, -250) << true;
-        QTest::newRow("equally near") << QPointF(110, 0) << QPointF(-110, 0) << false;
-        QTest::newRow("pad a little nearer") << QPointF(0, 140) << QPointF(0, -125) << false;
-        QTest::newRow("within 1.5 times") << QPointF(-120, 0) << QPointF(0, 170) << false;
+        QTest::newRow("pad right") << QPointF(31, 0) << QPointF(204, 0) << false << true;
+        QTest::newRow("pad left, aimed toward it") << QPointF(-31, 4) << QPointF(-204, 4) << false << true;
+        QTest::newRow("pad above") << QPointF(12, -28) << QPointF(12, -201) << false << true;
+        QTest::newRow("pad below, farther") << QPointF(-20, 22) << QPointF(-20, 322) << false << true;
+        QTest::newRow("pad across the centre") << QPointF(31, 0) << QPointF(-173, 0) << false << true;
+        QTest::newRow("pad diagonal") << QPointF(25, 18) << QPointF(240, 233) << false << true;
+        QTest::newRow("mark far, pad twice as far") << QPointF(150, 0) << QPointF(-310, 0) << false << true;
+        QTest::newRow("just apart enough") << QPointF(0, 160) << QPointF(0, -250) << false << true;
+        QTest::newRow("equally near") << QPointF(110, 0) << QPointF(-110, 0) << false << false;
+        QTest::newRow("pad a little nearer") << QPointF(0, 140) << QPointF(0, -125) << false << false;
+        QTest::newRow("within 1.5 times") << QPointF(-120, 0) << QPointF(0, 170) << false << false;
+        QTest::newRow("ring nearer, within 1.5 times") << QPointF(315, 0) << QPointF(0, -228) << true << true;
+        QTest::newRow("ring near, mark far beyond") << QPointF(-140, 330) << QPointF(60, 0) << true << true;
     }
 
     void matchTakesNearestOfLookAlikes()
     {
         QFETCH(QPointF, markAt);
         QFETCH(QPointF, padAt);
+        QFETCH(bool, ring);
         const cv::Point2d mark(markAt.x(), markAt.y()), pad(padAt.x(), padAt.y());
         QFETCH(bool, matched);
         const cv::Point2d centre = axes::pictureCentre(kRaw);
@@ -718,10 +723,14 @@ private slots:
         cv::Mat noise(markBox.size(), CV_16SC3);
         cv::randn(noise, 0, 18);
         cv::add(picture(markBox), noise, picture(markBox), cv::noArray(), CV_8UC3);
-        synth::drawMark(picture, centre + pad);
+        if (ring)
+            synth::drawMarkRing(picture, centre + pad);
+        else
+            synth::drawMark(picture, centre + pad);
         const cv::Mat templ = synth::markTemplate(200);
 
-        // The fixture holds: the pad alone would win on score.
+        // The fixture holds: the pad alone would win on score; the ring reaches MinScore (0.7) but
+        // matches much worse than the mark.
         cv::Mat score;
         cv::matchTemplate(picture, templ, score, cv::TM_CCOEFF_NORMED);
         const auto scoreAt = [&](cv::Point2d at) {
@@ -730,8 +739,10 @@ private slots:
             cv::minMaxLoc(score(cv::Rect(corner - cv::Point(2, 2), cv::Size(5, 5))), nullptr, &top);
             return top;
         };
-        QVERIFY2(scoreAt(pad) > scoreAt(mark) + 0.02 && scoreAt(mark) > 0.8,
-                 qPrintable(QString("pad %1, mark %2").arg(scoreAt(pad)).arg(scoreAt(mark))));
+        const bool fixture = ring ? scoreAt(pad) >= 0.7 && scoreAt(pad) < scoreAt(mark) - 0.2
+                                  : scoreAt(pad) > scoreAt(mark) + 0.02;
+        QVERIFY2(fixture && scoreAt(mark) > 0.8,
+                 qPrintable(QString("look-alike %1, mark %2").arg(scoreAt(pad)).arg(scoreAt(mark))));
 
         const Outputs out = match(picture, templ);
         QCOMPARE(out["Matched"], matched ? 1.0 : 0.0);

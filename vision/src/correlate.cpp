@@ -116,20 +116,24 @@ cv::Point2d centreOf(const Match& m, cv::Size templ)
 }
 
 Choice nearest(const std::vector<Match>& found, cv::Size templ, cv::Point2d aim, double minScore,
-               double apart)
+               double apart, double margin)
 {
+    double best = minScore;
+    for (const Match& m : found)
+        best = std::max(best, m.score);
+    const double least = std::max(minScore, best - margin);
     std::vector<const Match*> near;
     for (const Match& m : found)
-        if (m.score >= minScore)
+        if (m.score >= least)
             near.push_back(&m);
     const auto distance = [&](const Match* m) { return cv::norm(centreOf(*m, templ) - aim); };
     std::sort(near.begin(), near.end(),
               [&](const Match* a, const Match* b) { return distance(a) < distance(b); });
     if (near.empty())
-        return {};
+        return {nullptr, nullptr, least};
     if (apart > 0 && near.size() > 1 && distance(near[1]) < apart * distance(near[0]))
-        return {near[0], near[1]};
-    return {near[0], nullptr};
+        return {near[0], near[1], least};
+    return {near[0], nullptr, least};
 }
 
 } // namespace vision::correlate

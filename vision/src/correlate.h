@@ -26,18 +26,22 @@ Match refine(const cv::Mat& image, const cv::Mat& templ, cv::Point guess, int re
 // The strongest `count` places of the template in the picture, each refined, best first; places
 // closer than half the template's size to a stronger one are not reported.
 std::vector<Match> candidates(const cv::Mat& image, const cv::Mat& templ, int count);
-// The place meant among `found`: of those reaching `minScore`, the one whose template centre lies
-// nearest `aim`, the point the camera was sent to. A look-alike beside the mark would otherwise win on
-// a better score and pull the camera off the mark, so with `apart` above 0 no place is chosen when
-// the next nearest, `rival`, lies less than `apart` times as far from `aim`.
+// The place meant among `found`: of those reaching `minScore` and scoring within `margin` of the
+// best, the one whose template centre lies nearest `aim`, the point the camera was sent to. A
+// look-alike beside the mark would otherwise win on a better score and pull the camera off the mark,
+// so with `apart` above 0 no place is chosen when the next nearest of them, `rival`, lies less than
+// `apart` times as far from `aim`. A place that matches much worse than the best (a ring of the
+// mark's shape alone) competes on neither: it is not the mark, nor can it hide the mark.
 struct Choice
 {
     const Match* nearest = nullptr;
     const Match* rival = nullptr;
+    double least = 0; // the lowest score that competed
     const Match* chosen() const { return rival ? nullptr : nearest; }
 };
+constexpr double kAnyScore = 2; // a margin that lets every place reaching the least score compete
 Choice nearest(const std::vector<Match>& found, cv::Size templ, cv::Point2d aim, double minScore,
-               double apart);
+               double apart, double margin);
 // The centre of a template placed at `m`.
 cv::Point2d centreOf(const Match& m, cv::Size templ);
 

@@ -30,13 +30,14 @@ void rotatedRect(cv::Mat& picture, const cv::RotatedRect& rect, const cv::Scalar
 }
 
 void places(cv::Mat& picture, cv::Point2d centre, const std::vector<correlate::Match>& found, cv::Size templ,
-            const correlate::Choice& choice, double minScore)
+            const correlate::Choice& choice)
 {
     cross(picture, centre, 40, kInfo, 1);
     const correlate::Match* chosen = choice.chosen();
     for (const correlate::Match& m : found) {
         const bool doubtful = choice.rival && (&m == choice.nearest || &m == choice.rival);
-        const cv::Scalar colour = &m == chosen ? kGood : (m.score >= minScore && !doubtful ? kInfo : kBad);
+        const cv::Scalar colour =
+            &m == chosen ? kGood : (m.score >= choice.least && !doubtful ? kInfo : kBad);
         cv::rectangle(picture, cv::Rect(cv::Point(cvRound(m.topLeft.x), cvRound(m.topLeft.y)), templ), colour,
                       &m == chosen || doubtful ? 3 : 1);
     }

@@ -1,9 +1,10 @@
 // "match_temp": finds a template (the origin or a fiducial mark) in a top-camera picture and
 // gives its offset from the picture's centre, the point the camera looks at (vision/axes.h).
 // The camera was sent to the mark, so of the places that reach the score the one nearest the
-// centre is the mark; a pad or a neighbour's mark that looks alike may score better. When two
-// places lie about as near (the second less than Apart times as far), which one is meant cannot be
-// told, and nothing is matched rather than a guess.
+// centre is the mark; a pad or a neighbour's mark that looks alike may score better. A place that
+// scores more than Margin below the best is only like a part of the mark, and is passed over. When
+// two places lie about as near (the second less than Apart times as far), which one is meant cannot
+// be told, and nothing is matched rather than a guess.
 #include <opencv2/imgproc.hpp>
 
 #include "correlate.h"
@@ -30,15 +31,16 @@ void matchBody(Context& ctx)
                             std::to_string(image.cols) + " x " + std::to_string(image.rows) + ")");
     const double minScore = ctx.constantReal("MinScore", 0.7);
     const double apart = ctx.constantReal("Apart", 1.5);
+    const double margin = ctx.constantReal("Margin", 0.15);
     const cv::Point2d centre = axes::pictureCentre(image.size());
 
     const std::vector<correlate::Match> found =
         correlate::candidates(correlate::grey(image), correlate::grey(templ), kCandidates);
-    const correlate::Choice choice = correlate::nearest(found, templ.size(), centre, minScore, apart);
+    const correlate::Choice choice = correlate::nearest(found, templ.size(), centre, minScore, apart, margin);
     const correlate::Match* chosen = choice.chosen();
 
     cv::Mat picture = drawing::colourCopy(image);
-    drawing::places(picture, centre, found, templ.size(), choice, minScore);
+    drawing::places(picture, centre, found, templ.size(), choice);
     const cv::Point2d offset = chosen ? correlate::centreOf(*chosen, templ.size()) - centre : cv::Point2d();
     ctx.setIconic("ImageOut", Image(picture));
     ctx.setControl("Matched", Tuple(chosen ? 1 : 0));

@@ -28,11 +28,12 @@ void stackBody(Context& ctx)
 
     const std::vector<correlate::Match> found =
         correlate::candidates(correlate::grey(image), correlate::grey(templ), kCandidates);
-    const correlate::Choice choice = correlate::nearest(found, templ.size(), centre, minScore, 0);
+    const correlate::Choice choice =
+        correlate::nearest(found, templ.size(), centre, minScore, 0, correlate::kAnyScore);
     const correlate::Match* chosen = choice.chosen();
 
     cv::Mat picture = drawing::colourCopy(image);
-    drawing::places(picture, centre, found, templ.size(), choice, minScore);
+    drawing::places(picture, centre, found, templ.size(), choice);
     const cv::Point2d offset = chosen ? correlate::centreOf(*chosen, templ.size()) - centre : cv::Point2d();
     ctx.setIconic("ImageOut", Image(picture));
     ctx.setControl("CenterX", Tuple(offset.x));

@@ -40,9 +40,9 @@
 //   "match_temp": CenterX, CenterY = centre of the found template minus the picture's centre, in
 //   pixels, which is the mark's offset from the camera position along gantry X and Y (camera
 //   position + offset * ucamScale / 100 = the mark's position in mm). The place taken is the one
-//   nearest the centre among those whose normalised correlation reaches the file's MinScore;
-//   Matched is 0, with both offsets 0, when none does or the next nearest lies less than Apart
-//   times as far from the centre.
+//   nearest the centre among those whose normalised correlation reaches the file's MinScore and
+//   lies within its Margin of the best place's; Matched is 0, with both offsets 0, when none does
+//   or the next nearest of them lies less than Apart times as far from the centre.
 //   "dcam_chip_Threshold": the largest bright blob wholly inside the circle (RoiX, RoiY, Radius)
 //   is fitted with a rectangle. MidX, MidY: its centre in pixels. Rotation: the angle of the
 //   side nearest to image x, in (-45, 45] degrees. Hsize: the length of that side; Vsize: the
