@@ -20,6 +20,8 @@ Item {
     readonly property bool rowValid: revision >= 0 && model !== null && currentRow >= 0 && currentRow < model.rowCount()
     readonly property var accuracies: ["Low", "Normal", "High"]
     readonly property var pitches: ["0", "2", "4", "8", "12", "16", "20", "24"]
+    // The list's columns, for its header and its rows alike.
+    readonly property var columnWidths: ({ id: 40, name: 130, footprint: 120, stack: 170 })
     readonly property bool tapeStack: currentStack.indexOf("LeftStack") >= 0 || currentStack.indexOf("RightStack") >= 0
     readonly property bool otherStack: currentStack.indexOf("Tray") >= 0 || currentStack.indexOf("VibrationFeeder") >= 0
                                        || currentStack.indexOf("Bulk") >= 0
@@ -193,14 +195,16 @@ Item {
         }
     }
 
+    // The list and the parameters keep to what their texts need, so that the teaching panel beside
+    // them shows at full size.
     Row {
         anchors.fill: parent
         anchors.margins: 8
-        spacing: 10
+        spacing: 8
 
         Column {
             spacing: 6
-            width: 560
+            width: 508
             Flow {
                 width: parent.width
                 spacing: 4
@@ -219,8 +223,8 @@ Item {
             Row {
                 spacing: 2
                 Repeater {
-                    model: [{ t: "ID", w: 50 }, { t: qsTr("物料名"), w: 180 }, { t: qsTr("封装名"), w: 150 }, { t: qsTr("料栈"), w: 170 }]
-                    Text { width: modelData.w; text: modelData.t; font.pixelSize: 18; font.bold: true }
+                    model: [{ t: "ID", c: "id" }, { t: qsTr("物料名"), c: "name" }, { t: qsTr("封装名"), c: "footprint" }, { t: qsTr("料栈"), c: "stack" }]
+                    Text { width: page.columnWidths[modelData.c]; text: modelData.t; font.pixelSize: 18; font.bold: true }
                 }
             }
             ListView {
@@ -251,10 +255,10 @@ Item {
                     Row {
                         spacing: 2
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { width: 50; text: index + 1; font.pixelSize: 18 }
+                        Text { width: page.columnWidths.id; text: index + 1; font.pixelSize: 18 }
                         TextField {
                             objectName: "name"
-                            width: 150
+                            width: page.columnWidths.name
                             text: String(model.Name)
                             onEditingFinished: {
                                 if (text !== String(model.Name)) {
@@ -264,9 +268,9 @@ Item {
                                 }
                             }
                         }
-                        Text { width: 130; text: String(model.Footprint); font.pixelSize: 18
+                        Text { width: page.columnWidths.footprint; text: String(model.Footprint); font.pixelSize: 18
                                color: rowItem.roleColor === "Footprint=red" ? "red" : "black" }
-                        Text { width: 170; text: String(model.Stack || ""); font.pixelSize: 18
+                        Text { width: page.columnWidths.stack; text: String(model.Stack || ""); font.pixelSize: 18
                                color: rowItem.roleColor === "Stack=red" ? "red" : "black" }
                         Button {
                             objectName: "clearStack"
@@ -302,7 +306,7 @@ Item {
         Flickable {
             id: paramsScroll
             objectName: "paramsScroll"
-            width: 360
+            width: 296
             height: parent.height
             contentHeight: params.height
             clip: true
@@ -313,7 +317,7 @@ Item {
             Column {
                 id: params
                 spacing: 6
-                width: 360
+                width: 296
                 Row {
                     spacing: 6
                     Text { width: 120; text: qsTr("精度模式"); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
@@ -384,19 +388,19 @@ Item {
                         spacing: 8
                         Column {
                             Text { text: qsTr("贴头1: ") + dbEvent.nozzleHead1; font.pixelSize: 18 }
-                            CcdImage { id: ccd1; objectName: "ccd1"; width: 170; height: 170 }
+                            CcdImage { id: ccd1; objectName: "ccd1"; width: 144; height: 144 }
                         }
                         Column {
                             Text { text: qsTr("贴头2: ") + dbEvent.nozzleHead2; font.pixelSize: 18 }
-                            CcdImage { id: ccd2; objectName: "ccd2"; width: 170; height: 170 }
+                            CcdImage { id: ccd2; objectName: "ccd2"; width: 144; height: 144 }
                         }
                     }
                 }
             }
         }
 
-        // The rest of the page's width. The panel is laid out larger and shrunk as a whole to this
-        // place, so that all of it shows without scrolling.
+        // The rest of the page's width, where the panel shows at full size. Only what needs more than
+        // this place (the enlarged camera view) is shrunk as a whole to it.
         Flickable {
             id: teachScroll
             objectName: "teachScroll"
@@ -415,8 +419,8 @@ Item {
             StackTeach {
                 id: teach
                 model: page.model
-                width: Math.max(980, neededWidth)
-                height: Math.max(900, neededHeight)
+                width: Math.max(teachScroll.width, neededWidth)
+                height: Math.max(teachScroll.height, neededHeight)
                 transformOrigin: Item.TopLeft
                 scale: Math.min(1, teachScroll.width / width, teachScroll.height / height)
             }

@@ -16,7 +16,7 @@ Row {
     Text { width: 140; text: box.label; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
     TextField {
         objectName: "param_" + box.column
-        width: 160
+        width: 150
         enabled: box.owner !== null && box.owner.rowValid
         validator: box.whole ? intValidator : doubleValidator
         readonly property string shown: box.owner ? box.owner.shown(box.column) : "---"

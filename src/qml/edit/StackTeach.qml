@@ -255,11 +255,14 @@ Rectangle {
     }
     TrayInfo { id: trayInfo }
 
+    // Two columns that fit beside the material list and its parameters at full size: the camera
+    // view with what steers it, then the arrows, the stack kind's own settings and their buttons,
+    // each label over its fields where a line would not fit.
     Row {
         id: content
         anchors.fill: parent
-        anchors.margins: 10
-        spacing: 12
+        anchors.margins: 8
+        spacing: 10
 
         Column {
             spacing: 8
@@ -267,6 +270,9 @@ Rectangle {
                 spacing: 10
                 Text { text: qsTr("料栈设置"); font.pixelSize: 22 }
                 Text { objectName: "stackName"; text: panel.stack; font.pixelSize: 22 }
+            }
+            Row {
+                spacing: 10
                 Button {
                     objectName: "lockButton"
                     enabled: panel.stack !== ""
@@ -347,6 +353,19 @@ Rectangle {
                 Rectangle { width: 12; height: 12; radius: 6; color: "red"; x: map.marker.left - 6; y: map.marker.top - 6 }
                 MouseArea { anchors.fill: parent; onClicked: panel.mapClick(mouse.x, mouse.y) }
             }
+            Row {
+                visible: panel.moveMode === "partial"
+                spacing: 6
+                Text { text: qsTr("选择十字光标颜色"); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                ComboBox {
+                    objectName: "crossColor"
+                    width: 140
+                    readonly property var values: ["original", "white", "black", "red", "blue"]
+                    model: [qsTr("默认"), qsTr("白色"), qsTr("黑色"), qsTr("红色"), qsTr("蓝色")]
+                    currentIndex: Math.max(0, values.indexOf(editEvent.cameraCross))
+                    onActivated: editEvent.cameraCross = values[index]
+                }
+            }
         }
 
         Column {
@@ -370,22 +389,10 @@ Rectangle {
                 }
             }
             Row {
-                visible: panel.moveMode === "partial"
-                spacing: 6
-                Text { text: qsTr("选择十字光标颜色"); font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
-                ComboBox {
-                    objectName: "crossColor"
-                    width: 110
-                    readonly property var values: ["original", "white", "black", "red", "blue"]
-                    model: [qsTr("默认"), qsTr("白色"), qsTr("黑色"), qsTr("红色"), qsTr("蓝色")]
-                    currentIndex: Math.max(0, values.indexOf(editEvent.cameraCross))
-                    onActivated: editEvent.cameraCross = values[index]
-                }
-            }
-            Row {
+                visible: panel.tape
                 spacing: 8
-                Button { objectName: "autoFix"; visible: panel.tape; text: qsTr("自动校正"); onClicked: panel.fixStack() }
-                Button { objectName: "feedButton"; visible: panel.tape && panel.taught === "needle"; text: qsTr("进料"); onClicked: panel.feed() }
+                Button { objectName: "autoFix"; text: qsTr("自动校正"); onClicked: panel.fixStack() }
+                Button { objectName: "feedButton"; visible: panel.taught === "needle"; text: qsTr("进料"); onClicked: panel.feed() }
             }
 
             Column {
@@ -402,7 +409,7 @@ Rectangle {
                 spacing: 6
                 Row {
                     spacing: 8
-                    Text { text: qsTr("托盘料栈"); font.pixelSize: 20 }
+                    Text { text: qsTr("托盘料栈"); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
                     Button { text: "?"; width: 36; onClicked: trayInfo.open() }
                 }
                 StackField { owner: panel; label: qsTr("行"); column: "Row"; reread: true; low: 1; high: 1000; whole: true }
@@ -410,41 +417,42 @@ Rectangle {
                 Repeater {
                     model: [{ label: qsTr("左上角第一个点"), point: "LeftTop1" }, { label: qsTr("左上角第二个点"), point: "LeftTop2" },
                             { label: qsTr("右下角第一个点"), point: "RightBottom1" }, { label: qsTr("右下角第二个点"), point: "RightBottom2" }]
-                    Row {
-                        spacing: 4
+                    Column {
+                        id: corner
+                        spacing: 2
                         readonly property var columns: Stacks.trayPoints[modelData.point]
-                        Text { width: 130; text: modelData.label; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
-                        Repeater {
-                            model: parent.columns
-                            TextField {
-                                objectName: "corner_" + modelData
-                                width: 90
-                                readOnly: panel.locked
-                                validator: RegExpValidator { regExp: Teach.numberPattern }
-                                readonly property string shown: panel.bankValue(modelData)
-                                text: shown
-                                onShownChanged: if (!activeFocus) text = shown
-                                onEditingFinished: { panel.cornerTyped(modelData, text); text = shown }
+                        Text { text: modelData.label; font.pixelSize: 18 }
+                        Row {
+                            spacing: 4
+                            Repeater {
+                                model: corner.columns
+                                TextField {
+                                    objectName: "corner_" + modelData
+                                    width: 90
+                                    readOnly: panel.locked
+                                    validator: RegExpValidator { regExp: Teach.numberPattern }
+                                    readonly property string shown: panel.bankValue(modelData)
+                                    text: shown
+                                    onShownChanged: if (!activeFocus) text = shown
+                                    onEditingFinished: { panel.cornerTyped(modelData, text); text = shown }
+                                }
                             }
-                        }
-                        Button {
-                            objectName: "lock_" + modelData.point
-                            text: qsTr("锁定")
-                            highlighted: panel.trayPoint === modelData.point
-                            onClicked: panel.lockCorner(modelData.point)
+                            Button {
+                                objectName: "lock_" + modelData.point
+                                text: qsTr("锁定")
+                                highlighted: panel.trayPoint === modelData.point
+                                onClicked: panel.lockCorner(modelData.point)
+                            }
                         }
                     }
                 }
-                Row {
-                    spacing: 4
-                    StackField { owner: panel; id: currentNum; label: qsTr("当前芯片号"); column: "CurrentNum"; reread: true; low: 1; high: 100000; whole: true
-                                 hidden: !editEvent.dbSync }
-                    Button {
-                        objectName: "lock_CurrentNum"
-                        text: qsTr("锁定")
-                        highlighted: panel.trayPoint === "CurrentNum"
-                        onClicked: { currentNum.apply(); panel.lockCorner("CurrentNum") }
-                    }
+                StackField { owner: panel; id: currentNum; label: qsTr("当前芯片号"); column: "CurrentNum"; reread: true; low: 1; high: 100000; whole: true
+                             hidden: !editEvent.dbSync }
+                Button {
+                    objectName: "lock_CurrentNum"
+                    text: qsTr("锁定")
+                    highlighted: panel.trayPoint === "CurrentNum"
+                    onClicked: { currentNum.apply(); panel.lockCorner("CurrentNum") }
                 }
             }
 
@@ -467,17 +475,21 @@ Rectangle {
                         text: panel.bankValue("Bulk")
                         onClicked: if (panel.materialValid()) bulkChooser.open()
                     }
-                    Image { objectName: "templateImage"; width: 80; height: 60; fillMode: Image.PreserveAspectFit; source: panel.templateImage }
+                    Image { objectName: "templateImage"; width: 64; height: 48; fillMode: Image.PreserveAspectFit; source: panel.templateImage }
                 }
-                Text {
-                    objectName: "bulkCount"
-                    text: qsTr("识别个数: ") + (editEvent.dbSync ? specialEvent.bulkList.length : 0)
-                    font.pixelSize: 18
-                }
-                Button {
-                    objectName: "bulkClear"
-                    text: qsTr("数据清除")
-                    onClicked: if (panel.kind === "Bulk") specialEvent.bulkClear = panel.stack
+                Row {
+                    spacing: 8
+                    Button {
+                        objectName: "bulkClear"
+                        text: qsTr("数据清除")
+                        onClicked: if (panel.kind === "Bulk") specialEvent.bulkClear = panel.stack
+                    }
+                    Text {
+                        objectName: "bulkCount"
+                        text: qsTr("识别个数: ") + (editEvent.dbSync ? specialEvent.bulkList.length : 0)
+                        font.pixelSize: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
             }
         }

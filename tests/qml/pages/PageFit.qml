@@ -172,9 +172,12 @@ Item {
             }
             return bars.vertical || bars.horizontal ? "scrolls without a scroll bar: " + (item.objectName || item) : ""
         }
-        // Pixels of a control's text.
+        // Pixels of a control's text as it shows: a panel shrunk to fit shrinks its text with it.
         function textPixels(item) {
-            return item.font.pixelSize > 0 ? item.font.pixelSize : item.font.pointSize * 96 / 72
+            var pixels = item.font.pixelSize > 0 ? item.font.pixelSize : item.font.pointSize * 96 / 72
+            for (var p = item; p; p = p.parent)
+                pixels *= p.scale
+            return pixels
         }
         // The least text sizes a finger-operated page shows: a button's or field's text (in a table
         // row too), that of the main pages' buttons; any other text (labels, table headers and
