@@ -68,10 +68,10 @@ bool setStatus(int row, const QString& status)
         m->select();
     else
         m->refreshRow(row);
-    // A row shown "Done" has its run state recorded as such already: written again it would cost
-    // one more commit per placement for the same values. An empty status is written even when shown,
-    // since a row without a run state shows empty too.
-    if (status == QLatin1String("Done") && m->roleData(row, QStringLiteral("Status")).toString() == status)
+    // A row shown "Done" (or set aside, "Left") has its run state recorded as such already: written
+    // again it would cost one more commit per placement for the same values. An empty status is
+    // written even when shown, since a row without a run state shows empty too.
+    if (!status.isEmpty() && m->roleData(row, QStringLiteral("Status")).toString() == status)
         return true;
     return m->setRoleData(row, QStringLiteral("Status"), status);
 }

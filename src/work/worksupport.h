@@ -21,7 +21,7 @@ void warning(const QString& text);
 // Rows of UnionComponent on the work connection; a row outside them gives an empty record.
 int componentCount();
 QSqlRecord component(int row);
-// The run state of a row as the completion list shows it ("Done", "" pending).
+// The run state of a row as the completion list shows it ("Done", "Left" set aside, "" pending).
 bool setStatus(int row, const QString& status);
 
 // A general-format number with at most six significant digits ("0.123457").
