@@ -1368,23 +1368,15 @@ class _HandedOut:
     def __init__(self, most):
         self._jobs, self._most = collections.OrderedDict(), most
 
-    @staticmethod
-    def _file(path):
-        try:
-            found = os.stat(path)
-        except OSError:
-            return None
-        return found.st_dev, found.st_ino
-
     def take(self, path):
         kept = self._jobs.get(path)
-        if kept is None or kept[0] is None or kept[0] != self._file(path):
+        if kept is None or kept[0] is None or kept[0] != base._identity(path):
             return ()
         return kept[1]
 
     def keep(self, path, rowids):
         self._jobs.pop(path, None)
-        self._jobs[path] = (self._file(path), tuple(rowids))
+        self._jobs[path] = (base._identity(path), tuple(rowids))
         while len(self._jobs) > self._most:
             self._jobs.popitem(last=False)
 

@@ -254,7 +254,7 @@ void WorkActive::prepare()
         info(tr("以下元件无法匹配到合适的吸嘴类型将被跳过:"));
         info(answer.type() == QVariant::List ? leftOut(answer.toStringList()) : answer.toString());
     }
-    allPlaceable();
+    allPlaceable(); // the last check: a refusal ends the run, nothing follows it here
 }
 
 // Components keep the positions their generation computed: a board or panel table changed since
@@ -327,7 +327,7 @@ bool WorkActive::allPlaceable()
         return true;
     QString list = named.join(QStringLiteral(", "));
     if (count > named.size())
-        list = tr("%1, 另有 %2 个").arg(list).arg(count - named.size());
+        list = tr("%1, 另有 %2 个").arg(list, QString::number(count - named.size()));
     qCWarning(lcWork).noquote()
         << QStringLiteral("work: Run refused: %1 components of %2 off the board or beyond the travel")
                .arg(count)

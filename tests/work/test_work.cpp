@@ -520,7 +520,6 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("warning"); // empty: the run goes on
         QTest::addColumn<QString>("reason");
-        const QString unread = "无法核对任务文件中的电路板, 请检查任务文件!\n";
         QTest::newRow("generated before its board was recorded") << "board_changed"
                                                                  << "'ok'"
                                                                  << ""
@@ -533,22 +532,23 @@ private slots:
                                  << "'changed'"
                                  << "拼板或基板原点在生成坐标后已更改, 请重新生成坐标!"
                                  << "BoardChanged";
-        QTest::newRow("not compared: locked")
-            << "board_changed"
-            << "'error: database is locked'" << unread + "error: database is locked"
-            << "BoardUnread";
-        QTest::newRow("not compared: failed") << "board_changed"
-                                              << "'raise'" << unread << "BoardUnread";
-        QTest::newRow("not bounded: no number")
-            << "board_outline"
-            << "'error: board angle is no number'" << unread + "error: board angle is no number"
-            << "BoardUnread";
-        QTest::newRow("not bounded: failed") << "board_outline"
-                                             << "'raise'" << unread << "BoardUnread";
-        QTest::newRow("not bounded: no list") << "board_outline"
-                                              << "{'x': 1}" << unread << "BoardUnread";
-        QTest::newRow("components not read") << "rows-to-place"
-                                             << "'raise'" << unread << "BoardUnread";
+        // the job's error text is shown under the warning (for the other answers only the heading is
+        // compared)
+        const char* unread[][3] = {
+            {"not compared: locked", "board_changed", "error: database is locked"},
+            {"not compared: failed", "board_changed", nullptr},
+            {"not bounded: no number", "board_outline", "error: board angle is no number"},
+            {"not bounded: failed", "board_outline", nullptr},
+            {"not bounded: no list", "board_outline", "{'x': 1}"},
+            {"components not read", "rows-to-place", nullptr}};
+        for (const auto& u : unread) {
+            const QString answer = u[2] ? QString(u[2]) : QString("raise");
+            const bool text = answer.startsWith("error");
+            QTest::newRow(u[0]) << u[1] << (answer.startsWith('{') ? answer : "'" + answer + "'")
+                                << "无法核对任务文件中的电路板, 请检查任务文件!\n" +
+                                       (text ? answer : QString())
+                                << "BoardUnread";
+        }
     }
 
     void boardChecksAtRun()
