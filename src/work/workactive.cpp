@@ -15,6 +15,8 @@
 #include <QPointF>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace WorkSupport;
 
 namespace {
@@ -313,15 +315,16 @@ bool WorkActive::allPlaceable()
     const QVariant rows = strategy(QStringLiteral("rows-to-place"), {name});
     if (rows.type() != QVariant::List)
         return boardUnread(QStringLiteral("the components of %1 not read:").arg(name), rows);
+    const QVariantList toPlace = rows.toList();
+    const QVector<QPointF> at = positions(toPlace);
     QStringList named;
     int count = 0;
-    for (const QVariant& row : rows.toList()) {
-        const QSqlRecord r = component(row.toInt());
-        const QPointF p(Component::number(r, "X"), Component::number(r, "Y"));
-        if (r.isEmpty() || (BoardOutline::holds(assembly()->boardOutline, p) && reachable(p)))
+    for (int i = 0; i < at.size(); ++i) {
+        const QPointF p = at.at(i);
+        if (std::isnan(p.x()) || (BoardOutline::holds(assembly()->boardOutline, p) && reachable(p)))
             continue;
         if (++count <= NamedRefusals)
-            named << Component::label(r);
+            named << Component::label(component(toPlace.at(i).toInt()));
     }
     if (count == 0)
         return true;

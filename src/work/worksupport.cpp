@@ -5,6 +5,8 @@
 #include "runpy.h"
 #include "sqlmodel.h"
 
+#include <QtMath>
+
 namespace WorkSupport {
 
 QVariant strategy(const QString& verb, const QVariantList& args)
@@ -54,6 +56,23 @@ QSqlRecord component(int row)
 {
     SqlModel* m = components();
     return m && row >= 0 && row < m->rowCount() ? m->record(row) : QSqlRecord();
+}
+
+QVector<QPointF> positions(const QVariantList& rows)
+{
+    QVector<QPointF> out;
+    out.reserve(rows.size());
+    SqlModel* m = components();
+    const int x = m ? m->roleDataList.value("X", -1) : -1;
+    const int y = m ? m->roleDataList.value("Y", -1) : -1;
+    for (const QVariant& v : rows) {
+        const int row = v.toInt();
+        if (x < 0 || y < 0 || row < 0 || row >= m->rowCount())
+            out << QPointF(qQNaN(), qQNaN());
+        else
+            out << QPointF(m->data(m->index(row, x)).toDouble(), m->data(m->index(row, y)).toDouble());
+    }
+    return out;
 }
 
 bool setStatus(int row, const QString& status)
