@@ -25,6 +25,10 @@
         <source>%1 贴装位置不在电路板上</source>
         <translation>%1: place position is not on the board</translation>
     </message>
+    <message>
+        <source>%1 贴装位置超出行程</source>
+        <translation>%1: place position is beyond the travel</translation>
+    </message>
 </context>
 <context>
     <name>BankSetList</name>
@@ -3835,6 +3839,22 @@
         <translation>The panels or the board origin changed after "Generate coordinates": generate the coordinates again!</translation>
     </message>
     <message>
+        <source>无法核对任务文件中的电路板, 请检查任务文件!
+%1</source>
+        <translation>The job file's board could not be checked: check the job file!
+%1</translation>
+    </message>
+    <message>
+        <source>%1, 另有 %2 个</source>
+        <translation>%1 and %2 more</translation>
+    </message>
+    <message>
+        <source>以下元件不在电路板上或超出行程, 无法运行:
+%1</source>
+        <translation>These components lie off the board or beyond the travel; the run cannot start:
+%1</translation>
+    </message>
+    <message>
         <source>运行策略出错!</source>
         <translation>Run strategy error!</translation>
     </message>
@@ -3849,6 +3869,14 @@
     <message>
         <source>工作完成</source>
         <translation>Job done</translation>
+    </message>
+    <message>
+        <source>%1 贴装位置不在电路板上, 已跳过</source>
+        <translation>%1: place position is not on the board, component skipped</translation>
+    </message>
+    <message>
+        <source>%1 贴装位置超出行程, 已跳过</source>
+        <translation>%1: place position is beyond the travel, component skipped</translation>
     </message>
     <message>
         <source>贴装后吸嘴上仍有元件!</source>

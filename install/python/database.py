@@ -1492,11 +1492,34 @@ class _PerConnection:
 # For each kept connection, the component list as _CompList read it and the edit stamp it was read at:
 # lookups between rows and rowids cost no scan while the list stays as it is.
 _row_maps = _PerConnection(2)
-# The rowids handed out by the last "assemble" and not yet confirmed by "set-comp-done". They belong
-# to the run in progress (every "sync" forgets them, so a restarted program never needs them) and
-# stay in memory: a "next-action" that changes nothing else of the run writes nothing to the job
-# file, which saves a synced commit per decision.
-_handed_out = _PerConnection(8)
+
+
+class _HandedOut:
+    """The rowids handed out by the last "assemble" of each job and not yet confirmed by
+    "set-comp-done". They belong to the run in progress (every "sync" forgets them, so a restarted
+    program never needs them) and stay in memory: a "next-action" that changes nothing else of the
+    run writes nothing to the job file, which saves a synced commit per decision. Kept by job file
+    (its path and the file the path names), not by connection: a call that fails closes its
+    connection, and the rows it found handed out must still count their failed attempts. A call
+    takes them when it starts and leaves what it changed only once its transaction committed."""
+
+    def __init__(self, most):
+        self._jobs, self._most = collections.OrderedDict(), most
+
+    def take(self, path):
+        kept = self._jobs.get(path)
+        if kept is None or kept[0] is None or kept[0] != base._identity(path):
+            return ()
+        return kept[1]
+
+    def keep(self, path, rowids):
+        self._jobs.pop(path, None)
+        self._jobs[path] = (base._identity(path), tuple(rowids))
+        while len(self._jobs) > self._most:
+            self._jobs.popitem(last=False)
+
+
+_handed_out = _HandedOut(8)
 # For each kept connection, the schema and data versions at which the run state was last found
 # whole: while neither moved, no other connection has touched the file and the check is skipped.
 _state_checked = _PerConnection(8)
@@ -1586,8 +1609,9 @@ class _Run:
     """One strategy call on one job file: an open connection (one short transaction) with the run
     state tables present and the library attached."""
 
-    def __init__(self, db):
+    def __init__(self, db, handed_out=()):
         self.db = db
+        self.handed_out = tuple(handed_out)
         # One transaction for the whole call: its reads share one lock and one look for a journal.
         db.execute("BEGIN IMMEDIATE")
         self._make_whole()
@@ -1633,10 +1657,10 @@ class _Run:
         return self.get("Pass") == "1"
 
     def last_assemble(self):
-        return list(_handed_out.get(self.db, ()))
+        return list(self.handed_out)
 
     def hand_out(self, rowids):
-        _handed_out.put(self.db, tuple(rowids))
+        self.handed_out = tuple(rowids)
 
     # -- the edits of the list --
     def _edit_stamp(self):
@@ -2071,9 +2095,15 @@ _JOB_PRAGMAS = (("journal_mode", "PERSIST"), ("synchronous", "FULL"))
 
 
 def _strategy_call(name, action):
-    with base.kept(_job_path(name), attach=[("library", base.app_dir() + "library.db")],
-                   pragmas=_JOB_PRAGMAS, journal_kept=True) as db:
-        return action(_Strategy(_Run(db)))
+    path = _job_path(name)
+    with base.kept(path, attach=[("library", base.app_dir() + "library.db")], pragmas=_JOB_PRAGMAS,
+                   journal_kept=True) as db:
+        taken = _handed_out.take(path)
+        run = _Run(db, taken)
+        answer = action(_Strategy(run))
+    if run.handed_out != taken:
+        _handed_out.keep(path, run.handed_out)
+    return answer
 
 
 # Each verb: how many arguments it takes and what it does with the strategy and those arguments.
@@ -2087,6 +2117,8 @@ _VERBS = {
     "set-comp-retained": (2, None),
     "settle-placing": (2, None),
     "placing-rows": (1, lambda s: s.run.placing_items()),
+    # The rows the run will still place, in the order it places them: what Run checks before it moves.
+    "rows-to-place": (1, lambda s: [s.run.row_of(c["rowid"]) for c in s.run.pending()]),
     "origin-fix-done": (0, lambda s: s.completed("origin")),
     "affine-panel-ok": (0, lambda s: s.completed("affine")),
     "replace-nozzle-done": (0, lambda s: s.completed("nozzle")),

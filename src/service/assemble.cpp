@@ -5,11 +5,12 @@
 #include "dcamalign.h"
 #include "eventobjects.h"
 #include "feed.h"
+#include "locatetarget.h"
+#include "logcategories.h"
 #include "partcheck.h"
 #include "pick.h"
 #include "place.h"
 #include "runpy.h"
-#include "logcategories.h"
 
 #include <QDebug>
 #include <QVariantList>
@@ -301,12 +302,7 @@ void Assemble::fillPlace(Head& h)
         notPlaced(chl, QStringLiteral("(%1, %2) lies off the board")
                            .arg(place.in.placeOffset.x())
                            .arg(place.in.placeOffset.y()));
-        DialogEvent::DialogEventSolo->qmlMsg(
-            {{QStringLiteral("dialog"), QStringLiteral("tips")},
-             {QStringLiteral("content"), tr("%1 贴装位置不在电路板上").arg(place.in.part)}});
-        setCompOut(chl, withState(compOut(chl), CompErr));
-        place.behavior.cancel = true;
-        return;
+        return refuseTarget(h, OffBoard, tr("%1 贴装位置不在电路板上").arg(place.in.part));
     }
     place.in.movingSpeed = assembly()->placeSpeed(chl);
     place.in.placeHeight += assembly()->pcbThinknessGet();
@@ -322,6 +318,35 @@ void Assemble::fillPlace(Head& h)
         return;
     }
     place.in.placeOffset = target + compOut(chl).value(QStringLiteral("placeDeviation")).toPointF();
+    if (beyondTravel(chl, place.in.placeOffset)) {
+        notPlaced(chl, QStringLiteral("(%1, %2) lies beyond the travel")
+                           .arg(place.in.placeOffset.x())
+                           .arg(place.in.placeOffset.y()));
+        refuseTarget(h, BeyondTravel, tr("%1 贴装位置超出行程").arg(place.in.part));
+    }
+}
+
+// Told here, before the motion: a refused target never reaches the place motion's own checks, so
+// the head is not announced as placing.
+void Assemble::refuseTarget(Head& h, const QString& why, const QString& told)
+{
+    DialogEvent::DialogEventSolo->qmlMsg(
+        {{QStringLiteral("dialog"), QStringLiteral("tips")}, {QStringLiteral("content"), told}});
+    QVariantMap out = withState(compOut(h.chl), CompErr);
+    out.insert(PlaceRefused, why);
+    setCompOut(h.chl, out);
+    h.place->behavior.cancel = true;
+}
+
+bool Assemble::beyondTravel(int chl, QPointF target)
+{
+    LocateIn in;
+    in.head = chl == 1 ? QStringLiteral("Head1") : QStringLiteral("Head2");
+    in.table = QStringLiteral("Platform");
+    in.name = QStringLiteral("Origin");
+    in.offset = target;
+    const LocateTarget t = LocateCaches::target(in);
+    return t.ok() && (t.heldX || t.heldY);
 }
 
 void Assemble::placeEnded(Head& h)

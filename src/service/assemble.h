@@ -7,6 +7,9 @@
 //            the service waits).
 //   answer   result1 / result2: the head's alignment map ("state" "CompOK", "NoComp" or "CompErr")
 //            when its place step ends, for a head with a record; busy false when the cycle is left.
+//            A place refused for its target (off the board, beyond the head's travel) is "CompErr"
+//            with "placeRefused" telling which ("board" or "travel"): another try would be refused
+//            alike, so it is the caller's to set the component aside, not to pick it again.
 //            placing: the head whose part is about to go down (set once its place motion's checks
 //            have passed, right before the nozzle is lowered; back to 0 when the step ends or the
 //            cycle is left). A handler that clears it at once refuses that place: the part is held
@@ -18,9 +21,10 @@
 // cycle; WaitCCD and WaitSafe are its only synchronisation with them. A head is placed only on an
 // alignment result of this very cycle, and only when every motion of its own went through: a refused
 // feed, pick or place, an unreachable camera point, or a board point the fiducial matrix cannot
-// carry, or a board point off the board (`boardOutline`, see boardoutline.h), makes the head
-// "CompErr", so its part is dumped and the caller sees it. A dump that cannot
-// free the nozzle starts that head's check, whose "Retention" tells the run.
+// carry, or a board point off the board (`boardOutline`, see boardoutline.h) or beyond the travel
+// once carried, makes the head "CompErr", so its part is dumped and the caller sees it. A target is
+// tested before the place motion starts, so a refused head is never announced as `placing`. A dump
+// that cannot free the nozzle starts that head's check, whose "Retention" tells the run.
 
 #include "specialservice.h"
 
@@ -45,6 +49,11 @@ public:
     explicit Assemble(QState* parent);
 
     static constexpr double PitchMm = 4;   // the one pitch head 2 picks beyond head 1 in feed-twice
+
+    // The key of a result refused for its target, and its values.
+    static inline const QString PlaceRefused = QStringLiteral("placeRefused");
+    static inline const QString OffBoard = QStringLiteral("board");
+    static inline const QString BeyondTravel = QStringLiteral("travel");
 
     // One head's steps, in the order the cycle passes them, and what this cycle learnt of the head.
     struct Head
@@ -85,6 +94,10 @@ public:
     // Where an ideal board point lies on the measured board ("base.affine_points"); false with the
     // engine's text (or what was wrong with the answer) in `failure`.
     static bool boardPoint(QPointF ideal, const QString& affine, QPointF* point, QString* failure);
+    // Whether the place motion of head `chl` would find `target` (mm from the Platform row "Origin")
+    // beyond the travel, held at a limit and so refused. A target that cannot be read is the
+    // motion's own to refuse: the settings, not the component, are at fault.
+    static bool beyondTravel(int chl, QPointF target);
 
 private:
     Head& at(int chl) { return heads[chl == 1 ? 0 : 1]; }
@@ -94,6 +107,7 @@ private:
     void placeAndCheck(int chl);
     void buildDump();
     void fillPlace(Head& h);
+    void refuseTarget(Head& h, const QString& why, const QString& told);
     void placeEnded(Head& h);
     void startCheck(int chl);
     void dumpWith(Head& h);

@@ -1,5 +1,7 @@
 #include "workactive.h"
 
+#include "assemble.h"
+#include "boardoutline.h"
 #include "component.h"
 #include "eventobjects.h"
 #include "runpy.h"
@@ -12,6 +14,8 @@
 #include <QDebug>
 #include <QPointF>
 #include <QTimer>
+
+#include <cmath>
 
 using namespace WorkSupport;
 
@@ -252,11 +256,14 @@ void WorkActive::prepare()
         info(tr("以下元件无法匹配到合适的吸嘴类型将被跳过:"));
         info(answer.type() == QVariant::List ? leftOut(answer.toStringList()) : answer.toString());
     }
+    allPlaceable(); // the last check: a refusal ends the run, nothing follows it here
 }
 
 // Components keep the positions their generation computed: a board or panel table changed since
 // would have the parts set down where the board no longer is. What the job knows of its board
-// bounds where parts may go (none known: nothing bounded).
+// bounds where parts may go (none known, as in a job generated before its board was recorded:
+// nothing bounded). A job whose board cannot be read is not run: unchecked, it would be run as one
+// that bounds nothing.
 bool WorkActive::boardAsGenerated()
 {
     const QString name = work()->currentFileGet();
@@ -266,13 +273,70 @@ bool WorkActive::boardAsGenerated()
         return false;
     }
     if (changed.toString() != QLatin1String("ok"))
-        qCWarning(lcWork).noquote() << QStringLiteral("work: the generation of %1 not compared:").arg(name) << changed;
+        return boardUnread(QStringLiteral("the generation of %1 not compared:").arg(name), changed);
     const QVariant outline = RunPy::callFunc(QStringLiteral("database.board_outline"), {name});
     if (outline.type() != QVariant::List)
-        qCWarning(lcWork).noquote() << QStringLiteral("work: the board of %1 is not bounded:").arg(name)
-                                    << outline;
-    assembly()->boardOutline = outline.type() == QVariant::List ? outline.toList() : QVariantList();
+        return boardUnread(QStringLiteral("the board of %1 not bounded:").arg(name), outline);
+    assembly()->boardOutline = outline.toList();
     return true;
+}
+
+bool WorkActive::boardUnread(const QString& what, const QVariant& answer)
+{
+    qCWarning(lcWork).noquote() << QStringLiteral("work: Run refused: %1").arg(what) << answer;
+    fail(tr("无法核对任务文件中的电路板, 请检查任务文件!\n%1").arg(answer.toString()).trimmed(),
+         QStringLiteral("BoardUnread"));
+    return false;
+}
+
+namespace {
+// Whether a head that may place parts reaches board position `p`; with no head enabled the run
+// stops on the missing nozzle instead, so either head counts.
+bool reachable(QPointF p)
+{
+    const DatabaseEvent* db = DatabaseEvent::dbEventSolo;
+    const bool any = db->head1EnableGet() || db->head2EnableGet();
+    for (int chl : {1, 2}) {
+        const bool enabled = chl == 1 ? db->head1EnableGet() : db->head2EnableGet();
+        if ((enabled || !any) && !Assemble::beyondTravel(chl, p))
+            return true;
+    }
+    return false;
+}
+}
+
+// Every component still to place is checked before anything moves: one off the board or beyond the
+// travel would be found only at its own place, after the parts before it were placed. The position
+// is the one before the anchoring, which moves the board and its components alike (the anchored
+// target is checked again at the place itself).
+bool WorkActive::allPlaceable()
+{
+    const QString name = work()->currentFileGet();
+    const QVariant rows = strategy(QStringLiteral("rows-to-place"), {name});
+    if (rows.type() != QVariant::List)
+        return boardUnread(QStringLiteral("the components of %1 not read:").arg(name), rows);
+    const QVariantList toPlace = rows.toList();
+    const QVector<QPointF> at = positions(toPlace);
+    QStringList named;
+    int count = 0;
+    for (int i = 0; i < at.size(); ++i) {
+        const QPointF p = at.at(i);
+        if (std::isnan(p.x()) || (BoardOutline::holds(assembly()->boardOutline, p) && reachable(p)))
+            continue;
+        if (++count <= NamedRefusals)
+            named << Component::label(component(toPlace.at(i).toInt()));
+    }
+    if (count == 0)
+        return true;
+    QString list = named.join(QStringLiteral(", "));
+    if (count > named.size())
+        list = tr("%1, 另有 %2 个").arg(list, QString::number(count - named.size()));
+    qCWarning(lcWork).noquote()
+        << QStringLiteral("work: Run refused: %1 components of %2 off the board or beyond the travel")
+               .arg(count)
+               .arg(name);
+    fail(tr("以下元件不在电路板上或超出行程, 无法运行:\n%1").arg(list), QStringLiteral("OffBoard"));
+    return false;
 }
 
 QString WorkActive::refusal(const QVariant& reply)
@@ -282,6 +346,9 @@ QString WorkActive::refusal(const QVariant& reply)
     const QVariantMap m = reply.toMap();
     const QString action = m.value(QStringLiteral("action")).toString();
     if (action == QLatin1String("assemble")) {
+        // Nothing to wait for: acted on, it would be asked again at once, for ever.
+        if (!m.contains(QStringLiteral("1")) && !m.contains(QStringLiteral("2")))
+            return QStringLiteral("an assembly without a row");
         for (const QString key : {QStringLiteral("1"), QStringLiteral("2")})
             if (m.contains(key) && !isRow(m.value(key)))
                 return QStringLiteral("row %1 outside the component list").arg(m.value(key).toString());
@@ -301,8 +368,14 @@ QString WorkActive::refusal(const QVariant& reply)
         return QString();
     }
     if (action == QLatin1String("pause")) {
-        if (m.value(QStringLiteral("tip")).toString() == QLatin1String("pick-fail") && !isRow(m.value(QStringLiteral("row"))))
+        const QString tip = m.value(QStringLiteral("tip")).toString();
+        if (tip == QLatin1String("pick-fail") && !isRow(m.value(QStringLiteral("row"))))
             return QStringLiteral("a pick failure without a row");
+        // Each pause the run knows holds it (the operator's answer, or the end of the run); any
+        // other would be asked again at once, for ever.
+        if (tip != QLatin1String("pick-fail") && tip != QLatin1String("placing") &&
+            tip != QLatin1String("nozzle-not-find"))
+            return QStringLiteral("a pause that waits for nothing (tip \"%1\")").arg(tip);
         return QString();
     }
     if (action == QLatin1String("origin-fix") || action == QLatin1String("abort"))
@@ -413,14 +486,11 @@ void WorkActive::pause(const QVariantMap& reply)
                          tr("以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1").arg(placingNames(reply))}});
         return;
     }
-    if (tip == QLatin1String("nozzle-not-find")) {
-        lamp(QStringLiteral("Red"));
-        tips(tr("吸嘴没有找到!"));
-        runLog(QStringLiteral("Abort"), QStringLiteral("Key"));
-        work()->workStateSet(QStringLiteral("init"));
-        return;
-    }
-    emit next->end();
+    // "nozzle-not-find", the last tip refusal() lets through
+    lamp(QStringLiteral("Red"));
+    tips(tr("吸嘴没有找到!"));
+    runLog(QStringLiteral("Abort"), QStringLiteral("Key"));
+    work()->workStateSet(QStringLiteral("init"));
 }
 
 void WorkActive::complete()
@@ -465,9 +535,29 @@ void WorkActive::logResult(int head, const QVariantMap& result)
     } else if (state == QLatin1String("CompErr")) {
         runLog(state, s1 + s2, headText(head), method);
         runLog(QStringLiteral("Dump"), s1, QString(), headText(head));
+        const QString refusedFor = result.value(Assemble::PlaceRefused).toString();
+        if (!refusedFor.isEmpty())
+            setAside(row, r, refusedFor);
     } else if (state == QLatin1String("NoComp")) {
         runLog(state, s1 + s2, headText(head), method);
     }
+}
+
+// A place refused for its target would be refused again, at the cost of another part each time:
+// the component is left out of the pass, as the operator's "skip" leaves it, and the operator is
+// told which one. It is no failed pick, so no pick-failure question follows. Written through the
+// completion list as well, so that it is left out also when the strategy's record failed.
+void WorkActive::setAside(int row, const QSqlRecord& r, const QString& why)
+{
+    const QVariant answer = strategy(QStringLiteral("skip-comp"), {work()->currentFileGet(), row});
+    if (RunPy::isFailure(answer))
+        qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 not set aside by the strategy:").arg(row)
+                                    << answer;
+    if (!setStatus(row, QStringLiteral("Left")))
+        qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 could not be set aside").arg(row);
+    const QString label = Component::label(r);
+    info(why == Assemble::OffBoard ? tr("%1 贴装位置不在电路板上, 已跳过").arg(label)
+                                   : tr("%1 贴装位置超出行程, 已跳过").arg(label));
 }
 
 void WorkActive::checkStarted(int head, const QSqlRecord& r)

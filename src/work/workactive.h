@@ -4,16 +4,21 @@
 // next action and hands it to a service by setting its busy flag; each wait passes at once unless its
 // service is busy, and reports the outcome when the service is done.
 //
+// Run is refused, before anything moves, when the job's board cannot be read or changed since its
+// generation, or when a component still to place lies off the board or beyond the travel (named).
+//
 // Contract of the decide step:
 // - a reply is acted on only when it is whole: a map with a known "action" whose fields convert
-//   (rows inside the component list, "chl" 1 or 2, "pts" pairs of numbers); anything else (also a
+//   (rows inside the component list, "chl" 1 or 2, "pts" pairs of numbers) and that waits for
+//   something (an assembly of at least one row, a pause the run knows); anything else (also a
 //   Python failure text) is logged and asked again after RetryMs, at most MaxRetries times in a row;
 //   then the run fails with "运行策略出错!" and the reason "StrategyFail";
 // - the failure path, in this order: lamp "Red", `pause`, the warning, run-log "Abort" with the
 //   reason, `workState` "init" (which ends the run).
 // - a head's row is recorded as being placed ("set-comp-placing") once its place motion's checks
 //   have passed, right before the nozzle goes down, and "Done" when the place step reports
-//   "CompOK"; a record that fails refuses the place (the part dumped, the operator told); a row left
+//   "CompOK"; a record that fails refuses the place (the part dumped, the operator told); a place
+//   refused for its target sets the row aside (left out of the pass, the operator told); a row left
 //   being placed (a crash, an abort during the motion) is put to the operator, row by row, by the
 //   strategy's "placing" pause;
 // - completion and the failure path wait until both post-placement checks are idle.
@@ -52,6 +57,8 @@ public:
 
     static constexpr int RetryMs = 100;
     static constexpr int MaxRetries = 3;
+    // How many of the components a refused Run names; the rest are counted.
+    static constexpr int NamedRefusals = 5;
 
     // Why a reply cannot be acted on ("" when it can).
     static QString refusal(const QVariant& reply);
@@ -59,6 +66,9 @@ public:
 private:
     void prepare();
     bool boardAsGenerated();
+    bool boardUnread(const QString& what, const QVariant& answer);
+    bool allPlaceable();
+    void setAside(int row, const QSqlRecord& r, const QString& why);
     void decide();
     void junk(const QVariant& reply, const QString& why);
     void dispatch(const QVariantMap& reply);

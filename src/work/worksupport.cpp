@@ -5,6 +5,8 @@
 #include "runpy.h"
 #include "sqlmodel.h"
 
+#include <QtMath>
+
 namespace WorkSupport {
 
 QVariant strategy(const QString& verb, const QVariantList& args)
@@ -62,6 +64,23 @@ QSqlRecord component(int row)
     return m && row >= 0 && row < m->rowCount() ? m->record(row) : QSqlRecord();
 }
 
+QVector<QPointF> positions(const QVariantList& rows)
+{
+    QVector<QPointF> out;
+    out.reserve(rows.size());
+    SqlModel* m = components();
+    const int x = m ? m->roleDataList.value("X", -1) : -1;
+    const int y = m ? m->roleDataList.value("Y", -1) : -1;
+    for (const QVariant& v : rows) {
+        const int row = v.toInt();
+        if (x < 0 || y < 0 || row < 0 || row >= m->rowCount())
+            out << QPointF(qQNaN(), qQNaN());
+        else
+            out << QPointF(m->data(m->index(row, x)).toDouble(), m->data(m->index(row, y)).toDouble());
+    }
+    return out;
+}
+
 bool setStatus(int row, const QString& status)
 {
     SqlModel* m = WorkFileDB::model(QStringLiteral("UnionComplist"));
@@ -74,10 +93,10 @@ bool setStatus(int row, const QString& status)
         m->select();
     else
         m->refreshRow(row);
-    // A row shown "Done" has its run state recorded as such already: written again it would cost
-    // one more commit per placement for the same values. An empty status is written even when shown,
-    // since a row without a run state shows empty too.
-    if (status == QLatin1String("Done") && m->roleData(row, QStringLiteral("Status")).toString() == status)
+    // A row shown "Done" (or set aside, "Left") has its run state recorded as such already: written
+    // again it would cost one more commit per placement for the same values. An empty status is
+    // written even when shown, since a row without a run state shows empty too.
+    if (!status.isEmpty() && m->roleData(row, QStringLiteral("Status")).toString() == status)
         return true;
     return m->setRoleData(row, QStringLiteral("Status"), status);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // What the production run's steps share: the calls of the run strategy and the run log, the
 // dialogs, and the component records of the job file on the work connection.
+#include <QPointF>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 namespace WorkSupport {
 
@@ -25,7 +27,11 @@ void stopWarning(const QString& text);
 // Rows of UnionComponent on the work connection; a row outside them gives an empty record.
 int componentCount();
 QSqlRecord component(int row);
-// The run state of a row as the completion list shows it ("Done", "" pending).
+// The board positions of rows ("X" and "Y" as the place motion reads them), read cell by cell: Run
+// checks every row still to place, and a whole record per row would cost more than the check. A row
+// outside the list gives no number (NaN).
+QVector<QPointF> positions(const QVariantList& rows);
+// The run state of a row as the completion list shows it ("Done", "Left" set aside, "" pending).
 bool setStatus(int row, const QString& status);
 
 // A general-format number with at most six significant digits ("0.123457").

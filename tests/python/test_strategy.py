@@ -509,6 +509,74 @@ def test_a_refused_place_motion_is_a_failed_attempt(mods, job):
     assert sql(job, "SELECT Attempts FROM RunComp WHERE CompRowid = 1") == [(1,)]
 
 
+def _locked_record(mods, job):
+    """A "Placing" record while another connection holds the job file's write lock."""
+    other = sqlite3.connect(str(job))
+    try:
+        other.execute("BEGIN IMMEDIATE")
+        with pytest.raises(sqlite3.OperationalError):
+            call(mods, "set-comp-placing", "", 0)
+    finally:
+        other.rollback()
+        other.close()
+
+
+def _failed_call(mods, job):
+    with pytest.raises(ValueError):
+        call(mods, "set-comp-done", "", 17)
+
+
+# A failed call closes its connection; the rows the run handed out before it still count their
+# failed attempts, so a failure that recurs reaches the material's PickRetry and the question.
+@pytest.mark.parametrize("failure", [_locked_record, _failed_call], ids=["locked record", "failed call"])
+def test_a_failed_call_keeps_the_rows_handed_out(mods, job, failure):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    failure(mods, job)  # R1's part dumped: no "set-comp-done"
+    call(mods, "set-comp-done", "", 1)
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0}
+    assert sql(job, "SELECT Attempts FROM RunComp WHERE CompRowid = 1") == [(1,)]
+    failure(mods, job)
+    assert call(mods, "next-action") == {"action": "pause", "tip": "pick-fail", "row": 0}  # PickRetry 2
+
+
+def test_handed_out_rows_are_not_taken_over_by_a_job_file_copied_in(mods, job, workdir):
+    import os
+    import shutil
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    shutil.copy(str(job), str(workdir / "copy.pcb"))
+    os.replace(str(workdir / "copy.pcb"), str(job))  # another file now: its rows were handed out by none
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    assert sql(job, "SELECT max(Attempts) FROM RunComp") == [(0,)]
+
+
+def test_rows_to_place_are_the_pending_rows_in_placing_order(mods, job):
+    call(mods, "sync", "demo.pcb")
+    assert call(mods, "rows-to-place", "demo.pcb") == [0, 1, 3, 4]  # Q1 is skipped
+    call(mods, "set-comp-done", "", 0)
+    call(mods, "skip-comp", "demo.pcb", 4)
+    sql(job, "UPDATE Component SET Panel = '1' WHERE Designator = 'R2'")
+    sql(job, "UPDATE Component SET Panel = '2' WHERE Designator = 'C1'")
+    assert call(mods, "rows-to-place", "demo.pcb") == [3, 1]
+
+
+# What the run does with a place refused for its target: the row set aside ("skip-comp"), so it
+# counts no failed attempt and is not handed out again; two such rows of one cycle cost no more parts.
+def test_rows_set_aside_during_their_cycle_are_not_tried_again(mods, job):
+    call(mods, "sync", "demo.pcb")
+    call(mods, "next-action"), call(mods, "affine-panel-ok")
+    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    call(mods, "skip-comp", "demo.pcb", 0)
+    call(mods, "skip-comp", "demo.pcb", 1)
+    answers = run_pass(mods)
+    assert sorted(placed(answers)) == [3, 4]
+    assert [state_of(job, d) for d in ("R1", "C1")] == ["Left", "Left"]
+    assert sql(job, "SELECT max(Attempts) FROM RunComp") == [(0,)]
+
+
 def test_a_part_retained_after_the_pass_ended_reopens_it(mods, job):
     call(mods, "sync", "demo.pcb")
     run_pass(mods)

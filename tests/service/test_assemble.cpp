@@ -158,6 +158,10 @@ public:
         connections << QObject::connect(special(), &SpecialEvent::safe1CompChanged, [this](const QSqlRecord& r) { checks[0] += !r.isEmpty(); });
         connections << QObject::connect(special(), &SpecialEvent::safe2CompChanged, [this](const QSqlRecord& r) { checks[1] += !r.isEmpty(); });
         connections << QObject::connect(a->core, &QState::entered, [this]() { ++cycles; });
+        connections << QObject::connect(assembly(), &AssembleEvent::placingChanged, [this](int chl) {
+            if (chl == 1 || chl == 2)
+                ++placing[chl - 1];
+        });
         // A dump that drops a part (a "CompErr" head); a failed dump starts its own head's check.
         for (int chl : {1, 2})
             connections << QObject::connect(a->head(chl).dump, &QState::entered, [this, chl]() {
@@ -173,6 +177,7 @@ public:
     }
     QList<QVariantMap> result[2];
     int checks[2] = {0, 0};
+    int placing[2] = {0, 0}; // the head announced as placing: recorded, its part about to go down
     int cycles = 0;
     int checksRunningAtDump = 0;
 
@@ -414,6 +419,13 @@ void TestAssemble::outcomes_data()
     QTest::newRow("null board matrix") << "sensor" << "nullAffine" << "dump" << "dump" << false << false << "CompErr" << "CompErr";
     QTest::newRow("place target beyond the travel") << "beyond" << "sensor" << "dump" << "board" << false << true << "CompErr" << "CompOK";
     QTest::newRow("place target off the board") << "offBoard" << "sensor" << "dump" << "board" << false << true << "CompErr" << "CompOK";
+    // The fiducials carry both targets 300 mm away along Y, beyond the travel: both parts dumped
+    // within the one cycle.
+    QTest::newRow("both targets carried beyond the travel") << "carried"
+                                                            << "carried"
+                                                            << "dump"
+                                                            << "dump" << false << false << "CompErr"
+                                                            << "CompErr";
     QTest::newRow("camera point out of reach") << "sensor" << "cameraAway" << "board" << "dump" << true << false << "CompOK" << "CompErr";
     QTest::newRow("bad stack name") << "badStack" << "sensor" << "" << "board" << false << true << "CompErr" << "CompOK";
     QTest::newRow("head 2 idle") << "sensor" << "idle" << "board" << "" << true << false << "CompOK" << "";
@@ -453,6 +465,8 @@ void TestAssemble::outcomes()
         }
         if (s == "badStack")
             c = with(c, {{"Stack", "LeftStack77"}});
+        if (s == "carried")
+            assembly()->affineSet("[[1.0, 0.0, 0.0], [0.0, 1.0, 300.0]]");
         if (s == "badAffine")
             assembly()->affineSet("[[1.0, 0.0], [0.0, 1.0]]");
         if (s == "nullAffine")
@@ -497,13 +511,23 @@ void TestAssemble::outcomes()
             QCOMPARE(log.result[i].front().value("state").toString(), states[i]);
         }
     }
-    // The operator is told which part was not set down, and why.
-    const QString label = Component::label(comps[0]);
-    if (setup1 == "offBoard")
-        QCOMPARE(rig->services.motion.dialogs.count("tips", label + QString::fromUtf8(" 贴装位置不在电路板上")),
-                 1);
-    if (setup1 == "beyond")
-        QCOMPARE(rig->services.motion.dialogs.count("tips", label + QString::fromUtf8(" 移动超出范围")), 1);
+    // A head is announced as placing (and so recorded by the run) only when its part goes down: a
+    // target refused, a part missing or wrong, is never recorded as being placed.
+    // A target refused is told to the operator, part by part, and to the caller, which sets the
+    // component aside instead of picking it again.
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray head = "head " + QByteArray::number(i + 1);
+        QVERIFY2(log.placing[i] == (states[i] == "CompOK" ? 1 : 0), head);
+        const QString refused = setups[i] == "offBoard"                           ? Assemble::OffBoard
+                                : setups[i] == "beyond" || setups[i] == "carried" ? Assemble::BeyondTravel
+                                                                                  : QString();
+        if (!states[i].isEmpty())
+            QCOMPARE(log.result[i].front().value(Assemble::PlaceRefused).toString(), refused);
+        const QString told = refused == Assemble::OffBoard ? QString::fromUtf8(" 贴装位置不在电路板上")
+                                                           : QString::fromUtf8(" 贴装位置超出行程");
+        QCOMPARE(rig->services.motion.dialogs.count("tips", Component::label(comps[i]) + told),
+                 refused.isEmpty() ? 0 : 1);
+    }
     // A part kept on a nozzle is what the check reports.
     if (where1 == "nozzle")
         QCOMPARE(special()->safe1OutGet().value("state").toString(), QString("Retention"));

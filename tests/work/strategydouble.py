@@ -9,6 +9,9 @@ DEFAULTS = {
     "is-over": "true",
     "work-status": {"currentPanel": 2, "currentComp": 3, "compCount": 5},
     "next-action": {"action": "origin-fix"},  # holds the cycle until the test clears the flag
+    "rows-to-place": [],
+    "board_changed": "ok",
+    "board_outline": [],  # nothing known of the board: nothing bounded
 }
 
 
@@ -32,6 +35,14 @@ def _answer(function, args, verb):
 
 def work_strategy(verb, *args):
     return _answer("work_strategy", (verb,) + args, verb)
+
+
+def board_changed(name):
+    return _answer("board_changed", (name,), "board_changed")
+
+
+def board_outline(name):
+    return _answer("board_outline", (name,), "board_outline")
 
 
 def work_md5(opt, name):

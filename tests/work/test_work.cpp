@@ -23,6 +23,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -374,7 +376,6 @@ private slots:
                                 << QStringList{"", "R2", "cur 1", "panel 1", "busy"};
         QTest::newRow("panel 2") << "{'action': 'assemble', '1': 2}"
                                  << QStringList{"R3", "", "cur 2", "panel 2", "busy"};
-        QTest::newRow("none") << "{'action': 'assemble'}" << QStringList{"", "", "cur 9", "panel 9", "busy"};
         QTest::newRow("7 and 5") << "{'action': 'assemble', '1': 2, '2': 0}"
                                  << QStringList{"R3", "R1", "cur 0", "panel 1", "busy"};
         QTest::newRow("origin") << "{'action': 'origin-fix'}" << QStringList{"originFix"};
@@ -383,8 +384,6 @@ private slots:
             << QStringList{"panel 2", "pts 1,2.5;3,4", "tmp a,b", "affine"};
         QTest::newRow("nozzle") << "{'action': 'replace-nozzle', 'chl': 2, 'type': 'CN065'}"
                                 << QStringList{"chl 2 CN065", "replace"};
-        QTest::newRow("pause other") << "{'action': 'pause', 'tip': 'hmm'}"
-                                     << QStringList{"pause", "next ended"};
         QTest::newRow("pick-fail") << "{'action': 'pause', 'tip': 'pick-fail', 'row': 1}"
                                    << QStringList{"pause",
                                                   "lamp Red",
@@ -463,8 +462,6 @@ private slots:
                 QVERIFY(special()->rplNzlBusyGet() && root->active->waitRplNzl->active());
             else if (e == "pause")
                 QVERIFY(work()->pauseGet());
-            else if (e == "next ended")
-                QVERIFY(StrategyDouble::lines("work_strategy").count("work_strategy next-action") >= 2);
             else if (e == "held") {
                 QVERIFY(root->active->next->active());
                 QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
@@ -503,6 +500,10 @@ private slots:
             << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2, 3]], 'tmp': []}";
         QTest::newRow("pts text") << "{'action': 'affine-panel', 'id': 1, 'pts': [['a', 2]], 'tmp': []}";
         QTest::newRow("pick-fail no row") << "{'action': 'pause', 'tip': 'pick-fail'}";
+        // replies that wait for nothing: acted on, they would be asked again at once, for ever
+        QTest::newRow("assemble no row") << "{'action': 'assemble'}";
+        QTest::newRow("pause, another tip") << "{'action': 'pause', 'tip': 'hmm'}";
+        QTest::newRow("pause, no tip") << "{'action': 'pause'}";
     }
 
     void junkReplies()
@@ -510,8 +511,12 @@ private slots:
         QFETCH(QString, junk);
         QVERIFY(toStandby("a.pcb"));
         StrategyDouble::queue("next-action", junk + ", " + junk + ", " + junk + ", {'action': 'origin-fix'}");
+        QElapsedTimer asked;
+        asked.start();
         QVERIFY(toActive());
         QTRY_VERIFY_WITH_TIMEOUT(special()->originFixBusyGet(), 3000); // three refused, the fourth acted on
+        QVERIFY(asked.elapsed() >= 3 * WorkActive::RetryMs);           // each asked again on the timer
+        QVERIFY(!work()->pauseGet());
         QVERIFY(!assembly()->busyGet() && !special()->rplNzlBusyGet() && !special()->affineBusyGet());
         special()->originFixBusySet(false);
         cleanup();
@@ -524,6 +529,231 @@ private slots:
             StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort StrategyFail  "));
         QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 4);
         QTRY_VERIFY(root->ending->active() || root->standby->active());
+    }
+
+    // Run is refused before anything moves when the job's board cannot be read or changed since its
+    // generation: Red lamp, pause, the warning, Abort with its reason, workState "init"; no head
+    // initialisation, no decision asked for. A job that knows nothing of its board runs unbounded.
+    void boardChecksAtRun_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("warning"); // empty: the run goes on
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("generated before its board was recorded") << "board_changed"
+                                                                 << "'ok'"
+                                                                 << ""
+                                                                 << "";
+        QTest::newRow("nothing known of the board") << "board_outline"
+                                                    << "[]"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("changed") << "board_changed"
+                                 << "'changed'"
+                                 << "拼板或基板原点在生成坐标后已更改, 请重新生成坐标!"
+                                 << "BoardChanged";
+        // the job's error text is shown under the warning (for the other answers only the heading is
+        // compared)
+        const char* unread[][3] = {
+            {"not compared: locked", "board_changed", "error: database is locked"},
+            {"not compared: failed", "board_changed", nullptr},
+            {"not bounded: no number", "board_outline", "error: board angle is no number"},
+            {"not bounded: failed", "board_outline", nullptr},
+            {"not bounded: no list", "board_outline", "{'x': 1}"},
+            {"components not read", "rows-to-place", nullptr}};
+        for (const auto& u : unread) {
+            const QString answer = u[2] ? QString(u[2]) : QString("raise");
+            const bool text = answer.startsWith("error");
+            QTest::newRow(u[0]) << u[1] << (answer.startsWith('{') ? answer : "'" + answer + "'")
+                                << "无法核对任务文件中的电路板, 请检查任务文件!\n" +
+                                       (text ? answer : QString())
+                                << "BoardUnread";
+        }
+    }
+
+    void boardChecksAtRun()
+    {
+        QFETCH(QString, verb);
+        QFETCH(QString, answer);
+        QFETCH(QString, warning);
+        QFETCH(QString, reason);
+        QVERIFY(toStandby("a.pcb"));
+        StrategyDouble::queue(verb, answer);
+        journal->lines.clear();
+        if (reason == "BoardUnread")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("work: Run refused"));
+        work()->workStateSet(QStringLiteral("active"));
+        if (warning.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
+            QVERIFY(journal->lines.contains("srv InitHead"));
+            QVERIFY(journal->starting("dialog warning").isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
+        const QStringList warned = journal->starting("dialog warning ");
+        QCOMPARE(warned.size(), 1);
+        QVERIFY2(warning.endsWith('\n') ? warned.first().startsWith("dialog warning " + warning.trimmed())
+                                        : warned.first() == "dialog warning " + warning,
+                 qPrintable(warned.first()));
+        const int red = journal->lines.indexOf("lamp Red");
+        QVERIFY(red >= 0 && red < journal->lines.indexOf("pause true"));
+        QVERIFY(journal->lines.indexOf("pause true") < journal->lines.indexOf(warned.first()));
+        QVERIFY(journal->lines.indexOf(warned.first()) < journal->lines.lastIndexOf("state init"));
+        QVERIFY(
+            StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
+        QVERIFY(!journal->lines.contains("srv InitHead"));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 3000);
+    }
+
+    // Every component still to place is checked at Run, before anything moves: on the board the job
+    // knows and within the travel of a head that may place it. A refused Run names the components,
+    // the first few and how many more.
+    void componentsCheckedAtRun_data()
+    {
+        QTest::addColumn<QStringList>("moved"); // designator=x,y
+        QTest::addColumn<QString>("outline");
+        QTest::addColumn<QString>("toPlace");
+        QTest::addColumn<bool>("head1");
+        QTest::addColumn<QList<int>>("named"); // rows named, empty when the run goes on
+        QTest::addColumn<int>("more");
+        const QString board = "[[0, 0, 1, 0, 100, 300]]"; // X 100 to 300 mm
+        const QString all = "[0, 1, 2]";
+        QTest::newRow("all on the board") << QStringList{} << board << all << true << QList<int>{} << 0;
+        QTest::newRow("off the board")
+            << QStringList{"R2=50,150"} << board << all << true << QList<int>{1} << 0;
+        QTest::newRow("beyond the travel")
+            << QStringList{"R3=900,150"} << "[]" << all << true << QList<int>{2} << 0;
+        QTest::newRow("beyond the travel along Y")
+            << QStringList{"R1=200,411"} << "[]" << all << true << QList<int>{0} << 0;
+        // head 1 reaches X 0.5 mm, head 2 only from 10 mm on
+        QTest::newRow("within one head's travel")
+            << QStringList{"R1=0.5,150"} << "[]" << all << true << QList<int>{} << 0;
+        QTest::newRow("within a disabled head's travel")
+            << QStringList{"R1=0.5,150"} << "[]" << all << false << QList<int>{0} << 0;
+        QTest::newRow("placed or left out: not checked")
+            << QStringList{"R2=50,150"} << board << "[0, 2]" << true << QList<int>{} << 0;
+        QStringList far;
+        for (const char* d : {"R1", "R2", "R3", "C1", "C2", "C3", "C4"})
+            far << QString(d) + "=900,150";
+        QTest::newRow("seven: five named")
+            << far << board << "[0, 1, 2, 3, 4, 5, 6]" << true << QList<int>{0, 1, 2, 3, 4} << 2;
+    }
+
+    void componentsCheckedAtRun()
+    {
+        QFETCH(QStringList, moved);
+        QFETCH(QString, outline);
+        QFETCH(QString, toPlace);
+        QFETCH(bool, head1);
+        QFETCH(QList<int>, named);
+        QFETCH(int, more);
+        QStringList edits{"UPDATE Component SET X = 200, Y = 150",
+                          "INSERT INTO Component (Designator, Materiel, Footprint, Panel, X, Y) VALUES"
+                          " ('C1', '10K', 'R0603', '2', 200, 150), ('C2', '10K', 'R0603', '2', 200, 150),"
+                          " ('C3', '10K', 'R0603', '2', 200, 150), ('C4', '10K', 'R0603', '2', 200, 150)"};
+        for (const QString& m : moved) {
+            const QStringList xy = m.section('=', 1).split(',');
+            edits << QString("UPDATE Component SET X = %1, Y = %2 WHERE Designator = '%3'")
+                         .arg(xy.at(0), xy.at(1), m.section('=', 0, 0));
+        }
+        newJob("place.pcb", edits);
+        QVERIFY(toStandby("place.pcb"));
+        StrategyDouble::queue("board_outline", outline);
+        StrategyDouble::queue("rows-to-place", toPlace);
+        DatabaseEvent::dbEventSolo->head1EnableSet(head1);
+        const auto enable = qScopeGuard([]() { DatabaseEvent::dbEventSolo->head1EnableSet(true); });
+        journal->lines.clear();
+        if (!named.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("work: Run refused: \\d+ components of place.pcb"));
+        work()->workStateSet(QStringLiteral("active"));
+        if (named.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
+            QVERIFY(journal->starting("dialog warning").isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
+        QStringList labels;
+        for (int row : named)
+            labels << Component::label(WorkSupport::component(row));
+        QString list = labels.join(", ");
+        if (more > 0)
+            list += QString(", 另有 %1 个").arg(more);
+        QCOMPARE(journal->starting("dialog warning "),
+                 QStringList{"dialog warning 以下元件不在电路板上或超出行程, 无法运行:\n" + list});
+        QVERIFY(
+            StrategyDouble::lines("loginput_opt").contains("loginput_opt true place.pcb Abort OffBoard  "));
+        QVERIFY(!journal->lines.contains("srv InitHead"));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
+    }
+
+    // A place refused for its target is not retried as a pick failure: its row is set aside (left
+    // out of the pass, as the operator's skip leaves it) with a line naming it; a part dumped for any
+    // other reason is a failed attempt as before.
+    void refusedPlaceSetsTheRowAside_data()
+    {
+        QTest::addColumn<QString>("refused1"); // "placeRefused" of head 1's result ("" none)
+        QTest::addColumn<QString>("refused2");
+        QTest::addColumn<bool>("recordFails"); // the strategy's "skip-comp" fails
+        QTest::newRow("off the board") << "board"
+                                       << "" << false;
+        QTest::newRow("beyond the travel") << ""
+                                           << "travel" << false;
+        QTest::newRow("both heads in one cycle") << "board"
+                                                 << "travel" << false;
+        QTest::newRow("the strategy's record fails") << "board"
+                                                     << "" << true;
+        QTest::newRow("dumped, not refused") << ""
+                                             << "" << false;
+    }
+
+    void refusedPlaceSetsTheRowAside()
+    {
+        QFETCH(QString, refused1);
+        QFETCH(QString, refused2);
+        QFETCH(bool, recordFails);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '1': 0, '2': 2}"));
+        if (recordFails) {
+            StrategyDouble::queue("skip-comp", "'raise'");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("row 0 not set aside by the strategy"));
+        }
+        journal->lines.clear();
+        const QString refused[2] = {refused1, refused2};
+        const QString rows[2] = {"R1", "R3"};
+        for (int head : {1, 2}) {
+            QVariantMap result{{"state", "CompErr"}, {"sizeH", 1}, {"sizeV", 1}};
+            if (!refused[head - 1].isEmpty())
+                result.insert("placeRefused", refused[head - 1]);
+            head == 1 ? assembly()->result1Set(result) : assembly()->result2Set(result);
+        }
+        assembly()->busySet(false);
+        QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
+        for (int head : {1, 2}) {
+            const int row = head == 1 ? 0 : 2;
+            const bool aside = !refused[head - 1].isEmpty();
+            const QString label = Component::label(WorkSupport::component(row));
+            QCOMPARE(StrategyDouble::lines().contains(QString("work_strategy skip-comp a.pcb %1").arg(row)),
+                     aside);
+            QCOMPARE(journal->lines.contains("dialog info " + label +
+                                             (refused[head - 1] == "board" ? " 贴装位置不在电路板上, 已跳过"
+                                                                           : " 贴装位置超出行程, 已跳过")),
+                     aside);
+            QCOMPARE(
+                WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = ?", {rows[head - 1]})
+                    .value(0)
+                    .toMap()
+                    .value("Status")
+                    .toString(),
+                aside ? QString("Left") : QString());
+            // the part itself was dumped all the same
+            QVERIFY(StrategyDouble::lines("loginput_opt")
+                        .contains(QString("loginput_opt true a.pcb Dump %1|R0603|10K  Head%2")
+                                      .arg(rows[head - 1])
+                                      .arg(head)));
+        }
+        QVERIFY(journal->starting("work pickFailed").isEmpty());
     }
 
     // A failing service: Red lamp, pause, the warning, Abort with its reason, workState "init", in

@@ -5,8 +5,9 @@
 #include "sqlmodel.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +35,12 @@ const std::vector<Row> Rows = {
     {"N1", "TST-NONE", "LeftStack07", 4, 240, 130, 0, "2", "False"},
     {"T1", "TST-SENSOR", "Tray01", 0, 250, 165, 0, "2", "False"},
     {"L2", "TST-SENSOR", "LeftStack05", 4, 205, 140, 0, "2", "False"},
+};
+// Within the travel as the job gives them, beyond it (Y above 410 mm) once the anchoring has turned
+// them with the board: their places are refused during the run, not at Run.
+const std::vector<Row> BeyondOnceAnchored = {
+    {"B1", "TST-SENSOR", "LeftStack05", 4, 400, 409.9, 0, "1", "False"},
+    {"B2", "TST-SENSOR", "LeftStack07", 4, 380, 409.9, 0, "1", "False"},
 };
 // Where a nozzle sets a part down, mm: the pick height base, the part's thickness and the board's.
 constexpr double PlaceHeight = -16 + 0.35 + 1.0;
@@ -418,9 +425,10 @@ private slots:
     // Where an interruption of a cycle falls, on a job of two components of one panel (A1 on head 1,
     // A2 on head 2): what is left on the machine, the rows as the job file holds them, the question
     // the next Run puts and, after the operator's answer as the board shows it, every component
-    // placed once. "refused": A1's target lies beyond the travel, so head 1's place is refused, and
-    // head 2 is cut after its part landed. "unrecorded": another connection holds the job file's write
-    // lock while head 1's part would go down, so its record fails: the part is dumped, not placed.
+    // placed once. "refused": the anchoring carries A1's target beyond the travel, so head 1's place
+    // is refused and A1 set aside, and head 2 is cut after its part landed. "unrecorded": another
+    // connection holds the job file's write lock while head 1's part would go down, so its record
+    // fails: the part is dumped, not placed.
     void interruptions_data()
     {
         QTest::addColumn<QString>("where");
@@ -449,8 +457,10 @@ private slots:
         const QString job = "cut.pcb";
         std::vector<Row> rows = {{"A1", "TST-SENSOR", "LeftStack05", 4, 190, 150, 0, "1", "False"},
                                  {"A2", "TST-SENSOR", "LeftStack07", 4, 240, 130, 0, "1", "False"}};
-        if (where == "refused")
-            rows[0].x = 5000;
+        if (where == "refused") {
+            rows[0].x = BeyondOnceAnchored[0].x;
+            rows[0].y = BeyondOnceAnchored[0].y;
+        }
         QVERIFY(run->reset());
         loadParts(std::string());
         QVERIFY(run->makeJob(job, rows, {Marks[0]}, board));
@@ -536,14 +546,15 @@ private slots:
             QCOMPARE(heldAtCut, held);
             auto onPads = placedOnPads(rows);
             QCOMPARE(onPads["A1"] + onPads["A2"], landed ? 1 : 0);
-            // in the job file: only the row whose part went down is being placed
-            QCOMPARE(stateInFile(job, "A1"), QString(cutHead == 1 ? "Placing" : ""));
+            // in the job file: only the row whose part went down is being placed, a refused one is
+            // set aside
+            QCOMPARE(stateInFile(job, "A1"), QString(where == "refused" ? "Left"
+                                                     : cutHead == 1     ? "Placing"
+                                                                        : ""));
             QCOMPARE(stateInFile(job, "A2"), QString(cutHead == 2 ? "Placing" : ""));
             for (int chl : {1, 2})
                 if (rig->services.world().holdsPart(chl))
                     rig->services.world().removePart(chl); // the operator clears the nozzles
-            if (where == "refused")
-                RunPy::callFunc("database.work_strategy", {"skip-comp", job, 0}); // A1 cannot be reached
             if (where == "locate")
                 RunPy::callFunc("database.work_strategy", {"start-from-comp", job, 0}); // the page's 定位
             if (where == "no") {
@@ -575,6 +586,58 @@ private slots:
         QCOMPARE(placed["A2"], 1);
         QVERIFY(!rig->services.world().holdsPart(1) && !rig->services.world().holdsPart(2));
         QVERIFY(run->inStandby(60000));
+    }
+
+    // Both places of one cycle refused for their targets (carried beyond the travel by the
+    // anchoring): each part dumped, each row set aside with a line naming it, no pick-failure
+    // question, no further part picked for them; the good component placed and the job completed.
+    // At real machine timing as well.
+    void refusedPlacesAreSetAside_data()
+    {
+        QTest::addColumn<double>("timeScale");
+        QTest::newRow("time scale 0") << 0.0;
+        QTest::newRow("time scale 1") << 1.0;
+    }
+
+    void refusedPlacesAreSetAside()
+    {
+        QFETCH(double, timeScale);
+        const QString job = "aside.pcb";
+        std::vector<Row> rows = BeyondOnceAnchored;
+        rows.push_back(Rows[3]); // N1, placed after them
+        rows.back().panel = "1";
+        QVERIFY(run->reset());
+        loadParts(std::string());
+        QVERIFY(run->makeJob(job, rows, {Marks[0]}, board));
+        enterWork(job);
+        rig->services.core().setTimeScale(timeScale);
+        const auto normal = qScopeGuard([this]() { rig->services.core().setTimeScale(0.0); });
+        run->dialogs.clear();
+        run->pressRun();
+        QVERIFY2(run->runUntil("info 工作完成", 300000), qPrintable(run->shown()));
+        for (const char* d : {"B1", "B2"}) {
+            QCOMPARE(
+                run->dialogs
+                    .filter(QRegularExpression(QString("^info %1\\b.* 贴装位置超出行程, 已跳过$").arg(d)))
+                    .size(),
+                1);
+            QCOMPARE(stateInFile(job, d), QString("Left"));
+        }
+        QCOMPARE(run->dialogs.count("result1 CompErr"), 1);
+        QCOMPARE(run->dialogs.count("result2 CompErr"), 1);
+        QVERIFY2(run->dialogs.filter("取料").isEmpty(), qPrintable(run->shown()));
+        auto placed = placedOnPads(rows);
+        QCOMPARE(placed["B1"] + placed["B2"], 0);
+        QCOMPARE(placed["N1"], 1);
+        int dumped = 0;
+        for (const auto& l : rig->parts->landed())
+            dumped += l.where == "dump";
+        QCOMPARE(dumped, 2);
+        // one part picked for each: one pocket of each stack for B1 and B2, one for N1
+        QCOMPARE(rig->parts->tape("LeftStack05").advance, 4.0);
+        QCOMPARE(rig->parts->tape("LeftStack07").advance, 8.0);
+        QVERIFY(run->inStandby(60000));
+        headsUpAndEmpty();
     }
 
     // What the nozzles allow is told at every Run: a footprint no nozzle serves is named although the

@@ -80,7 +80,9 @@ Item {
             verify(simulator.loadTape("LeftStack05", 1.0, 0.5, 10, 4))
             shots = String(runpy.callScript("__import__('os').environ.get('DAVADI_SCREENSHOTS', '')"))
             verify(workfileDB.load("page.pcb"))
+            // one panel at the board's origin: a job whose board cannot be read is not run
             verify(workfileDB.execBoundList([
+                ["INSERT INTO PanelList (Value, X, Y, Rotation, Skip, [Index]) VALUES ('1', 0, 0, '0', 'False', '0')", []],
                 ["INSERT INTO Materiel (Name, Footprint, Stack, Pitch, PickHeight) VALUES (?, ?, ?, ?, ?)",
                  ["10k", "R0402", "LeftStack05", 4, 0]],
                 ["INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -328,6 +330,64 @@ Item {
             verify(root.placing.every(function (p) { return p[0] === (Number(p[1]) <= 2 ? "1" : "2") }),
                    JSON.stringify(root.placing))
             compare(readouts(), readoutRows["done, two panels"])
+        }
+
+        // Components that lie off the board: one beyond the travel (X = 900 mm in the imported list),
+        // one edited 6.6 mm left of the board after the generation. Run is refused before anything
+        // is picked, naming both and no other; once they are mended (one skipped, one moved back),
+        // the rest land on their pads.
+        function test_y_components_off_the_board_refuse_the_run_before_anything_is_picked() {
+            tryCompare(workEvent, "workState", "standby", 60000)
+            runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
+            var original = "INSERT INTO OriginalList (Designator, Comment, Footprint, [Mid X], [Mid Y], Rotation) VALUES (?, ?, ?, ?, ?, ?)"
+            verify(workfileDB.execBoundList([
+                ["DELETE FROM OriginalList", []],
+                ["DELETE FROM PCB WHERE Name IN ('PanelUnit', 'Taught')", []],
+                [corner, [150, 60, "Origin"]],
+                [corner, [400, 60, "Orthogonality"]],
+                ["INSERT INTO PanelList (Value, X, Y, Rotation, Skip, [Index]) VALUES ('1', 200, 150, '0', 'False', '0')", []],
+                [original, ["R1", "10k", "R0402", 10, 20, 0]],
+                [original, ["R2", "10k", "R0402", 14, 23, 90]],
+                [original, ["R3", "10k", "R0402", 900, 20, 0]],
+                [original, ["R4", "10k", "R0402", 18, 20, 0]]
+            ]))
+            verify(generate().ok)
+            verify(workfileDB.execBoundList([
+                ["UPDATE Materiel SET Stack = ?, PickRetry = ? WHERE Name = ?", ["LeftStack05", 2, "10k"]],
+                ["UPDATE Component SET X = ? WHERE Designator = ?", [150 - 6.6, "R4"]]
+            ]))
+            compare(runpy.callFunc("database.board_changed", ["page.pcb"]), "ok")
+            verify(simulator.loadTape("LeftStack05", 1.0, 0.5, 10, 4))
+            var down = simulator.partsSetDown().length
+            root.warnings = []
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return root.warnings.length > 0 }, 30000, "the run is refused")
+            var told = root.warnings[0]
+            verify(told.indexOf("以下元件不在电路板上或超出行程") === 0, told)
+            verify(told.indexOf("R3") > 0 && told.indexOf("R4") > told.indexOf("R3"), "R3 and R4 named: " + told)
+            verify(told.indexOf("R1") < 0 && told.indexOf("R2") < 0, "no other named: " + told)
+            tryCompare(workEvent, "workState", "standby", 60000)
+            compare(simulator.tapeAdvance("LeftStack05"), 0, "nothing picked")
+            compare(simulator.partsSetDown().length, down, "nothing set down")
+            compare(runpy.callFunc("database.work_strategy", ["is-over", "page.pcb"]), "false")
+
+            verify(workfileDB.execBoundList([
+                ["UPDATE Component SET Skip = 'True' WHERE Designator = ?", ["R3"]],
+                ["UPDATE Component SET X = ? WHERE Designator = ?", [208, "R4"]]
+            ]))
+            root.infos = []
+            root.warnings = []
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return root.infos.indexOf("工作完成") >= 0 }, 60000, "the job completes")
+            tryCompare(workEvent, "workState", "standby", 60000)
+            compare(root.warnings, [])
+            var landed = simulator.partsSetDown().slice(down)
+            var pads = [[200, 150], [204, 153], [208, 150]]
+            compare(landed.length, pads.length, JSON.stringify(landed))
+            for (var i = 0; i < pads.length; ++i)
+                verify(landed[i][2] === "board" && Math.abs(landed[i][0] - pads[i][0]) < 0.1 && Math.abs(landed[i][1] - pads[i][1]) < 0.1,
+                       "part " + i + " on its pad " + JSON.stringify(pads[i]) + ": " + JSON.stringify(landed))
+            compare(simulator.tapeAdvance("LeftStack05"), 12, "one part picked for each")
         }
 
         function cleanupTestCase() {
