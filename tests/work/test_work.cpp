@@ -617,7 +617,7 @@ private slots:
         QTest::addColumn<bool>("head1");
         QTest::addColumn<QList<int>>("named"); // rows named, empty when the run goes on
         QTest::addColumn<int>("more");
-        const QString board = "[[0, 0, 1, 0, 100, 300]]"; // X 100 to 300 mm
+        const QString board = "[[[0, 0, 1, 0, 100, 300]]]"; // one region: X 100 to 300 mm
         const QString all = "[0, 1, 2]";
         QTest::newRow("all on the board") << QStringList{} << board << all << true << QList<int>{} << 0;
         QTest::newRow("off the board")

@@ -369,7 +369,8 @@ Item {
             tryCompare(workEvent, "workState", "standby", 60000)
             compare(simulator.tapeAdvance("LeftStack05"), 0, "nothing picked")
             compare(simulator.partsSetDown().length, down, "nothing set down")
-            compare(runpy.callFunc("database.work_strategy", ["is-over", "page.pcb"]), "false")
+            // nothing of the run was placed or is being placed: nothing to resume
+            compare(runpy.callFunc("database.work_strategy", ["is-over", "page.pcb"]), "true")
 
             verify(workfileDB.execBoundList([
                 ["UPDATE Component SET Skip = 'True' WHERE Designator = ?", ["R3"]],
