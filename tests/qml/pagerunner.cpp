@@ -24,6 +24,7 @@
 //
 // A file whose text holds "runner: language NAME" runs with the translation the program installs
 // for that language, "language/NAME.qm" of the install directory.
+#include "copytree.h"
 #include "database.h"
 #include "eventobjects.h"
 #include "imgqueue.h"
@@ -131,26 +132,13 @@ int runPageFile(int argc, char** argv)
         quick_test_main_with_setup(argc, argv, "test_pages", QUICK_TEST_SOURCE_DIR, &setup));
 }
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QDir(from).relativeFilePath(source);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
-            return false;
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return true;
-}
-
 // Runs one page file in a child with fresh private directories; true when every test passed.
 bool runInChild(const QString& file, const QStringList& arguments)
 {
     QTemporaryDir root;
     const QString appDir = root.filePath(QStringLiteral("app/"));
     const QString workDir = root.filePath(QStringLiteral("work/"));
-    if (!root.isValid() || !copyTree(Paths::appDir(), appDir) || !QDir().mkpath(workDir) ||
+    if (!root.isValid() || !testkit::copyTree(Paths::appDir(), appDir) || !QDir().mkpath(workDir) ||
         !QFile::copy(appDir + QStringLiteral("workfile.temp"), workDir + QStringLiteral("page.pcb"))) {
         qCritical("cannot prepare the private directories from %s", qPrintable(Paths::appDir()));
         return false;

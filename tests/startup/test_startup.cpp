@@ -5,6 +5,7 @@
 #include "simulator.h"
 #include "world.h"
 
+#include "copytree.h"
 #include "eventobjects.h"
 #include "installcheck.h"
 #include "logcapture.h"
@@ -38,7 +39,6 @@ namespace {
 
 const char childFlag[] = "DAVADI_STARTUP_TEST_CHILD";
 
-bool copyTree(const QString& from, const QString& to);
 bool damageFile(const QString& path, const QString& damage);
 
 const QStringList publishedNames{
@@ -615,7 +615,7 @@ private slots:
         QTemporaryDir root;
         QString app = root.filePath(QStringLiteral("app/"));
         QString work = root.filePath(QStringLiteral("work/"));
-        QVERIFY(copyTree(Paths::appDir(), app));
+        QVERIFY(testkit::copyTree(Paths::appDir(), app));
         const QString target = app + fault.section(QLatin1Char(' '), 1);
         if (fault == "rm -r")
             QVERIFY(QDir(app).removeRecursively());
@@ -645,7 +645,7 @@ private slots:
     {
         QTemporaryDir root;
         const QString app = root.filePath(QStringLiteral("app/"));
-        QVERIFY(copyTree(Paths::appDir(), app));
+        QVERIFY(testkit::copyTree(Paths::appDir(), app));
         QVERIFY(QFile::remove(app + QStringLiteral("python/thread.py")));
         QFile shell(root.filePath(QStringLiteral("shell.qml")));
         QVERIFY(shell.open(QIODevice::WriteOnly));
@@ -712,19 +712,6 @@ bool damageFile(const QString& path, const QString& damage)
     return file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size();
 }
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
-
 // Copies the assembled install directory into a temporary one and runs the tests in a child
 // process that has it, and a fresh work directory, as its own.
 int runInPrivateDirectories(int argc, char** argv)
@@ -733,7 +720,7 @@ int runInPrivateDirectories(int argc, char** argv)
     QTemporaryDir root;
     const QString appDir = root.filePath(QStringLiteral("app/"));
     const QString workDir = root.filePath(QStringLiteral("work/"));
-    if (!root.isValid() || !copyTree(Paths::appDir(), appDir) || !QDir().mkpath(workDir)) {
+    if (!root.isValid() || !testkit::copyTree(Paths::appDir(), appDir) || !QDir().mkpath(workDir)) {
         qCritical("cannot prepare the private install directory from %s", qPrintable(Paths::appDir()));
         return 1;
     }
