@@ -30,6 +30,7 @@ namespace {
 
 // A step that keeps its block dialog open longer is pictured as it stands.
 constexpr int busyLimitMs = 30000;
+constexpr int tickMs = 50;
 
 // Depth first, popups included (they live in the window's overlay, a child of its content item).
 bool writeShownTexts(QQuickWindow* window, const QString& path)
@@ -120,7 +121,9 @@ int main(int argc, char* argv[])
         QCoreApplication::quit();
     };
     // The expressions run in turn, each once the one before has settled: a quarter of the delay has
-    // passed with no block dialog open (a job loads behind one). The picture follows the last alike.
+    // passed with no block dialog open (a job loads behind one), the work page in standby when it
+    // shows a job, and every tick on time (a late one means the program, or the machine it shares, is
+    // still busy). The picture follows the last alike.
     const QStringList steps = parser.values(QStringLiteral("eval"));
     bool busy = false;
     QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &app,
@@ -139,8 +142,16 @@ int main(int argc, char* argv[])
         settled.start();
         stepStarted.start();
     };
+    QElapsedTimer sinceTick;
+    const auto workLoading = [] {
+        const PageEvent* page = PageEvent::pageEventSolo;
+        return page->currentPageGet() == QLatin1String("file") && page->filePageGet() == QLatin1String("work")
+            && !WorkEvent::workEventSolo->currentFileGet().trimmed().isEmpty()
+            && WorkEvent::workEventSolo->workStateGet() != QLatin1String("standby");
+    };
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (busy && stepStarted.elapsed() < busyLimitMs) {
+        const bool late = sinceTick.restart() > 3 * tickMs;
+        if ((busy || late || workLoading()) && stepStarted.elapsed() < busyLimitMs) {
             settled.start();
             return;
         }
@@ -157,7 +168,8 @@ int main(int argc, char* argv[])
         if (steps.isEmpty())
             return takePicture();
         runStep();
-        tick.start(50);
+        sinceTick.start();
+        tick.start(tickMs);
     });
     app.exec();
     return status;

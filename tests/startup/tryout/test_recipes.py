@@ -53,7 +53,8 @@ def program_arguments(arguments, texts):
             out += ["--job", "demo.pcb"]
         else:
             out.append(word)
-    return out + ["--texts", str(texts)]
+    # A longer settling time than scripts/run's: the suite shares the machine with the others.
+    return out + ["--texts", str(texts), "--delay", "6000"]
 
 
 def started(command, pattern):
@@ -128,7 +129,9 @@ def test_recipe_pictures_the_demo_job(machine, arguments):
     assert shot.returncode == 0, shot.stderr
     assert picture.stat().st_size > 0
     shown = texts.read_text(encoding="utf-8").splitlines()
+    # Every text in full on a failure, with what the program said.
+    listing = "\n".join(shown) + "\n--- stderr ---\n" + shot.stderr
     for word in SHOWS[pictured(arguments)]:
-        assert word in shown, (word, shown)
+        assert word in shown, f"{word!r} not shown:\n{listing}"
     for tip in EMPTY_PAGE:
-        assert not any(tip in line for line in shown), shown
+        assert not any(tip in line for line in shown), listing
