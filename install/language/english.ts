@@ -3361,6 +3361,10 @@
         <translation>Library values out of range, not synced: %1</translation>
     </message>
     <message>
+        <source>料栈%1上有多个物料: %2，请确认是同一种芯片！</source>
+        <translation>Several materials on stack %1 (%2): make sure they are the same part!</translation>
+    </message>
+    <message>
         <source>数据同步</source>
         <translation>Data sync</translation>
     </message>
@@ -3704,12 +3708,12 @@
         <translation>Template: </translation>
     </message>
     <message>
-        <source>识别个数: </source>
-        <translation>Found: </translation>
-    </message>
-    <message>
         <source>数据清除</source>
         <translation>Clear data</translation>
+    </message>
+    <message>
+        <source>识别个数: </source>
+        <translation>Found: </translation>
     </message>
 </context>
 <context>
@@ -3760,6 +3764,18 @@
     <message>
         <source>移动目标无效: %1/%2</source>
         <translation>Invalid move target: %1/%2</translation>
+    </message>
+    <message>
+        <source>角度测试失败: 第1个位置未找到芯片</source>
+        <translation>Angle test failed: no part found at the first position</translation>
+    </message>
+    <message>
+        <source>角度测试失败: 第2个位置未找到芯片</source>
+        <translation>Angle test failed: no part found at the second position</translation>
+    </message>
+    <message>
+        <source>角度测试失败: 无法计算角度</source>
+        <translation>Angle test failed: the angle could not be computed</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "editfiducial.h"
 
 #include "database.h"
+#include "dbvalue.h"
 #include "eventobjects.h"
 #include "fiducialsearch.h"
 #include "runpy.h"
@@ -57,7 +58,8 @@ void EditUcam::answer()
 }
 
 EditAffine::EditAffine(QState* parent)
-    : EditService(parent, "EditAffine"), affine(pollUntil(this, []() { return !special()->affineBusyGet(); }))
+    : EditService(parent, "EditAffine"),
+      affine(pollUntil(this, [this]() { return unread || !special()->affineBusyGet(); }))
 {
     *this << *wait ^ *affine ^ *wait;
     onRequest([this](const QVariantMap& msg) {
@@ -72,17 +74,32 @@ EditAffine::EditAffine(QState* parent)
     affine->summary([this]() { finish(); });
 }
 
+// The marks are handed on only when every row of the panel reads as a point with its template: a
+// row left out or read as (0, 0) would check the panel against marks it does not have.
 void EditAffine::start()
 {
     QVariantList points, templates;
+    QString fault;
     bool ok = false;
     const QVariantList rows = EditFileDB::query(QStringLiteral("SELECT * FROM [FiducialList] WHERE [Value] = ?"), {panel}, &ok);
     if (!ok)
-        qCWarning(lcEdit).noquote() << QStringLiteral("EditAffine: the fiducials of panel %1 cannot be read").arg(panel);
+        fault = QStringLiteral("the fiducials cannot be read");
     for (const QVariant& r : rows) {
         const QVariantMap row = r.toMap();
-        points << QPointF(row.value(QStringLiteral("X")).toDouble(), row.value(QStringLiteral("Y")).toDouble());
-        templates << row.value(QStringLiteral("Type")).toString();
+        const std::optional<double> x = DbValue::toNumber(row.value(QStringLiteral("X")));
+        const std::optional<double> y = DbValue::toNumber(row.value(QStringLiteral("Y")));
+        const QString temp = row.value(QStringLiteral("Type")).toString();
+        if (!x || !y || temp.isEmpty()) {
+            fault = QStringLiteral("fiducial %1 has no position or no template").arg(row.value(QStringLiteral("Index")).toString());
+            break;
+        }
+        points << QPointF(*x, *y);
+        templates << temp;
+    }
+    unread = !fault.isEmpty();
+    if (unread) {
+        qCWarning(lcEdit).noquote() << QStringLiteral("EditAffine: panel %1 not checked: %2").arg(panel).arg(fault);
+        return;
     }
     special()->affinePtsSet(points);
     special()->affineTmpSet(templates);
@@ -91,6 +108,10 @@ void EditAffine::start()
 
 void EditAffine::finish()
 {
+    if (unread) {
+        EditMsg::tips(tr("仿射失败!"));
+        return;
+    }
     const QVariantMap out = special()->affineOutGet();
     qCInfo(lcEdit) << "EditAffine: affineOut" << out;
     if (out.value(QStringLiteral("ok")).toBool())

@@ -7,7 +7,8 @@
 //               "校正失败!". Without a published template nothing is searched (a search with an
 //               empty template has no defined result): "校正失败!", nothing moves.
 //   EditAffine  {"affine": panel}: that panel's fiducials handed to the special affine alignment
-//               through `affineBusy`; a failure shows "仿射失败!".
+//               through `affineBusy`; a failure shows "仿射失败!", and so do fiducial rows that
+//               cannot be read (nothing is started then).
 // Both bring the head camera's preview back when they are done.
 
 #include "editservice.h"
@@ -42,6 +43,7 @@ public:
     Action* const affine;
 
 private:
+    bool unread = false;   // this run's fiducials could not be read: nothing was started
     void start();
     void finish();
 };

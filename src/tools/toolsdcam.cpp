@@ -156,10 +156,12 @@ void ToolsDcam::wire()
     get2->summary([this]() { pt2 = locatePart(get2->out.img); });
     doCalculate->startWith([this]() {
         QString why;
-        if (const std::optional<double> a = shownAngle(pt1, pt2, &why))
+        if (const std::optional<double> a = shownAngle(pt1, pt2, &why)) {
             ToolsVision::tips(QStringLiteral("%1").arg(*a));
-        else
+        } else {
             qCWarning(lcTools).noquote() << QStringLiteral("no camera angle: %1").arg(why);
+            ToolsVision::tips(why);
+        }
         emit doCalculate->end();
     });
 
@@ -183,7 +185,7 @@ std::optional<QPointF> ToolsDcam::locatePart(const QImage& frame)
 std::optional<double> ToolsDcam::shownAngle(const std::optional<QPointF>& p1, const std::optional<QPointF>& p2, QString* why)
 {
     if (!p1 || !p2) {
-        *why = !p1 ? QStringLiteral("no part found at the first position") : QStringLiteral("no part found at the second position");
+        *why = !p1 ? tr("角度测试失败: 第1个位置未找到芯片") : tr("角度测试失败: 第2个位置未找到芯片");
         return std::nullopt;
     }
     const QPointF d = *p2 - *p1;
@@ -193,7 +195,8 @@ std::optional<double> ToolsDcam::shownAngle(const std::optional<QPointF>& p1, co
         || answer.userType() == QMetaType::LongLong;
     const double a = answer.toDouble();
     if (!ok || RunPy::isFailure(answer)) {
-        *why = QStringLiteral("base.vector_angle answered %1").arg(answer.toString());
+        qCWarning(lcTools).noquote() << QStringLiteral("base.vector_angle answered %1").arg(answer.toString());
+        *why = tr("角度测试失败: 无法计算角度");
         return std::nullopt;
     }
     return -a;

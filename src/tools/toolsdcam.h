@@ -14,8 +14,8 @@
 //
 // Every request stores its values in the shared members; a branch copies them when it leaves its
 // wait, so a request for another branch never redirects a running one. The angle is shown only when
-// both positions were measured in this run and "base.vector_angle" answered a number; otherwise a log
-// line says which step failed.
+// both positions were measured in this run and "base.vector_angle" answered a number; otherwise the
+// tips say which step failed (the position without a part, or the computation).
 
 #include "headmotions.h"
 #include "locate.h"
@@ -76,7 +76,7 @@ public:
     VideoFrame* const get;
 
     // The angle the tool shows for the centres found at the two positions; none when a point is
-    // missing or Python gave no number (`why` says which).
+    // missing or Python gave no number (`why` is then the operator's text naming which).
     static std::optional<double> shownAngle(const std::optional<QPointF>& p1, const std::optional<QPointF>& p2, QString* why);
 
 private:

@@ -20,6 +20,7 @@
 #include "board.h"
 
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -454,33 +455,64 @@ void TestEditSrv::secondRecentringDuringASearch()
 void TestEditSrv::affineCheck_data()
 {
     QTest::addColumn<int>("panel");
-    QTest::addColumn<int>("marks");
+    QTest::addColumn<QString>("damage");   // run on the job before the request
+    QTest::addColumn<int>("marks");        // handed to the service; -1: the service is not started
     QTest::addColumn<bool>("found");
     // Nothing to search passes as found (no marks, no correction); a mark not on the board fails.
-    QTest::newRow("a panel without marks") << 7 << 0 << true;
-    QTest::newRow("a panel whose mark is missing") << 2 << 1 << false;
+    QTest::newRow("a panel without marks") << 7 << QString() << 0 << true;
+    QTest::newRow("a panel whose mark is missing") << 2 << QString() << 1 << false;
+    QTest::newRow("a panel whose two marks are found") << 3 << QString() << 2 << true;
+    // Marks that cannot be read are no check of the panel: it fails without a search.
+    QTest::newRow("fiducial rows that cannot be read") << 3 << "DROP VIEW [FiducialList]" << -1 << false;
+    QTest::newRow("a mark without its template") << 3 << "UPDATE [PCB] SET [Type] = '' WHERE [Value] = 3 AND [Index] = 2" << -1
+                                                 << false;
+    QTest::newRow("a mark without a position") << 3 << "UPDATE [PCB] SET [Y] = 'y' WHERE [Value] = 3 AND [Index] = 1" << -1
+                                               << false;
 }
 
 void TestEditSrv::affineCheck()
 {
     QFETCH(int, panel);
+    QFETCH(QString, damage);
     QFETCH(int, marks);
     QFETCH(bool, found);
     const QString temp = RunPy::img2Str(servicetest::fiducialPicture());
-    bool ok = false;
-    EditFileDB::query("INSERT INTO [PCB] (Name, Value, X, Y, [Index], Type, Skip) VALUES ('PanelFiducial', 2, 150, 100, 1, ?, '')",
-                      {temp}, &ok);
-    QVERIFY(ok);
-    special()->affinePtsSet({QPointF(1, 1), QPointF(2, 2)});
+    // Panel 2's mark is not on the board, panel 3's two are.
+    const QList<QVariantList> rows = {{2, 150, 100, 1}, {3, 190, 100, 1}, {3, 220, 130, 2}};
+    for (const QVariantList& r : rows) {
+        bool ok = false;
+        EditFileDB::query("INSERT INTO [PCB] (Name, Value, X, Y, [Index], Type, Skip) VALUES ('PanelFiducial', ?, ?, ?, ?, ?, '')",
+                          r + QVariantList{temp}, &ok);
+        QVERIFY(ok);
+    }
+    rig->setFiducials({{190, 100, 1.0}, {220, 130, 1.0}});
+    if (!damage.isEmpty()) {
+        bool ok = false;
+        EditFileDB::query(damage, {}, &ok);
+        QVERIFY(ok);
+    }
+    const QVariantList before{QPointF(1, 1), QPointF(2, 2)};
+    special()->affinePtsSet(before);
+    QSignalSpy started(special(), &SpecialEvent::affineBusyChanged);
     Journal journal;
     post({{"affine", panel}});
     QVERIFY(idle(service<EditAffine>(), 30000));
     QCOMPARE(service<EditAffine>()->panel, panel);
-    QCOMPARE(special()->affinePtsGet().size(), marks);
-    QCOMPARE(special()->affineTmpGet(), marks ? QVariantList{temp} : QVariantList());
-    if (marks)
-        QCOMPARE(special()->affinePtsGet().first().toPointF(), QPointF(150, 100));
-    QCOMPARE(special()->affineOutGet().value("ok").toBool(), found);
+    QCOMPARE(started.count(), marks < 0 ? 0 : 2);
+    if (marks < 0) {
+        QCOMPARE(special()->affinePtsGet(), before);
+        QCOMPARE(gantryMoves(rig->services.core()), 0);
+    } else {
+        QCOMPARE(special()->affinePtsGet().size(), marks);
+        QVariantList templates;
+        for (int i = 0; i < marks; ++i)
+            templates << temp;
+        QCOMPARE(special()->affineTmpGet(), templates);
+        QCOMPARE(special()->affineOutGet().value("ok").toBool(), found);
+        QCOMPARE(special()->affineOutGet().contains("affine"), found && marks == 2);
+    }
+    if (marks > 0)
+        QCOMPARE(special()->affinePtsGet().first().toPointF(), panel == 2 ? QPointF(150, 100) : QPointF(190, 100));
     QCOMPARE(journal.tips("仿射失败!"), found ? 0 : 1);
     QVERIFY(service<EditAffine>()->wait->active());
 }

@@ -406,8 +406,8 @@ private slots:
 
     // ---- the platform camera's head test ------------------------------------------------------
 
-    // With the camera turned by 3 degrees the tool shows that turn; a part missing at the second
-    // position shows nothing and logs; a run after it never reuses its points.
+    // With the camera turned by 3 degrees the tool shows that turn; a part missing at one position
+    // shows tips naming that position; a run after it never reuses its points.
     void cameraAngle()
     {
         sim::CameraRig camera = rig->cams.rig();
@@ -428,19 +428,21 @@ private slots:
         auto gone = connect(d->get1, &QState::exited, [this]() { rig->services.world().removePart(1); });
         testkit::LogCapture log;
         request({{"dcamTest", "calAngle"}, {"chl", 1}});
-        QVERIFY(waitUntil([&]() { return log.has("no camera angle"); }, 20000));
+        QVERIFY(waitUntil([this]() { return dialogs().count("tips") == 1; }, 20000));
         disconnect(gone);
-        QVERIFY2(log.has("no part found at the second position"), qPrintable(log.all()));
+        QCOMPARE(lastTips(dialogs()), QString("角度测试失败: 第2个位置未找到芯片"));
+        QVERIFY2(log.has("no camera angle"), qPrintable(log.all()));
         QVERIFY(d->pt1.has_value());
         QVERIFY(idle());
 
         // No part at all: nothing of the run before is reused.
-        log.clear();
+        dialogs().clear();
         request({{"dcamTest", "calAngle"}, {"chl", 1}});
-        QVERIFY(waitUntil([&]() { return log.has("no camera angle"); }, 20000));
-        QVERIFY2(log.has("no part found at the first position"), qPrintable(log.all()));
+        QVERIFY(waitUntil([this]() { return dialogs().count("tips") == 1; }, 20000));
+        QCOMPARE(lastTips(dialogs()), QString("角度测试失败: 第1个位置未找到芯片"));
         QVERIFY(!d->pt1 && !d->pt2);
-        QCOMPARE(dialogs().count("tips"), 0);
+        QVERIFY(idle());
+        QCOMPARE(dialogs().count("tips"), 1);
         rig->cams.setRig(kept);
     }
 
@@ -448,24 +450,26 @@ private slots:
     {
         QTest::addColumn<bool>("first");
         QTest::addColumn<bool>("second");
-        QTest::newRow("neither") << false << false;
-        QTest::newRow("first only") << true << false;
-        QTest::newRow("second only") << false << true;
+        QTest::addColumn<QString>("why");
+        QTest::newRow("neither") << false << false << "角度测试失败: 第1个位置未找到芯片";
+        QTest::newRow("first only") << true << false << "角度测试失败: 第2个位置未找到芯片";
+        QTest::newRow("second only") << false << true << "角度测试失败: 第1个位置未找到芯片";
     }
     void shownAngleNeedsBothPoints()
     {
         QFETCH(bool, first);
         QFETCH(bool, second);
-        QString why;
+        QFETCH(QString, why);
+        QString told;
         const auto p1 = first ? std::optional<QPointF>(QPointF(100, 100)) : std::nullopt;
         const auto p2 = second ? std::optional<QPointF>(QPointF(200, 100)) : std::nullopt;
-        QVERIFY(!ToolsDcam::shownAngle(p1, p2, &why));
-        QVERIFY(!why.isEmpty());
+        QVERIFY(!ToolsDcam::shownAngle(p1, p2, &told));
+        QCOMPARE(told, why);
         // Coinciding points: Python refuses the zero vector; no angle.
-        QVERIFY(!ToolsDcam::shownAngle(QPointF(5, 5), QPointF(5, 5), &why));
-        QVERIFY2(why.contains("base.vector_angle"), qPrintable(why));
+        QVERIFY(!ToolsDcam::shownAngle(QPointF(5, 5), QPointF(5, 5), &told));
+        QCOMPARE(told, QString("角度测试失败: 无法计算角度"));
         // Picture y runs down: the move seen 45 degrees toward +y shows 45.
-        QCOMPARE(*ToolsDcam::shownAngle(QPointF(0, 0), QPointF(10, 10), &why), 45.0);
+        QCOMPARE(*ToolsDcam::shownAngle(QPointF(0, 0), QPointF(10, 10), &told), 45.0);
     }
 
     // Locate of the head to pickPos, the pick at -32 mm (1 s, speed 50), then the head over "Dcam".

@@ -1,13 +1,15 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.2
 import "../base"
+import "stackshare.js" as StackShare
 
 // "修改料栈" of a job material: the material's stack before the change as the title, and every
 // stack button coloured by how many of the job's materials use it (white none, light slate grey
 // one, red several), whatever the page shows. A click on another stack writes it to the material;
 // a bulk stack first makes the bulk search forget what it found on the old bulk stack and the new
 // one. stackChosen(name) follows a write, so the teaching panel moves there and the page filters
-// again; a stack that a material of another name already uses is then named in a warning.
+// again; a stack that another material (another name, or the same name on another footprint)
+// already uses is then named in a warning.
 WindowPopup {
     id: chooser
     objectName: "materialStack"
@@ -39,13 +41,13 @@ WindowPopup {
         count()
         open()
     }
-    // The names of the other materials already on stack `name`. The same part under two names may
-    // share a tape, two different parts on one tape put the wrong one on half their pads: the
-    // operator is warned, not refused.
+    // The other materials already on stack `name`, named "name/footprint" (stackshare.js). The
+    // same part under two names may share a tape, two different parts on one tape put the wrong
+    // one on half their pads: the operator is warned, not refused.
     function othersOn(name) {
-        var own = String(target.roleData(targetRow, "Name"))
-        return editfileDB.query("SELECT DISTINCT [Name] FROM [Materiel] WHERE [Stack] = ? AND [Name] <> ? ORDER BY [Name];",
-                                [name, own]).map(function (r) { return String(r.Name) })
+        return editfileDB.query("SELECT [Name], [Footprint] FROM [Materiel] WHERE [Stack] = ? AND rowid <> ? "
+                                + "ORDER BY [Name], [Footprint];", [name, target.roleData(targetRow, "rowid")])
+            .map(StackShare.label)
     }
     function choose(name) {
         if (name === oldStack || !target || targetRow < 0) {

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.2
 import "../base"
+import "stackshare.js" as StackShare
 
 // "数据同步": the job's materials to the material library, or the library's parameters to them.
 WindowPopup {
@@ -14,11 +15,21 @@ WindowPopup {
             dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("同步失败!") }
         close()
     }
-    // Materials whose library values are out of the page's ranges keep their own; the answer names them.
+    function stacks() { return editfileDB.query("SELECT [Name], [Footprint], [Stack] FROM [Materiel];") }
+    // Materials whose library values are out of the page's ranges keep their own; the answer names
+    // them. A stack copied from the library that another material also uses is named with all its
+    // materials; both go into one tips, which shows one text at a time.
     function pull() {
+        var before = stacks()
         var answer = String(runpy.callFunc("database.sync_materiel", [editEvent.currentFile, "from"]))
+        var told = []
         if (answer.indexOf("refused: ") === 0)
-            dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("物料库数值超出范围, 未同步: %1").arg(answer.substring(9)) }
+            told.push(qsTr("物料库数值超出范围, 未同步: %1").arg(answer.substring(9)))
+        StackShare.sharedTaken(before, stacks()).forEach(function (s) {
+            told.push(qsTr("料栈%1上有多个物料: %2，请确认是同一种芯片！").arg(s.stack).arg(s.materials.join(", ")))
+        })
+        if (told.length > 0)
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": told.join("\n") }
         pulled()
         close()
     }

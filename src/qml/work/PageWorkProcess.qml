@@ -84,16 +84,20 @@ Item {
     }
 
     // The run and step buttons start a run from standby; during a run they only let it go on.
+    // The press is logged before the run starts: a run refused at once logs its "Abort" inside
+    // that setting, and the log keeps the order in which things happened.
     function start(step) {
         workEvent.stepMode = step
         workEvent.pause = false
         securityEvent.lamp = step ? "Yellow" : "Green"
-        if (workState === "standby") {
+        var starting = workState === "standby"
+        if (starting) {
             strategy(["sync", workEvent.currentFile])
             reread()
-            workEvent.workState = "active"
         }
         runLog(step ? "Step" : "Run")
+        if (starting)
+            workEvent.workState = "active"
     }
     function pauseRun() {
         if (!active)

@@ -350,5 +350,37 @@ Item {
                 compare(column("PickHeight"), [data.tips.length ? "0" : data.pickHeight])
             editEvent.currentFile = "page.pcb"
         }
+
+        // A stack the library gives a material is checked as a stack chosen on the page: another
+        // material on it (another name, or the same name on another footprint) is named with it in
+        // one tips, after any values the library could not give. The library holds 10K/R0603 on
+        // LeftStack01 and 1K/R0402 on LeftStack03.
+        function test_stacks_copied_from_the_library_data() {
+            return [
+                { tag: "beside another name", job: [["10K", "LeftStack07"], ["X1", "LeftStack01"]],
+                  tips: ["料栈LeftStack01上有多个物料: 10K/R0603, X1/R0603，请确认是同一种芯片！"] },
+                { tag: "beside the same name on another footprint", job: [["10K", "LeftStack07"], ["10K", "LeftStack01", "R0402"]],
+                  tips: ["料栈LeftStack01上有多个物料: 10K/R0402, 10K/R0603，请确认是同一种芯片！"] },
+                { tag: "a stack already shared, not copied", job: [["10K", "LeftStack01"], ["X1", "LeftStack01"]], tips: [] },
+                { tag: "a free stack", job: [["10K", "LeftStack07"], ["X1", "LeftStack02"]], tips: [] },
+                { tag: "with values out of range", pickHeight: -35,
+                  job: [["10K", "LeftStack07"], ["1K", "LeftStack09", "R0402"], ["X1", "LeftStack03"]],
+                  tips: ["物料库数值超出范围, 未同步: 10K/R0603 (PickHeight -35)\n"
+                         + "料栈LeftStack03上有多个物料: 1K/R0402, X1/R0603，请确认是同一种芯片！"] }
+            ]
+        }
+        function test_stacks_copied_from_the_library(data) {
+            loadJob(data.job)
+            editEvent.currentFile = "page.pcb"
+            verify(libraryDB.execBound("UPDATE [MaterielLib] SET [PickHeight] = ? WHERE [Name] = '10K' AND [Footprint] = 'R0603'",
+                                       [data.pickHeight || 0]))
+            root.tips = []
+            page.syncPopup.open()
+            tryCompare(page.syncPopup, "opened", true)
+            page.syncPopup.pull()
+            tryCompare(page.syncPopup, "visible", false)
+            compare(root.tips, data.tips)
+            verify(libraryDB.execBound("UPDATE [MaterielLib] SET [PickHeight] = 0 WHERE [Name] = '10K' AND [Footprint] = 'R0603'", []))
+        }
     }
 }

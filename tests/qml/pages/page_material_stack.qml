@@ -117,22 +117,22 @@ Item {
             compare(root.chosen, data.chosen)
         }
 
-        // A stack that a material of another name already uses is written and named in a warning;
-        // the same name on one stack is one part and passes silently.
-        function test_a_stack_used_by_another_name_warns_data() {
+        // A stack that another material already uses is written and named in a warning; a material
+        // is its name and footprint together, so the same name on another footprint is another part.
+        function test_a_stack_used_by_another_material_warns_data() {
             return [
                 { tag: "another name", job: [["4k7", "LeftStack04"], ["1k", ""]], row: 1, pick: "LeftStack04",
-                  tips: ["料栈LeftStack04已被物料4k7使用，请确认是同一种芯片！"] },
-                { tag: "the same name", job: [["10k", "LeftStack04", "R0402"], ["10k", "LeftStack02"]], row: 1,
-                  pick: "LeftStack04", tips: [] },
-                { tag: "two other names", job: [["2k2", "Tray02"], ["4k7", "Tray02", "R0402"], ["1k", "Tray02"], ["4k7", ""]],
-                  row: 3, pick: "Tray02", tips: ["料栈Tray02已被物料1k, 2k2使用，请确认是同一种芯片！"] },
+                  tips: ["料栈LeftStack04已被物料4k7/R0603使用，请确认是同一种芯片！"] },
+                { tag: "the same name on another footprint", job: [["10k", "LeftStack04", "R0402"], ["10k", "LeftStack02"]],
+                  row: 1, pick: "LeftStack04", tips: ["料栈LeftStack04已被物料10k/R0402使用，请确认是同一种芯片！"] },
+                { tag: "three others", job: [["2k2", "Tray02"], ["4k7", "Tray02", "R0402"], ["1k", "Tray02"], ["4k7", ""]],
+                  row: 3, pick: "Tray02", tips: ["料栈Tray02已被物料1k/R0603, 2k2/R0603, 4k7/R0402使用，请确认是同一种芯片！"] },
                 { tag: "a free stack", job: [["4k7", "LeftStack04"], ["1k", "LeftStack03"]], row: 1,
                   pick: "LeftStack05", tips: [] },
                 { tag: "the old stack again", job: [["4k7", "Bulk07"], ["1k", "Bulk07"]], row: 1, pick: "Bulk07", tips: [] }
             ]
         }
-        function test_a_stack_used_by_another_name_warns(data) {
+        function test_a_stack_used_by_another_material_warns(data) {
             loadJob(data.job)
             open(data.row)
             pick(data.pick)

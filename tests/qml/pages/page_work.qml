@@ -42,6 +42,19 @@ Item {
         function onQmlMsgChanged(msg) { root.dialogMsgs.push(root.json(msg)) }
     }
 
+    // The production run as it refuses a run it cannot start: at once, inside the setting of
+    // "active", it logs "Abort" and ends the run.
+    property bool refuseRun: false
+    Connections {
+        target: workEvent
+        function onWorkStateChanged() {
+            if (!root.refuseRun || workEvent.workState !== "active")
+                return
+            runpy.callFunc("database.loginput_opt", [dbEvent.logWrite, workEvent.currentFile, "Abort", "OffBoard", "", ""])
+            workEvent.workState = "init"
+        }
+    }
+
     PageWorkProcess { id: page; visible: false }
     Component { id: hubMaker; Dialogs {} }
 
@@ -59,6 +72,7 @@ Item {
         readonly property var buttons: ["runButton", "pauseButton", "stepButton", "abortButton"]
 
         function logCall(type) { return ["database.loginput_opt", dbEvent.logWrite, "page.pcb", type, "Key", "", ""] }
+        function refusalCall() { return ["database.loginput_opt", dbEvent.logWrite, "page.pcb", "Abort", "OffBoard", "", ""] }
         function strategyCall(args) { return ["database.work_strategy"].concat(args) }
         function calls() {
             return runpy.calls.map(function (c) { return [c.name].concat(c.args) })
@@ -163,6 +177,12 @@ Item {
                 { tag: "run from standby", state: "standby", button: "runButton",
                   after: { ws: "active", pause: false, step: false, lamp: "Green" },
                   calls: [strategyCall(["sync", "page.pcb"]), logCall("Run")] },
+                { tag: "run refused", state: "standby", button: "runButton", refused: true,
+                  after: { ws: "init", pause: false, step: false, lamp: "Green" },
+                  calls: [strategyCall(["sync", "page.pcb"]), logCall("Run"), refusalCall()] },
+                { tag: "step refused", state: "standby", button: "stepButton", refused: true,
+                  after: { ws: "init", pause: false, step: true, lamp: "Yellow" },
+                  calls: [strategyCall(["sync", "page.pcb"]), logCall("Step"), refusalCall()] },
                 { tag: "run while paused", state: "paused", button: "runButton",
                   after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
                 { tag: "run while stepping", state: "stepping", button: "runButton",
@@ -190,7 +210,9 @@ Item {
         }
         function test_click(data) {
             enter(data.state)
+            root.refuseRun = data.refused === true
             findChild(page, data.button).clicked()
+            root.refuseRun = false
             compare({ ws: workEvent.workState, pause: workEvent.pause, step: workEvent.stepMode, lamp: securityEvent.lamp },
                     data.after)
             compare(calls(), data.calls)

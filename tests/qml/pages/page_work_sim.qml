@@ -144,6 +144,16 @@ Item {
             compare(simulator.partsSetDown().length, 2)
         }
 
+        // The types of the run log's last `n` lines, oldest first.
+        function lastLogTypes(n) {
+            verify(runpy.evalScript("def _last_log_types(n):\n"
+                                    + "    import base\n"
+                                    + "    with base.app_db('log.db', True) as db:\n"
+                                    + "        rows = db.execute('SELECT Type FROM log ORDER BY rowid DESC LIMIT ?', (n,))\n"
+                                    + "        return [r[0] for r in rows][::-1]\n"))
+            return runpy.callScript("_last_log_types(" + n + ")")
+        }
+
         // A step of the board page on a working copy saved back over the job: its answer.
         function edited(step) {
             verify(String(runpy.callFunc("file.edit_backup", ["backup", "page.pcb"])) !== "")
@@ -360,8 +370,12 @@ Item {
             verify(simulator.loadTape("LeftStack05", 1.0, 0.5, 10, 4))
             var down = simulator.partsSetDown().length
             root.warnings = []
+            dbEvent.logWrite = true
             findChild(page, "runButton").clicked()
             tryVerify(function () { return root.warnings.length > 0 }, 30000, "the run is refused")
+            dbEvent.logWrite = false
+            // the run log in the order things happened: the press, then the refusal
+            compare(lastLogTypes(2), ["Run", "Abort"])
             var told = root.warnings[0]
             verify(told.indexOf("以下元件不在电路板上或超出行程") === 0, told)
             verify(told.indexOf("R3") > 0 && told.indexOf("R4") > told.indexOf("R3"), "R3 and R4 named: " + told)
