@@ -1,6 +1,7 @@
-"""The board geometry of the job being edited (board angle, panel units and origins, panel marks,
-component generation, correction), the material scripts run by Debian's sqlite3, and the fiducial
-template functions, on a small job file checked against hand-computed tables."""
+"""The board geometry of a job (board angle, panel units and origins, panel marks, component
+generation, correction, points seen on the board, the outline the run bounds parts by), the material
+scripts run by Debian's sqlite3, and the fiducial template functions, on a small job file checked
+against hand-computed tables."""
 import base64
 import pathlib
 import sqlite3
@@ -57,10 +58,10 @@ def set_grid(copy, columns, rows_, corners=((10, 20), (90, 22), (12, 70))):
 
 def build_panels(mods, copy, columns, rows_, mirrored=(), corners=((10, 20), (90, 22), (12, 70))):
     set_grid(copy, columns, rows_, corners)
-    assert mods.database.update_panel_unit("board.pcb") == "ok"
+    assert mods.board.update_panel_unit("board.pcb") == "ok"
     for n in mirrored:
         run(copy, "UPDATE [PCB] SET [Index] = '1' WHERE [Name] = 'PanelUnit' AND [Value] = ?", str(n))
-    assert mods.database.update_panel_list("board.pcb") == "ok"
+    assert mods.board.update_panel_list("board.pcb") == "ok"
 
 
 def approx_rows(actual, expected):
@@ -80,13 +81,13 @@ def approx_rows(actual, expected):
 def test_board_angle_from_the_corners(mods, job, left, right, angle):
     set_row(job, "Origin", X=left[0], Y=left[1])
     set_row(job, "Orthogonality", X=right[0], Y=right[1])
-    assert mods.database.update_pcb_theta("board.pcb") == pytest.approx(angle, abs=1e-6)
+    assert mods.board.update_pcb_theta("board.pcb") == pytest.approx(angle, abs=1e-6)
 
 
 def test_equal_corners_give_an_error_text(mods, job):
     set_row(job, "Origin", X=3, Y=4)
     set_row(job, "Orthogonality", X=3, Y=4)
-    answer = mods.database.update_pcb_theta("board.pcb")
+    answer = mods.board.update_pcb_theta("board.pcb")
     assert isinstance(answer, str) and answer.startswith("error")
 
 
@@ -112,7 +113,7 @@ def test_panel_units_and_origins(mods, job, columns, rows_, mirrored, origins):
 
 def test_a_single_board_has_one_unit_whatever_the_grid_says(mods, job):
     set_row(job, "PanelDomain", Value="Single", X=4, Y=3)
-    assert mods.database.update_panel_unit("board.pcb") == "ok"
+    assert mods.board.update_panel_unit("board.pcb") == "ok"
     assert rows(job, "SELECT [Value] FROM [PanelList]") == [(1,)]
 
 
@@ -120,7 +121,7 @@ def test_a_single_board_has_one_unit_whatever_the_grid_says(mods, job):
 def test_a_bad_grid_is_refused_and_keeps_the_units(mods, job, columns, rows_):
     build_panels(mods, job, 2, 1)
     set_row(job, "PanelDomain", Value="Multiple", X=columns, Y=rows_)
-    assert mods.database.update_panel_unit("board.pcb").startswith("error")
+    assert mods.board.update_panel_unit("board.pcb").startswith("error")
     assert len(rows(job, "SELECT * FROM [PanelList]")) == 2
 
 
@@ -137,7 +138,7 @@ def test_panel_marks_follow_panel_one(mods, job):
     add_mark(job, "PanelFiducial", "1", 2, 40, 45, "B")
     add_mark(job, "PanelFiducial", "3", 1, 0, 0, "old")
     add_mark(job, "PcbFiducial", "1", 1, 1, 2, "board")
-    assert mods.database.update_fiducial_list("board.pcb", 1) == "ok"
+    assert mods.board.update_fiducial_list("board.pcb", 1) == "ok"
     marks = rows(job, "SELECT [Name], CAST([Value] AS TEXT), [Index], [X], [Y], [Type] FROM [FiducialList] ORDER BY [Name], [Value], [Index]")
     expected = [("PanelFiducial", "1", 1, 15, 25, "A"), ("PanelFiducial", "1", 2, 40, 45, "B"),
                 # panel 2 mirrored: origin (92, 72), turned half a turn about it
@@ -171,7 +172,7 @@ def test_original_list_on_a_turned_single_board(mods, job):
     build_panels(mods, job, 1, 1)
     set_row(job, "Orthogonality", Value=30)
     fill_list(job, "OriginalList", ORIGINAL)
-    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
     got = components(job)
     assert [(g[0],) + g[4:] for g in got] == [("R1", "10k", "R0402", "False", "1", "OriginalList", ""),
                                               ("C1", "1u", "C0603", "False", "1", "OriginalList", "")]
@@ -184,7 +185,7 @@ def test_original_list_on_a_panel_with_a_mirrored_and_a_skipped_panel(mods, job)
     run(job, "UPDATE [PCB] SET [Skip] = 'True' WHERE [Name] = 'PanelUnit' AND [Value] = '6'")
     set_row(job, "Orthogonality", Value=2)
     fill_list(job, "OriginalList", ORIGINAL)
-    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
     got = components(job)
     assert [(g[0], g[7], g[6]) for g in got] == [(d, str(p), "True" if p == 6 else "False")
                                                  for p in range(1, 7) for d in ("R1", "C1")]
@@ -206,8 +207,8 @@ def test_manual_list_is_appended_after_the_original_one(mods, job):
     set_row(job, "Orthogonality", Value=5)
     fill_list(job, "OriginalList", ORIGINAL[:1])
     fill_list(job, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90)])
-    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
-    assert mods.database.generate_comps("board.pcb", "ManualList") == "ok"
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.board.generate_comps("board.pcb", "ManualList") == "ok"
     got = components(job)
     assert [(g[0], g[7], g[8]) for g in got] == [("R1", "1", "OriginalList"), ("R1", "2", "OriginalList"),
                                                  ("U1", "1", "ManualList"), ("U1", "2", "ManualList")]
@@ -226,14 +227,14 @@ def test_manual_list_is_appended_after_the_original_one(mods, job):
 def test_generated_positions_keep_no_rounding_residue(mods, job, angle, entries, expected):
     build_panels(mods, job, 1, 1)
     set_row(job, "PanelOffset", "LeftBottom", X=0, Y=0)
-    assert mods.database.update_panel_list("board.pcb") == "ok"
+    assert mods.board.update_panel_list("board.pcb") == "ok"
     set_row(job, "Orthogonality", Value=angle)
     fill_list(job, "OriginalList", entries)
-    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
     assert rows(job, "SELECT [X], [Y], [Rotation] FROM [Component] ORDER BY rowid") == expected
 
 
-@pytest.mark.parametrize("setup", ["empty", "no panels", "bad number", "bad list"])
+@pytest.mark.parametrize("setup", ["empty", "no panels", "bad list"])
 def test_generation_refuses_and_writes_nothing(mods, job, setup):
     build_panels(mods, job, 2, 1)
     table = "OriginalList"
@@ -241,12 +242,32 @@ def test_generation_refuses_and_writes_nothing(mods, job, setup):
         fill_list(job, table, ORIGINAL)
     if setup == "no panels":
         run(job, "DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
-    if setup == "bad number":
-        run(job, "UPDATE [OriginalList] SET [Mid X] = 'abc' WHERE [Designator] = 'C1'")
     if setup == "bad list":
         table = "Component"
-    answer = mods.database.generate_comps("board.pcb", table)
+    answer = mods.board.generate_comps("board.pcb", table)
     assert answer.startswith("error")
+    assert components(job) == []
+
+
+# A position that is not a number: the refusal names each such row by its designator (its number
+# in the list when it has none) and what it holds, in the list it names.
+@pytest.mark.parametrize("table, spoil, told", [
+    ("OriginalList", [("C1", "Mid X", "abc")], "OriginalList has positions that are not numbers: C1 (Mid X 'abc')"),
+    ("OriginalList", [("R1", "Mid Y", ""), ("C1", "Rotation", "x"), ("C1", "Mid X", "inf")],
+     "OriginalList has positions that are not numbers: R1 (Mid Y ''), C1 (Mid X 'inf', Rotation 'x')"),
+    ("ManualList", [("U1", "Mid Y", None), ("U1", "Designator", " ")],
+     "ManualList has positions that are not numbers: row 1 (Mid Y None)"),
+    ("OriginalList", [("B%d" % n, "Mid X", "?") for n in range(12)],
+     ", ".join("B%d (Mid X '?')" % n for n in range(10)) + " and 2 more"),
+])
+def test_generation_names_the_rows_whose_positions_are_not_numbers(mods, job, table, spoil, told):
+    build_panels(mods, job, 2, 1)
+    fill_list(job, "OriginalList", ORIGINAL + [("B%d" % n, "1k", "R0402", n, 0, 0) for n in range(12)])
+    fill_list(job, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90)])
+    for designator, column, value in spoil:
+        run(job, "UPDATE [%s] SET [%s] = ? WHERE [Designator] = ?" % (table, column), value, designator)
+    answer = mods.board.generate_comps("board.pcb", table)
+    assert answer.startswith("error: ") and answer.endswith(told), answer
     assert components(job) == []
 
 
@@ -321,7 +342,7 @@ def test_material_steps_and_generation_succeed_or_fail_together(mods, job, appdi
     run(job, "INSERT INTO [Materiel] ([Name], [Footprint]) VALUES ('kept', 'F')")
     if spoil:
         run(job, spoil)
-    answer = mods.database.generate_comps("board.pcb", table, before)
+    answer = mods.board.generate_comps("board.pcb", table, before)
     assert (answer == "ok") == (expected is not KEPT), answer
     assert (materials(job), rows(job, "SELECT [Designator] FROM [Component] ORDER BY rowid")) == expected
 
@@ -349,7 +370,7 @@ def place(copy, entries):
 ])
 def test_correction_moves_each_named_panel(mods, job, origins, targets, panels, expected):
     place(job, [("A", 10, 0, 0, "1"), ("B", 0, 10, 175, "1"), ("C", 10, 0, 0, "2")])
-    assert mods.database.correction("board.pcb", origins, targets, panels) == "ok"
+    assert mods.board.correction("board.pcb", origins, targets, panels) == "ok"
     approx_rows(rows(job, "SELECT [X], [Y], [Rotation] FROM [Component] ORDER BY rowid"), expected)
 
 
@@ -361,7 +382,7 @@ def test_correction_moves_each_named_panel(mods, job, origins, targets, panels, 
 ])
 def test_correction_refuses_without_entries(mods, job, origins, targets, panels):
     place(job, [("A", 10, 0, 0, "1")])
-    assert mods.database.correction("board.pcb", origins, targets, panels).startswith("error")
+    assert mods.board.correction("board.pcb", origins, targets, panels).startswith("error")
     assert rows(job, "SELECT [X], [Y] FROM [Component]") == [(10, 0)]
 
 
@@ -375,12 +396,13 @@ def test_correction_refuses_without_entries(mods, job, origins, targets, panels)
     lambda d, n: d.generate_comps(n, "OriginalList"),
     lambda d, n: d.correction(n, {"0": [0, 0]}, {"0": [1, 1]}, {"0": "1"}),
     lambda d, n: d.taught(n, "LeftBottom"),
+    lambda d, n: d.seen(n, "1", 10, 20),
 ])
 @pytest.mark.parametrize("name", ["other.pcb", "missing.pcb", "../board.pcb"])
 def test_only_the_job_being_edited_is_touched(mods, job, workdir, call, name):
     before = {p.name: p.read_bytes() for p in workdir.glob("*.pcb")}
     copy_before = job.read_bytes()
-    answer = call(mods.database, name)
+    answer = call(mods.board, name)
     assert isinstance(answer, str) and answer.startswith("error")
     assert {p.name: p.read_bytes() for p in workdir.glob("*.pcb")} == before
     assert job.read_bytes() == copy_before
@@ -472,13 +494,13 @@ def test_regeneration_keeps_the_set_up_of_surviving_materials(mods, job, appdir,
     build_panels(mods, job, 1, 1)
     fill_list(job, "OriginalList", ORIGINAL)
     fill_list(job, "ManualList", [("U1", "mcu", "QFN", 12, 21, 90), ("R1", "10k", "R0402", 0, 0, 0)])
-    assert mods.database.generate_comps("board.pcb", table, before) == "ok"
+    assert mods.board.generate_comps("board.pcb", table, before) == "ok"
     set_up_materials(job)
     first = setups(job)
     # 10k/R0402 survives; 1u changes its footprint (a new material); mcu/QFN and 1u/C0603 are gone
     run(job, "UPDATE [OriginalList] SET [Footprint] = 'C0805' WHERE [Designator] = 'C1'")
     run(job, "DELETE FROM [ManualList] WHERE [Designator] = 'U1'")
-    assert mods.database.generate_comps("board.pcb", table, before) == "ok"
+    assert mods.board.generate_comps("board.pcb", table, before) == "ok"
     after = setups(job)
     assert after[("10k", "R0402")] == first[("10k", "R0402")] == SETUP
     assert ("mcu", "QFN") not in after and ("1u", "C0603") not in after
@@ -494,7 +516,7 @@ LAYERED = [("C9", "1u", "C0603", 80, 95, 0), ("R1", "10k", "R0402", 100, 100, 0)
 
 def teach(mods, *targets):
     for target in targets:
-        assert mods.database.taught("board.pcb", target) == "ok", target
+        assert mods.board.taught("board.pcb", target) == "ok", target
 
 
 def taught_rows(copy):
@@ -507,7 +529,7 @@ def taught_on_c9(mods, copy):
     build_panels(mods, copy, 2, 1)
     fill_list(copy, "OriginalList", LAYERED)
     teach(mods, "LeftBottom", "RightBottom")
-    assert mods.database.update_panel_list("board.pcb") == "ok"
+    assert mods.board.update_panel_list("board.pcb") == "ok"
 
 
 def reimport(entries):
@@ -538,19 +560,19 @@ def test_generation_refuses_another_first_row_than_the_taught_one(mods, job, cha
                                                  ("1", "C9"), ("1", "C9"), ("2", "C9"), ("2", "C9")]
     if change:
         change(job)
-    assert mods.database.generate_comps("board.pcb", table) == answer
+    assert mods.board.generate_comps("board.pcb", table) == answer
     assert (components(job) == []) == (answer != "ok")
 
 
 def test_panels_keep_the_rows_they_were_placed_and_taught_for(mods, job):
     def generate():
-        return mods.database.generate_comps("board.pcb", "OriginalList", ["DELETE FROM [Component]"])
+        return mods.board.generate_comps("board.pcb", "OriginalList", ["DELETE FROM [Component]"])
     taught_on_c9(mods, job)
     run(job, "DELETE FROM [OriginalList] WHERE [Designator] = 'C9'")
     # corners taught again, the panels still where C9 was
     teach(mods, "LeftBottom", "RightBottom")
     assert generate() == {"taught": "C9", "first": "R1"}
-    assert mods.database.update_panel_list("board.pcb") == "ok"
+    assert mods.board.update_panel_list("board.pcb") == "ok"
     assert generate() == "ok"
     # panel 2 taught while C1 was first
     run(job, "UPDATE [OriginalList] SET rowid = 0 WHERE [Designator] = 'C1'")
@@ -564,7 +586,7 @@ def test_panels_keep_the_rows_they_were_placed_and_taught_for(mods, job):
     assert taught_rows(job)[-1] == ("2", "U1", 12, 21, 1)
     assert generate() == {"taught": "U1", "first": "R1"}
     # new panel units drop the panels' records, the corners' stay
-    assert mods.database.update_panel_unit("board.pcb") == "ok"
+    assert mods.board.update_panel_unit("board.pcb") == "ok"
     assert [r[:2] for r in taught_rows(job)] == [("LeftBottom", "R1"), ("RightBottom", "R1")]
 
 
@@ -573,17 +595,17 @@ def test_a_job_without_records_generates_as_before(mods, job, setup):
     build_panels(mods, job, 2, 1)
     if setup != "no record":
         teach(mods, "LeftBottom", "RightBottom")
-        assert mods.database.update_panel_list("board.pcb") == "ok"
+        assert mods.board.update_panel_list("board.pcb") == "ok"
     fill_list(job, "OriginalList", LAYERED[1:])
     assert taught_rows(job) == []
-    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
 
 
 @pytest.mark.parametrize("target", ["3", "RightTop", "", "../x"])
 def test_only_a_corner_panel_or_a_panel_is_taught(mods, job, target):
     build_panels(mods, job, 2, 1)
     fill_list(job, "OriginalList", LAYERED)
-    assert mods.database.taught("board.pcb", target).startswith("error")
+    assert mods.board.taught("board.pcb", target).startswith("error")
     assert taught_rows(job) == []
 
 
@@ -601,29 +623,29 @@ def test_only_a_corner_panel_or_a_panel_is_taught(mods, job, target):
 def test_a_board_changed_after_generation_is_told_until_regenerated(mods, job, change):
     build_panels(mods, job, 2, 1)
     fill_list(job, "OriginalList", ORIGINAL)
-    assert mods.database.board_changed("board.pcb", True) == "ok"  # nothing generated
-    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
-    assert mods.database.board_changed("board.pcb", True) == "ok"
+    assert mods.board.board_changed("board.pcb", True) == "ok"  # nothing generated
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.board.board_changed("board.pcb", True) == "ok"
     run(job, change)
-    assert mods.database.board_changed("board.pcb", True) == "changed"
+    assert mods.board.board_changed("board.pcb", True) == "changed"
     run(job, "DELETE FROM [Component]")
-    assert mods.database.board_changed("board.pcb", True) == "ok"  # nothing to run
-    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
-    assert mods.database.board_changed("board.pcb", True) == "ok"
+    assert mods.board.board_changed("board.pcb", True) == "ok"  # nothing to run
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.board.board_changed("board.pcb", True) == "ok"
 
 
 def test_the_run_reads_the_job_file_and_passes_an_older_job(mods, job, workdir):
     import shutil
     build_panels(mods, job, 2, 1)
     fill_list(job, "OriginalList", ORIGINAL)
-    assert mods.database.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
     shutil.copy(job, workdir / "other.pcb")
-    assert mods.database.board_changed("other.pcb") == "ok"
+    assert mods.board.board_changed("other.pcb") == "ok"
     run(workdir / "other.pcb", "UPDATE [PCB] SET [Y] = 99 WHERE [Name] = 'PanelUnit' AND [Value] = '1'")
-    assert mods.database.board_changed("other.pcb") == "changed"
+    assert mods.board.board_changed("other.pcb") == "changed"
     run(workdir / "other.pcb", "DELETE FROM [PCB] WHERE [Name] = 'Generated'")
-    assert mods.database.board_changed("other.pcb") == "ok"
-    assert mods.database.board_changed("../other.pcb").startswith("error")
+    assert mods.board.board_changed("other.pcb") == "ok"
+    assert mods.board.board_changed("../other.pcb").startswith("error")
 
 
 # ---- the board's outline for the run ----
@@ -641,6 +663,15 @@ DESIGNS = {"small": [("R1", "10k", "R0402", 100, 100, 0), ("C1", "1u", "C0603", 
            "wide": [("R1", "10k", "R0402", 140, 100, 0), ("C1", "1u", "C0603", 100, 100, 90),
                     ("C2", "1u", "C0603", 100, 140, 0), ("U1", "mcu", "QFN", 140, 140, 45),
                     ("U2", "mcu", "QFN", 120, 120, 0)]}
+# Files with rows that are wrong: the small design with a row 49 or 57 mm below the board's edge
+# (its first row 5 mm above it), and one whose first row lies 0.5 mm above the edge with rows 3.1,
+# 10 and 25 mm below it.
+FAULTY = {"a row 49 mm below the edge": DESIGNS["small"] + [("R9", "1k", "R0402", 100, 100 - 5 - 49, 0)],
+          "a row 57 mm below the edge": DESIGNS["small"] + [("R9", "1k", "R0402", 100, 100 - 5 - 57, 0)],
+          "rows below the edge": [("R1", "10k", "R0402", 100, 100, 0), ("C1", "1u", "C0603", 110, 100, 90),
+                                  ("R2", "1k", "R0402", 100, 100 - 0.5 - 3.1, 0),
+                                  ("R3", "1k", "R0402", 100, 100 - 0.5 - 10, 0),
+                                  ("R4", "1k", "R0402", 100, 100 - 0.5 - 25, 0)]}
 BOARD = ((-60, 15), (260, 15))
 # Panel grids on a 44 mm pitch from the left-bottom panel's first component at (10, 20): grid,
 # corner panels (left bottom, right bottom, left top), board corners, board angle, mirrored panels.
@@ -654,25 +685,39 @@ LAYOUTS = {
     "2 x 2, panel 4 mirrored": ((2, 2), ((10, 20), (54, 20), (10, 64)), BOARD, 0, (4,)),
     "first row 1 mm above the board's edge": ((1, 1), ((10, 20), (0, 0), (0, 0)), ((-60, 19), (260, 19)), 0, ()),
 }
+EDGES = {"first row 0.5 mm above the board's edge": ((1, 1), ((10, 20), (0, 0), (0, 0)), ((-60, 19.5), (260, 19.5)), 0, ()),
+         "two panels, first rows on the board's edge": ((2, 1), ((10, 20), (54, 20), (0, 0)), ((-60, 20), (260, 20)), 0, ())}
 
 
-def generated_outline(mods, copy, workdir, layout, design="small", table="OriginalList"):
-    """The outline the run reads from the job generated on `layout`, and the generated positions."""
-    import shutil
-    grid, corners, board, angle, mirrored = LAYOUTS[layout]
+def generate_on(mods, copy, layout, entries, table="OriginalList"):
+    grid, corners, board, angle, mirrored = {**LAYOUTS, **EDGES}[layout]
     build_panels(mods, copy, grid[0], grid[1], mirrored, corners)
     if board:
         set_row(copy, "Origin", X=board[0][0], Y=board[0][1])
         set_row(copy, "Orthogonality", X=board[1][0], Y=board[1][1])
     set_row(copy, "Orthogonality", Value=angle)
-    entries = DESIGNS[design]
     if table == "ManualList":  # taught on the first panel: its first row on the panel's origin
         x0, y0 = entries[0][3] - corners[0][0], entries[0][4] - corners[0][1]
         entries = [e[:3] + (e[3] - x0, e[4] - y0) + e[5:] for e in entries]
     fill_list(copy, table, entries)
-    assert mods.database.generate_comps("board.pcb", table) == "ok"
+    assert mods.board.generate_comps("board.pcb", table) == "ok"
+
+
+def run_outline(mods, copy, workdir):
+    """The outline the run reads from the job file saved from the working copy."""
+    import shutil
     shutil.copy(copy, workdir / "other.pcb")
-    return mods.database.board_outline("other.pcb"), rows(copy, "SELECT [X], [Y] FROM [Component] ORDER BY rowid")
+    return mods.board.board_outline("other.pcb")
+
+
+def placed_rows(copy):
+    return rows(copy, "SELECT [Designator], [Panel], [X], [Y] FROM [Component] ORDER BY rowid")
+
+
+def generated_outline(mods, copy, workdir, layout, design="small", table="OriginalList"):
+    """The outline the run reads from the job generated on `layout`, and the generated positions."""
+    generate_on(mods, copy, layout, {**DESIGNS, **FAULTY}[design], table)
+    return run_outline(mods, copy, workdir), [r[2:] for r in placed_rows(copy)]
 
 
 # No correctly generated component is off its board, whatever the grid's skew, turn or mirroring;
@@ -700,33 +745,177 @@ def test_generated_components_lie_on_the_board_and_edits_off_it(mods, job, workd
                                    ((85.1, 68), False)]),
     ("first row 1 mm above the board's edge", [((15, 17), True), ((15, 19 - 3.1), False), ((15, 19 - 10), False),
                                                ((15, 19 - 25), False), ((15, 31), True), ((15, 31.1), False)]),
+    # rows typed after the generation 5 and 40 mm off an edge of the design, and 5 mm below the board
+    ("one board", [((5, 24), False), ((25, 24), False), ((15, 28 + 40), False), ((15, 15 - 5), False),
+                   ((23, 31), True)]),
 ])
 def test_board_outline(mods, job, workdir, layout, points):
     outline, _ = generated_outline(mods, job, workdir, layout)
     assert [(p, inside(outline, p)) for p, _ in points] == points
 
 
-@pytest.mark.parametrize("record, points", [
-    # generated before the extents were kept: the taught corners alone, along the edge and above it
-    ("", [((10, 20), True), ((15, 500), True), ((262.9, 20), True), ((263.1, 20), False), ((15, 11.9), False)]),
-    # an extent the run cannot read is an error, not a board
-    ("[1, 2]", "error"),
-    ('{"OriginalList": [0, 0, "x", 8]}', "error"),
+# ---- the board's side of its taught bottom edge ----
+
+# The board lies on the side of its bottom edge where the points taught on it lie, never where the
+# list's rows say: a row beyond the edge by more than the margin is refused on every panel, no good
+# row with it.
+@pytest.mark.parametrize("layout, design, off", [
+    ("two panels in one row", "a row 49 mm below the edge", {"R9"}),
+    ("two panels in one row", "a row 57 mm below the edge", {"R9"}),
+    ("first row 0.5 mm above the board's edge", "rows below the edge", {"R2", "R3", "R4"}),
 ])
-def test_an_older_or_unreadable_generation_record(mods, job, workdir, record, points):
-    import shutil
-    generated_outline(mods, job, workdir, "one board")
-    run(job, "UPDATE [PCB] SET [Type] = ? WHERE [Name] = 'Generated'", record)
-    shutil.copy(job, workdir / "other.pcb")
-    outline = mods.database.board_outline("other.pcb")
-    if points == "error":
+def test_rows_beyond_the_taught_edge_are_refused_and_no_other(mods, job, workdir, layout, design, off):
+    generate_on(mods, job, layout, FAULTY[design])
+    outline = run_outline(mods, job, workdir)
+    placed = placed_rows(job)
+    panels = {r[1] for r in placed}
+    assert sorted((r[0], r[1]) for r in placed if not inside(outline, r[2:])) == sorted((d, p) for d in off for p in panels)
+
+
+def add_marks(copy, kind, marks):
+    set_row(copy, "FiducialType", Value=kind)
+    for n, (name, x, y) in enumerate(marks, start=1):
+        add_mark(copy, name, "1", n, x, y, "")
+
+
+# The first components lie on the edge: the marks of the job's mark type tell the side. One below
+# puts the board below (its rows below are on it); none that tells leaves the side open, the rows
+# bounded by the list's regions; marks beyond the margin on both sides make the board unreadable.
+@pytest.mark.parametrize("kind, marks, off", [
+    ("Pcb", [("PcbFiducial", 30, 50)], {"R2", "R3", "R4"}),
+    ("Panel", [("PanelFiducial", 30, 22)], {"R2", "R3", "R4"}),
+    ("Pcb", [("PcbFiducial", 30, -10)], set()),
+    ("Pcb", [("PcbFiducial", 0, 0), ("PanelFiducial", 30, 50)], set()),  # never taught; the other type's
+    ("NoMark", [("PcbFiducial", 30, 50)], set()),
+    ("Pcb", [("PcbFiducial", 30, 50), ("PcbFiducial", 30, 16.9)], "error"),
+])
+def test_the_marks_tell_the_board_side_of_its_edge(mods, job, workdir, kind, marks, off):
+    add_marks(job, kind, marks)
+    generate_on(mods, job, "two panels, first rows on the board's edge", FAULTY["rows below the edge"])
+    outline = run_outline(mods, job, workdir)
+    if off == "error":
+        assert outline.startswith("error: ") and "bottom edge" in outline, outline
+        return
+    assert {r[0] for r in placed_rows(job) if not inside(outline, r[2:])} == off
+
+
+# ---- what the operator corrected or saw on the board ----
+
+def retaught(mods, copy, panel, shift, turn):
+    """The correction by the panel's first two components, re-taught where a turn by `turn` degrees
+    about the first one and a shift by `shift` take them."""
+    import math
+    (x0, y0), (x1, y1) = [tuple(r[2:]) for r in placed_rows(copy) if r[1] == panel][:2]
+    a = math.radians(turn)
+    moved = (x0 + shift[0], y0 + shift[1]), (x0 + shift[0] + math.cos(a) * (x1 - x0) - math.sin(a) * (y1 - y0),
+                                             y0 + shift[1] + math.sin(a) * (x1 - x0) + math.cos(a) * (y1 - y0))
+    assert mods.board.correction("board.pcb", {"0": [x0, y0], "1": [x1, y1]}, {"0": list(moved[0]), "1": list(moved[1])},
+                                 {"0": panel, "1": panel}) == "ok"
+
+
+# The correction carries the corrected panel's region with its components: every component stays
+# on the board, and where the region moved away from (`gone`) is off it.
+@pytest.mark.parametrize("layout, design, shift, turn, gone", [
+    ("one board", "small", (2, 0), 0, []),
+    ("one board", "small", (0, 4), 0, []),
+    ("two panels in one row", "small", (6, 6), 0, [(10, 20), (20, 20)]),
+    ("one board", "wide", (0, 0), 1, []),
+    ("two panels in one row", "wide", (-1, 2), 3, []),
+    ("one board", "small", (0, 0), 90, [(20, 20)]),
+    ("one board", "wide", (0, 0), -90, [(-30, 20), (-30, 60)]),
+])
+def test_a_correction_moves_the_board_with_its_components(mods, job, workdir, layout, design, shift, turn, gone):
+    generate_on(mods, job, layout, DESIGNS[design])
+    retaught(mods, job, "1", shift, turn)
+    outline = run_outline(mods, job, workdir)
+    assert [r for r in placed_rows(job) if not inside(outline, r[2:])] == []
+    assert [p for p in gone if inside(outline, p)] == []
+
+
+def seen_rows(copy):
+    return rows(copy, "SELECT CAST([Value] AS TEXT), [X], [Y] FROM [PCB] WHERE [Name] = 'Seen' ORDER BY rowid")
+
+
+# A row added 10 mm beside the small design and moved there on the live picture lies on its panel's
+# board; typed there, it does not. The arrows' small steps about a point seen keep no further point;
+# the correction moves the points with their panel, a generation anew drops them.
+def test_a_row_seen_on_the_board_is_on_it(mods, job, workdir):
+    generate_on(mods, job, "two panels in one row", DESIGNS["small"])
+    place(job, [("R8", 30, 24, 0, "1")])
+    assert not inside(run_outline(mods, job, workdir), (30, 24))
+    for x in (30, 30.025, 31.5, 31.55):
+        assert mods.board.seen("board.pcb", "1", x, 24) == "ok"
+    assert seen_rows(job) == [("1", 30, 24), ("1", 31.55, 24)]
+    outline = run_outline(mods, job, workdir)
+    assert [(p, inside(outline, p)) for p in [(30, 24), (30, 21.1), (35, 24), (30, 31)]] == \
+        [((30, 24), True), ((30, 21.1), True), ((35, 24), False), ((30, 31), False)]
+    retaught(mods, job, "1", (0, 4), 0)
+    assert seen_rows(job) == [("1", 30, 28), ("1", 31.55, 28)]
+    outline = run_outline(mods, job, workdir)
+    assert [r for r in placed_rows(job) if not inside(outline, r[2:])] == []
+    assert mods.board.generate_comps("board.pcb", "OriginalList", ["DELETE FROM [Component]"]) == "ok"
+    assert seen_rows(job) == []
+
+
+@pytest.mark.parametrize("x, y", [("abc", 1), (1, float("nan")), (None, 2)])
+def test_a_point_seen_is_a_number(mods, job, x, y):
+    generate_on(mods, job, "one board", DESIGNS["small"])
+    assert mods.board.seen("board.pcb", "1", x, y).startswith("error")
+    assert seen_rows(job) == []
+
+
+# ---- jobs generated before the lists' places were kept ----
+
+@pytest.mark.parametrize("record, spoil, points", [
+    # generated before the regions were kept: bounded by its lists as a generation places them
+    ("", [], [((10, 20), True), ((23, 31), True), ((15, 500), False), ((23.1, 20), False), ((15, 11.9), False)]),
+    ('{"OriginalList": [0, 0, 10, 8]}', [], [((10, 20), True), ((23, 31), True), ((15, 500), False),
+                                             ((23.1, 20), False)]),
+    (None, [], [((10, 20), True), ((23, 31), True), ((15, 500), False)]),
+    # made by hand before the generation was stamped: its corners alone (the corners are all it has)
+    (None, ["UPDATE [Component] SET [Area] = ''"], [((10, 20), True), ((15, 500), True), ((263.1, 20), False)]),
+    # its lists no longer give it: generate again
+    ("", ["DELETE FROM [OriginalList]"], "again"),
+    ("", ["UPDATE [OriginalList] SET [Mid Y] = 'x' WHERE [Designator] = 'C1'"], "again"),
+    ("", ["UPDATE [Component] SET [Area] = ''"], "again"),
+    # a record the run cannot read is an error, not a board
+    ("[1, 2]", [], "error"),
+    ('{"OriginalList": [0, 0, "x", 8]}', [], "error"),
+    ('{"regions": [["OriginalList", "1", 10, 20, 0, 0, 0, 10]]}', [], "error"),
+    ('{"regions": [["OriginalList", 1, 10, 20, 0, 0, 0, 10, 8]]}', [], "error"),
+])
+def test_an_older_or_unreadable_generation_record(mods, job, workdir, record, spoil, points):
+    generate_on(mods, job, "one board", DESIGNS["small"])
+    if record is None:
+        run(job, "DELETE FROM [PCB] WHERE [Name] = 'Generated'")
+    else:
+        run(job, "UPDATE [PCB] SET [Type] = ? WHERE [Name] = 'Generated'", record)
+    for statement in spoil:
+        run(job, statement)
+    outline = run_outline(mods, job, workdir)
+    if points in ("error", "again"):
         assert isinstance(outline, str) and outline.startswith("error")
+        assert ("请重新生成坐标" in outline) == (points == "again"), outline
     else:
         assert [(p, inside(outline, p)) for p, _ in points] == points
 
 
+# A correction of an older job keeps the regions its lists give, moved with the panel.
+def test_a_correction_of_an_older_job_keeps_its_regions(mods, job, workdir):
+    generate_on(mods, job, "one board", DESIGNS["small"])
+    run(job, "UPDATE [PCB] SET [Type] = '' WHERE [Name] = 'Generated'")
+    retaught(mods, job, "1", (0, 0), 90)
+    outline = run_outline(mods, job, workdir)
+    assert [r for r in placed_rows(job) if not inside(outline, r[2:])] == []
+    assert not inside(outline, (20, 20))
+
+
 def test_nothing_known_bounds_nothing(mods, job, workdir):
-    import shutil
     build_panels(mods, job, 1, 1)
-    shutil.copy(job, workdir / "other.pcb")
-    assert mods.database.board_outline("other.pcb") == []
+    assert run_outline(mods, job, workdir) == []
+
+
+def test_the_pages_call_the_board_by_its_database_names(mods):
+    for name in ("update_pcb_theta", "update_panel_unit", "update_panel_list", "update_fiducial_list",
+                 "generate_comps", "taught", "board_changed", "board_outline", "correction", "seen"):
+        assert getattr(mods.database, name) is getattr(mods.board, name), name

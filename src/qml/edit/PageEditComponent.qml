@@ -55,16 +55,26 @@ Item {
     // Two decimals of the value as written in decimals (1.025 gives 1.03, not 1.02 of its binary form).
     function round2(v) { return Math.round(Number((v * 100).toPrecision(12))) / 100 }
     // Moves the current component by (dx, dy) mm, rounded to two decimals, and sends the camera.
+    // The new place was seen on the live picture, so the board reaches there: the run's outline of
+    // the board keeps it for the row's panel (a typed position is not kept).
     function moveBy(dx, dy) {
         if (browsing || !valid())
             return false
         var row = table.currentRow
+        var panel = value("Panel")
         var x = round2((Number(value("X")) || 0) + dx)
         var y = round2((Number(value("Y")) || 0) + dy)
-        model.setRoleData(row, "X", x)
-        model.setRoleData(row, "Y", y)
+        var written = model.setRoleData(row, "X", x)
+        written = model.setRoleData(row, "Y", y) && written
+        if (written)
+            seen(panel === undefined || panel === null ? "" : String(panel), x, y)
         locate(x, y)
         return true
+    }
+    function seen(panel, x, y) {
+        var answer = runpy.callFunc("database.seen", [editEvent.currentFile, panel, x, y])
+        if (answer !== "ok")
+            console.warn("the place seen for panel", panel, "not kept:", JSON.stringify(answer))
     }
     function clicked(mx, my) {
         if (view.enlarged)

@@ -113,6 +113,43 @@ Item {
             compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [data.x, data.y])
         }
 
+        // The run's test of a board position: within every strip of one region of the outline.
+        function onBoard(outline, p) {
+            return outline.length === 0 || outline.some(function (region) {
+                return region.every(function (s) {
+                    var along = (p[0] - s[0]) * s[2] + (p[1] - s[1]) * s[3]
+                    return along >= s[4] && along <= s[5]
+                })
+            })
+        }
+        // A row moved on the live picture lies where its place was seen: the saved job's outline
+        // holds it for its panel 11.2 mm beside the generated design, and a typed position 5 mm
+        // beyond it not; a typed move keeps nothing.
+        function test_a_row_moved_on_the_picture_is_on_the_board() {
+            sql("DELETE FROM [OriginalList]")
+            sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) "
+                + "VALUES ('R1', '10K', 'R0603', 100, 100, 0), ('C1', '100nF', 'C0805', 110, 100, 0)")
+            sql("DELETE FROM [PCB] WHERE [Name] IN ('PanelUnit', 'Seen', 'Generated')")
+            sql("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) "
+                + "VALUES ('PanelUnit', '1', 10, 20, '0', '0', 'False')")
+            sql("UPDATE [PCB] SET [X] = ?, [Y] = ? WHERE [Name] = 'Origin'", [-50, 15])
+            sql("UPDATE [PCB] SET [X] = ?, [Y] = ?, [Value] = 0 WHERE [Name] = 'Orthogonality'", [200, 15])
+            sql("DELETE FROM [Component]")
+            compare(runpy.callFunc("database.generate_comps", ["page.pcb", "OriginalList"]), "ok")
+            page.reread()
+            page.table.currentRow = 1
+            page.model.setRoleData(1, "Y", 21)
+            dbEvent.ucamScale = 2
+            verify(page.clicked(240 + 192, 180))   // 192 units of 1400 / 480 / 100 x 2 mm
+            compare([column("X"), column("Y")], [["10", "31.2"], ["20", "21"]])
+            compare(editfileDB.query("SELECT [Value] AS p, [X] AS x, [Y] AS y FROM [PCB] WHERE [Name] = 'Seen'")
+                        .map(function (r) { return [String(r.p), Number(r.x), Number(r.y)] }), [["1", 31.2, 21]])
+            compare(runpy.callFunc("file.edit_backup", ["save"]), "ok")
+            var outline = runpy.callFunc("database.board_outline", ["page.pcb"])
+            verify(Array.isArray(outline) && outline.length > 0, JSON.stringify(outline))
+            compare([[31.2, 21], [36.5, 21], [20, 21]].map(function (p) { return onBoard(outline, p) }), [true, false, true])
+        }
+
         function test_move_to_row_clamps_data() {
             return [
                 { tag: "0 goes to the first row", number: 0, order: ["R2", "R1", "C1", ""], row: 0 },
