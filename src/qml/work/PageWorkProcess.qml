@@ -83,16 +83,15 @@ Item {
             table.positionViewAtIndex(row, ListView.Center)
     }
 
-    // The run and step buttons start a run from standby; during a run they only let it go on.
+    // The run and step buttons start a run from standby; during a run they only let it go on. The
+    // run's preparation asks the strategy to open its pass, once its checks have passed (a refused
+    // Run leaves the job as it was), and reads this table's rows again.
     function start(step) {
         workEvent.stepMode = step
         workEvent.pause = false
         securityEvent.lamp = step ? "Yellow" : "Green"
-        if (workState === "standby") {
-            strategy(["sync", workEvent.currentFile])
-            reread()
+        if (workState === "standby")
             workEvent.workState = "active"
-        }
         runLog(step ? "Step" : "Run")
     }
     function pauseRun() {

@@ -162,7 +162,7 @@ Item {
             return [
                 { tag: "run from standby", state: "standby", button: "runButton",
                   after: { ws: "active", pause: false, step: false, lamp: "Green" },
-                  calls: [strategyCall(["sync", "page.pcb"]), logCall("Run")] },
+                  calls: [logCall("Run")] },
                 { tag: "run while paused", state: "paused", button: "runButton",
                   after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
                 { tag: "run while stepping", state: "stepping", button: "runButton",
@@ -171,7 +171,7 @@ Item {
                   after: { ws: "init", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
                 { tag: "step from standby", state: "standby", button: "stepButton",
                   after: { ws: "active", pause: false, step: true, lamp: "Yellow" },
-                  calls: [strategyCall(["sync", "page.pcb"]), logCall("Step")] },
+                  calls: [logCall("Step")] },
                 { tag: "step while running", state: "running", button: "stepButton",
                   after: { ws: "active", pause: false, step: true, lamp: "Yellow" }, calls: [logCall("Step")] },
                 { tag: "pause while running", state: "running", button: "pauseButton",
