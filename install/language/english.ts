@@ -29,6 +29,10 @@
         <source>%1 贴装位置超出行程</source>
         <translation>%1: place position is beyond the travel</translation>
     </message>
+    <message>
+        <source>%1 贴装坐标或角度不是有效数字</source>
+        <translation>%1: place position or angle is not a valid number</translation>
+    </message>
 </context>
 <context>
     <name>BankSetList</name>
@@ -3865,10 +3869,20 @@
         <translation>%1 and %2 more</translation>
     </message>
     <message>
-        <source>以下元件不在电路板上或超出行程, 无法运行:
-%1</source>
-        <translation>These components lie off the board or beyond the travel; the run cannot start:
-%1</translation>
+        <source>以下元件在元件列表中找不到, 无法运行:</source>
+        <translation>These components are not in the component list; the run cannot start:</translation>
+    </message>
+    <message>
+        <source>以下元件的贴装坐标或角度不是有效数字, 无法运行:</source>
+        <translation>These components have a place position or angle that is not a valid number; the run cannot start:</translation>
+    </message>
+    <message>
+        <source>以下元件不在电路板上或超出行程, 无法运行:</source>
+        <translation>These components lie off the board or beyond the travel; the run cannot start:</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>row %1</translation>
     </message>
     <message>
         <source>运行策略出错!</source>
@@ -3889,6 +3903,10 @@
     <message>
         <source>%1 贴装位置不在电路板上, 已跳过</source>
         <translation>%1: place position is not on the board, component skipped</translation>
+    </message>
+    <message>
+        <source>%1 贴装坐标或角度不是有效数字, 已跳过</source>
+        <translation>%1: place position or angle is not a valid number, component skipped</translation>
     </message>
     <message>
         <source>%1 贴装位置超出行程, 已跳过</source>

@@ -1305,6 +1305,19 @@ class _Strategy:
         # A list, not joined text: a designator may hold a line break of its own.
         return [str(c["Designator"]) for c in unmatched] if unmatched else "ok"
 
+    def rows_to_place(self):
+        """The rows the run will place, in the order it places them, as "sync" would leave the job:
+        what Run checks before anything is recorded. Found by doing what "sync" does and rolling it
+        back, so the answer writes nothing: a Run refused on it leaves the job as it was."""
+        run, handed = self.run, self.run.handed_out
+        self.sync()
+        rows = [run.row_of(c["rowid"]) for c in run.pending()]
+        run.db.rollback()
+        run.hand_out(handed)
+        # What this connection found of the run state was in part rolled back with it.
+        _state_checked.drop(run.db)
+        return rows
+
     # -- "next-action" --
     def next_action(self):
         run = self.run
@@ -1504,7 +1517,7 @@ _VERBS = {
     "settle-placing": (2, None),
     "placing-rows": (1, lambda s: s.run.placing_items()),
     # The rows the run will still place, in the order it places them: what Run checks before it moves.
-    "rows-to-place": (1, lambda s: [s.run.row_of(c["rowid"]) for c in s.run.pending()]),
+    "rows-to-place": (1, lambda s: s.rows_to_place()),
     "origin-fix-done": (0, lambda s: s.completed("origin")),
     "affine-panel-ok": (0, lambda s: s.completed("affine")),
     "replace-nozzle-done": (0, lambda s: s.completed("nozzle")),

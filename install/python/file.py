@@ -26,6 +26,7 @@ import errno
 import fcntl
 import hashlib
 import json
+import math
 import os
 import re
 import sqlite3
@@ -665,6 +666,36 @@ def _columns(db, table):
     return {row[0] for row in db.execute("SELECT [name] FROM pragma_table_info(?)", (table,))}
 
 
+# A stored number as the program reads one (a whole or finite real number, or the text of one in
+# plain decimal, blanks around it allowed): an empty text, NULL, "nan" and "inf" are none.
+_DECIMAL = re.compile(r"[-+]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][-+]?[0-9]+)?")
+_NAMED_ROWS = 5
+
+
+def _finite_number(value):
+    if isinstance(value, str):
+        text = value.strip()
+        if not _DECIMAL.fullmatch(text):
+            return False
+        value = float(text)
+    return isinstance(value, (int, float)) and math.isfinite(value)
+
+
+def _check_placements(db):
+    """Refuses components whose place (X, Y or Rotation) is no number: the program would not guess
+    where such a part goes, and a job taken in with them would be refused only at Run. Names the
+    first few."""
+    bad = []
+    for designator, *target in db.execute("SELECT [Designator], [X], [Y], [Rotation] FROM [Component]"
+                                          " ORDER BY rowid"):
+        columns = [c for c, v in zip(("X", "Y", "Rotation"), target) if not _finite_number(v)]
+        if columns:
+            bad.append("%s (%s)" % (designator, ", ".join(columns)))
+    if bad:
+        more = " and %d more" % (len(bad) - _NAMED_ROWS) if len(bad) > _NAMED_ROWS else ""
+        raise JobError("components placed at no number: %s%s" % (", ".join(bad[:_NAMED_ROWS]), more))
+
+
 def _fixed_pcb_rows(db):
     """The PCB rows a job file cannot do without: each row name of the template, with its [Value]
     where the template tells rows of one name apart by it."""
@@ -682,7 +713,8 @@ def _open_untrusted(path):
 def _check_job_file(path):
     """Refuses a file that is not a job file: not SQLite, damaged, without the template's tables,
     columns and fixed PCB rows, or holding schema objects the template lacks (a trigger or view
-    from elsewhere would run inside the program's connection)."""
+    from elsewhere would run inside the program's connection); and a job with components whose
+    place is no number."""
     with base.connect(base.app_dir() + TEMPLATE, readonly=True) as template:
         wanted = _schema(template)
         shapes = {name: _table_shape(template, name) for name, entry in wanted.items() if entry[0] == "table"}
@@ -711,6 +743,7 @@ def _check_job_file(path):
             sql = "SELECT 1 FROM [PCB] WHERE [Name] = ?" + ("" if value is None else " AND [Value] = ?")
             if not db.execute(sql, (name,) if value is None else (name, value)).fetchone():
                 raise JobError("not a job file: no PCB row %s" % name)
+        _check_placements(db)
     except sqlite3.DatabaseError as error:
         raise JobError("not a job file: %s" % error)
     finally:

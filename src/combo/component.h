@@ -1,14 +1,20 @@
 #pragma once
 // How the motions read a component record (a row of the job file's component view, or a record a
-// page builds): a column as a number, a whole number or a text. A missing column, or a value that is
-// no number, reads as 0 (empty for a text); the checks a motion makes before it moves refuse what
-// cannot be driven.
+// page builds): a column as a number, a whole number or a text. A number is read by the one rule for
+// stored numbers (DbValue::toNumber): a missing column, or a value that is no finite number ("abc",
+// "", "nan", "inf"), reads as 0 for a parameter (empty for a text); the checks a motion makes before
+// it moves refuse what cannot be driven. Where the part goes is no parameter: a place target that is
+// no number is refused (`targetFault`), never taken as 0.
 
 #include <QSqlRecord>
 #include <QString>
 
+#include <optional>
+
 namespace Component {
 
+// The column's value as a finite number; nothing when the record lacks it or it is none.
+std::optional<double> value(const QSqlRecord& comp, const char* column);
 double number(const QSqlRecord& comp, const char* column);
 // Rounded to the nearest whole number.
 int integer(const QSqlRecord& comp, const char* column);
@@ -16,5 +22,9 @@ QString text(const QSqlRecord& comp, const char* column);
 // How the operator is told which part a message is about (WorkEvent::componentLabel): its
 // designator, and its panel ("Panel") when the record's job has several ("Panels").
 QString label(const QSqlRecord& comp);
+
+// Which of the columns of where the part goes ("X", "Y", "Rotation") hold no finite number, as
+// "X, Rotation"; empty when all do, and for an empty record.
+QString targetFault(const QSqlRecord& comp);
 
 }

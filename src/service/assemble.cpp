@@ -95,10 +95,13 @@ Assemble::Assemble(QState* parent)
 
     serve(core);
     core->startWith([this]() {
-        AssembleEvent* a = assembly();
-        a->feedTwice = feedTwiceFor(DatabaseEvent::dbEventSolo->feedTwiceGet(), a->comp1Get(), a->comp2Get());
-        for (Head& h : heads)
+        for (Head& h : heads) {
             h.refused = h.aligned = h.dumping = false;
+            h.targetFault = Component::targetFault(comp(h.chl));
+            if (!h.targetFault.isEmpty())
+                refuseUnread(h);
+        }
+        assembly()->feedTwice = feedTwiceFor(DatabaseEvent::dbEventSolo->feedTwiceGet(), part(1), part(2));
     });
     // However the cycle ends; the flag's own signal then finds no cycle to stop.
     core->exitWith([]() {
@@ -173,15 +176,15 @@ void Assemble::feedAndPick(int chl)
     h.waitSafe->in.chl = chl;
 
     const bool second = chl == 2;
-    h.feed1->startWith([&h, second]() {
-        h.feed1->fillIn(comp(h.chl));
+    h.feed1->startWith([this, &h, second]() {
+        h.feed1->fillIn(part(h.chl));
         if (!second)
             return;
         h.feed1->behavior.cancel = h.feed1->behavior.cancel || assembly()->feedTwice;
         h.feed1->in.speed = assembly()->pickSpeed(2);
     });
-    h.feed2->startWith([&h, second]() {
-        h.feed2->fillIn(comp(h.chl));
+    h.feed2->startWith([this, &h, second]() {
+        h.feed2->fillIn(part(h.chl));
         if (assembly()->feedTwice) {
             if (second)
                 h.feed2->behavior.cancel = true;
@@ -189,8 +192,8 @@ void Assemble::feedAndPick(int chl)
                 h.feed2->in.cnt = 2;
         }
     });
-    h.pick->startWith([&h, second]() {
-        h.pick->fillIn(h.chl, comp(h.chl));
+    h.pick->startWith([this, &h, second]() {
+        h.pick->fillIn(h.chl, part(h.chl));
         h.pick->in.movingSpeed = assembly()->pickSpeed(h.chl);
         if (second && assembly()->feedTwice)
             h.pick->in.pickOffset.rx() += secondPickShift(h.pick->in.stack);
@@ -214,7 +217,7 @@ void Assemble::feedAndPick(int chl)
 void Assemble::startCcd(int chl)
 {
     Head& h = at(chl);
-    const QSqlRecord c = comp(chl);
+    const QSqlRecord c = part(chl);
     const bool before = ccdBusy(chl);
     chl == 1 ? special()->ccd1CompSet(c) : special()->ccd2CompSet(c);
     if (SpCcdAlign::wanted(c))
@@ -228,15 +231,15 @@ void Assemble::cameraAlign(int chl)
 {
     Head& h = at(chl);
     h.dcamAlign = new DcamAlign(core, Scene);
-    h.dcamAlign->startWith([&h]() {
-        h.dcamAlign->fillIn(h.chl, comp(h.chl));
+    h.dcamAlign->startWith([this, &h]() {
+        h.dcamAlign->fillIn(h.chl, part(h.chl));
         if (h.dcamAlign->behavior.cancel)
             return;
         h.dcamAlign->in.targetRotation += assembly()->affineAngleGet();
         h.dcamAlign->in.movingSpeed = assembly()->placeSpeed(0);
     });
-    h.dcamAlign->summary([&h]() {
-        const QSqlRecord c = comp(h.chl);
+    h.dcamAlign->summary([this, &h]() {
+        const QSqlRecord c = part(h.chl);
         if (c.isEmpty() || method(c) != QLatin1String("Camera"))
             return;
         const DcamAlign& a = *h.dcamAlign;
@@ -278,7 +281,7 @@ void Assemble::fillPlace(Head& h)
 {
     Place& place = *h.place;
     const int chl = h.chl;
-    const QSqlRecord c = comp(chl);
+    const QSqlRecord c = part(chl);
     if (!c.isEmpty()) {
         if (method(c) == QLatin1String("None")) {
             setCompOut(chl, unalignedResult(c));
@@ -338,6 +341,20 @@ void Assemble::refuseTarget(Head& h, const QString& why, const QString& told)
     h.place->behavior.cancel = true;
 }
 
+QSqlRecord Assemble::part(int chl) const
+{
+    return head(chl).targetFault.isEmpty() ? comp(chl) : QSqlRecord();
+}
+
+// Where the part would go cannot be told: it is not fed or picked, so nothing is dumped either.
+void Assemble::refuseUnread(Head& h)
+{
+    const QSqlRecord c = comp(h.chl);
+    notPlaced(h.chl, QStringLiteral("no number in %1 of %2").arg(h.targetFault, Component::text(c, "Designator")));
+    setCompOut(h.chl, unalignedResult(c));
+    refuseTarget(h, NotANumber, tr("%1 贴装坐标或角度不是有效数字").arg(Component::label(c)));
+}
+
 bool Assemble::beyondTravel(int chl, QPointF target)
 {
     LocateIn in;
@@ -387,8 +404,8 @@ void Assemble::buildDump()
 
 void Assemble::dumpWith(Head& h)
 {
-    h.dump->startWith([&h]() {
-        h.dumping = erred(h.chl);
+    h.dump->startWith([this, &h]() {
+        h.dumping = erred(h.chl) && !part(h.chl).isEmpty();
         if (h.dumping)
             h.dump->fillIn(h.chl, comp(h.chl));
         else

@@ -9,7 +9,9 @@
 //            when its place step ends, for a head with a record; busy false when the cycle is left.
 //            A place refused for its target (off the board, beyond the head's travel) is "CompErr"
 //            with "placeRefused" telling which ("board" or "travel"): another try would be refused
-//            alike, so it is the caller's to set the component aside, not to pick it again.
+//            alike, so it is the caller's to set the component aside, not to pick it again. A head
+//            whose target is no number (X, Y or Rotation, see Component::targetFault) takes no
+//            part at all: refused at the cycle's start, before its feed, "placeRefused" "number".
 //            placing: the head whose part is about to go down (set once its place motion's checks
 //            have passed, right before the nozzle is lowered; back to 0 when the step ends or the
 //            cycle is left). A handler that clears it at once refuses that place: the part is held
@@ -54,6 +56,7 @@ public:
     static inline const QString PlaceRefused = QStringLiteral("placeRefused");
     static inline const QString OffBoard = QStringLiteral("board");
     static inline const QString BeyondTravel = QStringLiteral("travel");
+    static inline const QString NotANumber = QStringLiteral("number");
 
     // One head's steps, in the order the cycle passes them, and what this cycle learnt of the head.
     struct Head
@@ -74,6 +77,7 @@ public:
         bool refused = false;   // a feed or pick of this head refused this cycle
         bool aligned = false;   // an alignment answered for this head this cycle
         bool dumping = false;   // its dump ran this cycle
+        QString targetFault;    // the columns of its target that are no number: it takes no part
     };
 
     Action* const core;
@@ -101,6 +105,9 @@ public:
 
 private:
     Head& at(int chl) { return heads[chl == 1 ? 0 : 1]; }
+    // The record the head's motions take: none for a head whose target is no number.
+    QSqlRecord part(int chl) const;
+    void refuseUnread(Head& h);
     void feedAndPick(int chl);
     void startCcd(int chl);
     void cameraAlign(int chl);

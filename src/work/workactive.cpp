@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDebug>
+#include <QHash>
 #include <QPointF>
 #include <QTimer>
 
@@ -67,12 +68,6 @@ bool isInt(const QVariant& v, int* out = nullptr)
         *out = n;
     return ok && (v.type() == QVariant::Int || v.type() == QVariant::LongLong || v.type() == QVariant::UInt
                   || v.type() == QVariant::ULongLong || v.type() == QVariant::String);
-}
-
-bool isRow(const QVariant& v)
-{
-    int row = -1;
-    return isInt(v, &row) && row >= 0 && row < componentCount();
 }
 
 bool isNumber(const QVariant& v)
@@ -243,20 +238,22 @@ void WorkActive::checksIdle()
         f();
 }
 
+// Every check that may refuse the Run comes before "sync", which opens the pass: a refused Run
+// leaves the job as it was.
 void WorkActive::prepare()
 {
     refused = 0;
-    if (!boardAsGenerated())
+    if (!boardAsGenerated() || !allPlaceable())
         return;
     assembly()->pcbThinknessSet(work()->pcbThinknessGet());
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
     const QVariant answer = strategy(QStringLiteral("sync"), {work()->currentFileGet()});
+    rereadCompletion(); // the page's table shows the pass as "sync" left it
     if (answer.toString() != QLatin1String("ok")) {
         info(tr("以下元件无法匹配到合适的吸嘴类型将被跳过:"));
         info(answer.type() == QVariant::List ? leftOut(answer.toStringList()) : answer.toString());
     }
-    allPlaceable(); // the last check: a refusal ends the run, nothing follows it here
 }
 
 // Components keep the positions their generation computed: a board or panel table changed since
@@ -305,10 +302,35 @@ bool reachable(QPointF p)
 }
 }
 
-// Every component still to place is checked before anything moves: one off the board or beyond the
-// travel would be found only at its own place, after the parts before it were placed. The position
-// is the one before the anchoring, which moves the board and its components alike (the anchored
-// target is checked again at the place itself).
+namespace {
+// The components a refused Run names for one reason: the first few, and how many more.
+struct Named
+{
+    QString heading;
+    QStringList names;
+    int count = 0;
+
+    void add(const QString& name)
+    {
+        if (++count <= WorkActive::NamedRefusals)
+            names << name;
+    }
+    QString text() const
+    {
+        QString list = names.join(QStringLiteral(", "));
+        if (count > names.size())
+            list = WorkActive::tr("%1, 另有 %2 个").arg(list, QString::number(count - names.size()));
+        return heading + QLatin1Char('\n') + list;
+    }
+};
+}
+
+// Every component still to place is checked before anything moves: one off the board, beyond the
+// travel or without a position would be found only at its own place, after the parts before it
+// were placed. The position is the one before the anchoring, which moves the board and its
+// components alike (the anchored target is checked again at the place itself). A row the check
+// cannot find in the list is not waved through: the list on screen is not the job the strategy
+// runs.
 bool WorkActive::allPlaceable()
 {
     const QString name = work()->currentFileGet();
@@ -317,25 +339,36 @@ bool WorkActive::allPlaceable()
         return boardUnread(QStringLiteral("the components of %1 not read:").arg(name), rows);
     const QVariantList toPlace = rows.toList();
     const QVector<QPointF> at = positions(toPlace);
-    QStringList named;
-    int count = 0;
+    Named missing{tr("以下元件在元件列表中找不到, 无法运行:")};
+    Named unread{tr("以下元件的贴装坐标或角度不是有效数字, 无法运行:")};
+    Named off{tr("以下元件不在电路板上或超出行程, 无法运行:")};
     for (int i = 0; i < at.size(); ++i) {
         const QPointF p = at.at(i);
-        if (std::isnan(p.x()) || (BoardOutline::holds(assembly()->boardOutline, p) && reachable(p)))
-            continue;
-        if (++count <= NamedRefusals)
-            named << Component::label(component(toPlace.at(i).toInt()));
+        int row = -1;
+        if (!isRow(toPlace.at(i), &row))
+            missing.add(tr("第%1行").arg(isInt(toPlace.at(i), &row) ? QString::number(row + 1)
+                                                                    : toPlace.at(i).toString()));
+        else if (std::isnan(p.x()) || std::isnan(p.y()))
+            unread.add(Component::label(component(row)));
+        else if (!BoardOutline::holds(assembly()->boardOutline, p) || !reachable(p))
+            off.add(Component::label(component(row)));
     }
-    if (count == 0)
+    QStringList told;
+    for (const Named* n : {&missing, &unread, &off})
+        if (n->count > 0)
+            told << n->text();
+    if (told.isEmpty())
         return true;
-    QString list = named.join(QStringLiteral(", "));
-    if (count > named.size())
-        list = tr("%1, 另有 %2 个").arg(list, QString::number(count - named.size()));
     qCWarning(lcWork).noquote()
-        << QStringLiteral("work: Run refused: %1 components of %2 off the board or beyond the travel")
-               .arg(count)
-               .arg(name);
-    fail(tr("以下元件不在电路板上或超出行程, 无法运行:\n%1").arg(list), QStringLiteral("OffBoard"));
+        << QStringLiteral("work: Run refused: %1 components of %2 not in the list, %3 with no number for "
+                          "where they go, %4 off the board or beyond the travel")
+               .arg(missing.count + unread.count + off.count)
+               .arg(name)
+               .arg(missing.count)
+               .arg(unread.count)
+               .arg(off.count);
+    fail(told.join(QLatin1Char('\n')),
+         missing.count + unread.count > 0 ? QStringLiteral("BadPosition") : QStringLiteral("OffBoard"));
     return false;
 }
 
@@ -373,8 +406,7 @@ QString WorkActive::refusal(const QVariant& reply)
             return QStringLiteral("a pick failure without a row");
         // Each pause the run knows holds it (the operator's answer, or the end of the run); any
         // other would be asked again at once, for ever.
-        if (tip != QLatin1String("pick-fail") && tip != QLatin1String("placing") &&
-            tip != QLatin1String("nozzle-not-find"))
+        if (!pauseFor(tip))
             return QStringLiteral("a pause that waits for nothing (tip \"%1\")").arg(tip);
         return QString();
     }
@@ -461,33 +493,49 @@ void WorkActive::assemble(const QVariantMap& reply)
     emit next->end();
 }
 
+// The pauses the run knows, each by its tip: refusal() lets no other through, and pause() acts on
+// none other.
+WorkActive::PauseStep WorkActive::pauseFor(const QString& tip)
+{
+    static const QHash<QString, PauseStep> steps{{QStringLiteral("pick-fail"), &WorkActive::pickFailed},
+                                                 {QStringLiteral("placing"), &WorkActive::placingInterrupted},
+                                                 {QStringLiteral("nozzle-not-find"), &WorkActive::nozzleNotFound}};
+    return steps.value(tip, nullptr);
+}
+
 void WorkActive::pause(const QVariantMap& reply)
 {
+    const PauseStep step = pauseFor(reply.value(QStringLiteral("tip")).toString());
+    if (!step)
+        return junk(reply, QStringLiteral("a pause the run does not know"));
     work()->pauseSet(true);
-    const QString tip = reply.value(QStringLiteral("tip")).toString();
-    if (tip == QLatin1String("pick-fail")) {
-        lamp(QStringLiteral("Red"));
-        const int row = reply.value(QStringLiteral("row")).toInt();
-        const QSqlRecord r = component(row);
-        work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("pickFailed")}, {QStringLiteral("opt"), QStringLiteral("message")},
-                        {QStringLiteral("msg"), tr("%1(%2)取料%3失败!")
-                                                    .arg(r.value(QStringLiteral("Footprint")).toString(),
-                                                         r.value(QStringLiteral("Stack")).toString(),
-                                                         r.value(QStringLiteral("Designator")).toString())}});
-        work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("pickFailed")}, {QStringLiteral("opt"), QStringLiteral("info")},
-                        {QStringLiteral("row"), row}});
-        return;
-    }
-    if (tip == QLatin1String("placing")) {
-        lamp(QStringLiteral("Red"));
-        work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("placing")},
-                        {QStringLiteral("opt"), QStringLiteral("open")},
-                        {QStringLiteral("msg"),
-                         tr("以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1").arg(placingNames(reply))}});
-        return;
-    }
-    // "nozzle-not-find", the last tip refusal() lets through
     lamp(QStringLiteral("Red"));
+    (this->*step)(reply);
+}
+
+void WorkActive::pickFailed(const QVariantMap& reply)
+{
+    const int row = reply.value(QStringLiteral("row")).toInt();
+    const QSqlRecord r = component(row);
+    work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("pickFailed")}, {QStringLiteral("opt"), QStringLiteral("message")},
+                    {QStringLiteral("msg"), tr("%1(%2)取料%3失败!")
+                                                .arg(r.value(QStringLiteral("Footprint")).toString(),
+                                                     r.value(QStringLiteral("Stack")).toString(),
+                                                     r.value(QStringLiteral("Designator")).toString())}});
+    work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("pickFailed")}, {QStringLiteral("opt"), QStringLiteral("info")},
+                    {QStringLiteral("row"), row}});
+}
+
+void WorkActive::placingInterrupted(const QVariantMap& reply)
+{
+    work()->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("placing")},
+                    {QStringLiteral("opt"), QStringLiteral("open")},
+                    {QStringLiteral("msg"),
+                     tr("以下元件贴装时被中断,请查看电路板上是否已贴上:\n%1").arg(placingNames(reply))}});
+}
+
+void WorkActive::nozzleNotFound(const QVariantMap&)
+{
     tips(tr("吸嘴没有找到!"));
     runLog(QStringLiteral("Abort"), QStringLiteral("Key"));
     work()->workStateSet(QStringLiteral("init"));
@@ -534,8 +582,10 @@ void WorkActive::logResult(int head, const QVariantMap& result)
         runLog(QStringLiteral("CompDone"), s1);
     } else if (state == QLatin1String("CompErr")) {
         runLog(state, s1 + s2, headText(head), method);
-        runLog(QStringLiteral("Dump"), s1, QString(), headText(head));
         const QString refusedFor = result.value(Assemble::PlaceRefused).toString();
+        // A head refused for a target that is no number took no part: nothing was dumped.
+        if (refusedFor != Assemble::NotANumber)
+            runLog(QStringLiteral("Dump"), s1, QString(), headText(head));
         if (!refusedFor.isEmpty())
             setAside(row, r, refusedFor);
     } else if (state == QLatin1String("NoComp")) {
@@ -556,8 +606,9 @@ void WorkActive::setAside(int row, const QSqlRecord& r, const QString& why)
     if (!setStatus(row, QStringLiteral("Left")))
         qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 could not be set aside").arg(row);
     const QString label = Component::label(r);
-    info(why == Assemble::OffBoard ? tr("%1 贴装位置不在电路板上, 已跳过").arg(label)
-                                   : tr("%1 贴装位置超出行程, 已跳过").arg(label));
+    info(why == Assemble::OffBoard     ? tr("%1 贴装位置不在电路板上, 已跳过").arg(label)
+         : why == Assemble::NotANumber ? tr("%1 贴装坐标或角度不是有效数字, 已跳过").arg(label)
+                                       : tr("%1 贴装位置超出行程, 已跳过").arg(label));
 }
 
 void WorkActive::checkStarted(int head, const QSqlRecord& r)

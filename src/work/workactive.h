@@ -4,8 +4,10 @@
 // next action and hands it to a service by setting its busy flag; each wait passes at once unless its
 // service is busy, and reports the outcome when the service is done.
 //
-// Run is refused, before anything moves, when the job's board cannot be read or changed since its
-// generation, or when a component still to place lies off the board or beyond the travel (named).
+// Run is refused, before anything moves and before the strategy records anything, when the job's
+// board cannot be read or changed since its generation, or when a component still to place lies off
+// the board or beyond the travel, has no number for where it goes (X, Y, Rotation), or is not in the
+// list on screen (each named).
 //
 // Contract of the decide step:
 // - a reply is acted on only when it is whole: a map with a known "action" whose fields convert
@@ -74,6 +76,11 @@ private:
     void dispatch(const QVariantMap& reply);
     void assemble(const QVariantMap& reply);
     void pause(const QVariantMap& reply);
+    using PauseStep = void (WorkActive::*)(const QVariantMap& reply);
+    static PauseStep pauseFor(const QString& tip);
+    void pickFailed(const QVariantMap& reply);
+    void placingInterrupted(const QVariantMap& reply);
+    void nozzleNotFound(const QVariantMap& reply);
     void complete();
     void fail(const QString& text, const QString& reason);
     void logResult(int head, const QVariantMap& result);

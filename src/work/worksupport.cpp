@@ -1,6 +1,7 @@
 #include "worksupport.h"
 
 #include "database.h"
+#include "dbvalue.h"
 #include "eventobjects.h"
 #include "runpy.h"
 #include "sqlmodel.h"
@@ -64,26 +65,59 @@ QSqlRecord component(int row)
     return m && row >= 0 && row < m->rowCount() ? m->record(row) : QSqlRecord();
 }
 
+bool isRow(const QVariant& v, int* row)
+{
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    // A whole number only: a text such as "abc" would read as row 0.
+    ok = ok && (v.type() == QVariant::Int || v.type() == QVariant::LongLong || v.type() == QVariant::UInt ||
+                v.type() == QVariant::ULongLong || v.type() == QVariant::String);
+    if (!ok || n < 0 || n >= componentCount())
+        return false;
+    if (row)
+        *row = int(n);
+    return true;
+}
+
+namespace {
+// A cell of the component list by the rule of Component::value; NaN when it holds no number.
+double cell(SqlModel* m, int row, int column)
+{
+    return column < 0 ? qQNaN() : DbValue::toNumber(m->data(m->index(row, column))).value_or(qQNaN());
+}
+}
+
 QVector<QPointF> positions(const QVariantList& rows)
 {
     QVector<QPointF> out;
     out.reserve(rows.size());
     SqlModel* m = components();
-    const int x = m ? m->roleDataList.value("X", -1) : -1;
-    const int y = m ? m->roleDataList.value("Y", -1) : -1;
+    auto column = [m](const char* name) { return m ? m->roleDataList.value(name, -1) : -1; };
+    const int x = column("X"), y = column("Y"), rotation = column("Rotation");
+    const QPointF none(qQNaN(), qQNaN());
     for (const QVariant& v : rows) {
-        const int row = v.toInt();
-        if (x < 0 || y < 0 || row < 0 || row >= m->rowCount())
-            out << QPointF(qQNaN(), qQNaN());
+        int row = -1;
+        if (!isRow(v, &row) || qIsNaN(cell(m, row, rotation)))
+            out << none;
         else
-            out << QPointF(m->data(m->index(row, x)).toDouble(), m->data(m->index(row, y)).toDouble());
+            out << QPointF(cell(m, row, x), cell(m, row, y));
     }
     return out;
 }
 
+namespace {
+SqlModel* completion() { return WorkFileDB::model(QStringLiteral("UnionComplist")); }
+}
+
+void rereadCompletion()
+{
+    if (SqlModel* m = completion())
+        m->select();
+}
+
 bool setStatus(int row, const QString& status)
 {
-    SqlModel* m = WorkFileDB::model(QStringLiteral("UnionComplist"));
+    SqlModel* m = completion();
     if (!m)
         return false;
     // The strategy writes the same rows from its own connection: only this row is read again, so a

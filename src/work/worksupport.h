@@ -27,12 +27,17 @@ void stopWarning(const QString& text);
 // Rows of UnionComponent on the work connection; a row outside them gives an empty record.
 int componentCount();
 QSqlRecord component(int row);
-// The board positions of rows ("X" and "Y" as the place motion reads them), read cell by cell: Run
-// checks every row still to place, and a whole record per row would cost more than the check. A row
-// outside the list gives no number (NaN).
+// The board positions of rows ("X" and "Y"), read cell by cell: Run checks every row still to
+// place, and a whole record per row would cost more than the check. A row outside the list, or one
+// whose X, Y or Rotation is no finite number (Component::targetFault), gives no position (NaN).
 QVector<QPointF> positions(const QVariantList& rows);
+// Whether `v` names a row of the list (a whole number within it), and which.
+bool isRow(const QVariant& v, int* row = nullptr);
 // The run state of a row as the completion list shows it ("Done", "Left" set aside, "" pending).
 bool setStatus(int row, const QString& status);
+// The completion list read again whole, once a run has opened or resumed its pass (the page's
+// table shows this model).
+void rereadCompletion();
 
 // A general-format number with at most six significant digits ("0.123457").
 QString num(double v);

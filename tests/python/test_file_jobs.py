@@ -149,7 +149,41 @@ IMPORT_CASES = {
     "text that is not UTF-8": lambda path: make_job(
         path, "UPDATE [PCB] SET [Type] = CAST(x'41ff42' AS TEXT) WHERE [Name] = 'Thickness';"),
     "a FIFO": lambda path: os.mkfifo(path),
+    # components placed at no number: the program would not guess where they go
+    "a component X 'abc'": lambda path: make_job(path, _component("'abc'", "1", "0")),
+    "a component X ''": lambda path: make_job(path, _component("''", "1", "0")),
+    "a component X 'nan'": lambda path: make_job(path, _component("'nan'", "1", "0")),
+    "a component X 'inf'": lambda path: make_job(path, _component("'inf'", "1", "0")),
+    "a component X infinite as a real": lambda path: make_job(path, _component("9e999", "1", "0")),
+    "a component Y NULL": lambda path: make_job(path, _component("1", "NULL", "0")),
+    "a component rotation '1_0'": lambda path: make_job(path, _component("1", "1", "'1_0'")),
+    "a component rotation 'nan'": lambda path: make_job(path, _component("1", "1", "'nan'")),
 }
+
+
+def _component(x, y, rotation):
+    return ("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation]) VALUES ('R1', 1, 2, 3), ('R2', %s, %s, %s);"
+            % (x, y, rotation))
+
+
+# What the program reads as a number is taken: numbers stored as such or as text, blanks around them.
+@pytest.mark.parametrize("x, y, rotation", [("1", "2.5", "-90"), ("'12.5'", "' 7 '", "'1e1'"), ("'.5'", "'-3.'", "'+4'")])
+def test_a_job_placed_at_numbers_is_imported(jobs, workdir, x, y, rotation):
+    path = jobs.media / "in.pcb"
+    make_job(path, _component(x, y, rotation))
+    assert opt(jobs, "import", str(path), "in.pcb") == "ok"
+    assert listing(workdir) == ["board.top.pcb", "in.pcb", "other.pcb"]
+
+
+def test_an_import_refused_for_its_components_names_them(jobs, workdir):
+    path = jobs.media / "in.pcb"
+    rows = ", ".join("('C%d', 'abc', 1, 0)" % n for n in range(7))
+    make_job(path, "INSERT INTO [Component] ([Designator], [X], [Y], [Rotation]) VALUES ('R1', 1, '', 'nan'), %s;"
+             % rows)
+    answer = opt(jobs, "import", str(path), "in.pcb")
+    assert answer == "error: components placed at no number: R1 (Y, Rotation), C0 (X), C1 (X), C2 (X), C3 (X)" \
+                     " and 3 more"
+    assert listing(workdir) == ["board.top.pcb", "other.pcb"]
 
 
 def _manual_list(last, options=""):

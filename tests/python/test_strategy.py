@@ -563,6 +563,22 @@ def test_rows_to_place_are_the_pending_rows_in_placing_order(mods, job):
     assert call(mods, "rows-to-place", "demo.pcb") == [3, 1]
 
 
+# Run checks the rows before anything is recorded: on a job with no pass open, those a new pass would
+# place (the ones no nozzle serves left out, as "sync" leaves them), and the job file stays as it was.
+@pytest.mark.parametrize("before", ["new job", "job done"])
+def test_rows_to_place_write_nothing(mods, job, appdir, before):
+    set_option(appdir, "setting.db", "SystemOptions", "Head2Nozzle", "CN999")  # nothing serves SOT23's Q
+    sql(job, "UPDATE Component SET Skip = 'False'")
+    if before == "job done":
+        call(mods, "sync", "demo.pcb")
+        run_pass(mods)
+    kept = job.read_bytes()
+    assert call(mods, "rows-to-place", "demo.pcb") == [0, 1, 3, 4]
+    assert job.read_bytes() == kept
+    assert call(mods, "sync", "demo.pcb") == ["Q1"]
+    assert call(mods, "rows-to-place", "demo.pcb") == [0, 1, 3, 4]
+
+
 # What the run does with a place refused for its target: the row set aside ("skip-comp"), so it
 # counts no failed attempt and is not handed out again; two such rows of one cycle cost no more parts.
 def test_rows_set_aside_during_their_cycle_are_not_tried_again(mods, job):

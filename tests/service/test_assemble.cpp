@@ -429,6 +429,10 @@ void TestAssemble::outcomes_data()
     QTest::newRow("camera point out of reach") << "sensor" << "cameraAway" << "board" << "dump" << true << false << "CompOK" << "CompErr";
     QTest::newRow("bad stack name") << "badStack" << "sensor" << "" << "board" << false << true << "CompErr" << "CompOK";
     QTest::newRow("head 2 idle") << "sensor" << "idle" << "board" << "" << true << false << "CompOK" << "";
+    // Where the part goes is no number: that head takes no part at all, the other places its own.
+    QTest::newRow("place X no number") << "xText" << "sensor" << "" << "board" << false << true << "CompErr" << "CompOK";
+    QTest::newRow("place Y empty") << "none" << "yEmpty" << "board" << "" << true << false << "CompOK" << "CompErr";
+    QTest::newRow("rotation not finite") << "rotationNan" << "idle" << "" << "" << false << false << "CompErr" << "";
 }
 
 void TestAssemble::outcomes()
@@ -458,6 +462,9 @@ void TestAssemble::outcomes()
             c = with(c, {{"AligmentMethod", "Laser"}});
         if (s == "beyond")
             c = with(c, {{"X", 5000}});
+        if (s == "xText" || s == "yEmpty" || s == "rotationNan")
+            c = with(c, {{s == "xText" ? "X" : s == "yEmpty" ? "Y" : "Rotation",
+                          s == "xText" ? "abc" : s == "yEmpty" ? "" : "nan"}});
         // The board begins 1 mm beyond head 1's pad along Y; head 2's pad lies on it.
         if (s == "offBoard") {
             const QVariantList strip{0, 0, 0, 1, pad(c).y() + 1, qInf()};
@@ -520,13 +527,19 @@ void TestAssemble::outcomes()
         QVERIFY2(log.placing[i] == (states[i] == "CompOK" ? 1 : 0), head);
         const QString refused = setups[i] == "offBoard"                           ? Assemble::OffBoard
                                 : setups[i] == "beyond" || setups[i] == "carried" ? Assemble::BeyondTravel
-                                                                                  : QString();
+                                : setups[i] == "xText" || setups[i] == "yEmpty" || setups[i] == "rotationNan"
+                                    ? Assemble::NotANumber
+                                    : QString();
         if (!states[i].isEmpty())
             QCOMPARE(log.result[i].front().value(Assemble::PlaceRefused).toString(), refused);
-        const QString told = refused == Assemble::OffBoard ? QString::fromUtf8(" 贴装位置不在电路板上")
-                                                           : QString::fromUtf8(" 贴装位置超出行程");
+        const QString told = refused == Assemble::OffBoard     ? QString::fromUtf8(" 贴装位置不在电路板上")
+                             : refused == Assemble::NotANumber ? QString::fromUtf8(" 贴装坐标或角度不是有效数字")
+                                                               : QString::fromUtf8(" 贴装位置超出行程");
         QCOMPARE(rig->services.motion.dialogs.count("tips", Component::label(comps[i]) + told),
                  refused.isEmpty() ? 0 : 1);
+        // refused before its feed: its tape not advanced
+        if (refused == Assemble::NotANumber)
+            QCOMPARE(rig->parts->tape(comps[i].value("Stack").toString().toStdString()).advance, 0.0);
     }
     // A part kept on a nozzle is what the check reports.
     if (where1 == "nozzle")

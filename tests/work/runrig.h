@@ -2,7 +2,7 @@
 // Whole production runs against the simulator with the start-up machine's services, the real run
 // strategy and run log, and the assembly cycle, driven as the work page drives them: the edit machine
 // first (its closing check settles fileSaved), then the work machine; the page shown; the resume
-// question answered; Run pressed ("sync", workState "active", the "Run" entry). Shared by the
+// question answered; Run pressed (workState "active", the "Run" entry). Shared by the
 // whole-run suite and the run benchmark, so every step answers with a bool instead of verifying.
 #include "specialrig.h"
 
@@ -231,7 +231,6 @@ public:
     // What the work page's run button does from standby.
     void pressRun()
     {
-        RunPy::callFunc("database.work_strategy", {"sync", work()->currentFileGet()});
         work()->pauseSet(false);
         work()->workStateSet("active");
         logKey("Run");

@@ -603,41 +603,64 @@ private slots:
             StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
         QVERIFY(!journal->lines.contains("srv InitHead"));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy sync a.pcb"));
         QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 3000);
     }
 
-    // Every component still to place is checked at Run, before anything moves: on the board the job
-    // knows and within the travel of a head that may place it. A refused Run names the components,
-    // the first few and how many more.
+    // Every component still to place is checked at Run, before anything moves and before the strategy
+    // records anything ("sync" opens the pass): in the list on screen, with numbers for where it goes,
+    // on the board the job knows and within the travel of a head that may place it. A refused Run
+    // names the components, for each reason the first few and how many more.
     void componentsCheckedAtRun_data()
     {
-        QTest::addColumn<QStringList>("moved"); // designator=x,y
+        QTest::addColumn<QStringList>("moved"); // designator=x,y[,rotation]
         QTest::addColumn<QString>("outline");
         QTest::addColumn<QString>("toPlace");
         QTest::addColumn<bool>("head1");
-        QTest::addColumn<QList<int>>("named"); // rows named, empty when the run goes on
+        QTest::addColumn<QList<int>>("named"); // rows named off the board, empty when none
         QTest::addColumn<int>("more");
+        QTest::addColumn<QList<int>>("unread"); // rows named for a target that is no number
+        QTest::addColumn<QStringList>("missing"); // rows named as not in the list
         const QString board = "[[[0, 0, 1, 0, 100, 300]]]"; // one region: X 100 to 300 mm
         const QString all = "[0, 1, 2]";
-        QTest::newRow("all on the board") << QStringList{} << board << all << true << QList<int>{} << 0;
+        const QList<int> none;
+        QTest::newRow("all on the board") << QStringList{} << board << all << true << none << 0 << none << QStringList{};
         QTest::newRow("off the board")
-            << QStringList{"R2=50,150"} << board << all << true << QList<int>{1} << 0;
+            << QStringList{"R2=50,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{};
         QTest::newRow("beyond the travel")
-            << QStringList{"R3=900,150"} << "[]" << all << true << QList<int>{2} << 0;
+            << QStringList{"R3=900,150"} << "[]" << all << true << QList<int>{2} << 0 << none << QStringList{};
         QTest::newRow("beyond the travel along Y")
-            << QStringList{"R1=200,411"} << "[]" << all << true << QList<int>{0} << 0;
+            << QStringList{"R1=200,411"} << "[]" << all << true << QList<int>{0} << 0 << none << QStringList{};
         // head 1 reaches X 0.5 mm, head 2 only from 10 mm on
         QTest::newRow("within one head's travel")
-            << QStringList{"R1=0.5,150"} << "[]" << all << true << QList<int>{} << 0;
+            << QStringList{"R1=0.5,150"} << "[]" << all << true << none << 0 << none << QStringList{};
         QTest::newRow("within a disabled head's travel")
-            << QStringList{"R1=0.5,150"} << "[]" << all << false << QList<int>{0} << 0;
+            << QStringList{"R1=0.5,150"} << "[]" << all << false << QList<int>{0} << 0 << none << QStringList{};
         QTest::newRow("placed or left out: not checked")
-            << QStringList{"R2=50,150"} << board << "[0, 2]" << true << QList<int>{} << 0;
+            << QStringList{"R2=50,150", "R3=abc,150"} << board << "[0]" << true << none << 0 << none << QStringList{};
         QStringList far;
         for (const char* d : {"R1", "R2", "R3", "C1", "C2", "C3", "C4"})
             far << QString(d) + "=900,150";
         QTest::newRow("seven: five named")
-            << far << board << "[0, 1, 2, 3, 4, 5, 6]" << true << QList<int>{0, 1, 2, 3, 4} << 2;
+            << far << board << "[0, 1, 2, 3, 4, 5, 6]" << true << QList<int>{0, 1, 2, 3, 4} << 2 << none
+            << QStringList{};
+        // a target that is no number is never taken as 0, with a board known or none
+        for (const char* x : {"abc", "", "nan", "inf"})
+            QTest::newRow(qPrintable(QString("X '%1'").arg(x)))
+                << QStringList{QString("R2=%1,150").arg(x)} << "[]" << all << true << none << 0 << QList<int>{1}
+                << QStringList{};
+        QTest::newRow("Y 'nan' on a known board")
+            << QStringList{"R2=200,nan"} << board << all << true << none << 0 << QList<int>{1} << QStringList{};
+        QTest::newRow("rotation 'abc'")
+            << QStringList{"R3=200,150,abc"} << board << all << true << none << 0 << QList<int>{2} << QStringList{};
+        QTest::newRow("rotation '-inf'")
+            << QStringList{"R1=200,150,-inf"} << board << all << true << none << 0 << QList<int>{0} << QStringList{};
+        // the strategy's rows and the list on screen disagree: that row is not waved through
+        QTest::newRow("a row not in the list")
+            << QStringList{} << board << "[0, 1, 2, 9]" << true << none << 0 << none << QStringList{"第10行"};
+        QTest::newRow("each reason on its own line")
+            << QStringList{"R1=abc,150", "R2=50,150"} << board << "[0, 1, 2, 7]" << true << QList<int>{1} << 0
+            << QList<int>{0} << QStringList{"第8行"};
     }
 
     void componentsCheckedAtRun()
@@ -648,14 +671,16 @@ private slots:
         QFETCH(bool, head1);
         QFETCH(QList<int>, named);
         QFETCH(int, more);
-        QStringList edits{"UPDATE Component SET X = 200, Y = 150",
-                          "INSERT INTO Component (Designator, Materiel, Footprint, Panel, X, Y) VALUES"
-                          " ('C1', '10K', 'R0603', '2', 200, 150), ('C2', '10K', 'R0603', '2', 200, 150),"
-                          " ('C3', '10K', 'R0603', '2', 200, 150), ('C4', '10K', 'R0603', '2', 200, 150)"};
+        QFETCH(QList<int>, unread);
+        QFETCH(QStringList, missing);
+        QStringList edits{"UPDATE Component SET X = 200, Y = 150, Rotation = 0",
+                          "INSERT INTO Component (Designator, Materiel, Footprint, Panel, X, Y, Rotation) VALUES"
+                          " ('C1', '10K', 'R0603', '2', 200, 150, 0), ('C2', '10K', 'R0603', '2', 200, 150, 0),"
+                          " ('C3', '10K', 'R0603', '2', 200, 150, 0), ('C4', '10K', 'R0603', '2', 200, 150, 0)"};
         for (const QString& m : moved) {
-            const QStringList xy = m.section('=', 1).split(',');
-            edits << QString("UPDATE Component SET X = %1, Y = %2 WHERE Designator = '%3'")
-                         .arg(xy.at(0), xy.at(1), m.section('=', 0, 0));
+            const QStringList target = m.section('=', 1).split(',');
+            edits << QString("UPDATE Component SET X = '%1', Y = '%2', Rotation = '%3' WHERE Designator = '%4'")
+                         .arg(target.at(0), target.at(1), target.value(2, "0"), m.section('=', 0, 0));
         }
         newJob("place.pcb", edits);
         QVERIFY(toStandby("place.pcb"));
@@ -664,28 +689,39 @@ private slots:
         DatabaseEvent::dbEventSolo->head1EnableSet(head1);
         const auto enable = qScopeGuard([]() { DatabaseEvent::dbEventSolo->head1EnableSet(true); });
         journal->lines.clear();
-        if (!named.isEmpty())
+        const bool refused = !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
+        if (refused)
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("work: Run refused: \\d+ components of place.pcb"));
         work()->workStateSet(QStringLiteral("active"));
-        if (named.isEmpty()) {
+        if (!refused) {
             QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
             QVERIFY(journal->starting("dialog warning").isEmpty());
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
-        QStringList labels;
-        for (int row : named)
-            labels << Component::label(WorkSupport::component(row));
-        QString list = labels.join(", ");
-        if (more > 0)
-            list += QString(", 另有 %1 个").arg(more);
-        QCOMPARE(journal->starting("dialog warning "),
-                 QStringList{"dialog warning 以下元件不在电路板上或超出行程, 无法运行:\n" + list});
-        QVERIFY(
-            StrategyDouble::lines("loginput_opt").contains("loginput_opt true place.pcb Abort OffBoard  "));
+        auto names = [](const QList<int>& rows) {
+            QStringList labels;
+            for (int row : rows)
+                labels << Component::label(WorkSupport::component(row));
+            return labels;
+        };
+        QStringList told;
+        if (!missing.isEmpty())
+            told << "以下元件在元件列表中找不到, 无法运行:\n" + missing.join(", ");
+        if (!unread.isEmpty())
+            told << "以下元件的贴装坐标或角度不是有效数字, 无法运行:\n" + names(unread).join(", ");
+        if (!named.isEmpty())
+            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + names(named).join(", ") +
+                        (more > 0 ? QString(", 另有 %1 个").arg(more) : QString());
+        QCOMPARE(journal->starting("dialog warning "), QStringList{"dialog warning " + told.join('\n')});
+        const QString reason = unread.isEmpty() && missing.isEmpty() ? "OffBoard" : "BadPosition";
+        QVERIFY(StrategyDouble::lines("loginput_opt")
+                    .contains("loginput_opt true place.pcb Abort " + reason + "  "));
         QVERIFY(!journal->lines.contains("srv InitHead"));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
+        // nothing recorded: the pass is opened only by a Run that goes on
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy sync place.pcb"));
     }
 
     // A place refused for its target is not retried as a pick failure: its row is set aside (left
@@ -704,6 +740,9 @@ private slots:
                                                  << "travel" << false;
         QTest::newRow("the strategy's record fails") << "board"
                                                      << "" << true;
+        // refused before its pick: set aside alike, but no part was dumped
+        QTest::newRow("no number for where it goes") << "number"
+                                                     << "" << false;
         QTest::newRow("dumped, not refused") << ""
                                              << "" << false;
     }
@@ -736,10 +775,10 @@ private slots:
             const QString label = Component::label(WorkSupport::component(row));
             QCOMPARE(StrategyDouble::lines().contains(QString("work_strategy skip-comp a.pcb %1").arg(row)),
                      aside);
-            QCOMPARE(journal->lines.contains("dialog info " + label +
-                                             (refused[head - 1] == "board" ? " 贴装位置不在电路板上, 已跳过"
-                                                                           : " 贴装位置超出行程, 已跳过")),
-                     aside);
+            const QString why = refused[head - 1] == "board"    ? " 贴装位置不在电路板上, 已跳过"
+                                : refused[head - 1] == "number" ? " 贴装坐标或角度不是有效数字, 已跳过"
+                                                                : " 贴装位置超出行程, 已跳过";
+            QCOMPARE(journal->lines.contains("dialog info " + label + why), aside);
             QCOMPARE(
                 WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = ?", {rows[head - 1]})
                     .value(0)
@@ -747,11 +786,12 @@ private slots:
                     .value("Status")
                     .toString(),
                 aside ? QString("Left") : QString());
-            // the part itself was dumped all the same
-            QVERIFY(StrategyDouble::lines("loginput_opt")
-                        .contains(QString("loginput_opt true a.pcb Dump %1|R0603|10K  Head%2")
-                                      .arg(rows[head - 1])
-                                      .arg(head)));
+            // the part itself was dumped all the same, if one was picked
+            QCOMPARE(StrategyDouble::lines("loginput_opt")
+                         .contains(QString("loginput_opt true a.pcb Dump %1|R0603|10K  Head%2")
+                                       .arg(rows[head - 1])
+                                       .arg(head)),
+                     refused[head - 1] != "number");
         }
         QVERIFY(journal->starting("work pickFailed").isEmpty());
     }

@@ -640,8 +640,57 @@ private slots:
         headsUpAndEmpty();
     }
 
-    // What the nozzles allow is told at every Run: a footprint no nozzle serves is named although the
-    // page's own "sync" came first; no head with a known nozzle stops the run instead of completing it.
+    // A refused Run leaves the job file as it was, byte for byte, and moves nothing: on a job never
+    // run and on one whose pass is done, for a component beyond the travel and for one with no
+    // number for where it goes.
+    void refusedRunLeavesTheJob_data()
+    {
+        QTest::addColumn<QString>("fault"); // N1's change
+        QTest::addColumn<bool>("runBefore");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("beyond the travel, never run") << "X = 900" << false << "以下元件不在电路板上或超出行程, 无法运行:";
+        QTest::newRow("X no number, never run") << "X = 'abc'" << false << "以下元件的贴装坐标或角度不是有效数字, 无法运行:";
+        QTest::newRow("rotation no number, the pass done")
+            << "Rotation = 'nan'" << true << "以下元件的贴装坐标或角度不是有效数字, 无法运行:";
+    }
+
+    void refusedRunLeavesTheJob()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, runBefore);
+        QFETCH(QString, heading);
+        const QString job = "refused.pcb";
+        prepareJob(job);
+        if (runBefore) {
+            enterWork(job);
+            run->pressRun();
+            QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+            QVERIFY(run->inStandby(60000));
+            QVERIFY(run->leaveWork());
+        }
+        QVERIFY(testkit::execOn(run->workDir() + job, {"UPDATE Component SET " + fault + " WHERE Designator = 'N1'"}));
+        enterWork(job);
+        auto bytes = [this, job]() {
+            QFile file(run->workDir() + job);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        QVERIFY(!before.isEmpty());
+        const size_t landed = rig->parts->landed().size();
+        run->dialogs.clear();
+        run->pressRun();
+        const QString warned = "warning " + heading + "\nN1";
+        QVERIFY2(waitUntil([this, warned]() { return !run->dialogs.filter(warned).isEmpty(); }, 30000),
+                 qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        QVERIFY(bytes() == before);
+        QCOMPARE(rig->parts->landed().size(), landed);
+        QVERIFY(!run->dialogs.contains("info 工作完成"));
+        QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", job}).toString(), QString("true"));
+    }
+
+    // What the nozzles allow is told at every Run: a footprint no nozzle serves is named; no head with
+    // a known nozzle stops the run instead of completing it.
     void nozzlesAtRun_data()
     {
         QTest::addColumn<QString>("fault");

@@ -83,18 +83,16 @@ Item {
             table.positionViewAtIndex(row, ListView.Center)
     }
 
-    // The run and step buttons start a run from standby; during a run they only let it go on.
-    // The press is logged before the run starts: a run refused at once logs its "Abort" inside
-    // that setting, and the log keeps the order in which things happened.
+    // The run and step buttons start a run from standby; during a run they only let it go on. The
+    // run's preparation asks the strategy to open its pass, once its checks have passed (a refused
+    // Run leaves the job as it was), and reads this table's rows again. The press is logged before
+    // the run starts: a run refused at once logs its "Abort" inside that setting, and the log keeps
+    // the order in which things happened.
     function start(step) {
         workEvent.stepMode = step
         workEvent.pause = false
         securityEvent.lamp = step ? "Yellow" : "Green"
         var starting = workState === "standby"
-        if (starting) {
-            strategy(["sync", workEvent.currentFile])
-            reread()
-        }
         runLog(step ? "Step" : "Run")
         if (starting)
             workEvent.workState = "active"
