@@ -762,6 +762,7 @@ def _remove(name):
     os.remove(path)
     for suffix in _SIDECARS:  # what settling left (nothing hot) goes with it
         _remove_quietly(path + suffix)
+    base.let_go_of_journals()
     _fsync_dir(os.path.dirname(path))
     _forget(name)
     return "ok"
@@ -781,6 +782,7 @@ def _rename(name, new_base):
         raise JobError("%s exists" % (new_base + JOB_SUFFIX))
     for suffix in _SIDECARS:  # what settling left (a journal kept with its header zeroed) goes with it
         _remove_quietly(source + suffix)
+    base.let_go_of_journals()
     _fsync_dir(os.path.dirname(target))
     _forget(name)
     return "ok"
