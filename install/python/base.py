@@ -225,16 +225,24 @@ def kept(path, readonly=False, attach=(), pragmas=(), journal_kept=False):
 # SQLite's unix files sync the directory after every opening of a rollback journal that may create
 # it, whether the journal was there or not; a journal kept between transactions is opened again by
 # each one, so each commit would pay a directory sync for an entry that exists already. Through the
-# VFS below (the unix one in all else), a journal this process has opened that way before, and whose
-# entry SQLite therefore synced, is opened without the right to create it: a journal made anew (a
-# first transaction, or one another connection deleted) still has its entry synced before the
-# database is written.
+# VFS below (the unix one in all else), a journal this process made (opened with the right to create
+# it, so that SQLite synced its entry) is opened again without that right while its path still
+# names that very file. Which file a path names is told by its inode number, which the file system
+# gives to the next file made once the file is deleted: so each journal made is held open (a
+# descriptor of the VFS's own), and no other file can get its number while it is held. A journal
+# that is not the one held for its path (a first transaction's, one another connection made anew
+# after deleting ours, whatever file took the name) is opened with the right to create it and has
+# its entry synced before the database is written. SQLite locks the database file, never its
+# journal, so closing a held descriptor drops no lock of the process.
 KEPT_JOURNAL_VFS = "davadi-kept-journal"
 _SQLITE_OPEN_CREATE = 0x00000004
 _SQLITE_OPEN_MAIN_JOURNAL = 0x00000800
 _SQLITE_CANTOPEN = 14
 _VfsOpen = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int,
                             ctypes.c_void_p)
+# Where the held journals live: with the SQLite module, whose library keeps the VFS for the life of
+# the process, past any import of this module again.
+_HELD_JOURNALS = "_davadi_held_journals"
 
 
 class _Vfs(ctypes.Structure):
@@ -247,20 +255,57 @@ class _Vfs(ctypes.Structure):
             "xGetSystemCall", "xNextSystemCall")]
 
 
-def _journal_opener(unix, unix_open):
-    """The xOpen of the VFS: unix's own, with the right to create dropped for a journal seen before."""
-    made = set()  # (device, inode) of the journals opened with that right
+class _HeldJournals:
+    """The journals the VFS made, each held open under its path (the most recently made last)."""
+    MOST = 8
+
+    def __init__(self):
+        self._held = collections.OrderedDict()  # path (bytes): descriptor
+        self.lock = threading.Lock()
+
+    def made(self, path):
+        """Whether `path` names the journal made there; the held ones their paths no longer name
+        are let go first."""
+        self.let_go()
+        return path in self._held
+
+    def hold(self, path):
+        """Holds the journal just made at `path`, in place of the one held there before."""
+        self._close(path)
+        try:
+            self._held[path] = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+        except OSError:
+            return  # unheld, it is opened with the right to create it again: one more directory sync
+        while len(self._held) > self.MOST:
+            self._close(next(iter(self._held)))
+
+    def let_go(self):
+        """Closes the held journals that their paths no longer name (deleted, renamed over)."""
+        for path, fd in list(self._held.items()):
+            found = os.fstat(fd)
+            if _identity(path) != (found.st_dev, found.st_ino):
+                self._close(path)
+
+    def _close(self, path):
+        fd = self._held.pop(path, None)
+        if fd is not None:
+            os.close(fd)
+
+
+def _journal_opener(unix, unix_open, held):
+    """The xOpen of the VFS: unix's own, with the right to create dropped for a journal it made."""
 
     def open_file(vfs, name, file, flags, out_flags):
         if not (name and flags & _SQLITE_OPEN_MAIN_JOURNAL and flags & _SQLITE_OPEN_CREATE):
             return unix_open(unix, name, file, flags, out_flags)
         path = ctypes.string_at(name)
-        if _identity(path) in made and unix_open(unix, name, file, flags & ~_SQLITE_OPEN_CREATE, out_flags) == 0:
-            return 0
-        rc = unix_open(unix, name, file, flags, out_flags)
-        if rc == 0:
-            made.add(_identity(path))
-        return rc
+        with held.lock:
+            if held.made(path) and unix_open(unix, name, file, flags & ~_SQLITE_OPEN_CREATE, out_flags) == 0:
+                return 0
+            rc = unix_open(unix, name, file, flags, out_flags)
+            if rc == 0:
+                held.hold(path)
+            return rc
 
     def guarded(vfs, name, file, flags, out_flags):
         try:
@@ -268,6 +313,19 @@ def _journal_opener(unix, unix_open):
         except BaseException:  # noqa: BLE001 - an exception cannot cross into SQLite
             return _SQLITE_CANTOPEN
     return guarded
+
+
+def let_go_of_journals():
+    """Closes the held journals that their paths no longer name: called where the program removes
+    a database's journal, so that the file is freed at once, not at the VFS's next opening."""
+    try:
+        import _sqlite3
+    except ImportError:
+        return
+    held = getattr(_sqlite3, _HELD_JOURNALS, None)
+    if held is not None:
+        with held.lock:
+            held.let_go()
 
 
 def kept_journal_vfs():
@@ -285,7 +343,8 @@ def kept_journal_vfs():
         if not unix:
             return None
         vfs = _Vfs.from_buffer_copy(_Vfs.from_address(unix))
-        opener = _VfsOpen(_journal_opener(unix, _VfsOpen(vfs.xOpen)))
+        held = _HeldJournals()
+        opener = _VfsOpen(_journal_opener(unix, _VfsOpen(vfs.xOpen), held))
         vfs.zName, vfs.pNext = KEPT_JOURNAL_VFS.encode(), None
         vfs.xOpen = ctypes.cast(opener, ctypes.c_void_p).value
         library.sqlite3_vfs_register.argtypes = [ctypes.c_void_p, ctypes.c_int]
@@ -294,6 +353,7 @@ def kept_journal_vfs():
         # SQLite holds the VFS and its function for the life of the process, past any import of
         # this module again: they must never be freed.
         ctypes.pythonapi.Py_IncRef(ctypes.py_object((vfs, opener)))
+        setattr(_sqlite3, _HELD_JOURNALS, held)
         return KEPT_JOURNAL_VFS
     except (OSError, AttributeError, ImportError) as error:
         log("kept journal: the default VFS serves (%s)" % error)

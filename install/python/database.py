@@ -841,6 +841,10 @@ _JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginF
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
 # comparison that found the lists agreeing ("" none).
 _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
+# The job file's own name: random text written once, when the run first finds the file without
+# it. A file made anew under the job's name has another (or none yet), even when it got the deleted
+# file's inode number; a copy the job-file pages make or import gets none (see drop_file_id).
+FILE_ID = "FileId"
 _EDIT_TRIGGERS = sorted(n for n in RUN_STATE_EXTRAS if n.startswith("RunEdit_"))
 
 
@@ -884,28 +888,33 @@ class _HandedOut:
     """The rowids handed out by the last "assemble" of each job and not yet confirmed by
     "set-comp-done". They belong to the run in progress (every "sync" forgets them, so a restarted
     program never needs them) and stay in memory: a "next-action" that changes nothing else of the
-    run writes nothing to the job file, which saves a synced commit per decision. Kept by job file
-    (its path and the file the path names), not by connection: a call that fails closes its
-    connection, and the rows it found handed out must still count their failed attempts. A call
-    takes them when it starts and leaves what it changed only once its transaction committed."""
+    run writes nothing to the job file, which saves a synced commit per decision. Kept by job file,
+    not by connection: a call that fails closes its connection, and the rows it found handed out
+    must still count their failed attempts. The file is told by its path, the name it holds in its
+    run state (FILE_ID, which no file made anew inherits) and its inode (which tells a copy apart
+    while the job exists). A call takes them when it starts and leaves what it changed only once
+    its transaction committed."""
 
     def __init__(self, most):
         self._jobs, self._most = collections.OrderedDict(), most
 
-    def take(self, path):
+    def take(self, path, file_id):
         kept = self._jobs.get(path)
-        if kept is None or kept[0] is None or kept[0] != base._identity(path):
+        if kept is None or not file_id or kept[0] != (base._identity(path), file_id):
             return ()
         return kept[1]
 
-    def keep(self, path, rowids):
+    def keep(self, path, file_id, rowids):
         self._jobs.pop(path, None)
-        self._jobs[path] = (base._identity(path), tuple(rowids))
+        self._jobs[path] = ((base._identity(path), file_id), tuple(rowids))
         while len(self._jobs) > self._most:
             self._jobs.popitem(last=False)
 
 
 _handed_out = _HandedOut(8)
+# The path at which each job file name (FILE_ID) was found first, the most recent last.
+_id_paths = collections.OrderedDict()
+_ID_PATHS_MAX = 64
 # For each kept connection, the schema and data versions at which the run state was last found
 # whole: while neither moved, no other connection has touched the file and the check is skipped.
 _state_checked = _PerConnection(8)
@@ -992,15 +1001,15 @@ def _file_stamp(path):
 
 
 class _Run:
-    """One strategy call on one job file: an open connection (one short transaction) with the run
+    """One strategy call on job file `path`: an open connection (one short transaction) with the run
     state tables present and the library attached."""
 
-    def __init__(self, db, handed_out=()):
-        self.db = db
-        self.handed_out = tuple(handed_out)
+    def __init__(self, db, path):
+        self.db, self.path = db, path
         # One transaction for the whole call: its reads share one lock and one look for a journal.
         db.execute("BEGIN IMMEDIATE")
         self._make_whole()
+        self.handed_out = self.taken = _handed_out.take(path, self.file_id)
         self._mapped = None
         self.ended_changed = self._end_if_changed()
 
@@ -1009,18 +1018,37 @@ class _Run:
 
     def _make_whole(self):
         """Adds what the run state lacks: its tables, indexes and triggers, and its named values.
-        Checked again only after another connection wrote the file or the schema changed."""
+        Checked again only after another connection wrote the file or the schema changed; the
+        file's name (FILE_ID) is read with it."""
         versions = self._versions()
-        if _state_checked.get(self.db) != versions:
+        checked = _state_checked.get(self.db)
+        if checked is None or checked[0] != versions:
             if self._run_state_missing():
                 self.db.executescript(RUN_STATE_SQL)  # commits; the statements after it start another
                 self.db.execute("BEGIN IMMEDIATE")
             self.db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
                                 list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
-            versions = self._versions()
-            _state_checked.put(self.db, versions)
+            self.db.execute("INSERT INTO RunJob (Name, Value) VALUES (?, ?) ON CONFLICT (Name) DO UPDATE"
+                            " SET Value = excluded.Value WHERE IFNULL(RunJob.Value, '') = ''",
+                            (FILE_ID, os.urandom(16).hex()))
+            checked = (self._versions(), self._own_file_id())
+            _state_checked.put(self.db, checked)
         # Nothing later in the call changes the schema.
-        self.schema_version = versions[0]
+        self.schema_version, self.file_id = checked[0][0], checked[1]
+
+    def _own_file_id(self):
+        """The file's name. One found first at another path belongs to a file copied from there
+        outside the program: this copy is named anew, so that the two are never taken for each
+        other, wherever either goes."""
+        file_id = self.db.execute("SELECT Value FROM RunJob WHERE Name = ?", (FILE_ID,)).fetchone()[0]
+        if _id_paths.setdefault(file_id, self.path) != self.path:
+            file_id = os.urandom(16).hex()
+            self.db.execute("UPDATE RunJob SET Value = ? WHERE Name = ?", (file_id, FILE_ID))
+            _id_paths[file_id] = self.path
+        _id_paths.move_to_end(file_id)
+        while len(_id_paths) > _ID_PATHS_MAX:
+            _id_paths.popitem(last=False)
+        return file_id
 
     def _run_state_missing(self):
         """Whether a table, index or trigger of the run state is missing (reading the schema costs
@@ -1497,12 +1525,23 @@ def _strategy_call(name, action):
     path = _job_path(name)
     with base.kept(path, attach=[("library", base.app_dir() + "library.db")], pragmas=_JOB_PRAGMAS,
                    journal_kept=True) as db:
-        taken = _handed_out.take(path)
-        run = _Run(db, taken)
+        run = _Run(db, path)
         answer = action(_Strategy(run))
-    if run.handed_out != taken:
-        _handed_out.keep(path, run.handed_out)
+    if run.handed_out != run.taken:
+        _handed_out.keep(path, run.file_id, run.handed_out)
     return answer
+
+
+def drop_file_id(path):
+    """Removes the name the run gave database `path` (a copy just written): the copy is a job file
+    of its own, and the run names it anew when it first uses it."""
+    db = sqlite3.connect(path)
+    try:
+        with db:
+            if db.execute("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'RunJob'").fetchone():
+                db.execute("DELETE FROM RunJob WHERE Name = ?", (FILE_ID,))
+    finally:
+        db.close()
 
 
 # Each verb: how many arguments it takes and what it does with the strategy and those arguments.

@@ -186,10 +186,11 @@ def _rollback_journal(path):
         db.close()
 
 
-def _copy_database(source, target, replace=True, check=None, outside=False):
+def _copy_database(source, target, replace=True, check=None, outside=False, own=False):
     """Copies a database with SQLite's backup; `check(tmp)` may refuse the copy before it is placed.
     A source of the program's own is first settled (a killed writer's journal rolled back, which a
-    read-only connection cannot do); an `outside` one (from a medium) is only read."""
+    read-only connection cannot do); an `outside` one (from a medium) is only read. An `own` copy is
+    a job file of its own: it keeps nothing that names the source's file to the run."""
     _settle(target)
     if not outside:
         _settle(source)
@@ -207,6 +208,9 @@ def _copy_database(source, target, replace=True, check=None, outside=False):
         _rollback_journal(tmp)
         if check:
             check(tmp)
+        if own:
+            import database  # the run state is the run strategy's
+            database.drop_file_id(tmp)
     _write_whole(target, fill, replace)
 
 
@@ -760,7 +764,8 @@ def _new(name):
 def _import(path, name):
     source = base.regular_file(local_path(path))
     # The copy is checked, not the medium's file, which could change between check and copy.
-    _copy_database(source, _new_job(name, any_case=True), replace=False, check=_check_job_file, outside=True)
+    _copy_database(source, _new_job(name, any_case=True), replace=False, check=_check_job_file, outside=True,
+                   own=True)
     return "ok"
 
 
@@ -776,7 +781,7 @@ def _copy(name):
     source = _existing_job(name)
     for candidate in _copy_names(name):
         try:
-            _copy_database(source, _new_job(candidate), replace=False)
+            _copy_database(source, _new_job(candidate), replace=False, own=True)
             return "ok"
         except (JobError, FileExistsError):
             continue
@@ -790,6 +795,7 @@ def _remove(name):
     os.remove(path)
     for suffix in _SIDECARS:  # what settling left (nothing hot) goes with it
         _remove_quietly(path + suffix)
+    base.let_go_of_journals()
     _fsync_dir(os.path.dirname(path))
     _forget(name)
     return "ok"
@@ -809,6 +815,7 @@ def _rename(name, new_base):
         raise JobError("%s exists" % (new_base + JOB_SUFFIX))
     for suffix in _SIDECARS:  # what settling left (a journal kept with its header zeroed) goes with it
         _remove_quietly(source + suffix)
+    base.let_go_of_journals()
     _fsync_dir(os.path.dirname(target))
     _forget(name)
     return "ok"

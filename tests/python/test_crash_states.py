@@ -1,10 +1,12 @@
 """What a power cut leaves of a production run. A short run (the demo job's two panels, four parts,
-their run-log lines, the board's end and two lines of the next board) runs in a process of its own
-with every write and sync recorded (tests/crashstate/iorecord.cpp, preloaded); every disk state the
-record allows at each crash point (crashstates.py) is then opened as the next start would: the job
-name file holds the job's name or is absent, the strategy's "sync" and "next-action" answer, the job
-file and the run log are whole, every "Placing" and "Done" whose call returned is there, and the
-run log lost only lines of its last LOG_SYNC_SECONDS since the board's end.
+their run-log lines, the work page's writes after each panel, a journal that another connection made
+anew after the first, the modules imported again after the second, the board's end and two lines of
+the next board) runs in a process of its own with every write and sync recorded
+(tests/crashstate/iorecord.cpp, preloaded); every disk state the record allows at each crash point
+(crashstates.py) is then opened as the next start would: the job name file holds the job's name or
+is absent, the strategy's "sync" and "next-action" answer, the job file and the run log are whole,
+every "Placing" and "Done" whose call returned is there, and the run log lost only lines of its last
+LOG_SYNC_SECONDS since the board's end.
 
 The crash_states suite runs it with the recorder built (DAVADI_IORECORD). By hand:
 DAVADI_CRASH_JOB_PRAGMAS=PERSIST,NORMAL (or DELETE,NORMAL) runs the job file at other settings, and
@@ -30,15 +32,27 @@ JOB = "demo.pcb"
 # The run: each returned call marks the trace. The log's clock runs 7 s a line, so that its syncs
 # by time fall within the run.
 RUN = """
-import ctypes, json, os, sqlite3
-import database
+import ctypes, importlib, json, os, sqlite3, sys
+import inodes
 mark = ctypes.CDLL(None).iorecord_mark
-setting = os.environ.get("DAVADI_CRASH_JOB_PRAGMAS")
-if setting:
-    mode, level = setting.split(",")
-    database._JOB_PRAGMAS = (("journal_mode", mode), ("synchronous", level))
 clock = [0.0]
-database._clock = lambda: clock[0]
+pages = [0]
+
+
+def load():
+    # As the program does after a failing call: the modules imported again.
+    for name in ("base", "database"):
+        sys.modules.pop(name, None)
+    database = importlib.import_module("database")
+    setting = os.environ.get("DAVADI_CRASH_JOB_PRAGMAS")
+    if setting:
+        mode, level = setting.split(",")
+        database._JOB_PRAGMAS = (("journal_mode", mode), ("synchronous", level))
+    database._clock = lambda: clock[0]
+    return database
+
+
+database = load()
 
 
 def returned(*what):
@@ -52,13 +66,23 @@ def log(kind, value):
 
 
 def page_writes():
-    # The work page's own connection (its journal deleted at each commit) writes the job: the
-    # strategy's next record makes its journal again.
+    # The work page's own connection (its journal deleted at each commit) writes the job. After its
+    # first write another program's connection (its journal kept empty, unsynced) makes a journal
+    # anew, under the deleted one's inode number where the file system gives it: the strategy's
+    # next record finds that journal. After the second the strategy makes its journal again.
+    global database
+    journal = os.environ["DAVADI_WORK_DIR"] + "demo.pcb-journal"
+    inode = os.stat(journal).st_ino if os.path.exists(journal) else 0  # 0: none kept between commits
     page = sqlite3.connect(os.environ["DAVADI_WORK_DIR"] + "demo.pcb")
     with page:
         page.execute("UPDATE PCB SET X = COALESCE(X, 0) + 1 WHERE Name = 'Thickness'")
     page.close()
     returned("page wrote")
+    pages[0] += 1
+    if pages[0] == 1:
+        returned("journal made anew", inodes.make_under(journal, inode, lambda path: open(path, "w").close()))
+    else:
+        database = load()
 
 
 database.work_strategy("sync", "demo.pcb")
@@ -103,7 +127,8 @@ def snapshot(folders):
 def record_run(appdir, workdir, tmp_path):
     folders = [os.path.realpath(workdir), os.path.realpath(appdir)]
     trace = tmp_path / "trace"
-    env = dict(os.environ, PYTHONPATH=str(appdir / "python"), LD_PRELOAD=os.environ["DAVADI_IORECORD"],
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(appdir / "python"), os.path.dirname(__file__)]),
+               LD_PRELOAD=os.environ["DAVADI_IORECORD"],
                DAVADI_IORECORD_TRACE=str(trace), DAVADI_IORECORD_ROOTS=":".join(folders))
     before = snapshot(folders)
     subprocess.run([sys.executable, "-c", RUN], env=env, timeout=120, check=True)
@@ -186,7 +211,10 @@ def test_every_returned_record_outlives_a_power_cut(mods, job, appdir, workdir, 
     started = time.monotonic()
     figures = open_states(points, folders, appdir, tmp_path / "states",
                           getattr(mods.database, "LOG_SYNC_SECONDS", 30.0))
-    print("\ncrash states of %d crash points (%.0f s):" % (len(points), time.monotonic() - started))
+    reused = [m[1] for m in points[-1].marks if m[0] == "journal made anew"]
+    print("\ncrash states of %d crash points (%.0f s), a journal made anew %s:" % (
+        len(points), time.monotonic() - started,
+        "under the deleted one's inode number" if reused == [True] else "under another inode number"))
     for grain, (tried, failed, lost, faults) in figures.items():
         print("  %-6s grain: %5d states opened, %4d failed, at most %d returned run-log lines lost"
               % (grain, tried, failed, lost))
@@ -196,12 +224,13 @@ def test_every_returned_record_outlives_a_power_cut(mods, job, appdir, workdir, 
         for fault in faults[:3]:
             print("    for one: " + "; ".join(fault).replace("\n", " "))
     assert [failed for _, failed, _, _ in figures.values()] == [0, 0]
-    # The job's folder is synced when the strategy makes a journal (at its first record and after
-    # each of the page's writes, whose own connection syncs it too), not at every commit.
-    made = [r for r in records if r[0] == "O" and r[3] & crashstates.CREATED and r[5].endswith(JOB + "-journal")]
+    # The job's folder is synced when the strategy writes through a journal it did not make before:
+    # at its first record and after each of the page's writes (whose own connection syncs it too),
+    # the journal then deleted or made anew by another connection, also after the modules were
+    # imported again; not at every commit.
     pages = points[-1].marks.count(["page wrote"])
-    assert (len(made), pages) == (3, 2)
-    assert len([r for r in records if r[0] == "D" and r[5] == folders[0]]) == len(made) + pages
+    assert pages == 2
+    assert len([r for r in records if r[0] == "D" and r[5] == folders[0]]) == 1 + 2 * pages
 
 
 def kind_of(fault):

@@ -9,6 +9,7 @@ import sys
 
 import pytest
 
+import inodes
 from conftest import reimport
 from test_strategy import call, job, sql, state_of  # noqa: F401 - job is the fixture of the small job
 
@@ -47,8 +48,10 @@ def test_a_record_is_committed_before_its_call_returns(mods, job, appdir, upto, 
 
 
 # The program imports its modules again after a failing call: SQLite keeps the journal's VFS of the
-# first import, which must still be there, and a journal made anew still has its folder synced.
-def test_records_go_on_through_the_kept_journal_after_the_modules_are_imported_again(mods, job, workdir):
+# first import, which must still be there, and the records go on through it, also once another
+# connection deleted the journal. (That the folder is synced for the journal made anew then is for
+# test_crash_states.py to show: its run imports the modules again before such a journal.)
+def test_records_go_on_through_the_kept_journal_after_the_modules_are_imported_and_it_is_deleted(mods, job, workdir):
     call(mods, "sync", "demo.pcb")
     for name in ("base", "database"):
         reimport(name)
@@ -60,6 +63,34 @@ def test_records_go_on_through_the_kept_journal_after_the_modules_are_imported_a
     row = database.work_strategy("next-action")["1"]
     database.work_strategy("set-comp-done", "", row)
     assert state_of(job, "R1") == "Done" and os.path.exists(str(job) + "-journal")
+
+
+def _held_open(identity):
+    """Whether a descriptor of this process holds the file of that (device, inode)."""
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            found = os.stat("/proc/self/fd/" + fd)
+        except OSError:
+            continue
+        if (found.st_dev, found.st_ino) == identity:
+            return True
+    return False
+
+
+# The journal the strategy made is held open: once another connection deleted it, its inode number
+# is given to no file made anew under its name, so a journal there is never taken for it. It is let
+# go when another takes its place, and as soon as its job is removed.
+def test_the_kept_journal_is_held_until_it_is_deleted_or_its_job_removed(mods, job, workdir):
+    journal = str(job) + "-journal"
+    call(mods, "sync", "demo.pcb")
+    first = mods.base._identity(journal)
+    os.remove(journal)  # as another connection's commit
+    assert not inodes.make_under(journal, first[1], lambda path: open(path, "w").close())
+    call(mods, "next-action"), call(mods, "affine-panel-ok")  # a record through the journal found there
+    second = mods.base._identity(journal)
+    assert not _held_open(first) and _held_open(second)
+    assert mods.file.file_opt("remove", "demo.pcb") == "ok"
+    assert not _held_open(second)
 
 
 def _kept_connection(mods, path):

@@ -1,11 +1,14 @@
 """The run strategy and the run log on a small job: five components on two panels with panel marks,
 one of them skipped; head 1 carries CN040, head 2 CN065, the bank holds CN100."""
 import json
+import os
 import pathlib
+import shutil
 import sqlite3
 
 import pytest
 
+import inodes
 from conftest import make_db, reimport
 
 SQL = pathlib.Path(__file__).resolve().parents[2] / "install" / "sql"
@@ -541,16 +544,82 @@ def test_a_failed_call_keeps_the_rows_handed_out(mods, job, failure):
     assert call(mods, "next-action") == {"action": "pause", "tip": "pick-fail", "row": 0}  # PickRetry 2
 
 
-def test_handed_out_rows_are_not_taken_over_by_a_job_file_copied_in(mods, job, workdir):
-    import os
-    import shutil
-    call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+def _renamed_over(mods, job, workdir):
+    """A copy of the job renamed over it while it exists: another inode."""
     shutil.copy(str(job), str(workdir / "copy.pcb"))
-    os.replace(str(workdir / "copy.pcb"), str(job))  # another file now: its rows were handed out by none
-    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
-    assert sql(job, "SELECT max(Attempts) FROM RunComp") == [(0,)]
+    os.replace(str(workdir / "copy.pcb"), str(job))
+    return True
+
+
+def _deleted_and_made_again(make):
+    """The job deleted (its sidecars too, by the remove verb) once the failed call closed its
+    connection, so that nothing holds its inode, and made again by `make` under that inode number
+    where the file system gives it; whether it did. A copy on a medium is taken before."""
+    def change(mods, job, workdir):
+        _failed_call(mods, job)
+        inode = os.stat(str(job)).st_ino
+        medium = workdir / "medium.pcb"
+        if medium.exists():
+            medium.unlink()
+        assert mods.file.file_opt("export", "demo.pcb", str(medium)) == "ok"
+        assert mods.file.file_opt("remove", "demo.pcb") == "ok"
+        return inodes.make_under(str(job), inode, lambda path: make(mods, workdir, path))
+    return change
+
+
+def _another_job_copied_in(mods, workdir, path):
+    shutil.copy(str(workdir / "other.pcb"), path)
+
+
+def _imported_again(mods, workdir, path):
+    template = mods.base.app_dir() + "workfile.temp"  # what an import checks the file against
+    if not os.path.exists(template):
+        make_db(template, (SQL / "seed" / "workfile.sql").read_text())
+    assert mods.file.file_opt("import", str(workdir / "medium.pcb"), os.path.basename(path)) == "ok"
+
+
+# The rows an "assemble" handed out belong to the job file it read; a file that takes the job's name
+# afterwards, also one that gets the deleted file's inode number, counts no failed attempt for them.
+# Other programs on the machine may take a freed number first: a few rounds, until one gets it.
+@pytest.mark.parametrize("change, then", [
+    (_renamed_over, "assemble"),
+    # another job in a pass of its own
+    (_deleted_and_made_again(_another_job_copied_in), "affine-panel"),
+    # the same job back from a medium: a job file of its own all the same
+    (_deleted_and_made_again(_imported_again), "assemble"),
+], ids=["renamed over", "another job copied in", "exported and imported again"])
+def test_handed_out_rows_are_not_taken_over_by_a_job_file_made_anew(mods, job, workdir, change, then):
+    shutil.copy(str(job), str(workdir / "other.pcb"))
+    call(mods, "sync", "other.pcb")
+    for _ in range(4):
+        call(mods, "sync", "demo.pcb")
+        call(mods, "next-action"), call(mods, "affine-panel-ok")
+        assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+        reused = change(mods, job, workdir)
+        assert call(mods, "next-action")["action"] == then
+        assert sql(job, "SELECT max(Attempts) FROM RunComp") == [(0,)]
+        if reused:
+            return
+    pytest.skip("the file system gave the deleted job's inode number to no new file")
+
+
+def _copied_outside(mods, workdir):
+    shutil.copy(str(workdir / "demo.pcb"), str(workdir / "demo_copy.pcb"))
+
+
+def _copied_by_the_pages(mods, workdir):
+    assert mods.file.file_opt("copy", "demo.pcb") == "ok"
+
+
+# Each job file has a name of its own in its run state: a copy is named anew, whoever made it.
+@pytest.mark.parametrize("copy", [_copied_outside, _copied_by_the_pages], ids=["outside", "by the pages"])
+def test_a_copy_of_a_job_file_is_named_anew(mods, job, workdir, copy):
+    call(mods, "sync", "demo.pcb")
+    copy(mods, workdir)
+    call(mods, "work-status", "demo_copy.pcb")
+    names = [sql(workdir / n, "SELECT Value FROM RunJob WHERE Name = 'FileId'") for n in ("demo.pcb", "demo_copy.pcb")]
+    assert all(len(found) == 1 and found[0][0] for found in names)
+    assert names[0] != names[1]
 
 
 def test_rows_to_place_are_the_pending_rows_in_placing_order(mods, job):
