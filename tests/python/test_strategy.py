@@ -30,9 +30,10 @@ JOB = """
 INSERT INTO Materiel (Name, Footprint, Stack, PickRetry, Skip) VALUES
   ('10K', 'R0402', 'LeftStack1', 2, 'False'), ('1u', 'C0603', 'LeftStack2', 3, 'False'),
   ('Q', 'SOT23', 'RightStack1', 3, 'False');
-INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES
-  ('R1', '10K', 'R0402', 'False', '1'), ('C1', '1u', 'C0603', 'False', '1'), ('Q1', 'Q', 'SOT23', 'True', '1'),
-  ('R2', '10K', 'R0402', 'False', '2'), ('C2', '1u', 'C0603', 'False', '2');
+INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel, X, Y, Rotation) VALUES
+  ('R1', '10K', 'R0402', 'False', '1', 5, 5, 0), ('C1', '1u', 'C0603', 'False', '1', 10, 5, 90),
+  ('Q1', 'Q', 'SOT23', 'True', '1', 15, 5, 0),
+  ('R2', '10K', 'R0402', 'False', '2', 55, 5, 0), ('C2', '1u', 'C0603', 'False', '2', 60, 5, 90);
 UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType';
 INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES
   ('PanelUnit', 1, 0, 0, 0, '0', 'False'), ('PanelUnit', 2, 0, 50, 0, '0', 'False'),
