@@ -116,7 +116,7 @@ cv::Point2d centreOf(const Match& m, cv::Size templ)
     return m.topLeft + cv::Point2d((templ.width - 1) / 2.0, (templ.height - 1) / 2.0);
 }
 
-void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found)
+void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found, double minScore)
 {
     // Second differences in both directions: flat ground and straight ramps answer 0, white noise
     // of deviation s answers with deviation 6 s.
@@ -125,7 +125,7 @@ void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found)
     const cv::Rect all(0, 0, image.cols, image.rows);
     for (Match& m : found) {
         const cv::Rect window = cv::Rect(cv::Point(cvRound(m.topLeft.x), cvRound(m.topLeft.y)), templ) & all;
-        if (m.score <= 0 || window.width < 3 || window.height < 3)
+        if (m.score < minScore || m.score <= 0 || window.width < 3 || window.height < 3)
             continue;
         cv::Mat pixels, second;
         image(window).convertTo(pixels, CV_32F);

@@ -32,8 +32,9 @@ std::vector<Match> candidates(const cv::Mat& image, const cv::Mat& templ, int co
 // takes: the score divided by sqrt(1 - noise variance / window variance). The noise is measured in
 // the window itself, from the median response of a second-difference filter (a mark's edges are too
 // few of the window's pixels to move the median), so a faint or grainy mark is weighed by its shape,
-// not by how clearly the camera saw it.
-void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found);
+// not by how clearly the camera saw it. Places scoring below `minScore` compete on nothing and are
+// left unweighed.
+void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found, double minScore);
 // The place meant among `found`: of those reaching `minScore` and matching within `margin` of the
 // best, the one whose template centre lies nearest `aim`, the point the camera was sent to. A
 // look-alike beside the mark would otherwise win on a better score and pull the camera off the mark,
@@ -41,10 +42,12 @@ void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found)
 // `apart` times as far from `aim`. A place that matches much worse than the best (a ring of the
 // mark's shape alone) competes on neither: it is not the mark, nor can it hide the mark. "Matches" is
 // weighed by the correlation without noise where weighNoise has given it: noise lowers the score of
-// a mark seen faintly or through grain far more than that of a crisp look-alike, and on the scores as
-// seen such a mark would drop out beside the look-alike (a far look-alike then taken, a near partial
-// one then found about as near as the mark). Without noise the shape tells: a mark of any clarity
-// matches in full, a look-alike that is only part of the mark matches in part.
+// a mark seen faintly or through grain far more than that of a crisp look-alike, so on the scores as
+// seen a grainy mark at the aim drops out beside a crisp look-alike farther off (the look-alike is
+// taken), and a faint mark comes within the margin of a bold look-alike of part of its shape (both
+// compete, and about as near, neither is taken). Without noise the shape tells: a mark of any clarity
+// matches in full, a look-alike that is only part of the mark matches in part. `minScore` still
+// bounds what is seen at all, on the score as seen.
 struct Choice
 {
     const Match* nearest = nullptr;

@@ -39,7 +39,7 @@ void matchBody(Context& ctx)
 
     const cv::Mat grey = correlate::grey(image);
     std::vector<correlate::Match> found = correlate::candidates(grey, correlate::grey(templ), kCandidates);
-    correlate::weighNoise(grey, templ.size(), found);
+    correlate::weighNoise(grey, templ.size(), found, minScore);
     const correlate::Choice choice = correlate::nearest(found, templ.size(), centre, minScore, apart, margin);
     const correlate::Match* chosen = choice.chosen();
 
