@@ -1883,6 +1883,12 @@ def _fits(comp, nozzle):
     return nozzle is not None and nozzle in _types(comp["NozzleTypes"])
 
 
+def _is_pair(value):
+    """A taught point and its mark as found: four finite numbers."""
+    return (isinstance(value, list) and len(value) == 4
+            and all(isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v) for v in value))
+
+
 class _Strategy:
     def __init__(self, run):
         self.run = run
@@ -2016,7 +2022,8 @@ class _Strategy:
         pairs or more, a shift over one), or None when the pass has found none."""
         current = {(base.to_float(x), base.to_float(y)) for x, y in self.run.db.execute(
             "SELECT X, Y FROM PCB WHERE Name IN ('PcbFiducial', 'PanelFiducial')")}
-        pairs = [p for panel in self._found().values() for p in panel if (p[0], p[1]) in current]
+        pairs = [p for panel in self._found().values() if isinstance(panel, list) for p in panel
+                 if _is_pair(p) and (p[0], p[1]) in current]
         if not pairs:
             return None
         src, dst = [p[:2] for p in pairs], [p[2:] for p in pairs]

@@ -382,6 +382,13 @@ def test_marks_found_are_kept_for_the_pass(mods, job, then, aimed):
         assert "aims" not in again
 
 
+def test_marks_found_that_do_not_read_teach_nothing(mods, job):
+    call(mods, "sync", "demo.pcb")
+    _anchor(mods)
+    sql(job, "UPDATE RunJob SET Value = ? WHERE Name = 'Marks'", ('{"1": [[1.5, 2.0, "x", 3], 7], "2": 5}',))
+    assert "aims" not in _anchor(mods)
+
+
 def test_a_panel_anchored_again_replaces_its_marks(mods, job):
     call(mods, "sync", "demo.pcb")
     first = _anchor(mods, [_board(p, 3.0) for p in [[1.5, 2.0], [30.0, 20.0]]])
