@@ -834,10 +834,11 @@ RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_co
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 
 # Values of RunJob: the pass in progress ("1"), the current panel, the anchored panel ("" none), the
-# service action awaiting its completion verb, and whether the origin was corrected (for the pass,
-# or the key of the panel it was corrected for). A "LastAssemble" row of an older file is left as
-# it is and read no more (see _handed_out).
-_JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": ""}
+# service action awaiting its completion verb, whether the origin was corrected (for the pass, or
+# the key of the panel it was corrected for), and the marks the pass found on the board (see
+# _Strategy._aims). A "LastAssemble" row of an older file is left as it is and read no more (see
+# _handed_out).
+_JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": "", "Marks": ""}
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
 # comparison that found the lists agreeing ("" none).
 _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
@@ -1296,6 +1297,12 @@ def _fits(comp, nozzle):
     return nozzle is not None and nozzle in _types(comp["NozzleTypes"])
 
 
+def _is_pair(value):
+    """A taught point and its mark as found: four finite numbers."""
+    return (isinstance(value, list) and len(value) == 4
+            and all(isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v) for v in value))
+
+
 class _Strategy:
     def __init__(self, run):
         self.run = run
@@ -1401,17 +1408,77 @@ class _Strategy:
             return {"action": "origin-fix"}
         if not key or run.get("Anchored") == key:
             return None
-        name = "PcbFiducial" if kind == "Pcb" else "PanelFiducial"
-        marks = run.db.execute("SELECT X, Y, Type FROM PCB WHERE Name = ? AND (? = 'PcbFiducial' OR Value = ?)"
-                               " ORDER BY CAST([Index] AS INTEGER), rowid", (name, name, str(panel))).fetchall()
+        marks = self._marks(kind, panel)
         if not marks:
             return None
         default = run.db.execute("SELECT Value FROM PCB WHERE Name = 'FiducialTemp'").fetchone()
         default = str(default[0]) if default and default[0] is not None else ""
         run.put("Awaiting", "affine:" + key)
-        return {"action": "affine-panel", "id": panel,
-                "pts": [[base.to_float(m["X"]), base.to_float(m["Y"])] for m in marks],
-                "tmp": [str(m["Type"]) if m["Type"] else default for m in marks]}
+        taught = [[base.to_float(m["X"]), base.to_float(m["Y"])] for m in marks]
+        answer = {"action": "affine-panel", "id": panel, "pts": taught,
+                  "tmp": [str(m["Type"]) if m["Type"] else default for m in marks]}
+        aims = self._aims(taught)
+        if aims is not None:
+            answer["aims"] = aims
+        return answer
+
+    def _marks(self, kind, panel):
+        name = "PcbFiducial" if kind == "Pcb" else "PanelFiducial"
+        return self.run.db.execute("SELECT X, Y, Type FROM PCB WHERE Name = ? AND (? = 'PcbFiducial' OR Value = ?)"
+                                   " ORDER BY CAST([Index] AS INTEGER), rowid", (name, name, str(panel))).fetchall()
+
+    # -- where the marks are sought --
+    # Each anchoring of the pass records its marks: where they were taught and where they were
+    # found, by panel ("Marks", the newest anchoring of a panel replacing its older one). A board
+    # lies turned and shifted as a whole, so what the marks found so far say of it says where the
+    # next panel's marks are: far better than where they were taught once the board is turned (a
+    # turn of one degree moves a mark 150 mm away by 2.6 mm, nearer a neighbour panel's mark than
+    # its own). The marks found are kept for the pass: a run resumed on the half-made board goes on
+    # with them, a new pass (a new board) starts without. Only marks still taught where they were
+    # count: marks taught again describe the board in other terms.
+    def _found(self):
+        text = self.run.get("Marks")
+        try:
+            found = json.loads(text) if text else {}
+        except ValueError:
+            found = {}
+        return found if isinstance(found, dict) else {}
+
+    def _aims(self, taught):
+        """Where the taught points lie by the fit of every mark found so far (a similarity over two
+        pairs or more, a shift over one), or None when the pass has found none."""
+        current = {(base.to_float(x), base.to_float(y)) for x, y in self.run.db.execute(
+            "SELECT X, Y FROM PCB WHERE Name IN ('PcbFiducial', 'PanelFiducial')")}
+        pairs = [p for panel in self._found().values() if isinstance(panel, list) for p in panel
+                 if _is_pair(p) and (p[0], p[1]) in current]
+        if not pairs:
+            return None
+        src, dst = [p[:2] for p in pairs], [p[2:] for p in pairs]
+        try:
+            a, d, c, f = base._similarity(src, dst)
+        except ValueError:  # one mark, or all on one point: the board's shift alone
+            n = float(len(pairs))
+            a, d = 1.0, 0.0
+            c = sum(u - x for (x, _), (u, _) in zip(src, dst)) / n
+            f = sum(v - y for (_, y), (_, v) in zip(src, dst)) / n
+        return [[a * x - d * y + c + 0.0, d * x + a * y + f + 0.0] for x, y in taught]
+
+    def _record_found(self, key, found):
+        """The marks of the panel `key` as the anchoring found them, paired with where they were
+        taught; found points that do not pair up with the panel's marks teach nothing."""
+        kind = self.run.fiducial_type()
+        taught = [[base.to_float(m["X"]), base.to_float(m["Y"])]
+                  for m in self._marks(kind, 1 if key == "pcb" else key)]
+        try:
+            points = [list(base._point(p)) for p in found]
+        except (TypeError, ValueError):
+            points = None
+        if points is None or len(points) != len(taught):
+            base.log("work_strategy: marks found on panel %s not recorded: %r" % (key, found))
+            return
+        kept = self._found()
+        kept[key] = [t + p for t, p in zip(taught, points)]
+        self.run.put("Marks", json.dumps(kept, sort_keys=True))
 
     def _assemble(self, comp, panel):
         run = self.run
@@ -1446,7 +1513,7 @@ class _Strategy:
         return enabled[-1] if len(enabled) > 1 else enabled[0]
 
     # -- completions and operator verbs --
-    def completed(self, what):
+    def completed(self, what, found=None):
         run = self.run
         awaiting = run.get("Awaiting")
         run.put("Awaiting", "")
@@ -1454,6 +1521,8 @@ class _Strategy:
             run.put("OriginFixed", awaiting.split(":", 1)[1])
         elif what == "affine" and awaiting.startswith("affine:"):
             run.put("Anchored", awaiting.split(":", 1)[1])
+            if found is not None:
+                self._record_found(awaiting.split(":", 1)[1], found)
 
     def comp_done(self, row):
         rowid = self.run.rowid_of(row)
@@ -1558,7 +1627,8 @@ _VERBS = {
     # The rows the run will still place, in the order it places them: what Run checks before it moves.
     "rows-to-place": (1, lambda s: s.rows_to_place()),
     "origin-fix-done": (0, lambda s: s.completed("origin")),
-    "affine-panel-ok": (0, lambda s: s.completed("affine")),
+    # With the marks as the anchoring found them (a list of points, in the order of "pts"), or none.
+    "affine-panel-ok": ((0, 1), lambda s: s.completed("affine")),
     "replace-nozzle-done": (0, lambda s: s.completed("nozzle")),
     "start-from-comp": (2, None),
     "skip-comp": (2, None),
@@ -1572,8 +1642,8 @@ def work_strategy(verb, *args):
     if verb not in _VERBS:
         raise ValueError("unknown strategy verb %r" % (verb,))
     count, action = _VERBS[verb]
-    if len(args) != count:
-        raise ValueError("%s takes %d arguments, got %d" % (verb, count, len(args)))
+    if len(args) not in (count if isinstance(count, tuple) else (count,)):
+        raise ValueError("%s takes %s arguments, got %d" % (verb, count, len(args)))
     if verb == "sync":
         _remember_job(base.check_name(args[0]))
     unnamed = verb in ("set-comp-done", "set-comp-placing")
@@ -1598,6 +1668,8 @@ def work_strategy(verb, *args):
         action = lambda s: s.run.set_state([s.run.rowid_of(row)], STATE_LEFT)  # noqa: E731
     elif verb == "skip-stack":
         action = lambda s: s.skip_stack(row)  # noqa: E731
+    elif verb == "affine-panel-ok" and args:
+        action = lambda s: s.completed("affine", args[0])  # noqa: E731
     answer = _strategy_call(name, action)
     return "" if answer is None else answer
 

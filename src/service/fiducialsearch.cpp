@@ -68,7 +68,7 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
             return;
         }
         matchCnt = 0;
-        pos = src.at(listCnt);
+        pos = aims.isEmpty() ? src.at(listCnt) : aims.at(listCnt);
         emit chkCnt->end();
     });
     loc->startWith([this]() {
@@ -105,29 +105,35 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
     exitWith([this]() { video.close(); });
 }
 
-void FiducialSearch::load(const QVariant& points, const QVariant& templates)
+void FiducialSearch::load(const QVariant& points, const QVariant& templates, const QVariant& aimedAt)
 {
     src.clear();
     dst.clear();
     tmp.clear();
+    aims.clear();
     result.clear();
     listCnt = 0;
     loaded = true;
-    for (const QVariant& v : points.toList()) {
-        QPointF p;
-        loaded = loaded && SecurityRequest::pointOf(v, &p);
-        src.append(p);
-    }
+    const auto pointsOf = [this](const QVariant& list, QList<QPointF>* into) {
+        for (const QVariant& v : list.toList()) {
+            QPointF p;
+            loaded = loaded && SecurityRequest::pointOf(v, &p);
+            into->append(p);
+        }
+    };
+    pointsOf(points, &src);
+    pointsOf(aimedAt, &aims);
     for (const QVariant& v : templates.toList())
         tmp.append(v.toString());
-    loaded = loaded && points.canConvert<QVariantList>() && templates.canConvert<QVariantList>() && src.size() == tmp.size();
+    loaded = loaded && points.canConvert<QVariantList>() && templates.canConvert<QVariantList>() && src.size() == tmp.size()
+             && (aims.isEmpty() || aims.size() == src.size());
 }
 
 bool FiducialSearch::prepare()
 {
     temps.clear();
     if (!loaded) {
-        fail(QStringLiteral("%1 points and %2 templates do not pair up").arg(src.size()).arg(tmp.size()));
+        fail(QStringLiteral("%1 points, %2 templates and %3 aims do not pair up").arg(src.size()).arg(tmp.size()).arg(aims.size()));
         return false;
     }
     for (int i = 0; i < tmp.size(); ++i) {

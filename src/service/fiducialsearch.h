@@ -6,6 +6,10 @@
 // match corrects the point first, so the accepted point is the corrected one). From the ideal and the
 // measured points it gets the board's transformation and its rotation from the installed Python.
 //
+// A caller that knows the board's pose from marks found before may give aims, one for each point:
+// the camera is sent there first, and a neighbouring mark as near as the point's own cannot be
+// taken for it; the measured points are still set against the ideal ones.
+//
 // The step is the whole run between a request taken and its answer; its hosts differ only in what
 // `behavior` and the protection step express: the safety service's affine request protects the heads
 // itself and drops a frame, the special affine alignment asks the safety service for the protection
@@ -46,9 +50,11 @@ public:
         int openDelay = -1;    // the video's open delay; negative: the video service's default
     } behavior;
 
-    // Takes a request's points and templates (one base64 PNG per point); what cannot be searched is
-    // answered "ok" false when the step runs, before anything moves.
-    void load(const QVariant& points, const QVariant& templates);
+    // Takes a request's points and templates (one base64 PNG per point) and, where the caller knows
+    // better than the points where the marks lie, the aims: one point each, where the camera first
+    // looks for it (the transformation is still the one from the points to the marks found). What
+    // cannot be searched is answered "ok" false when the step runs, before anything moves.
+    void load(const QVariant& points, const QVariant& templates, const QVariant& aims = QVariant());
 
     int listCnt = 0;      // the point being measured
     int matchCnt = 0;     // matches made at that point
@@ -56,6 +62,7 @@ public:
     bool matched = false; // the last match accepted the point
     QList<QPointF> src;   // ideal points
     QList<QPointF> dst;   // measured points
+    QList<QPointF> aims;  // where each point is first looked for (none: at the point itself)
     QStringList tmp;      // templates
     QVariantMap result;
 

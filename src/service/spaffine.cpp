@@ -35,7 +35,10 @@ SpAffine::SpAffine(QState* parent)
             stopRun();
             return;
         }
-        startRun([this]() { affine->load(special()->affinePtsGet(), special()->affineTmpGet()); });
+        startRun([this]() {
+            affine->load(special()->affinePtsGet(), special()->affineTmpGet(), special()->affineAimsGet());
+            special()->affineAimsSet({});
+        });
     });
     affine->enterWith([]() { openBlock(tr("锚定...")); });
     affine->exitWith([this]() {

@@ -185,7 +185,8 @@ WorkActive::WorkActive(QState* parent)
             return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
         assembly()->affineSet(out.value(QStringLiteral("affine")).toString());
         assembly()->affineAngleSet(out.value(QStringLiteral("affineAngle")).toDouble());
-        strategy(QStringLiteral("affine-panel-ok"));
+        // The marks as found: the strategy seeks the next panels' marks where they put the board.
+        strategy(QStringLiteral("affine-panel-ok"), {out.value(QStringLiteral("pts"))});
         emit waitAffine->end();
     });
     connect(special(), &SpecialEvent::rplNzlBusyChanged, this, [this](bool busy) {
@@ -391,6 +392,11 @@ QString WorkActive::refusal(const QVariant& reply)
         if (!isInt(m.value(QStringLiteral("id"))) || !toPoints(m.value(QStringLiteral("pts")), nullptr)
             || m.value(QStringLiteral("tmp")).type() != QVariant::List)
             return QStringLiteral("an anchoring without a panel, points or templates");
+        // Aims that do not pair up with the points would send the camera after other marks.
+        const QVariant aims = m.value(QStringLiteral("aims"));
+        if (m.contains(QStringLiteral("aims"))
+            && (!toPoints(aims, nullptr) || aims.toList().size() != m.value(QStringLiteral("pts")).toList().size()))
+            return QStringLiteral("an anchoring whose aims do not pair up with its points");
         return QString();
     }
     if (action == QLatin1String("replace-nozzle")) {
@@ -455,11 +461,13 @@ void WorkActive::dispatch(const QVariantMap& reply)
     if (action == QLatin1String("origin-fix")) {
         special()->originFixBusySet(true);
     } else if (action == QLatin1String("affine-panel")) {
-        QVariantList points;
+        QVariantList points, aims;
         toPoints(reply.value(QStringLiteral("pts")), &points);
+        toPoints(reply.value(QStringLiteral("aims")), &aims);
         work()->currentPanelNumSet(reply.value(QStringLiteral("id")).toInt());
         special()->affinePtsSet(points);
         special()->affineTmpSet(reply.value(QStringLiteral("tmp")).toList());
+        special()->affineAimsSet(aims);
         special()->affineBusySet(true);
     } else if (action == QLatin1String("replace-nozzle")) {
         special()->rplNzlChlSet(reply.value(QStringLiteral("chl")).toInt());

@@ -306,9 +306,106 @@ def test_fiducial_kinds(mods, job):
     assert answers[0]["action"] == "affine-panel"
 
 
+# The board of these anchorings lies turned by 1.1 degrees about (10, 5) and shifted by (0.6, -0.2).
+def _board(point, degrees=1.1):
+    import math
+    r = math.radians(degrees)
+    x, y = point[0] - 10, point[1] - 5
+    return [10 + math.cos(r) * x - math.sin(r) * y + 0.6, 5 + math.sin(r) * x + math.cos(r) * y - 0.2]
+
+
+def _anchor(mods, found=True):
+    """The next anchoring, answered as the program answers a successful one: with the marks where
+    the board has them, or (found False) with nothing."""
+    answer = call(mods, "next-action")
+    while answer["action"] != "affine-panel":
+        for key in ("1", "2"):
+            if key in answer:
+                call(mods, "set-comp-done", "", answer[key])
+        answer = call(mods, "next-action")
+    if found is True:
+        call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]])
+    elif found is False:
+        call(mods, "affine-panel-ok")
+    else:
+        call(mods, "affine-panel-ok", found)
+    return answer
+
+
+def _near(points, wanted):
+    return len(points) == len(wanted) and all(abs(a - b) < 1e-9 for p, q in zip(points, wanted) for a, b in zip(p, q))
+
+
+# Once a panel is anchored, the next panels' marks are sought where the marks found so far put them
+# ("aims"), the transformation still taken from where they were taught ("pts"); the first panel's
+# where they were taught. Marks that cannot be paired with the panel's teach nothing.
+@pytest.mark.parametrize("found, aimed", [
+    (True, True),
+    (False, False),
+    ([[1.0, 2.0]], False),  # one point for two marks
+    ([[1.0, 2.0], ["a", 3]], False),
+    ("nonsense", False),
+], ids=["marks found", "nothing reported", "too few", "not a point", "not points"])
+def test_later_panels_are_sought_where_the_board_lies(mods, job, found, aimed):
+    call(mods, "sync", "demo.pcb")
+    first = _anchor(mods, found)
+    assert "aims" not in first and first["pts"] == [[1.5, 2.0], [30.0, 20.0]]
+    second = _anchor(mods)
+    assert second["id"] == 2 and second["pts"] == [[51.5, 2.0], [80.0, 20.0]]
+    if aimed:
+        assert _near(second["aims"], [_board(p) for p in second["pts"]])
+    else:
+        assert "aims" not in second
+
+
+# The marks found belong to the pass: a run resumed on the half-made board seeks even its first
+# panel where the board lies (the fit over every mark found, here both panels'); a new pass, and marks
+# taught again since they were found, start from where the marks were taught.
+@pytest.mark.parametrize("then, aimed", [
+    ("resume", True), ("new pass", False), ("marks taught again", False), ("one panel taught again", True),
+])
+def test_marks_found_are_kept_for_the_pass(mods, job, then, aimed):
+    call(mods, "sync", "demo.pcb")
+    _anchor(mods)
+    _anchor(mods)
+    answer = call(mods, "next-action")
+    call(mods, "set-comp-placing", "", answer["1"])
+    call(mods, "set-comp-done", "", answer["1"])
+    if then == "new pass":
+        call(mods, "set-over", "demo.pcb")
+    elif then == "marks taught again":
+        sql(job, "UPDATE PCB SET X = X + 0.25 WHERE Name = 'PanelFiducial'")
+    elif then == "one panel taught again":
+        sql(job, "UPDATE PCB SET X = X + 0.25 WHERE Name = 'PanelFiducial' AND Value = '1'")
+    call(mods, "sync", "demo.pcb")
+    again = call(mods, "next-action")
+    assert again["action"] == "affine-panel"
+    if aimed:
+        assert _near(again["aims"], [_board(p) for p in again["pts"]])
+    else:
+        assert "aims" not in again
+
+
+def test_marks_found_that_do_not_read_teach_nothing(mods, job):
+    call(mods, "sync", "demo.pcb")
+    _anchor(mods)
+    sql(job, "UPDATE RunJob SET Value = ? WHERE Name = 'Marks'", ('{"1": [[1.5, 2.0, "x", 3], 7], "2": 5}',))
+    assert "aims" not in _anchor(mods)
+
+
+def test_a_panel_anchored_again_replaces_its_marks(mods, job):
+    call(mods, "sync", "demo.pcb")
+    first = _anchor(mods, [_board(p, 3.0) for p in [[1.5, 2.0], [30.0, 20.0]]])
+    call(mods, "sync", "demo.pcb")  # resumed: panel 1 anchored again, now where the board lies
+    again = _anchor(mods)
+    assert again["id"] == first["id"] and _near(again["aims"], [_board(p, 3.0) for p in again["pts"]])
+    assert _near(_anchor(mods)["aims"], [_board(p) for p in [[51.5, 2.0], [80.0, 20.0]]])
+
+
 def test_junk_calls_fail(mods, job):
     call(mods, "sync", "demo.pcb")
-    for args in [("nope",), ("next-action", "x"), ("set-comp-done", "", 17), ("skip-comp", "../x.pcb", 0)]:
+    for args in [("nope",), ("next-action", "x"), ("set-comp-done", "", 17), ("skip-comp", "../x.pcb", 0),
+                 ("affine-panel-ok", [], [])]:
         with pytest.raises(Exception):
             call(mods, *args)
 

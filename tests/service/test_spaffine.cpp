@@ -106,13 +106,17 @@ private slots:
     void unusableRequestsMoveNothing();
     void startDuringTheRunChangesNothing();
     void stopDuringTheSecondPoint();
+    void searchedAtTheAims_data();
+    void searchedAtTheAims();
     void gates_data();
     void gates();
 
 private:
-    bool run(const QList<QPointF>& points, const QVariantList& templates = {}, int ms = 30000)
+    bool run(const QList<QPointF>& points, const QVariantList& templates = {}, int ms = 30000,
+             const QList<QPointF>& aims = {})
     {
         special()->affinePtsSet(asList(points));
+        special()->affineAimsSet(asList(aims));
         special()->affineTmpSet(templates.isEmpty() ? copies(points.size(), temp) : templates);
         special()->affineBusySet(true);
         return waitUntil([]() { return !special()->affineBusyGet(); }, ms);
@@ -236,6 +240,51 @@ void TestSpAffine::stopDuringTheSecondPoint()
     // The service's own clearing of the flag did not end anything later.
     spin(100);
     QVERIFY(service()->wait->active());
+}
+
+void TestSpAffine::searchedAtTheAims_data()
+{
+    QTest::addColumn<int>("aims"); // how many of the true marks are given as aims
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("at the points") << 0 << false;
+    QTest::newRow("at the aims") << 2 << true;
+    QTest::newRow("aims for one point of two") << 1 << false;
+}
+
+// A board 3.1 mm off its taught place, each mark with a neighbour's 7 mm beyond it: seen from the
+// taught point the neighbour's mark lies about as near as its own, and the search stops. Sent where
+// the board lies, the camera finds each mark at once, and the transformation is still the one from
+// the taught points; the aims serve that one run.
+void TestSpAffine::searchedAtTheAims()
+{
+    QFETCH(int, aims);
+    QFETCH(bool, ok);
+    const QPointF off(0.3, 3.1), neighbour(0, -7);
+    const QList<QPointF> truth{Ideal[0] + off, Ideal[1] + off};
+    rig->setFiducials(marksAt({truth[0], truth[1], truth[0] + neighbour, truth[1] + neighbour}));
+    QList<QPointF> aimed;
+    for (int i = 0; i < aims; ++i)
+        aimed << truth[i] + QPointF(0.01, -0.01);
+    QVERIFY(run(Ideal, {}, 30000, aimed));
+    QVERIFY(special()->affineAimsGet().isEmpty());
+    const QVariantMap out = special()->affineOutGet();
+    QCOMPARE(out.value("ok").toBool(), ok);
+    if (aims == 1)
+        QCOMPARE(gantryMoves(rig->services.core()), 0);
+    if (!ok)
+        return;
+    QCOMPARE(gantryMoves(rig->services.core()), 2);
+    const QVariantList pts = out.value("pts").toList();
+    QCOMPARE(pts.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(distance(pts[i].toPointF(), truth[i]) <= Pixel);
+        QVERIFY(distance(apply(out.value("affine").toString(), Ideal[i]), pts[i].toPointF()) <= 0.005);
+    }
+    QVERIFY(std::fabs(out.value("affineAngle").toDouble()) <= 0.01);
+    // The next caller that gives no aims is searched at its points.
+    rig->setFiducials(marksAt(Ideal));
+    QVERIFY(run(Ideal));
+    QVERIFY(special()->affineOutGet().value("ok").toBool());
 }
 
 void TestSpAffine::gates_data()

@@ -93,22 +93,27 @@ void drawDotGrid(cv::Mat& picture, cv::Point2d centre, double pitch, double diam
         }
 }
 
-const cv::Scalar kMarkInk(30, 30, 30);
-
-void drawMarkRing(cv::Mat& picture, cv::Point2d c)
+void drawMarkRing(cv::Mat& picture, cv::Point2d c, int ink)
 {
-    cv::circle(picture, fixed(c), cvRound(60 * kOne), kMarkInk, 10, cv::LINE_AA, kShift);
+    cv::circle(picture, fixed(c), cvRound(60 * kOne), cv::Scalar::all(ink), 10, cv::LINE_AA, kShift);
 }
 
-void drawMark(cv::Mat& picture, cv::Point2d c)
+void drawMark(cv::Mat& picture, cv::Point2d c, int grey)
 {
-    const cv::Scalar& ink = kMarkInk;
-    drawMarkRing(picture, c);
+    const cv::Scalar ink = cv::Scalar::all(grey);
+    drawMarkRing(picture, c, grey);
     cv::line(picture, fixed(c + cv::Point2d(-85, 0)), fixed(c + cv::Point2d(85, 0)), ink, 8, cv::LINE_AA, kShift);
     cv::line(picture, fixed(c + cv::Point2d(0, -85)), fixed(c + cv::Point2d(0, 85)), ink, 8, cv::LINE_AA, kShift);
     const cv::Point notch[4] = {fixed(c + cv::Point2d(20, -45)), fixed(c + cv::Point2d(45, -45)),
                                 fixed(c + cv::Point2d(45, -20)), fixed(c + cv::Point2d(20, -20))};
     cv::fillConvexPoly(picture, notch, 4, ink, cv::LINE_AA, kShift);
+}
+
+void drawRingAndDisc(cv::Mat& picture, cv::Point2d c)
+{
+    drawMarkRing(picture, c);
+    cv::circle(picture, fixed(c + cv::Point2d(32.5, -32.5)), cvRound(16 * kOne), cv::Scalar::all(30), cv::FILLED,
+               cv::LINE_AA, kShift);
 }
 
 cv::Mat markTemplate(int side)

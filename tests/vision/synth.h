@@ -23,10 +23,13 @@ void drawDotGrid(cv::Mat& picture, cv::Point2d centre, double pitch, double diam
                  int ink);
 
 // The origin-style mark (a ring with a cross and a notch, so it has one best place) centred at
-// `centre`, dark on light.
-void drawMark(cv::Mat& picture, cv::Point2d centre);
+// `centre`, dark on light; a lighter `ink` draws it faintly.
+void drawMark(cv::Mat& picture, cv::Point2d centre, int ink = 30);
 // The ring of that mark alone: a look-alike the mark's template matches only in part.
-void drawMarkRing(cv::Mat& picture, cv::Point2d centre);
+void drawMarkRing(cv::Mat& picture, cv::Point2d centre, int ink = 30);
+// That ring with a round dot where the mark has its notch: a look-alike matching more of the mark,
+// still only in part.
+void drawRingAndDisc(cv::Mat& picture, cv::Point2d centre);
 // The template of that mark: `side` x `side` pixels, the mark at its centre, on a plain background.
 cv::Mat markTemplate(int side);
 

@@ -76,7 +76,19 @@ bool writePicture(const QString& path, const cv::Mat& rgb)
                qint64(bytes.size());
 }
 
+// What a camera and the board do to a mark's picture: grain on the mark itself (grey levels), the
+// mark's ink (30 drawn clearly, lighter faintly), the camera's noise (grey levels) and blur (pixels).
+struct Frame
+{
+    double grain = 18;
+    int ink = 30;
+    double noise = 0;
+    double blur = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Frame)
 
 class TestVisionProcedures : public QObject
 {
@@ -687,62 +699,98 @@ private slots:
     // A look-alike beside the mark the camera was sent to. A pad drawn crisper than the mark scores
     // better: the mark nearest the centre is taken whatever the pad scores; two places about as near
     // the centre (the second less than 1.5 times as far) match nothing. A ring of the mark's shape
-    // alone reaches MinScore but scores far below the mark: it is passed over however near it lies.
+    // alone, or with a dot, reaches MinScore but matches the shape far worse than the mark: it is
+    // passed over however near it lies. What a camera adds (noise, blur) changes none of this: a
+    // grainy mark that scores far below a crisp pad is still the mark at the centre, and a faint mark
+    // that scores little above a bold ring is still the only place of the mark's whole shape.
     void matchTakesNearestOfLookAlikes_data()
     {
         QTest::addColumn<QPointF>("markAt");
         QTest::addColumn<QPointF>("padAt");
-        QTest::addColumn<bool>("ring");
+        QTest::addColumn<QString>("lookAlike");
         QTest::addColumn<bool>("matched");
-        QTest::newRow("pad right") << QPointF(31, 0) << QPointF(204, 0) << false << true;
-        QTest::newRow("pad left, aimed toward it") << QPointF(-31, 4) << QPointF(-204, 4) << false << true;
-        QTest::newRow("pad above") << QPointF(12, -28) << QPointF(12, -201) << false << true;
-        QTest::newRow("pad below, farther") << QPointF(-20, 22) << QPointF(-20, 322) << false << true;
-        QTest::newRow("pad across the centre") << QPointF(31, 0) << QPointF(-173, 0) << false << true;
-        QTest::newRow("pad diagonal") << QPointF(25, 18) << QPointF(240, 233) << false << true;
-        QTest::newRow("mark far, pad twice as far") << QPointF(150, 0) << QPointF(-310, 0) << false << true;
-        QTest::newRow("just apart enough") << QPointF(0, 160) << QPointF(0, -250) << false << true;
-        QTest::newRow("equally near") << QPointF(110, 0) << QPointF(-110, 0) << false << false;
-        QTest::newRow("pad a little nearer") << QPointF(0, 140) << QPointF(0, -125) << false << false;
-        QTest::newRow("within 1.5 times") << QPointF(-120, 0) << QPointF(0, 170) << false << false;
-        QTest::newRow("ring nearer, within 1.5 times") << QPointF(315, 0) << QPointF(0, -228) << true << true;
-        QTest::newRow("ring near, mark far beyond") << QPointF(-140, 330) << QPointF(60, 0) << true << true;
+        QTest::addColumn<Frame>("frame");
+        const Frame clean;
+        QTest::newRow("pad right") << QPointF(31, 0) << QPointF(204, 0) << "pad" << true << clean;
+        QTest::newRow("pad left, aimed toward it") << QPointF(-31, 4) << QPointF(-204, 4) << "pad" << true << clean;
+        QTest::newRow("pad above") << QPointF(12, -28) << QPointF(12, -201) << "pad" << true << clean;
+        QTest::newRow("pad below, farther") << QPointF(-20, 22) << QPointF(-20, 322) << "pad" << true << clean;
+        QTest::newRow("pad across the centre") << QPointF(31, 0) << QPointF(-173, 0) << "pad" << true << clean;
+        QTest::newRow("pad diagonal") << QPointF(25, 18) << QPointF(240, 233) << "pad" << true << clean;
+        QTest::newRow("mark far, pad twice as far") << QPointF(150, 0) << QPointF(-310, 0) << "pad" << true << clean;
+        QTest::newRow("just apart enough") << QPointF(0, 160) << QPointF(0, -250) << "pad" << true << clean;
+        QTest::newRow("equally near") << QPointF(110, 0) << QPointF(-110, 0) << "pad" << false << clean;
+        QTest::newRow("pad a little nearer") << QPointF(0, 140) << QPointF(0, -125) << "pad" << false << clean;
+        QTest::newRow("within 1.5 times") << QPointF(-120, 0) << QPointF(0, 170) << "pad" << false << clean;
+        QTest::newRow("ring nearer, within 1.5 times") << QPointF(315, 0) << QPointF(0, -228) << "ring" << true << clean;
+        QTest::newRow("ring near, mark far beyond") << QPointF(-140, 330) << QPointF(60, 0) << "ring" << true << clean;
+        // A camera's noise (grey levels) and blur (pixels); a grainy mark; a faint mark.
+        QTest::newRow("grainy mark at the centre, pad near, noise 5") << QPointF(5, -3) << QPointF(-168, -3) << "pad"
+                                                                      << true << Frame{70, 30, 5, 1};
+        QTest::newRow("grainy mark at the centre, pad near, noise 10") << QPointF(5, -3) << QPointF(-168, -3) << "pad"
+                                                                       << true << Frame{70, 30, 10, 1.5};
+        QTest::newRow("grainy mark, pads about as near, noise 10") << QPointF(110, 0) << QPointF(-110, 0) << "pad"
+                                                                   << false << Frame{70, 30, 10, 1.5};
+        QTest::newRow("faint mark far, ring and disc nearer, noise 5") << QPointF(315, 0) << QPointF(0, -228)
+                                                                       << "ring and disc" << true << Frame{0, 160, 5, 1};
+        QTest::newRow("faint mark far, ring and disc nearer, noise 10")
+            << QPointF(315, 0) << QPointF(0, -228) << "ring and disc" << true << Frame{0, 145, 10, 1.5};
     }
 
     void matchTakesNearestOfLookAlikes()
     {
         QFETCH(QPointF, markAt);
         QFETCH(QPointF, padAt);
-        QFETCH(bool, ring);
-        const cv::Point2d mark(markAt.x(), markAt.y()), pad(padAt.x(), padAt.y());
+        QFETCH(QString, lookAlike);
         QFETCH(bool, matched);
+        QFETCH(Frame, frame);
+        const cv::Point2d mark(markAt.x(), markAt.y()), pad(padAt.x(), padAt.y());
         const cv::Point2d centre = axes::pictureCentre(kRaw);
         cv::Mat picture = synth::lightPicture(kRaw, 23);
-        synth::drawMark(picture, centre + mark);
-        const cv::Rect markBox(cv::Point(centre + mark) - cv::Point(100, 100), cv::Size(200, 200));
-        cv::Mat noise(markBox.size(), CV_16SC3);
-        cv::randn(noise, 0, 18);
-        cv::add(picture(markBox), noise, picture(markBox), cv::noArray(), CV_8UC3);
-        if (ring)
+        synth::drawMark(picture, centre + mark, frame.ink);
+        if (lookAlike == "ring")
             synth::drawMarkRing(picture, centre + pad);
+        else if (lookAlike == "ring and disc")
+            synth::drawRingAndDisc(picture, centre + pad);
         else
             synth::drawMark(picture, centre + pad);
+        if (frame.blur > 0)
+            cv::GaussianBlur(picture, picture, cv::Size(), frame.blur);
+        // The grain lies on the mark alone; the camera's noise on the whole frame, the same grey in
+        // every channel.
+        const cv::Rect markBox(cv::Point(centre + mark) - cv::Point(100, 100), cv::Size(200, 200));
+        cv::Mat noise(markBox.size(), CV_16SC3);
+        cv::randn(noise, 0, frame.grain);
+        cv::add(picture(markBox), noise, picture(markBox), cv::noArray(), CV_8UC3);
+        if (frame.noise > 0) {
+            cv::Mat grey(kRaw, CV_16S), three;
+            cv::RNG(7).fill(grey, cv::RNG::NORMAL, 0, frame.noise);
+            cv::merge(std::vector<cv::Mat>(3, grey), three);
+            cv::add(picture, three, picture, cv::noArray(), CV_8UC3);
+        }
         const cv::Mat templ = synth::markTemplate(200);
 
-        // The fixture holds: the pad alone would win on score; the ring reaches MinScore (0.7) but
-        // matches much worse than the mark.
-        cv::Mat score;
-        cv::matchTemplate(picture, templ, score, cv::TM_CCOEFF_NORMED);
+        // The fixture holds, on the scores as seen in grey: the pad alone would win on score, over the
+        // grainy mark by more than the margin of 0.15; a ring reaches MinScore (0.7) but matches much
+        // worse than a mark seen clearly, and about as well as a faint mark (within the margin).
+        cv::Mat score, grey, greyTempl;
+        cv::cvtColor(picture, grey, cv::COLOR_RGB2GRAY);
+        cv::cvtColor(templ, greyTempl, cv::COLOR_RGB2GRAY);
+        cv::matchTemplate(grey, greyTempl, score, cv::TM_CCOEFF_NORMED);
         const auto scoreAt = [&](cv::Point2d at) {
             double top;
             const cv::Point corner(centre + at - cv::Point2d(99.5, 99.5));
             cv::minMaxLoc(score(cv::Rect(corner - cv::Point(2, 2), cv::Size(5, 5))), nullptr, &top);
             return top;
         };
-        const bool fixture = ring ? scoreAt(pad) >= 0.7 && scoreAt(pad) < scoreAt(mark) - 0.2
-                                  : scoreAt(pad) > scoreAt(mark) + 0.02;
-        QVERIFY2(fixture && scoreAt(mark) > 0.8,
-                 qPrintable(QString("look-alike %1, mark %2").arg(scoreAt(pad)).arg(scoreAt(mark))));
+        const double markScore = scoreAt(mark), padScore = scoreAt(pad);
+        const bool hard = frame.noise > 0;
+        bool fixture = markScore >= 0.7 && padScore >= 0.7;
+        if (lookAlike == "pad")
+            fixture = fixture && padScore > markScore + (hard ? 0.15 : 0) && (hard || markScore > 0.8);
+        else
+            fixture = fixture && (hard ? padScore > markScore - 0.15 : padScore < markScore - 0.2);
+        QVERIFY2(fixture, qPrintable(QString("look-alike %1, mark %2").arg(padScore).arg(markScore)));
 
         const Outputs out = match(picture, templ);
         QCOMPARE(out["Matched"], matched ? 1.0 : 0.0);

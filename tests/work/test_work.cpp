@@ -499,6 +499,10 @@ private slots:
         QTest::newRow("pts not pairs")
             << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2, 3]], 'tmp': []}";
         QTest::newRow("pts text") << "{'action': 'affine-panel', 'id': 1, 'pts': [['a', 2]], 'tmp': []}";
+        QTest::newRow("aims not pairing up")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2], [3, 4]]}";
+        QTest::newRow("aims not points")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': 'there'}";
         QTest::newRow("pick-fail no row") << "{'action': 'pause', 'tip': 'pick-fail'}";
         // replies that wait for nothing: acted on, they would be asked again at once, for ever
         QTest::newRow("assemble no row") << "{'action': 'assemble'}";
@@ -830,8 +834,10 @@ private slots:
         QVERIFY(toStandby("a.pcb"));
         special()->originFixOKSet(ok);
         special()->rplNzlOKSet(ok);
-        special()->affineOutSet(
-            {{"ok", ok}, {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"}, {"affineAngle", 0.5}});
+        special()->affineOutSet({{"ok", ok},
+                                 {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
+                                 {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
+                                 {"affineAngle", 0.5}});
         QVERIFY(runWith(reply));
         QTest::qWait(50);
         journal->lines.clear();
@@ -840,9 +846,18 @@ private slots:
         special()->rplNzlBusySet(false);
         if (ok) {
             QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
-            QVERIFY(StrategyDouble::lines().contains("work_strategy " + done));
-            if (reason == "MarkFail")
+            QVERIFY(StrategyDouble::lines().contains("work_strategy " + done)
+                    || StrategyDouble::lines().contains("work_strategy " + done + " "));
+            if (reason == "MarkFail") {
                 QCOMPARE(assembly()->affineAngleGet(), 0.5);
+                // the marks as found go with the report
+                QVariantList reported;
+                for (const QVariant& c : StrategyDouble::calls())
+                    if (c.toList().value(1) == done)
+                        reported = c.toList().mid(2);
+                const QVariantList found{QVariantList{1.0, 2.0}, QVariantList{3.5, 4.0}};
+                QCOMPARE(reported, QVariantList{QVariant(found)});
+            }
             return;
         }
         QTRY_COMPARE(journal->lines.mid(0, 3),
@@ -851,7 +866,8 @@ private slots:
         QVERIFY(work()->pauseGet());
         QVERIFY(
             StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
-        QVERIFY(!StrategyDouble::lines().contains("work_strategy " + done));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy " + done)
+                && !StrategyDouble::lines().contains("work_strategy " + done + " "));
         QTRY_VERIFY(root->ending->active() || root->standby->active());
     }
 

@@ -1,6 +1,10 @@
 // Whole production runs on a job of two panels anchored by their own marks on a board that lies
 // shifted and turned by 2.5 degrees, driven as the work page drives them (runrig.h).
+#include "fiducialsearch.h"
+#include "locate.h"
 #include "runrig.h"
+#include "spaffine.h"
+#include "specialsrv.h"
 #include "sqlfile.h"
 #include "sqlmodel.h"
 
@@ -45,6 +49,39 @@ const std::vector<Row> BeyondOnceAnchored = {
 // Where a nozzle sets a part down, mm: the pick height base, the part's thickness and the board's.
 constexpr double PlaceHeight = -16 + 0.35 + 1.0;
 const worktest::PanelMarks Marks{{{160, 100}, {290, 200}}, {{170, 190}, {280, 110}}};
+
+// A board of 190 x 123 mm cut into 3 x 2 panels (1-3 the lower row), taught with its lower left
+// corner at (160, 90). Each panel has two marks on its left edge, 3.5 mm in from its corners, so a
+// lower panel's upper mark and the upper panel's lower one lie 7 mm apart; twelve pads each.
+struct PanelBoard
+{
+    static constexpr double Width = 190.0 / 3, Height = 123.0 / 2;
+    static constexpr int Pads = 12;
+    // The run's board: turned by 1.1 degrees about its corner and shifted by 0.6 mm.
+    servicetest::BoardPose pose{1.1, {0.3, 0.52}, {160, 90}};
+
+    PanelBoard()
+    {
+        for (int panel = 1; panel <= 6; ++panel) {
+            const QPointF corner(160 + (panel - 1) % 3 * Width, 90 + (panel - 1) / 3 * Height);
+            marks.push_back({corner + QPointF(3.5, 3.5), corner + QPointF(3.5, Height - 3.5)});
+            panelNames.push_back(QByteArray::number(panel));
+            for (int i = 0; i < Pads; ++i)
+                names.push_back("P" + QByteArray::number(panel) + "-" + QByteArray::number(i + 1));
+        }
+        for (int panel = 1; panel <= 6; ++panel)
+            for (int i = 0; i < Pads; ++i) {
+                const QPointF corner = marks[panel - 1][0] - QPointF(3.5, 3.5);
+                const bool left = i % 2 == 0;
+                rows.push_back({names[(panel - 1) * Pads + i].constData(), "TST-SENSOR",
+                                left ? "LeftStack05" : "RightStack03", left ? 4 : 2, corner.x() + 14 + 12 * (i % 4),
+                                corner.y() + 12 + 16 * (i / 4), 0, panelNames[panel - 1].constData(), "False"});
+            }
+    }
+    std::vector<QByteArray> names, panelNames;
+    std::vector<Row> rows;
+    worktest::PanelMarks marks;
+};
 }
 
 class TestWorkRun : public QObject
@@ -94,7 +131,8 @@ private:
     // Parts set down on their pads by a nozzle at the placing height (the pick height base, the part's
     // thickness and the board's); a part let go higher up, as the protection after an abort does, was
     // dropped, not placed.
-    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows = Rows)
+    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows = Rows) { return placedOnPads(rows, board); }
+    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows, const servicetest::BoardPose& board)
     {
         std::map<std::string, int> placed;
         for (const auto& l : rig->parts->landed()) {
@@ -790,6 +828,57 @@ private slots:
             QVERIFY(placedOnPads().empty());
         SystemDB::query("UPDATE Options SET Value = '0' WHERE Name = 'pitch2back'");
         rig->mark.setHidden(false);
+    }
+
+    // Each panel's marks sought where the marks found before put the board: on a board lying 1.1
+    // degrees and 0.6 mm off its taught pose, panel 6's lower mark lies 3.2 mm from where it was
+    // taught and 4.1 mm from panel 3's upper mark, so sought there it is told from neither. The first
+    // panel's marks are sought where they were taught; every panel is anchored and all 72 parts land
+    // on their pads.
+    void panelsSoughtWhereTheBoardLies()
+    {
+        const PanelBoard job;
+        const QPointF taught = job.marks[5][0], truth = job.pose(taught), neighbour = job.pose(job.marks[2][1]);
+        QVERIFY(std::hypot(truth.x() - taught.x(), truth.y() - taught.y()) > 3.1);
+        QVERIFY(std::hypot(neighbour.x() - taught.x(), neighbour.y() - taught.y()) < 1.5 * 3.1);
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads * 3 + 4, pitch));
+        QVERIFY(run->makeJob("panels.pcb", job.rows, job.marks, job.pose));
+        // where the camera was sent first for each panel's marks: the panel's largest miss, mm
+        std::map<int, double> missed;
+        FiducialSearch* search = rig->services.root()->service->special->affine->affine;
+        auto aiming = connect(search->loc, &QState::entered, this, [&]() {
+            if (search->matchCnt != 0)
+                return;
+            const QPointF mark = job.pose(search->src.value(search->listCnt));
+            double& worst = missed[work()->currentPanelNumGet()];
+            worst = std::max(worst, std::hypot(search->pos.x() - mark.x(), search->pos.y() - mark.y()));
+        });
+        enterWork("panels.pcb");
+        run->pressRun();
+        const bool ended = waitUntil([this]() {
+            return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
+        }, 240000);
+        disconnect(aiming);
+        QVERIFY2(ended && run->dialogs.contains("info 工作完成"),
+                 qPrintable(QString("%1 placed, on panel %2: %3")
+                                .arg(placedOnPads(job.rows, job.pose).size())
+                                .arg(work()->currentPanelNumGet())
+                                .arg(run->dialogs.filter("warning ").join(", "))));
+        QVERIFY(run->inStandby(60000));
+        const auto placed = placedOnPads(job.rows, job.pose);
+        for (const Row& r : job.rows)
+            QVERIFY2(placed.count(r.designator) && placed.at(r.designator) == 1, r.designator);
+        QCOMPARE(onBoard(), job.rows.size());
+        QCOMPARE(int(missed.size()), 6);
+        double off = 0; // panel 1 sought where taught: missed by as much as the board lies off
+        for (const QPointF& p : job.marks[0])
+            off = std::max(off, std::hypot(job.pose(p).x() - p.x(), job.pose(p).y() - p.y()));
+        QVERIFY2(std::fabs(missed[1] - off) < 1e-6, qPrintable(QString::number(missed[1])));
+        for (int panel = 2; panel <= 6; ++panel)
+            QVERIFY2(missed[panel] < 0.05, qPrintable(QString("panel %1 missed by %2 mm").arg(panel).arg(missed[panel])));
+        QVERIFY(!run->dialogs.contains("warning 锚定拼板失败!"));
     }
 
     // Run A, then B, then A: each time the job on screen is the one placed.

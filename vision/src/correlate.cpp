@@ -1,6 +1,7 @@
 #include "correlate.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
@@ -115,25 +116,62 @@ cv::Point2d centreOf(const Match& m, cv::Size templ)
     return m.topLeft + cv::Point2d((templ.width - 1) / 2.0, (templ.height - 1) / 2.0);
 }
 
+void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found, double minScore)
+{
+    // Second differences in both directions: flat ground and straight ramps answer 0, white noise
+    // of deviation s answers with deviation 6 s.
+    static const cv::Matx33f kSecond(1, -2, 1, -2, 4, -2, 1, -2, 1);
+    constexpr double kMedianOfNormal = 0.6745; // median of |x| for x normal with deviation 1
+    const cv::Rect all(0, 0, image.cols, image.rows);
+    for (Match& m : found) {
+        const cv::Rect window = cv::Rect(cv::Point(cvRound(m.topLeft.x), cvRound(m.topLeft.y)), templ) & all;
+        if (m.score < minScore || m.score <= 0 || window.width < 3 || window.height < 3)
+            continue;
+        cv::Mat pixels, second;
+        image(window).convertTo(pixels, CV_32F);
+        cv::filter2D(pixels, second, CV_32F, kSecond);
+        const cv::Mat magnitude = cv::abs(second(cv::Rect(1, 1, window.width - 2, window.height - 2)));
+        std::vector<float> response(magnitude.begin<float>(), magnitude.end<float>());
+        auto middle = response.begin() + response.size() / 2;
+        std::nth_element(response.begin(), middle, response.end());
+        const double noise = *middle / (6 * kMedianOfNormal);
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(pixels, mean, deviation);
+        const double variance = deviation[0] * deviation[0];
+        // What is left of the window's variance once its noise is taken away; never less than the
+        // score itself allows (a correlation without noise is at most 1).
+        const double kept = variance > 0 ? 1 - noise * noise / variance : 1;
+        m.clean = m.score / std::sqrt(std::max(kept, m.score * m.score));
+    }
+}
+
+double weighed(const Match& m) { return m.clean >= 0 ? m.clean : m.score; }
+
+bool Choice::competed(const Match& m) const { return m.score >= minScore && weighed(m) >= least; }
+
 Choice nearest(const std::vector<Match>& found, cv::Size templ, cv::Point2d aim, double minScore,
                double apart, double margin)
 {
+    Choice choice;
+    choice.minScore = minScore;
     double best = minScore;
     for (const Match& m : found)
-        best = std::max(best, m.score);
-    const double least = std::max(minScore, best - margin);
+        if (m.score >= minScore)
+            best = std::max(best, weighed(m));
+    choice.least = std::max(minScore, best - margin);
     std::vector<const Match*> near;
     for (const Match& m : found)
-        if (m.score >= least)
+        if (choice.competed(m))
             near.push_back(&m);
     const auto distance = [&](const Match* m) { return cv::norm(centreOf(*m, templ) - aim); };
     std::sort(near.begin(), near.end(),
               [&](const Match* a, const Match* b) { return distance(a) < distance(b); });
     if (near.empty())
-        return {nullptr, nullptr, least};
+        return choice;
+    choice.nearest = near[0];
     if (apart > 0 && near.size() > 1 && distance(near[1]) < apart * distance(near[0]))
-        return {near[0], near[1], least};
-    return {near[0], nullptr, least};
+        choice.rival = near[1];
+    return choice;
 }
 
 } // namespace vision::correlate

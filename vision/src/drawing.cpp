@@ -37,7 +37,7 @@ void places(cv::Mat& picture, cv::Point2d centre, const std::vector<correlate::M
     for (const correlate::Match& m : found) {
         const bool doubtful = choice.rival && (&m == choice.nearest || &m == choice.rival);
         const cv::Scalar colour =
-            &m == chosen ? kGood : (m.score >= choice.least && !doubtful ? kInfo : kBad);
+            &m == chosen ? kGood : (choice.competed(m) && !doubtful ? kInfo : kBad);
         cv::rectangle(picture, cv::Rect(cv::Point(cvRound(m.topLeft.x), cvRound(m.topLeft.y)), templ), colour,
                       &m == chosen || doubtful ? 3 : 1);
     }

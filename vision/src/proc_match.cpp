@@ -2,9 +2,12 @@
 // gives its offset from the picture's centre, the point the camera looks at (vision/axes.h).
 // The camera was sent to the mark, so of the places that reach the score the one nearest the
 // centre is the mark; a pad or a neighbour's mark that looks alike may score better. A place that
-// scores more than Margin below the best is only like a part of the mark, and is passed over. When
-// two places lie about as near (the second less than Apart times as far), which one is meant cannot
-// be told, and nothing is matched rather than a guess.
+// matches more than Margin worse than the best is only like a part of the mark, and is passed over;
+// how well a place matches is judged with the picture's noise there taken out, so that a grainy or
+// faint mark is not passed over beside a crisp look-alike, nor found no better than a look-alike
+// that has only part of its shape (correlate.h). When two places lie about as near (the second less
+// than Apart times as far), which one is meant cannot be told, and nothing is matched rather than a
+// guess.
 #include <opencv2/imgproc.hpp>
 
 #include "correlate.h"
@@ -34,8 +37,9 @@ void matchBody(Context& ctx)
     const double margin = ctx.constantReal("Margin", 0.15);
     const cv::Point2d centre = axes::pictureCentre(image.size());
 
-    const std::vector<correlate::Match> found =
-        correlate::candidates(correlate::grey(image), correlate::grey(templ), kCandidates);
+    const cv::Mat grey = correlate::grey(image);
+    std::vector<correlate::Match> found = correlate::candidates(grey, correlate::grey(templ), kCandidates);
+    correlate::weighNoise(grey, templ.size(), found, minScore);
     const correlate::Choice choice = correlate::nearest(found, templ.size(), centre, minScore, apart, margin);
     const correlate::Match* chosen = choice.chosen();
 
