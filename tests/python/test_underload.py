@@ -1,5 +1,6 @@
-"""scripts/test-under-load with ctest stood in by a script: what it reports per run and in its summary,
-and that the load it starts ends with it, also when it is interrupted or runs out of time."""
+"""scripts/test-under-load with ctest and cmake stood in by scripts: what it reports per run and in its
+summary, and that the load it starts (busy processes, and a build whose compilers are the build's own
+children) ends with it, also when it is interrupted or runs out of time."""
 import os
 import re
 import signal
@@ -17,6 +18,15 @@ echo "FAIL!  : TestNodeActions::needleWarningTime(reset) 'reads' returned FALSE.
 echo "The following tests FAILED:"
 echo "	  7 - test_nodeactions (Failed)"
 exit 8"""
+# The build beside the suite: configuring does nothing, building says so and starts a "compiler" that
+# outlives it unless the build's whole process group is ended, cleaning does nothing.
+CMAKE = """#!/bin/sh
+echo "$* CCACHE_DISABLE=$CCACHE_DISABLE" >> "$RECORD/calls"
+case "$*" in
+  *"--target clean"*) ;;
+  *--build*) echo "[1/9] Building CXX object a.o"; sleep 50 & echo $! >> "$RECORD/compilers"; wait ;;
+esac
+"""
 
 
 def ctest_tree(tmp_path, body):
@@ -27,7 +37,21 @@ def ctest_tree(tmp_path, body):
     ctest.parent.mkdir()
     ctest.write_text(f"#!/bin/sh\n{body}\n")
     ctest.chmod(ctest.stat().st_mode | stat.S_IXUSR)
-    return dict(os.environ, PATH=f"{ctest.parent}:{os.environ['PATH']}", DAVADI_BUILD_DIR=str(build))
+    cmake = ctest.parent / "cmake"
+    cmake.write_text(CMAKE)
+    cmake.chmod(cmake.stat().st_mode | stat.S_IXUSR)
+    (tmp_path / "record").mkdir()
+    (tmp_path / "scratch").mkdir()
+    return dict(os.environ, PATH=f"{ctest.parent}:{os.environ['PATH']}", DAVADI_BUILD_DIR=str(build),
+                RECORD=str(tmp_path / "record"), TMPDIR=str(tmp_path / "scratch"))
+
+
+def assert_load_ended(tmp_path, out):
+    """Every load process, every compiler of the build and the build's scratch directory are gone."""
+    compilers = [int(p) for p in (tmp_path / "record" / "compilers").read_text().split()]
+    assert compilers
+    assert not any(alive(p) for p in load_pids(out) + compilers)
+    assert not any((tmp_path / "scratch").iterdir())
 
 
 def load_pids(out):
@@ -51,21 +75,23 @@ def alive(pid):
 ])
 def test_reports_each_run_and_ends_its_load(tmp_path, body, code, expected):
     env = ctest_tree(tmp_path, body)
-    done = subprocess.run([str(SCRIPT), "--ctest", "-n", "2", "-l", "2", "-t", "60"], env=env,
+    done = subprocess.run([str(SCRIPT), "--ctest", "-n", "2", "-l", "2", "-b", "3", "-t", "60"], env=env,
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == code, done.stderr
     for line in expected:
         assert line in done.stdout, done.stdout
-    pids = load_pids(done.stdout)
-    assert len(pids) == 2 or "stress-ng" in done.stdout
-    assert not any(alive(p) for p in pids)
+    # Two busy processes (or stress-ng for both) and the build.
+    assert len(load_pids(done.stdout)) == (2 if "stress-ng" in done.stdout else 3)
+    calls = (tmp_path / "record" / "calls").read_text()
+    assert "--build" in calls and "-j 3" in calls and "CCACHE_DISABLE=1" in calls, calls
+    assert_load_ended(tmp_path, done.stdout)
 
 
 @pytest.mark.parametrize("how", ["interrupted", "out of time"])
 def test_load_ends_when_the_run_is_cut_short(tmp_path, how):
     env = ctest_tree(tmp_path, "sleep 30")
     limit = "2" if how == "out of time" else "60"
-    proc = subprocess.Popen([str(SCRIPT), "--ctest", "-n", "1", "-l", "2", "-t", limit], env=env,
+    proc = subprocess.Popen([str(SCRIPT), "--ctest", "-n", "1", "-l", "2", "-b", "2", "-t", limit], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     first = proc.stdout.readline() + proc.stdout.readline()
     if how == "interrupted":
@@ -73,4 +99,4 @@ def test_load_ends_when_the_run_is_cut_short(tmp_path, how):
         proc.send_signal(signal.SIGTERM)
     out, _ = proc.communicate(timeout=20)
     assert proc.returncode != 0
-    assert not any(alive(p) for p in load_pids(first + out))
+    assert_load_ended(tmp_path, first + out)

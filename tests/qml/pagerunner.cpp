@@ -105,7 +105,7 @@ namespace {
 
 const char childFlag[] = "DAVADI_PAGE_TEST_CHILD";
 // One page file may take this long before it is stopped and counted as failed.
-constexpr int fileTimeLimitMs = 240000;
+constexpr int fileTimeLimitMs = 300000;
 
 int runPageFile(int argc, char** argv)
 {

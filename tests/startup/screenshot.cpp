@@ -164,10 +164,15 @@ int main(int argc, char* argv[])
         tick.stop();
         takePicture();
     });
-    QTimer::singleShot(steps.isEmpty() ? delay : delay * 3 / 4, [&] {
-        if (steps.isEmpty())
-            return takePicture();
-        runStep();
+    // Without an expression the picture waits alike: a page chosen at half the delay fills itself from
+    // a timer of its own, which a busy machine may hold back past the delay.
+    QTimer::singleShot(delay * 3 / 4, [&] {
+        if (steps.isEmpty()) {
+            settled.start();
+            stepStarted.start();
+        } else {
+            runStep();
+        }
         sinceTick.start();
         tick.start(tickMs);
     });

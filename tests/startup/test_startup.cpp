@@ -399,24 +399,47 @@ private slots:
         QVERIFY2(answer.isEmpty() ? text.isEmpty() : text.contains(answer), qPrintable(text));
     }
 
-    // The program answers and ends before it opens anything, also without a display.
+    // The program answers and ends before anything that is set up ahead of main runs: neither engine
+    // logs its start and no installed Python module is imported, also without a display.
+    void programAnswersWithoutStarting_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("help") << "--help" << QByteArray("--version");
+        QTest::newRow("version") << "--version" << QByteArray("davadi " DAVADI_VERSION "\n");
+    }
+
     void programAnswersWithoutStarting()
     {
-        for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
-            QProcess program;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-            env.remove(QStringLiteral("DISPLAY"));
-            program.setProcessEnvironment(env);
-            program.start(QStringLiteral(DAVADI_PROGRAM), {option});
-            if (!program.waitForFinished(10000)) {
-                program.kill();
-                program.waitForFinished(5000);
-                QFAIL("the program started instead of answering");
-            }
-            QCOMPARE(program.exitCode(), 0);
-            QVERIFY(program.readAllStandardOutput().contains(option == "--help" ? "--version" : "davadi " DAVADI_VERSION));
+        QFETCH(QString, option);
+        QFETCH(QByteArray, answer);
+        QTemporaryDir app;
+        const QString mark = app.filePath(QStringLiteral("imported"));
+        QVERIFY(QDir(app.path()).mkpath(QStringLiteral("python")));
+        QFile module(app.filePath(QStringLiteral("python/leavesmark.py")));
+        QVERIFY(module.open(QIODevice::WriteOnly));
+        module.write("open(r'" + QFile::encodeName(mark) + "', 'w').close()\n");
+        module.close();
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("DAVADI_APP_DIR"), app.path() + QLatin1Char('/'));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("davadi.*=true"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(DAVADI_PROGRAM), {option});
+        // A margin for a crowded machine: the answer itself takes milliseconds.
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished(5000);
+            QFAIL("the program started instead of answering");
         }
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(said.isEmpty(), said.constData());
+        QVERIFY(!QFile::exists(mark));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(program.readAllStandardOutput().contains(answer));
     }
 
     // The title bar's close button stops the Python side itself before it asks the program to quit.

@@ -1,7 +1,8 @@
 """The README's screenshot recipes of the job pages, each run as scripts/run runs it: the demo job made
 afresh, the picture taken under Xvfb against the simulator, with a private install and work directory.
 Each picture must show the job (its rows, its materials, its board), never the empty page of a job-file
-frame without a job or the "File error!" tip. The programs come from CTest's environment."""
+frame without a job or the "File error!" tip. The programs come from CTest's environment; CTest runs each
+recipe as a test of its own (tryout_recipes.<picture>), each with its own display and simulator."""
 import os
 import re
 import shlex
@@ -25,12 +26,21 @@ SHOWS = {
     "work": ["U1", "NE555"],
 }
 EMPTY_PAGE = ("File error!", "文件错误!")
-LIMIT = 60
+# Seconds for one program of a recipe: a margin over a picture's own bounds (its start, the delay, and
+# each expression's wait for a busy machine, at most 30 s; about 12 s in all on a quiet machine).
+LIMIT = 300
+# Seconds for the display and the simulator to say they listen (well under one on a quiet machine).
+START_LIMIT = 60
 
 
 def recipes():
     lines = [line.strip() for line in (TOP / "README.md").read_text(encoding="utf-8").splitlines()]
     return [shlex.split(line)[1:] for line in lines if line.startswith(RECIPE)]
+
+
+def picture_name(arguments):
+    """A recipe's name: its picture's file name without the extension."""
+    return Path(arguments[arguments.index("--screenshot") + 1]).stem
 
 
 def pictured(arguments):
@@ -63,7 +73,7 @@ def started(command, pattern):
     output = tempfile.TemporaryFile()
     process = subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                start_new_session=True)
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + START_LIMIT
     while time.monotonic() < deadline and process.poll() is None:
         output.seek(0)
         found = re.search(pattern, output.read().decode(errors="replace"), re.M)
@@ -114,13 +124,13 @@ def test_readme_lists_a_recipe_for_every_job_page():
     assert sorted(pictured(r) for r in recipes()) == sorted(SHOWS)
 
 
-@pytest.mark.parametrize("arguments", recipes(), ids=pictured)
+@pytest.mark.parametrize("arguments", recipes(), ids=picture_name)
 def test_recipe_pictures_the_demo_job(machine, arguments):
     env, root = machine
     demo = subprocess.run([str(TOP / "tests" / "startup" / "tryout" / "demojob.py")], env=env,
                           capture_output=True, text=True, timeout=LIMIT)
     assert demo.returncode == 0, demo.stderr
-    picture = root / Path(arguments[arguments.index("--screenshot") + 1]).name
+    picture = root / (picture_name(arguments) + ".png")
     texts = picture.with_suffix(".txt")
     command = program_arguments(arguments, texts)
     command[0] = str(picture)
