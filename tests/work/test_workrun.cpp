@@ -50,20 +50,26 @@ const std::vector<Row> BeyondOnceAnchored = {
 constexpr double PlaceHeight = -16 + 0.35 + 1.0;
 const worktest::PanelMarks Marks{{{160, 100}, {290, 200}}, {{170, 190}, {280, 110}}};
 
+double apart(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
 // A board of 190 x 123 mm cut into 3 x 2 panels (1-3 the lower row), taught with its lower left
-// corner at (160, 90). Each panel has two marks on its left edge, 3.5 mm in from its corners, so a
-// lower panel's upper mark and the upper panel's lower one lie 7 mm apart; twelve pads each.
+// corner at (160, 90) and its upper row shifted sideways by `rowShift`. Each panel has two marks on
+// its left edge, 3.5 mm in from its corners, so with the rows in line a lower panel's upper mark and
+// the upper panel's lower one lie 7 mm apart; twelve pads each. `pose` is where the run finds it.
 struct PanelBoard
 {
     static constexpr double Width = 190.0 / 3, Height = 123.0 / 2;
     static constexpr int Pads = 12;
-    // The run's board: turned by 1.1 degrees about its corner and shifted by 0.6 mm.
-    servicetest::BoardPose pose{1.1, {0.3, 0.52}, {160, 90}};
+    // From the centre of the picture the marks are matched in to its edge, mm: the top camera's
+    // preview, 1400 pixels square at 0.015 mm a pixel.
+    static constexpr double Sight = 1400 * 0.015 / 2;
+    servicetest::BoardPose pose;
 
-    PanelBoard()
+    PanelBoard(double rowShift, const servicetest::BoardPose& pose) : pose(pose)
     {
         for (int panel = 1; panel <= 6; ++panel) {
-            const QPointF corner(160 + (panel - 1) % 3 * Width, 90 + (panel - 1) / 3 * Height);
+            const int row = (panel - 1) / 3;
+            const QPointF corner(160 + (panel - 1) % 3 * Width + row * rowShift, 90 + row * Height);
             marks.push_back({corner + QPointF(3.5, 3.5), corner + QPointF(3.5, Height - 3.5)});
             panelNames.push_back(QByteArray::number(panel));
             for (int i = 0; i < Pads; ++i)
@@ -78,6 +84,23 @@ struct PanelBoard
                                 corner.y() + 12 + 16 * (i / 4), 0, panelNames[panel - 1].constData(), "False"});
             }
     }
+
+    // Whether each of the panel's marks, looked for where it was taught, lies in the picture with no
+    // other mark less than 1.5 times as far from the picture's centre (which could not be told from it).
+    bool seenWhereTaught(int panel) const
+    {
+        for (const QPointF& taught : marks[panel - 1]) {
+            const QPointF own = pose(taught);
+            if (std::max(std::fabs(own.x() - taught.x()), std::fabs(own.y() - taught.y())) > Sight)
+                return false;
+            for (const QList<QPointF>& other : marks)
+                for (const QPointF& m : other)
+                    if (m != taught && apart(pose(m), taught) < 1.5 * apart(own, taught))
+                        return false;
+        }
+        return true;
+    }
+
     std::vector<QByteArray> names, panelNames;
     std::vector<Row> rows;
     worktest::PanelMarks marks;
@@ -830,17 +853,32 @@ private slots:
         rig->mark.setHidden(false);
     }
 
-    // Each panel's marks sought where the marks found before put the board: on a board lying 1.1
+    // Each panel's marks sought where the marks found before put the board. On a board lying 1.1
     // degrees and 0.6 mm off its taught pose, panel 6's lower mark lies 3.2 mm from where it was
-    // taught and 4.1 mm from panel 3's upper mark, so sought there it is told from neither. The first
-    // panel's marks are sought where they were taught; every panel is anchored and all 72 parts land
-    // on their pads.
+    // taught and 4.1 mm from panel 3's upper mark, so sought there it is told from neither. With the
+    // upper row shifted 18 mm to the right and the board turned 4 degrees the other way, panel 6's
+    // marks lie 10.8 mm or more off where they were taught, beyond the picture's edge. The first
+    // panel's marks are sought where they were taught (and found there); every panel is anchored and
+    // all 72 parts land on their pads.
+    void panelsSoughtWhereTheBoardLies_data()
+    {
+        QTest::addColumn<double>("rowShift");
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<QPointF>("shift");
+        QTest::newRow("rows in line, turned 1.1 degrees") << 0.0 << 1.1 << QPointF(0.3, 0.52);
+        QTest::newRow("rows shifted 18 mm, turned -4 degrees") << 18.0 << -4.0 << QPointF(0.4, -0.3);
+    }
+
     void panelsSoughtWhereTheBoardLies()
     {
-        const PanelBoard job;
-        const QPointF taught = job.marks[5][0], truth = job.pose(taught), neighbour = job.pose(job.marks[2][1]);
-        QVERIFY(std::hypot(truth.x() - taught.x(), truth.y() - taught.y()) > 3.1);
-        QVERIFY(std::hypot(neighbour.x() - taught.x(), neighbour.y() - taught.y()) < 1.5 * 3.1);
+        QFETCH(double, rowShift);
+        QFETCH(double, degrees);
+        QFETCH(QPointF, shift);
+        // turned about the board's taught corner, next to panel 1's marks
+        const PanelBoard job(rowShift, {degrees, shift, {160, 90}});
+        QVERIFY(job.seenWhereTaught(1));
+        const std::vector<int> later{2, 3, 4, 5, 6};
+        QVERIFY(std::any_of(later.begin(), later.end(), [&job](int p) { return !job.seenWhereTaught(p); }));
         QVERIFY(run->reset());
         for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
             QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads * 3 + 4, pitch));
@@ -853,7 +891,7 @@ private slots:
                 return;
             const QPointF mark = job.pose(search->src.value(search->listCnt));
             double& worst = missed[work()->currentPanelNumGet()];
-            worst = std::max(worst, std::hypot(search->pos.x() - mark.x(), search->pos.y() - mark.y()));
+            worst = std::max(worst, apart(search->pos, mark));
         });
         enterWork("panels.pcb");
         run->pressRun();
@@ -874,7 +912,7 @@ private slots:
         QCOMPARE(int(missed.size()), 6);
         double off = 0; // panel 1 sought where taught: missed by as much as the board lies off
         for (const QPointF& p : job.marks[0])
-            off = std::max(off, std::hypot(job.pose(p).x() - p.x(), job.pose(p).y() - p.y()));
+            off = std::max(off, apart(job.pose(p), p));
         QVERIFY2(std::fabs(missed[1] - off) < 1e-6, qPrintable(QString::number(missed[1])));
         for (int panel = 2; panel <= 6; ++panel)
             QVERIFY2(missed[panel] < 0.05, qPrintable(QString("panel %1 missed by %2 mm").arg(panel).arg(missed[panel])));
