@@ -60,16 +60,6 @@ QString leftOut(const QStringList& designators)
     return lines.join(QLatin1Char('\n'));
 }
 
-bool isInt(const QVariant& v, int* out = nullptr)
-{
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    if (ok && out)
-        *out = n;
-    return ok && (v.type() == QVariant::Int || v.type() == QVariant::LongLong || v.type() == QVariant::UInt
-                  || v.type() == QVariant::ULongLong || v.type() == QVariant::String);
-}
-
 bool isNumber(const QVariant& v)
 {
     bool ok = false;

@@ -65,17 +65,24 @@ QSqlRecord component(int row)
     return m && row >= 0 && row < m->rowCount() ? m->record(row) : QSqlRecord();
 }
 
-bool isRow(const QVariant& v, int* row)
+bool isInt(const QVariant& v, int* out)
 {
     bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    // A whole number only: a text such as "abc" would read as row 0.
-    ok = ok && (v.type() == QVariant::Int || v.type() == QVariant::LongLong || v.type() == QVariant::UInt ||
-                v.type() == QVariant::ULongLong || v.type() == QVariant::String);
-    if (!ok || n < 0 || n >= componentCount())
+    const int n = v.toInt(&ok);
+    if (ok && out)
+        *out = n;
+    // A whole number or its text only: a double would be truncated, a text such as "abc" read as 0.
+    return ok && (v.type() == QVariant::Int || v.type() == QVariant::LongLong || v.type() == QVariant::UInt
+                  || v.type() == QVariant::ULongLong || v.type() == QVariant::String);
+}
+
+bool isRow(const QVariant& v, int* row)
+{
+    int n = -1;
+    if (!isInt(v, &n) || n < 0 || n >= componentCount())
         return false;
     if (row)
-        *row = int(n);
+        *row = n;
     return true;
 }
 

@@ -31,6 +31,8 @@ QSqlRecord component(int row);
 // place, and a whole record per row would cost more than the check. A row outside the list, or one
 // whose X, Y or Rotation is no finite number (Component::targetFault), gives no position (NaN).
 QVector<QPointF> positions(const QVariantList& rows);
+// Whether `v` is a whole number (or the text of one), and which.
+bool isInt(const QVariant& v, int* out = nullptr);
 // Whether `v` names a row of the list (a whole number within it), and which.
 bool isRow(const QVariant& v, int* row = nullptr);
 // The run state of a row as the completion list shows it ("Done", "Left" set aside, "" pending).
