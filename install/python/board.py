@@ -46,7 +46,8 @@ def edited(name):
     return file.edit_db(name)
 
 
-def _run_file(name):
+def run_file(name):
+    """The path of the job file `name` as the production run opens it."""
     return base.under(base.work_dir(), name)
 
 
@@ -563,7 +564,7 @@ def board_changed(name, editing=False):
     if editing:
         return _geometry("board_changed", name, work)
     try:
-        with base.connect(_run_file(name), readonly=True) as db:
+        with base.connect(run_file(name), readonly=True) as db:
             return work(db)
     except (LookupError, ValueError, sqlite3.Error) as error:
         return refused("board_changed", error)
@@ -674,7 +675,7 @@ def _seen_strips(point):
 def board_outline(name):
     """The regions of the job `name` (the job file of the run), or an error text."""
     try:
-        with base.connect(_run_file(name), readonly=True) as db:
+        with base.connect(run_file(name), readonly=True) as db:
             panels = _panels(db)
             corners = _corner_strips(db, panels)
             regions = _regions(db, panels)

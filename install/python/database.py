@@ -30,7 +30,7 @@ import base
 # The board's geometry lives in its own module; the pages and the program call it as "database.<name>".
 from board import (board_changed, board_outline, correction, fold_angle, generate_comps,  # noqa: F401
                    seen, taught, update_fiducial_list, update_panel_list, update_panel_unit, update_pcb_theta)
-from board import edited as _job, refused as _refused
+from board import edited as _job, refused as _refused, run_file as _job_path
 
 # Measured widths below this (mm) mean that no nozzle is mounted.
 EMPTY_WIDTH = 0.05
@@ -954,10 +954,6 @@ class _Found:
 
     def fetchall(self):
         return list(self._rows)
-
-
-def _job_path(name):
-    return base.under(base.work_dir(), name)
 
 
 def _remember_job(name):
