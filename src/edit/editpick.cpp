@@ -239,8 +239,9 @@ bool EditPickingTest::take(const QVariantMap& msg)
         EditMsg::tips(tr("没有符合物料!"));
         return false;
     }
-    // The heights and offsets the test moves by: one that is no number is not taken as 0.
-    const QString none = DbValue::noNumbers(row, MovedBy);
+    // The heights and offsets the test moves by: text that is no number is not taken as 0 (a blank is
+    // 0, as the run reads these parameters).
+    const QString none = DbValue::noNumbers(row, MovedBy, 0.0);
     if (!none.isEmpty()) {
         qCWarning(lcEdit).noquote() << QStringLiteral("EditPickingTest: refused: %1 of %2|%3 is no number")
                                            .arg(none, name, footprint);

@@ -66,7 +66,8 @@ public:
     explicit EditPickingTest(QState* parent);
 
     // The material's columns the test moves by (heights and offsets): a request whose material holds
-    // no number in one is refused, naming the material and the columns; nothing moves.
+    // text that is no number in one ("abc", "nan", "inf"; a blank is 0) is refused, naming the
+    // material and the columns; nothing moves.
     static const QStringList MovedBy;
 
     int chl = 1;

@@ -49,11 +49,11 @@ bool DbValue::isBlank(const QVariant& value)
     return value.isNull() || (value.type() == QVariant::String && value.toString().trimmed().isEmpty());
 }
 
-QString DbValue::noNumbers(const QVariantMap& row, const QStringList& columns)
+QString DbValue::noNumbers(const QVariantMap& row, const QStringList& columns, std::optional<double> blank)
 {
     QStringList none;
     for (const QString& column : columns)
-        if (!toNumber(row.value(column)))
+        if (!(blank ? toNumber(row.value(column), *blank) : toNumber(row.value(column))))
             none << column;
     return none.join(QStringLiteral(", "));
 }

@@ -23,9 +23,9 @@ std::optional<double> toNumber(const QVariant& value);
 std::optional<double> toNumber(const QVariant& value, double blank);
 // NULL, or a text of blanks only.
 bool isBlank(const QVariant& value);
-// Which of `columns` of `row` hold no number (toNumber), as "X, Y"; empty when all do. What a
-// refusal to move by them names.
-QString noNumbers(const QVariantMap& row, const QStringList& columns);
+// Which of `columns` of `row` hold no number (toNumber, a blank read as `blank` where one is given),
+// as "X, Y"; empty when all do. What a refusal to move by them names.
+QString noNumbers(const QVariantMap& row, const QStringList& columns, std::optional<double> blank = std::nullopt);
 std::optional<int> toInteger(const QVariant& value);
 // A flag: "1", "true", "True" (any case), or any non-zero number, is true; "0", "false", "" and NULL
 // are false; anything else is no flag.
