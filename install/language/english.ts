@@ -4,6 +4,10 @@
 <context>
     <name>AffineBank</name>
     <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
+    </message>
+    <message>
         <source>料栈校准失败!</source>
         <translation>Stack calibration failed!</translation>
     </message>
@@ -85,6 +89,13 @@
     <message>
         <source>保存</source>
         <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>CameraTeach</name>
+    <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
     </message>
 </context>
 <context>
@@ -202,6 +213,10 @@
 <context>
     <name>EditFeed</name>
     <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
+    </message>
+    <message>
         <source>补料...</source>
         <translation>Refilling...</translation>
     </message>
@@ -287,6 +302,10 @@
     <message>
         <source>没有符合物料!</source>
         <translation>No matching material!</translation>
+    </message>
+    <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
     </message>
 </context>
 <context>
@@ -655,8 +674,16 @@
 <context>
     <name>PageCoordinateList</name>
     <message>
-        <source>导入完成, 跳过 %1 行</source>
-        <translation>Import done, %1 rows skipped</translation>
+        <source>导入完成, 跳过 %1 行:</source>
+        <translation>Import done, %1 rows skipped:</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>row %1</translation>
+    </message>
+    <message>
+        <source>, 另有 %1 行</source>
+        <translation>, and %1 more rows</translation>
     </message>
     <message>
         <source>导入失败!</source>
@@ -856,6 +883,14 @@
 <context>
     <name>PageEditComponent</name>
     <message>
+        <source>第%1行</source>
+        <translation>row %1</translation>
+    </message>
+    <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
+    </message>
+    <message>
         <source>添加失败!</source>
         <translation>Add failed!</translation>
     </message>
@@ -1009,6 +1044,14 @@
     <message>
         <source>文件错误!</source>
         <translation>File error!</translation>
+    </message>
+    <message>
+        <source>文件错误! 以下元件的贴装坐标或角度不是有效数字:</source>
+        <translation>File error! The placement coordinates or angle of these components are not valid numbers:</translation>
+    </message>
+    <message>
+        <source>, 另有 %1 个</source>
+        <translation>, and %1 more</translation>
     </message>
     <message>
         <source>复制失败!</source>
@@ -2257,6 +2300,10 @@
 </context>
 <context>
     <name>PageStackBank</name>
+    <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
+    </message>
     <message>
         <source>保存成功!</source>
         <translation>Saved!</translation>

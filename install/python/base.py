@@ -365,19 +365,54 @@ def kept_app_db(name, readonly=False, pragmas=()):
     return kept(app_dir() + check_name(name), readonly, pragmas=pragmas)
 
 
-def to_float(value, default=0.0):
-    """A stored number, which the program may have written as text; default for empty or bad text."""
+# ---- Stored numbers ------------------------------------------------------------------------------
+# A number stored in a database or a job file, read as the program reads one (DbValue::toNumber):
+# a whole or finite real number, or the text of one in plain decimal, blanks around it allowed. An
+# empty text, NULL, "nan", "inf", "1_0" and digits of other scripts ("١٢") are none; Python's
+# float() would take the last four.
+_DECIMAL = re.compile(r"[-+]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][-+]?[0-9]+)?")
+
+
+def stored_number(value, blank=None):
+    """The finite number `value` holds, or None. `blank` is what NULL or a text of blanks only reads
+    as where a blank means a number (a rotation left blank is 0 degrees)."""
+    if value is None or isinstance(value, str) and not value.strip():
+        return blank
+    if isinstance(value, str):
+        value = value.strip()
+        if not _DECIMAL.fullmatch(value):
+            return None
+    elif not isinstance(value, (int, float)):
+        return None
     try:
-        return float(value)
-    except (TypeError, ValueError):
-        return default
+        value = float(value)
+    except OverflowError:
+        return None
+    return value if math.isfinite(value) else None
+
+
+def to_float(value, default=0.0):
+    """A stored number (stored_number); default for one that is none."""
+    number = stored_number(value)
+    return default if number is None else number
 
 
 def to_int(value, default=0):
-    try:
-        return int(float(value))
-    except (TypeError, ValueError, OverflowError):
-        return default
+    """A stored number (stored_number) cut to a whole number; default for one that is none."""
+    number = stored_number(value)
+    return default if number is None else int(number)
+
+
+def refused(function, error):
+    """The answer of a call that refused its work: an error text, logged with the function's name."""
+    log("%s: %s" % (function, error))
+    return "error: %s" % (error,)
+
+
+def named(labels, most=5):
+    """The first `most` labels joined, and how many more there are: "R1, R2 and 3 more"."""
+    shown = ", ".join(labels[:most])
+    return shown if len(labels) <= most else "%s and %d more" % (shown, len(labels) - most)
 
 
 # ---- Fiducial transformations -------------------------------------------------------------------

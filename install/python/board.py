@@ -8,6 +8,9 @@ import re
 import sqlite3
 
 import base
+# The job files and the answers of refused calls are the file and base modules'.
+from base import refused
+from file import edit_db as edited, run_file
 
 # Two points closer than this (mm) are the same point.
 _EPS = 1e-9
@@ -40,29 +43,9 @@ _POSITION_EPS = 1e-6
 _LISTS = ("OriginalList", "ManualList")
 
 
-def edited(name):
-    """An open connection to the working copy of the job `name` being edited."""
-    import file
-    return file.edit_db(name)
-
-
-def run_file(name):
-    """The path of the job file `name` as the production run opens it."""
-    return base.under(base.work_dir(), name)
-
-
-def refused(function, error):
-    """The error text a function answers, logged."""
-    base.log("%s: %s" % (function, error))
-    return "error: %s" % (error,)
-
-
 def _finite(value, what):
-    try:
-        number = float(value)
-    except (TypeError, ValueError):
-        raise ValueError("%s is not a number: %r" % (what, value))
-    if not math.isfinite(number):
+    number = base.stored_number(value)
+    if number is None:
         raise ValueError("%s is not a number: %r" % (what, value))
     return number
 
@@ -354,10 +337,9 @@ def _list_rows(db, table):
         raise ValueError("%s is empty" % table)
     out, bad = [], []
     for number, r in enumerate(rows, start=1):
-        cells = (("Mid X", r["mx"]), ("Mid Y", r["my"]),
-                 ("Rotation", r["Rotation"] if r["Rotation"] not in (None, "") else 0))
-        values = [base.to_float(v, math.nan) for _, v in cells]
-        wrong = ["%s %r" % (c, v) for (c, v), f in zip(cells, values) if not math.isfinite(f)]
+        cells = (("Mid X", r["mx"], None), ("Mid Y", r["my"], None), ("Rotation", r["Rotation"], 0.0))
+        values = [base.stored_number(v, blank) for _, v, blank in cells]
+        wrong = ["%s %r" % (c, v) for (c, v, _), f in zip(cells, values) if f is None]
         if wrong:
             designator = "" if r["Designator"] is None else str(r["Designator"]).strip()
             bad.append("%s (%s)" % (designator or "row %d" % number, ", ".join(wrong)))

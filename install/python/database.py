@@ -30,7 +30,8 @@ import base
 # The board's geometry lives in its own module; the pages and the program call it as "database.<name>".
 from board import (board_changed, board_outline, correction, fold_angle, generate_comps,  # noqa: F401
                    seen, taught, update_fiducial_list, update_panel_list, update_panel_unit, update_pcb_theta)
-from board import edited as _job, refused as _refused, run_file as _job_path
+from base import refused as _refused
+from file import edit_db as _job, run_file as _job_path
 
 # Measured widths below this (mm) mean that no nozzle is mounted.
 EMPTY_WIDTH = 0.05
@@ -411,8 +412,10 @@ def sync_materiel(name, direction):
 # rather than read by position. A file without a header is read by position, in the list's column
 # order. Everything from the header on is one csv stream, so quoted
 # delimiters and line breaks survive. Positions are stored in millimetres, rotations folded into
-# (-180, 180]; a row whose designator, coordinates or rotation cannot be read is skipped, and the
-# answer counts the skipped rows. A file that cannot be read leaves the list as it was.
+# (-180, 180], a blank rotation read as 0; a row whose designator, coordinates or rotation cannot be
+# read is skipped, and the answer counts the skipped rows and names the first few by their line and
+# designator, so that the operator knows which parts the board will lack. A file that cannot be read
+# leaves the list as it was.
 
 HEADER_LINES = 1000
 MAX_LIST_ROWS = 999998  # a list keeps rowid 999999 free for its moves
@@ -595,23 +598,40 @@ def _layer(cell):
     return _LAYERS.get(cell.strip().lower(), cell.strip())
 
 
-def _records(text, delimiter):
-    """The records of the text from its header or first line on: csv records, or for a
-    blank-separated file its non-comment lines split at blanks."""
-    if delimiter is not BLANKS:
-        return csv.reader(io.StringIO(text, newline=""), delimiter=delimiter)
-    lines = (line.strip() for line in _LINE.findall(text))
-    return (line.split() for number, line in enumerate(lines) if number == 0 or not line.startswith("#") and line)
+class _Records:
+    """The records of the text from its header or first line on, each with the number of the file's
+    line it starts on (`first` is the number of the text's first line): csv records, or for a
+    blank-separated file its non-comment lines split at blanks. `line` is where reading stands."""
+
+    def __init__(self, text, delimiter, first):
+        self.text, self.delimiter, self.line = text, delimiter, first
+
+    def __iter__(self):
+        first = self.line
+        if self.delimiter is BLANKS:
+            for number, line in enumerate(_LINE.findall(self.text)):
+                self.line, line = first + number, line.strip()
+                if number == 0 or not line.startswith("#") and line:
+                    yield self.line, line.split()
+            return
+        reader = csv.reader(io.StringIO(self.text, newline=""), delimiter=self.delimiter)
+        while True:
+            start = first + reader.line_num
+            self.line = start
+            record = next(reader, None)  # csv.Error: self.line is the record's first line
+            if record is None:
+                return
+            yield start, record
 
 
 class _Rows:
-    """Turns records into `OriginalList` rows, counting what it skips."""
+    """Turns records into `OriginalList` rows, naming what it skips ("line 7 R3")."""
 
     def __init__(self, mapping, others, units, decimal_comma):
         self.mapping, self.units, self.decimal_comma = mapping, units, decimal_comma
         self.unused = others[:len(_UNUSED)]
         self.dropped = others[len(_UNUSED):]
-        self.skipped = 0
+        self.skipped = []
 
     def cell(self, record, column):
         index = self.mapping.get(column, (None, None))[0]
@@ -624,12 +644,13 @@ class _Rows:
         value = self.units.mm(parsed[0], self.mapping[column][1], parsed[1])
         return value if math.isfinite(value) else None
 
-    def row(self, record):
+    def row(self, line, record):
         designator = self.cell(record, "Designator")
         x, y = self.coordinate(record, "Mid X"), self.coordinate(record, "Mid Y")
-        rotation = _number(self.cell(record, "Rotation"), self.decimal_comma)
+        # A rotation left blank is 0 degrees, as everywhere in the program.
+        rotation = _number(self.cell(record, "Rotation") or "0", self.decimal_comma)
         if not designator or x is None or y is None or rotation is None:
-            self.skipped += 1
+            self.skipped.append(("line %d %s" % (line, designator)).rstrip())
             return None
         unused = [record[i].strip() if i < len(record) else "" for i in self.unused]
         unused += [None] * (len(_UNUSED) - len(unused))
@@ -640,12 +661,13 @@ class _Rows:
 
 def _read_rows(records, reader, header):
     rows = []
+    records = iter(records)
     if header:
         next(records, None)
-    for record in records:
+    for line, record in records:
         if not any(cell.strip() for cell in record):
             continue
-        row = reader.row(record)
+        row = reader.row(line, record)
         if row:
             rows.append(row)
             if len(rows) > MAX_LIST_ROWS:
@@ -654,8 +676,8 @@ def _read_rows(records, reader, header):
 
 
 def parse_csv(data):
-    """The `OriginalList` rows of a coordinate file's bytes, the number of rows skipped and the log
-    lines of its reading."""
+    """The `OriginalList` rows of a coordinate file's bytes, the rows skipped (each named by its line
+    and designator) and the log lines of its reading."""
     text = decode_text(data)
     offset, delimiter, header, preamble = find_header(text)
     if header:
@@ -667,18 +689,19 @@ def parse_csv(data):
         mapping = {c: (i, None) for i, c in enumerate(_LIST_COLUMNS)}
         others = list(range(len(_LIST_COLUMNS), len(_LIST_COLUMNS) + len(_UNUSED)))
     reader = _Rows(mapping, others, _Units(preamble), delimiter != ",")
-    records = _records(text[offset:], delimiter)
+    records = _Records(text[offset:], delimiter, 1 + sum(1 for line in _LINE.findall(text[:offset]) if line))
     try:
         rows = _read_rows(records, reader, header)
     except csv.Error as error:
-        raise CsvRefused("line %d: %s" % (records.line_num, error)) from None
+        raise CsvRefused("line %d: %s" % (records.line, error)) from None
     if not rows:
         raise CsvRefused("no row to place")
     notes = []
     if reader.units.assumed:
         notes.append("unit mm (assumed)")
     if reader.skipped:
-        notes.append("%d rows without a readable designator, coordinates or rotation skipped" % reader.skipped)
+        notes.append("%d rows without a readable designator, coordinates or rotation skipped: %s"
+                     % (len(reader.skipped), base.named(reader.skipped)))
     if header and reader.dropped:
         notes.append("%d columns beyond Unused6 dropped" % len(reader.dropped))
     return rows, reader.skipped, notes
@@ -696,8 +719,9 @@ def _read_csv(path):
 
 def import_csv(name, path):
     """Replaces `OriginalList` of the job being edited by the rows of the coordinate file `path`.
-    "ok", or "ok; N rows skipped" when rows could not be read, or an error text with the list
-    unchanged."""
+    "ok", or when rows could not be read "ok; N rows skipped: " and the first few of them named
+    ("line 7 R3, line 9 and 2 more"; line numbers of the file, from 1), or an error text with the
+    list unchanged."""
     try:
         rows, skipped, notes = parse_csv(_read_csv(base.regular_file(path)))
         with _job(name) as db:
@@ -709,7 +733,7 @@ def import_csv(name, path):
         return _refused("import_csv", error)
     for note in notes:
         base.log("import_csv: %s" % note)
-    return "ok; %d rows skipped" % skipped if skipped else "ok"
+    return "ok; %d rows skipped: %s" % (len(skipped), base.named(skipped)) if skipped else "ok"
 
 
 # ---- Footprint names of an imported list ----------------------------------------------------------
@@ -824,6 +848,20 @@ CREATE TRIGGER IF NOT EXISTS RunEdit_runUpdate AFTER UPDATE ON RunComp
 WHEN OLD.CompRowid IS NOT NEW.CompRowid OR OLD.Designator IS NOT NEW.Designator
 BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 """
+def _statements(script):
+    """The statements of an SQL script, each whole (a trigger's body with its own)."""
+    statements, pending = [], ""
+    for line in script.splitlines(keepends=True):
+        pending += line
+        if sqlite3.complete_statement(pending):
+            statements.append(pending.strip())
+            pending = ""
+    if pending.strip():
+        raise ValueError("an incomplete statement: %r" % pending.strip())
+    return statements
+
+
+_RUN_STATE_STATEMENTS = _statements(RUN_STATE_SQL)
 # The run state's objects besides its tables (a job file written before them gains them on the
 # strategy's first call). The triggers count in RunJob's "Edits" every edit that can change what
 # the pass compares (rows of Component or RunComp added or removed, a rowid or designator changed)
@@ -847,6 +885,10 @@ _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
 # file's inode number; a copy the job-file pages make or import gets none (see drop_file_id).
 FILE_ID = "FileId"
 _EDIT_TRIGGERS = sorted(n for n in RUN_STATE_EXTRAS if n.startswith("RunEdit_"))
+# The components a run places by the operator's skips (its own, its material's, its panel's): a
+# condition on Component c joined with its Materiel row m. The job import reads the same rows.
+PLACED = ("IFNULL(c.Skip, '') != 'True' AND IFNULL(m.Skip, '') != 'True' AND NOT EXISTS"
+          " (SELECT 1 FROM PCB p WHERE p.Name = 'PanelUnit' AND p.Value = c.Panel AND p.Skip = 'True')")
 
 
 
@@ -1021,8 +1063,10 @@ class _Run:
         checked = _state_checked.get(self.db)
         if checked is None or checked[0] != versions:
             if self._run_state_missing():
-                self.db.executescript(RUN_STATE_SQL)  # commits; the statements after it start another
-                self.db.execute("BEGIN IMMEDIATE")
+                # Within the call's transaction (executescript would commit first): a call that
+                # rolls back ("rows-to-place") leaves a job that never ran without them.
+                for statement in _RUN_STATE_STATEMENTS:
+                    self.db.execute(statement)
             self.db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
                                 list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
             self.db.execute("INSERT INTO RunJob (Name, Value) VALUES (?, ?) ON CONFLICT (Name) DO UPDATE"
@@ -1191,10 +1235,8 @@ class _Run:
         JOIN Component c ON c.rowid = r.CompRowid
         LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint
         LEFT JOIN library.FootprintLib f ON f.Name = c.Footprint
-        WHERE r.State IN (%s) AND IFNULL(c.Skip, '') != 'True' AND IFNULL(m.Skip, '') != 'True'
-          AND NOT EXISTS (SELECT 1 FROM PCB p WHERE p.Name = 'PanelUnit' AND p.Value = c.Panel
-                          AND p.Skip = 'True')
-    """
+        WHERE r.State IN (%%s) AND %s
+    """ % PLACED
 
     def pending(self, where="", values=(), limit=None, states=("",)):
         """The rows to place in the order they are placed: by row, on a panel job panel by panel.

@@ -26,7 +26,6 @@ import errno
 import fcntl
 import hashlib
 import json
-import math
 import os
 import re
 import sqlite3
@@ -66,6 +65,10 @@ _EXPORT_TEMP_NAME = re.compile(re.escape(_EXPORT_PREFIX) + r"[a-z0-9_]{8}\.tmp")
 
 class JobError(Exception):
     """A refused job operation; its text is the answer the page receives."""
+
+
+# How a refused import names the components placed at no number; the page shows the names after it.
+UNPLACED = "components placed at no number: "
 
 
 # ---- files written whole ----
@@ -253,6 +256,11 @@ def job_name(name):
 def job_file(name):
     """A job file name from a page: checked, and resolved in the work directory."""
     return base.under(base.work_dir(), job_name(name))
+
+
+def run_file(name):
+    """The path of the job file `name` as the production run opens it (the name as the run got it)."""
+    return base.under(base.work_dir(), name)
 
 
 def _is_job_name(name, any_case):
@@ -670,34 +678,26 @@ def _columns(db, table):
     return {row[0] for row in db.execute("SELECT [name] FROM pragma_table_info(?)", (table,))}
 
 
-# A stored number as the program reads one (a whole or finite real number, or the text of one in
-# plain decimal, blanks around it allowed): an empty text, NULL, "nan" and "inf" are none.
-_DECIMAL = re.compile(r"[-+]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][-+]?[0-9]+)?")
-_NAMED_ROWS = 5
-
-
-def _finite_number(value):
-    if isinstance(value, str):
-        text = value.strip()
-        if not _DECIMAL.fullmatch(text):
-            return False
-        value = float(text)
-    return isinstance(value, (int, float)) and math.isfinite(value)
-
-
 def _check_placements(db):
-    """Refuses components whose place (X, Y or Rotation) is no number: the program would not guess
-    where such a part goes, and a job taken in with them would be refused only at Run. Names the
-    first few."""
+    """Refuses components the run would place whose place is no number (base.stored_number): an X or
+    Y that is none, or a Rotation that is text but no number (a blank one is 0 degrees). The program
+    would not guess where such a part goes, and a job taken in with them would be refused only at Run.
+    Rows the run leaves out (skipped, or of a skipped material or panel) are not read: the operator
+    mends them in the program. Names the first few."""
+    import database  # which rows the run places is the run strategy's
     bad = []
-    for designator, *target in db.execute("SELECT [Designator], [X], [Y], [Rotation] FROM [Component]"
-                                          " ORDER BY rowid"):
-        columns = [c for c, v in zip(("X", "Y", "Rotation"), target) if not _finite_number(v)]
+    # What a blank reads as: none for X and Y, 0 degrees for Rotation.
+    blanks = (None, None, 0.0)
+    for designator, *target in db.execute("SELECT c.[Designator], c.[X], c.[Y], c.[Rotation] FROM [Component] c"
+                                          " LEFT JOIN [Materiel] m ON m.[Name] = c.[Materiel] AND"
+                                          " m.[Footprint] = c.[Footprint] WHERE %s ORDER BY c.rowid"
+                                          % database.PLACED):
+        columns = [c for c, v, blank in zip(("X", "Y", "Rotation"), target, blanks)
+                   if base.stored_number(v, blank) is None]
         if columns:
             bad.append("%s (%s)" % (designator, ", ".join(columns)))
     if bad:
-        more = " and %d more" % (len(bad) - _NAMED_ROWS) if len(bad) > _NAMED_ROWS else ""
-        raise JobError("components placed at no number: %s%s" % (", ".join(bad[:_NAMED_ROWS]), more))
+        raise JobError("%s%s" % (UNPLACED, base.named(bad)))
 
 
 def _fixed_pcb_rows(db):

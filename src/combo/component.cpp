@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QtMath>
 
+#include <cmath>
+#include <limits>
+
 namespace Component {
 
 std::optional<double> value(const QSqlRecord& comp, const char* column)
@@ -21,7 +24,14 @@ double number(const QSqlRecord& comp, const char* column)
 
 int integer(const QSqlRecord& comp, const char* column)
 {
-    return qRound(number(comp, column));
+    const double v = number(comp, column);
+    // qRound of a value beyond an int is undefined: a speed of "1e300" is no speed the program drives.
+    return std::fabs(v) <= std::numeric_limits<int>::max() ? qRound(v) : 0;
+}
+
+std::optional<double> rotation(const QSqlRecord& comp)
+{
+    return DbValue::toNumber(comp.value(QStringLiteral("Rotation")), 0.0);
 }
 
 QString text(const QSqlRecord& comp, const char* column)
@@ -40,9 +50,11 @@ QString targetFault(const QSqlRecord& comp)
     if (comp.isEmpty())
         return QString();
     QStringList bad;
-    for (const char* column : {"X", "Y", "Rotation"})
+    for (const char* column : {"X", "Y"})
         if (!value(comp, column))
             bad << QLatin1String(column);
+    if (!rotation(comp))
+        bad << QStringLiteral("Rotation");
     return bad.join(QStringLiteral(", "));
 }
 

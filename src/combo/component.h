@@ -4,7 +4,8 @@
 // stored numbers (DbValue::toNumber): a missing column, or a value that is no finite number ("abc",
 // "", "nan", "inf"), reads as 0 for a parameter (empty for a text); the checks a motion makes before
 // it moves refuse what cannot be driven. Where the part goes is no parameter: a place target that is
-// no number is refused (`targetFault`), never taken as 0.
+// no number is refused (`targetFault`), never taken as 0. A blank Rotation is one: 0 degrees, as
+// generation, the correction and a component added without a row to copy leave it.
 
 #include <QSqlRecord>
 #include <QString>
@@ -16,15 +17,18 @@ namespace Component {
 // The column's value as a finite number; nothing when the record lacks it or it is none.
 std::optional<double> value(const QSqlRecord& comp, const char* column);
 double number(const QSqlRecord& comp, const char* column);
-// Rounded to the nearest whole number.
+// Rounded to the nearest whole number; 0 for a number beyond an int, as for one that is none.
 int integer(const QSqlRecord& comp, const char* column);
+// The turn of the part where it goes (Rotation): a blank is 0 degrees; nothing for text that is no
+// number.
+std::optional<double> rotation(const QSqlRecord& comp);
 QString text(const QSqlRecord& comp, const char* column);
 // How the operator is told which part a message is about (WorkEvent::componentLabel): its
 // designator, and its panel ("Panel") when the record's job has several ("Panels").
 QString label(const QSqlRecord& comp);
 
-// Which of the columns of where the part goes ("X", "Y", "Rotation") hold no finite number, as
-// "X, Rotation"; empty when all do, and for an empty record.
+// Which of the columns of where the part goes ("X", "Y", "Rotation") hold no finite number (a blank
+// Rotation is 0), as "X, Rotation"; empty when all do, and for an empty record.
 QString targetFault(const QSqlRecord& comp);
 
 }

@@ -3,6 +3,7 @@
 #include "ccdalign.h"
 #include "component.h"
 #include "database.h"
+#include "dbvalue.h"
 #include "dcamalign.h"
 #include "eventobjects.h"
 #include "feed.h"
@@ -27,6 +28,9 @@ QVariantMap locate(QPointF offset)
 }
 
 const QString EditFeed::Identity = QStringLiteral("[[1.0, -0.0, 0.0], [0.0, 1.0, 0.0]]");
+const QStringList EditPickingTest::MovedBy{QStringLiteral("PickOffsetX"), QStringLiteral("PickOffsetY"),
+                                           QStringLiteral("PickHeight"), QStringLiteral("HoldingHeight"),
+                                           QStringLiteral("Thickness")};
 
 EditFeed::EditFeed(QState* parent)
     : EditService(parent, "EditFeed"),
@@ -63,12 +67,22 @@ bool EditFeed::take(const QVariantMap& msg)
                                            .arg(msg.value(QStringLiteral("chl")).toString());
         return false;
     }
+    const QSqlRecord record = model->record(row);
+    const QString none = Component::targetFault(record);
+    if (!none.isEmpty()) {
+        // The cycle would refuse it, and the camera would then be sent to no number.
+        qCWarning(lcEdit).noquote() << QStringLiteral("EditFeed: refused: %1 of %2 is no number")
+                                           .arg(none, Component::text(record, "Designator"));
+        EditMsg::tips(tr("%1 的 %2 不是有效数字, 无法移动!").arg(Component::label(record), none));
+        EditMsg::reply({{QStringLiteral("compVisible"), QStringLiteral("true")}});
+        return false;
+    }
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
     assembly()->boardOutline.clear();   // a run's board is not the one being edited
     assembly()->pcbThinknessSet(EditEvent::editEventSolo->pcbThicknessGet());
     chl = head;
-    comp = model->record(row);
+    comp = record;
     return true;
 }
 
@@ -225,13 +239,24 @@ bool EditPickingTest::take(const QVariantMap& msg)
         EditMsg::tips(tr("没有符合物料!"));
         return false;
     }
+    // The heights and offsets the test moves by: text that is no number is not taken as 0 (a blank is
+    // 0, as the run reads these parameters).
+    const QString none = DbValue::noNumbers(row, MovedBy, 0.0);
+    if (!none.isEmpty()) {
+        qCWarning(lcEdit).noquote() << QStringLiteral("EditPickingTest: refused: %1 of %2|%3 is no number")
+                                           .arg(none, name, footprint);
+        EditMsg::tips(tr("%1 的 %2 不是有效数字, 无法移动!").arg(name + QLatin1Char('|') + footprint, none));
+        return false;
+    }
     fill(row);
     return true;
 }
 
 void EditPickingTest::fill(const QVariantMap& row)
 {
-    const auto number = [&row](const char* column) { return row.value(QLatin1String(column)).toDouble(); };
+    const auto number = [&row](const char* column) {
+        return DbValue::toNumber(row.value(QLatin1String(column))).value_or(0);
+    };
     const auto integer = [&row](const char* column) { return row.value(QLatin1String(column)).toInt(); };
     const DatabaseEvent* db = DatabaseEvent::dbEventSolo.get();
     pitch = integer("Pitch");

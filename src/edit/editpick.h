@@ -5,7 +5,8 @@
 //                    "UnionComponent" model placed by the assembly cycle with that head (identity
 //                    board matrix, angle 0, the board's thickness), then the head camera brought over
 //                    it and {"compVisible": "true"} answered. Taken only while the cycle is idle; a
-//                    row the model does not hold is refused (no cycle with an empty record).
+//                    row the model does not hold is refused (no cycle with an empty record), and so
+//                    is one placed at no number (Component::targetFault), with a tips naming it.
 //   EditPickingTest  {"pickingTest", "chl", "name", "footprint", "stack", "historyPos"}: the
 //                    material fed, picked, measured on the line sensor or the platform camera as it
 //                    prescribes, reported to the page ("ccdN": "clear", then "update" with the
@@ -25,6 +26,7 @@
 
 #include <QPointF>
 #include <QSqlRecord>
+#include <QStringList>
 
 class SecuritySync;
 class Feed_1;
@@ -62,6 +64,11 @@ class EditPickingTest : public EditService
     Q_OBJECT
 public:
     explicit EditPickingTest(QState* parent);
+
+    // The material's columns the test moves by (heights and offsets): a request whose material holds
+    // text that is no number in one ("abc", "nan", "inf"; a blank is 0) is refused, naming the
+    // material and the columns; nothing moves.
+    static const QStringList MovedBy;
 
     int chl = 1;
     QString name, footprint, stack;

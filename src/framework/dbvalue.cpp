@@ -1,6 +1,7 @@
 #include "dbvalue.h"
 
 #include <QLocale>
+#include <QStringList>
 #include <cmath>
 
 QString DbValue::number(double value)
@@ -36,6 +37,25 @@ std::optional<double> DbValue::toNumber(const QVariant& value)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+std::optional<double> DbValue::toNumber(const QVariant& value, double blank)
+{
+    return isBlank(value) ? std::optional<double>(blank) : toNumber(value);
+}
+
+bool DbValue::isBlank(const QVariant& value)
+{
+    return value.isNull() || (value.type() == QVariant::String && value.toString().trimmed().isEmpty());
+}
+
+QString DbValue::noNumbers(const QVariantMap& row, const QStringList& columns, std::optional<double> blank)
+{
+    QStringList none;
+    for (const QString& column : columns)
+        if (!(blank ? toNumber(row.value(column), *blank) : toNumber(row.value(column))))
+            none << column;
+    return none.join(QStringLiteral(", "));
 }
 
 std::optional<int> DbValue::toInteger(const QVariant& value)

@@ -14,8 +14,18 @@ inline QString flag(bool value) { return value ? QStringLiteral("1") : QStringLi
 // The stored text of a property value of any of the types above (QString unchanged).
 QString text(const QVariant& value);
 
-// Readers that say when a stored value is no value of that kind. Empty and NULL are no numbers.
+// Readers that say when a stored value is no value of that kind. A number is a whole or finite real
+// number, or the text of one in plain decimal with blanks around it allowed; empty and NULL are no
+// numbers, nor are "nan", "inf" and "1_0". The Python modules read alike (base.stored_number).
 std::optional<double> toNumber(const QVariant& value);
+// The same, with a blank value (NULL, or a text of blanks only) read as `blank`: where a blank means a
+// number (a rotation left blank is 0 degrees).
+std::optional<double> toNumber(const QVariant& value, double blank);
+// NULL, or a text of blanks only.
+bool isBlank(const QVariant& value);
+// Which of `columns` of `row` hold no number (toNumber, a blank read as `blank` where one is given),
+// as "X, Y"; empty when all do. What a refusal to move by them names.
+QString noNumbers(const QVariantMap& row, const QStringList& columns, std::optional<double> blank = std::nullopt);
 std::optional<int> toInteger(const QVariant& value);
 // A flag: "1", "true", "True" (any case), or any non-zero number, is true; "0", "false", "" and NULL
 // are false; anything else is no flag.

@@ -295,6 +295,12 @@ QVariant SqlModel::roleData(int row, const QString& column) const
     return shown(index(row, col));
 }
 
+QVariant SqlModel::roleNumber(int row, const QString& column) const
+{
+    const std::optional<double> v = DbValue::toNumber(roleData(row, column));
+    return v ? QVariant(*v) : QVariant();
+}
+
 bool SqlModel::setRoleData(int row, const QString& column, const QVariant& value)
 {
     const int col = roleDataList.value(column.toUtf8(), -1);

@@ -49,6 +49,9 @@ public:
 
     Q_INVOKABLE QStringList roleList() const;
     Q_INVOKABLE QVariant roleData(int row, const QString& column) const;
+    // The cell as a stored number (DbValue::toNumber), undefined in QML when it holds none: what
+    // the pages move the machine by, read as the program reads every stored number.
+    Q_INVOKABLE QVariant roleNumber(int row, const QString& column) const;
     Q_INVOKABLE bool setRoleData(int row, const QString& column, const QVariant& value);
     Q_INVOKABLE bool removeRow(int row);
     Q_INVOKABLE bool insertRow(int row, const QVariantMap& values);

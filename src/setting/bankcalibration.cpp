@@ -1,6 +1,7 @@
 #include "bankcalibration.h"
 
 #include "database.h"
+#include "dbvalue.h"
 #include "eventobjects.h"
 #include "gates.h"
 #include "paths.h"
@@ -15,15 +16,19 @@
 namespace {
 SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
 
-// (X, Y) of the bank's row `name`, or nothing when the table lacks it.
-std::optional<QPointF> markOf(const QString& table, const QString& name)
+// (X, Y) of the bank's row `name`; nothing when the table lacks it, or when X or Y holds no number
+// (`*none` then names them: the mark is not sought at 0).
+std::optional<QPointF> markOf(const QString& table, const QString& name, QString* none)
 {
     const QVariantList rows =
         SettingDB::query(QStringLiteral("SELECT [X], [Y] FROM [%1] WHERE [Name] = ?;").arg(table), {name});
     if (rows.isEmpty())
         return std::nullopt;
     const QVariantMap row = rows.first().toMap();
-    return QPointF(row.value(QStringLiteral("X")).toDouble(), row.value(QStringLiteral("Y")).toDouble());
+    *none = DbValue::noNumbers(row, {QStringLiteral("X"), QStringLiteral("Y")});
+    if (!none->isEmpty())
+        return std::nullopt;
+    return QPointF(*DbValue::toNumber(row.value(QStringLiteral("X"))), *DbValue::toNumber(row.value(QStringLiteral("Y"))));
 }
 }
 
@@ -99,9 +104,19 @@ bool AffineBank::startAlignment()
         return false;
     }
     const QImage picture(templatePath());
-    const auto mark1 = markOf(*bank, QStringLiteral("Mark1"));
-    const auto mark2 = markOf(*bank, QStringLiteral("Mark2"));
-    if (picture.isNull() || !mark1 || !mark2) {
+    std::optional<QPointF> marks[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString name = QStringLiteral("Mark%1").arg(i + 1);
+        QString none;
+        marks[i] = markOf(*bank, name, &none);
+        if (!none.isEmpty()) {
+            qCWarning(lcSetting).noquote()
+                << QStringLiteral("affine: %1 not calibrated: %2 of %3 is no number").arg(*bank, none, name);
+            SettingMsg::tips(tr("%1 的 %2 不是有效数字, 无法移动!").arg(name, none));
+            return false;
+        }
+    }
+    if (picture.isNull() || !marks[0] || !marks[1]) {
         qCWarning(lcSetting).noquote() << QStringLiteral("affine: %1 not calibrated: %2")
                                     .arg(*bank, picture.isNull() ? QStringLiteral("no template ") + templatePath()
                                                                  : QStringLiteral("a mark row is missing"));
@@ -109,7 +124,7 @@ bool AffineBank::startAlignment()
         return false;
     }
     const QString tmp = RunPy::img2Str(picture);
-    special()->affinePtsSet({*mark1, *mark2});
+    special()->affinePtsSet({*marks[0], *marks[1]});
     special()->affineTmpSet({tmp, tmp});
     special()->affineBusySet(true);
     return true;

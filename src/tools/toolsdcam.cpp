@@ -114,19 +114,21 @@ void ToolsDcam::wire()
         headPick->in.vacuumTime = VacuumTime;
         headPick->in.speed = PickSpeed;
     });
-    // The row "Origin" plus the X and Y of the row "Dcam". A row lost since the request is named as
-    // the move's own row, so that the move refuses it rather than going to the origin.
+    // The row "Origin" plus the X and Y of the row "Dcam". A row lost since the request, or one that
+    // no longer holds numbers, is named as the move's own row, so that the move refuses it rather
+    // than going to the origin.
     move2Dcam->startWith([this]() {
         move2Dcam->in = LocateIn();
         move2Dcam->in.head = head(move.run.chl);
         const QVariantList rows = SettingDB::query(QStringLiteral("SELECT * FROM [Platform] WHERE [Name] = ?"), {Dcam});
         const QVariantMap row = rows.isEmpty() ? QVariantMap() : rows.first().toMap();
-        if (row.isEmpty()) {
+        const std::optional<double> x = DbValue::toNumber(row.value(QStringLiteral("X")));
+        const std::optional<double> y = DbValue::toNumber(row.value(QStringLiteral("Y")));
+        if (!x || !y) {
             move2Dcam->in.name = Dcam;
             return;
         }
-        move2Dcam->in.offset = QPointF(DbValue::toNumber(row.value(QStringLiteral("X"))).value_or(0),
-                                       DbValue::toNumber(row.value(QStringLiteral("Y"))).value_or(0));
+        move2Dcam->in.offset = QPointF(*x, *y);
     });
 
     setHeight->startWith([this]() {

@@ -351,8 +351,8 @@ bool WorkActive::allPlaceable()
     if (told.isEmpty())
         return true;
     qCWarning(lcWork).noquote()
-        << QStringLiteral("work: Run refused: %1 components of %2 not in the list, %3 with no number for "
-                          "where they go, %4 off the board or beyond the travel")
+        << QStringLiteral("work: Run refused: %1 components of %2: %3 not in the list, %4 with no number for "
+                          "where they go, %5 off the board or beyond the travel")
                .arg(missing.count + unread.count + off.count)
                .arg(name)
                .arg(missing.count)

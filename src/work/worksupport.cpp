@@ -87,10 +87,14 @@ bool isRow(const QVariant& v, int* row)
 }
 
 namespace {
-// A cell of the component list by the rule of Component::value; NaN when it holds no number.
-double cell(SqlModel* m, int row, int column)
+// A cell of the component list by the rule of Component::value (of Component::rotation for
+// Rotation: `blank` 0); NaN when it holds no number.
+double cell(SqlModel* m, int row, int column, std::optional<double> blank = std::nullopt)
 {
-    return column < 0 ? qQNaN() : DbValue::toNumber(m->data(m->index(row, column))).value_or(qQNaN());
+    if (column < 0)
+        return qQNaN();
+    const QVariant v = m->data(m->index(row, column));
+    return (blank ? DbValue::toNumber(v, *blank) : DbValue::toNumber(v)).value_or(qQNaN());
 }
 }
 
@@ -104,7 +108,7 @@ QVector<QPointF> positions(const QVariantList& rows)
     const QPointF none(qQNaN(), qQNaN());
     for (const QVariant& v : rows) {
         int row = -1;
-        if (!isRow(v, &row) || qIsNaN(cell(m, row, rotation)))
+        if (!isRow(v, &row) || qIsNaN(cell(m, row, rotation, 0.0)))
             out << none;
         else
             out << QPointF(cell(m, row, x), cell(m, row, y));

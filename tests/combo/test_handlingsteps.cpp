@@ -3,6 +3,8 @@
 // fillIn fills the motion from a component record.
 
 #include "ccdalign.h"
+#include "component.h"
+#include "dbvalue.h"
 #include "eventobjects.h"
 #include "feed.h"
 #include "pick.h"
@@ -59,6 +61,8 @@ private slots:
     void sweepEnds();
     void accuracySpeeds();
 
+    void componentReading_data();
+    void componentReading();
     void fillInAlignment();
     void fillInAlignmentCancels_data();
     void fillInAlignmentCancels();
@@ -66,6 +70,55 @@ private slots:
     void fillInFeeds();
     void emptyRecordCancels();
 };
+
+// A record's stored value as the motions read it: a parameter that is no finite number reads as 0
+// (and a whole number beyond an int as 0), where the part goes is refused unless a number, a blank
+// Rotation being 0 degrees.
+void TestHandlingSteps::componentReading_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<int>("integer");
+    QTest::addColumn<bool>("turned"); // Component::rotation has a value
+    QTest::addColumn<double>("rotation");
+    QTest::newRow("text 12.5") << QVariant("12.5") << 12.5 << 13 << true << 12.5;
+    QTest::newRow("real -2.5") << QVariant(-2.5) << -2.5 << -2 << true << -2.5;
+    QTest::newRow("whole 90") << QVariant(qlonglong(90)) << 90.0 << 90 << true << 90.0;
+    QTest::newRow("text with blanks") << QVariant(" 7 ") << 7.0 << 7 << true << 7.0;
+    QTest::newRow("abc") << QVariant("abc") << 0.0 << 0 << false << 0.0;
+    QTest::newRow("1_0") << QVariant("1_0") << 0.0 << 0 << false << 0.0;
+    QTest::newRow("text nan") << QVariant("nan") << 0.0 << 0 << false << 0.0;
+    QTest::newRow("text -inf") << QVariant("-inf") << 0.0 << 0 << false << 0.0;
+    QTest::newRow("real NaN") << QVariant(qQNaN()) << 0.0 << 0 << false << 0.0;
+    QTest::newRow("real infinity") << QVariant(qInf()) << 0.0 << 0 << false << 0.0;
+    QTest::newRow("empty") << QVariant("") << 0.0 << 0 << true << 0.0;
+    QTest::newRow("blanks") << QVariant("  ") << 0.0 << 0 << true << 0.0;
+    QTest::newRow("NULL") << QVariant(QVariant::String) << 0.0 << 0 << true << 0.0;
+    QTest::newRow("1e300: beyond an int") << QVariant("1e300") << 1e300 << 0 << true << 1e300;
+    QTest::newRow("-1e300 real") << QVariant(-1e300) << -1e300 << 0 << true << -1e300;
+    QTest::newRow("the largest int") << QVariant("2147483647") << 2147483647.0 << 2147483647 << true << 2147483647.0;
+}
+
+void TestHandlingSteps::componentReading()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(double, number);
+    QFETCH(int, integer);
+    QFETCH(bool, turned);
+    QFETCH(double, rotation);
+    const QSqlRecord parameter = record({{"PickSpeed", stored}});
+    QCOMPARE(Component::number(parameter, "PickSpeed"), number);
+    QCOMPARE(Component::integer(parameter, "PickSpeed"), integer);
+    const QSqlRecord turn = record({{"X", 1}, {"Y", 2}, {"Rotation", stored}});
+    const std::optional<double> read = Component::rotation(turn);
+    QCOMPARE(read.has_value(), turned);
+    QCOMPARE(read.value_or(0), rotation);
+    QCOMPARE(Component::targetFault(turn), turned ? QString() : QString("Rotation"));
+    // X and Y have no blank reading: a blank place is refused.
+    const QSqlRecord place = record({{"X", stored}, {"Y", stored}, {"Rotation", 0}});
+    const bool placed = DbValue::toNumber(stored).has_value();
+    QCOMPARE(Component::targetFault(place), placed ? QString() : QString("X, Y"));
+}
 
 void TestHandlingSteps::scanParam_data()
 {

@@ -571,16 +571,26 @@ void TestEditSrv::testPlacementRefused_data()
 {
     QTest::addColumn<bool>("busy");
     QTest::addColumn<QVariant>("rowid");
-    QTest::newRow("the cycle is busy") << true << QVariant(0);
-    QTest::newRow("a row beyond the model") << false << QVariant(2);
-    QTest::newRow("a negative row") << false << QVariant(-1);
-    QTest::newRow("no row") << false << QVariant("x");
+    QTest::addColumn<QString>("x");      // the row's X instead of its number ("" none)
+    QTest::addColumn<QString>("told");   // the tips, and the outline shown again ("" none)
+    QTest::newRow("the cycle is busy") << true << QVariant(0) << "" << "";
+    QTest::newRow("a row beyond the model") << false << QVariant(2) << "" << "";
+    QTest::newRow("a negative row") << false << QVariant(-1) << "" << "";
+    QTest::newRow("no row") << false << QVariant("x") << "" << "";
+    // the cycle would refuse it, and the camera would be sent back to no number
+    QTest::newRow("a row at X 'abc'") << false << QVariant(0) << "abc" << "C1 的 X 不是有效数字, 无法移动!";
 }
 
 void TestEditSrv::testPlacementRefused()
 {
     QFETCH(bool, busy);
     QFETCH(QVariant, rowid);
+    QFETCH(QString, x);
+    QFETCH(QString, told);
+    if (!x.isEmpty()) {
+        QVERIFY(EditFileDB::db.execBound({{"UPDATE [Component] SET [X] = ? WHERE [Designator] = 'C1'", QVariantList{x}}}));
+        EditFileDB::model("UnionComponent")->select();
+    }
     // The cycle held busy by another caller: the flag set without its change signal, so the cycle
     // starts no run of its own that would end at once and clear it (whatever ran before).
     {
@@ -595,7 +605,10 @@ void TestEditSrv::testPlacementRefused()
     QVERIFY(!service<EditFeed>()->running());
     QVERIFY(service<EditFeed>()->wait->active());
     QCOMPARE(assembly()->affineGet(), QString("unchanged"));
-    QVERIFY(journal.dialogs.isEmpty());
+    QCOMPARE(journal.dialogs.size(), told.isEmpty() ? 0 : 1);
+    QCOMPARE(journal.tips(told), told.isEmpty() ? 0 : 1);
+    QCOMPARE(journal.repliesWith("compVisible").size(), told.isEmpty() ? 0 : 1);
+    QVERIFY(journal.requests.isEmpty());
     QCOMPARE(lines.has("EditFeed: refused"), !busy);
     QCOMPARE(assembly()->busyGet(), busy);
     assembly()->busySet(false);
@@ -663,9 +676,16 @@ void TestEditSrv::missingFootprintOrMaterial_data()
     QTest::addColumn<QString>("footprint");
     QTest::addColumn<QString>("stack");
     QTest::addColumn<QString>("tips");
-    QTest::newRow("footprint not in the library") << "FP-X" << "LeftStack05" << "没有该封装!请创建!";
-    QTest::newRow("no material on that stack") << "FP-S" << "LeftStack06" << "没有符合物料!";
-    QTest::newRow("a quote in the footprint") << "FP-S'" << "LeftStack05" << "没有该封装!请创建!";
+    QTest::addColumn<QString>("spoil");   // a statement on the job before the request
+    QTest::newRow("footprint not in the library") << "FP-X" << "LeftStack05" << "没有该封装!请创建!" << "";
+    QTest::newRow("no material on that stack") << "FP-S" << "LeftStack06" << "没有符合物料!" << "";
+    QTest::newRow("a quote in the footprint") << "FP-S'" << "LeftStack05" << "没有该封装!请创建!" << "";
+    // a height or offset that is no number is not taken as 0: the material and the columns are named
+    QTest::newRow("a pick height 'abc'") << "FP-S" << "LeftStack05" << "M-S|FP-S 的 PickHeight 不是有效数字, 无法移动!"
+                                         << "UPDATE Materiel SET PickHeight = 'abc' WHERE Name = 'M-S'";
+    QTest::newRow("an offset 'nan' and a holding height 'inf'")
+        << "FP-S" << "LeftStack05" << "M-S|FP-S 的 PickOffsetX, HoldingHeight 不是有效数字, 无法移动!"
+        << "UPDATE Materiel SET PickOffsetX = 'nan', HoldingHeight = 'inf' WHERE Name = 'M-S'";
 }
 
 void TestEditSrv::missingFootprintOrMaterial()
@@ -673,6 +693,9 @@ void TestEditSrv::missingFootprintOrMaterial()
     QFETCH(QString, footprint);
     QFETCH(QString, stack);
     QFETCH(QString, tips);
+    QFETCH(QString, spoil);
+    if (!spoil.isEmpty())
+        QVERIFY(EditFileDB::db.execBound({{spoil, QVariantList{}}}));
     Journal journal;
     QVariantMap msg = pickRequest(1, "M-S");
     msg["footprint"] = footprint;

@@ -1,5 +1,6 @@
 #include "pyinclude.h"
 
+#include "dbvalue.h"
 #include "runpy.h"
 
 #include "logcapture.h"
@@ -94,6 +95,8 @@ private slots:
     void pointResults();
     void invokableFromScript();
     void installedThreadModuleWritesTheLog();
+    void storedNumbersReadAlike_data();
+    void storedNumbersReadAlike();
 
 private:
     void write(const QString& name, const QByteArray& text);
@@ -361,6 +364,32 @@ void TestRunPy::installedThreadModuleWritesTheLog()
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
     QCOMPARE(lines.size(), 20);
     QVERIFY(lines.last().endsWith(" line 19"));
+}
+
+// The program and the Python modules read a stored number alike (DbValue::toNumber and
+// base.stored_number), a blank also where it reads as 0: a position the job import takes is one the
+// Run takes, and the reverse.
+void TestRunPy::storedNumbersReadAlike_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    for (const char* text : {"12.5", " 7 ", "1e1", "1E-2", ".5", "-3.", "+4", "-0", "", "  ", "abc", "nan", "NaN", "inf",
+                             "-inf", "Infinity", "1e999", "1_0", "١٢", "0x10", "1,5", "1.5.2", "12abc", "e5", "."})
+        QTest::newRow(qPrintable(QStringLiteral("'%1'").arg(QString::fromUtf8(text)))) << QVariant(QString::fromUtf8(text));
+    QTest::newRow("whole") << QVariant(qlonglong(-90));
+    QTest::newRow("real") << QVariant(2.5);
+    QTest::newRow("real NaN") << QVariant(qQNaN());
+    QTest::newRow("real infinity") << QVariant(-qInf());
+}
+
+void TestRunPy::storedNumbersReadAlike()
+{
+    QFETCH(QVariant, stored);
+    for (const std::optional<double> blank : {std::optional<double>(), std::optional<double>(0.0)}) {
+        const std::optional<double> program = blank ? DbValue::toNumber(stored, *blank) : DbValue::toNumber(stored);
+        const QVariant modules = RunPy::callFunc("base.stored_number", blank ? QVariantList{stored, *blank} : QVariantList{stored});
+        const QVariant expected = program ? QVariant(*program) : QVariant(QStringLiteral("None"));
+        QVERIFY2(same(modules, expected), qPrintable(describe(modules) + " != " + describe(expected)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRunPy)

@@ -1,4 +1,5 @@
-"""The shared helpers: numbers written as the program writes them, log lines that never fail."""
+"""The shared helpers: numbers written and read as the program writes and reads them, log lines that
+never fail."""
 import pytest
 
 
@@ -27,6 +28,24 @@ import pytest
 ])
 def test_number_has_six_digits_keeps_whole_units_and_never_an_exponent(mods, value, text):
     assert mods.base.number(value) == text
+
+
+# A stored number is read as the program reads one (the program's engine test compares the two over
+# the same texts): plain decimals only, "nan", "inf", "1_0" and other scripts' digits none; a blank is
+# none, or what the caller reads it as (a rotation, 0).
+@pytest.mark.parametrize("value, number, blank_zero", [
+    (12, 12.0, 12.0), (-2.5, -2.5, -2.5), ("12.5", 12.5, 12.5), (" 7 ", 7.0, 7.0), ("1e1", 10.0, 10.0),
+    (".5", 0.5, 0.5), ("-3.", -3.0, -3.0), ("+4", 4.0, 4.0),
+    ("", None, 0.0), ("  ", None, 0.0), (None, None, 0.0),
+    ("abc", None, None), ("nan", None, None), ("inf", None, None), ("-inf", None, None), (float("nan"), None, None),
+    (float("inf"), None, None), ("1e999", None, None), ("1_0", None, None), ("١٢", None, None), ("0x10", None, None),
+    ("1,5", None, None), (b"1", None, None),
+])
+def test_stored_numbers_are_read_one_way(mods, value, number, blank_zero):
+    assert mods.base.stored_number(value) == number
+    assert mods.base.stored_number(value, 0.0) == blank_zero
+    assert mods.base.to_float(value, -1.0) == (-1.0 if number is None else number)
+    assert mods.base.to_int(value, -1) == (-1 if number is None else int(number))
 
 
 def test_log_reaches_the_log_file_and_never_raises(mods, workdir, monkeypatch):

@@ -255,6 +255,9 @@ def test_generation_refuses_and_writes_nothing(mods, job, setup):
     ("OriginalList", [("C1", "Mid X", "abc")], "OriginalList has positions that are not numbers: C1 (Mid X 'abc')"),
     ("OriginalList", [("R1", "Mid Y", ""), ("C1", "Rotation", "x"), ("C1", "Mid X", "inf")],
      "OriginalList has positions that are not numbers: R1 (Mid Y ''), C1 (Mid X 'inf', Rotation 'x')"),
+    # read as the run and the job import read a stored number, not as Python's float() reads text
+    ("OriginalList", [("R1", "Mid X", "1_0"), ("C1", "Mid Y", "١٢")],
+     "OriginalList has positions that are not numbers: R1 (Mid X '1_0'), C1 (Mid Y '١٢')"),
     ("ManualList", [("U1", "Mid Y", None), ("U1", "Designator", " ")],
      "ManualList has positions that are not numbers: row 1 (Mid Y None)"),
     ("OriginalList", [("B%d" % n, "Mid X", "?") for n in range(12)],

@@ -158,19 +158,39 @@ IMPORT_CASES = {
     "a component Y NULL": lambda path: make_job(path, _component("1", "NULL", "0")),
     "a component rotation '1_0'": lambda path: make_job(path, _component("1", "1", "'1_0'")),
     "a component rotation 'nan'": lambda path: make_job(path, _component("1", "1", "'nan'")),
+    "a component rotation 'abc'": lambda path: make_job(path, _component("1", "1", "'abc'")),
+    "a component rotation 'inf'": lambda path: make_job(path, _component("1", "1", "'inf'")),
+    "a component X in other digits": lambda path: make_job(path, _component("'١٢'", "1", "0")),
+    # the run reads a row of a material or panel that is not skipped, whatever its own neighbours
+    "a component of a material not skipped": lambda path: make_job(
+        path, _component("''", "1", "0", materiel="10K") + _MATERIAL_SKIPPED.replace("10K", "1K")),
+    "a component of a panel not skipped": lambda path: make_job(
+        path, _component("''", "1", "0", panel="3") + _PANEL_SKIPPED),
 }
 
-
-def _component(x, y, rotation):
-    return ("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation]) VALUES ('R1', 1, 2, 3), ('R2', %s, %s, %s);"
-            % (x, y, rotation))
+_MATERIAL_SKIPPED = "INSERT INTO [Materiel] ([Name], [Footprint], [Skip]) VALUES ('10K', 'R0603', 'True');"
+_PANEL_SKIPPED = "INSERT INTO [PCB] ([Name], [Value], [Skip]) VALUES ('PanelUnit', '2', 'True');"
 
 
-# What the program reads as a number is taken: numbers stored as such or as text, blanks around them.
-@pytest.mark.parametrize("x, y, rotation", [("1", "2.5", "-90"), ("'12.5'", "' 7 '", "'1e1'"), ("'.5'", "'-3.'", "'+4'")])
-def test_a_job_placed_at_numbers_is_imported(jobs, workdir, x, y, rotation):
+def _component(x, y, rotation, skip="False", materiel="", panel="1"):
+    return ("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], [Skip], [Panel])"
+            " VALUES ('R1', 1, 2, 3, '', '', 'False', '1'), ('R2', %s, %s, %s, '%s', 'R0603', '%s', '%s');"
+            % (x, y, rotation, materiel, skip, panel))
+
+
+# What the program reads as a number is taken: numbers stored as such or as text, blanks around them,
+# a blank rotation as 0 degrees. Rows the run leaves out are not read: the operator mends them here.
+@pytest.mark.parametrize("extra", [
+    _component("1", "2.5", "-90"), _component("'12.5'", "' 7 '", "'1e1'"), _component("'.5'", "'-3.'", "'+4'"),
+    _component("1", "2", "''"), _component("1", "2", "NULL"), _component("1", "2", "' '"),
+    _component("''", "'abc'", "'nan'", skip="True"),
+    _component("''", "NULL", "'abc'", materiel="10K") + _MATERIAL_SKIPPED,
+    _component("'inf'", "1", "0", panel="2") + _PANEL_SKIPPED,
+], ids=["numbers", "texts of numbers", "texts of numbers with signs and points", "rotation ''", "rotation NULL",
+        "rotation blank", "a skipped row", "a row of a skipped material", "a row of a skipped panel"])
+def test_a_job_placed_at_numbers_is_imported(jobs, workdir, extra):
     path = jobs.media / "in.pcb"
-    make_job(path, _component(x, y, rotation))
+    make_job(path, extra)
     assert opt(jobs, "import", str(path), "in.pcb") == "ok"
     assert listing(workdir) == ["board.top.pcb", "in.pcb", "other.pcb"]
 

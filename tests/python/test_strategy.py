@@ -731,11 +731,22 @@ def test_rows_to_place_are_the_pending_rows_in_placing_order(mods, job):
 
 
 # Run checks the rows before anything is recorded: on a job with no pass open, those a new pass would
-# place (the ones no nozzle serves left out, as "sync" leaves them), and the job file stays as it was.
-@pytest.mark.parametrize("before", ["new job", "job done"])
+# place (the ones no nozzle serves left out, as "sync" leaves them), and the job file stays as it was,
+# also one written before the run state was kept in it (its tables are made only by a call that goes on).
+RUN_STATE_DROPPED = "".join("DROP %s %s;" % (kind, name) for kind, name in [
+    ("TRIGGER", "RunEdit_compInsert"), ("TRIGGER", "RunEdit_compDelete"), ("TRIGGER", "RunEdit_compUpdate"),
+    ("TABLE", "RunComp"), ("TABLE", "RunJob")])
+
+
+@pytest.mark.parametrize("before", ["new job", "job done", "job without the run state"])
 def test_rows_to_place_write_nothing(mods, job, appdir, before):
     set_option(appdir, "setting.db", "SystemOptions", "Head2Nozzle", "CN999")  # nothing serves SOT23's Q
     sql(job, "UPDATE Component SET Skip = 'False'")
+    if before == "job without the run state":
+        db = sqlite3.connect(str(job))
+        db.executescript(RUN_STATE_DROPPED)
+        db.close()
+        assert not sql(job, "SELECT name FROM sqlite_master WHERE name LIKE 'Run%'")
     if before == "job done":
         call(mods, "sync", "demo.pcb")
         run_pass(mods)

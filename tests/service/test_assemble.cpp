@@ -433,6 +433,8 @@ void TestAssemble::outcomes_data()
     QTest::newRow("place X no number") << "xText" << "sensor" << "" << "board" << false << true << "CompErr" << "CompOK";
     QTest::newRow("place Y empty") << "none" << "yEmpty" << "board" << "" << true << false << "CompOK" << "CompErr";
     QTest::newRow("rotation not finite") << "rotationNan" << "idle" << "" << "" << false << false << "CompErr" << "";
+    // A rotation left blank is 0 degrees: the part is placed.
+    QTest::newRow("rotation blank") << "rotationBlank" << "idle" << "board" << "" << true << false << "CompOK" << "";
 }
 
 void TestAssemble::outcomes()
@@ -462,9 +464,9 @@ void TestAssemble::outcomes()
             c = with(c, {{"AligmentMethod", "Laser"}});
         if (s == "beyond")
             c = with(c, {{"X", 5000}});
-        if (s == "xText" || s == "yEmpty" || s == "rotationNan")
+        if (s == "xText" || s == "yEmpty" || s == "rotationNan" || s == "rotationBlank")
             c = with(c, {{s == "xText" ? "X" : s == "yEmpty" ? "Y" : "Rotation",
-                          s == "xText" ? "abc" : s == "yEmpty" ? "" : "nan"}});
+                          s == "xText" ? "abc" : s == "yEmpty" || s == "rotationBlank" ? "" : "nan"}});
         // The board begins 1 mm beyond head 1's pad along Y; head 2's pad lies on it.
         if (s == "offBoard") {
             const QVariantList strip{0, 0, 0, 1, pad(c).y() + 1, qInf()};

@@ -92,6 +92,7 @@ private slots:
     void correctionBound();
     void refusedStacksDoNotMove_data();
     void refusedStacksDoNotMove();
+    void startDuringARun();
 
 private:
     SpStackFix* service() { return rig->services.root()->service->special->stackFix; }
@@ -242,25 +243,68 @@ void TestStackFix::correctionBound()
 void TestStackFix::refusedStacksDoNotMove_data()
 {
     QTest::addColumn<QString>("stack");
-    QTest::newRow("a tray") << "Tray01";
-    QTest::newRow("a bulk feeder") << "Bulk03";
-    QTest::newRow("past the bank") << "LeftStack55";
-    QTest::newRow("a mark row") << "Mark1";
-    QTest::newRow("a quote") << "LeftStack01'";
-    QTest::newRow("beyond the travel limits") << "RightStack04";
+    QTest::addColumn<QString>("column");   // of LeftStack02, spoilt with `value`
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a tray") << "Tray01" << "" << "";
+    QTest::newRow("a bulk feeder") << "Bulk03" << "" << "";
+    QTest::newRow("past the bank") << "LeftStack55" << "" << "";
+    QTest::newRow("a mark row") << "Mark1" << "" << "";
+    QTest::newRow("a quote") << "LeftStack01'" << "" << "";
+    QTest::newRow("beyond the travel limits") << "RightStack04" << "" << "";
+    // a position that is no number is not taken as 0 (the camera over the platform origin)
+    QTest::newRow("X 'abc'") << "LeftStack02" << "X" << "abc";
+    QTest::newRow("Y ''") << "LeftStack02" << "Y" << "";
+    QTest::newRow("X 'nan'") << "LeftStack02" << "X" << "nan";
+    QTest::newRow("Y 'inf'") << "LeftStack02" << "Y" << "inf";
 }
 
-// A stack of neither bank, without a row, or with a position the gantry cannot reach: listed as
-// failed, nothing moved, nothing written.
+// A stack of neither bank, without a row, or with a position the gantry cannot reach or that is no
+// number: listed as failed, nothing moved, nothing written.
 void TestStackFix::refusedStacksDoNotMove()
 {
     QFETCH(QString, stack);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
     QVERIFY(InstallCopy::set("RightStackBank", "RightStack04", "X", 5000));
+    if (!column.isEmpty())
+        QVERIFY(InstallCopy::set("LeftStackBank", "LeftStack02", column, value));
+    const QVariantList stored = SettingDB::query("SELECT [X], [Y] FROM [LeftStackBank] WHERE [Name] = 'LeftStack02'");
     const QPointF before = row("RightStackBank", "RightStack04");
     QVERIFY(runFix({stack}));
     QCOMPARE(special()->failListGet(), stack + ";\n");
     QCOMPARE(gantryMoves(rig->services.core()), 0);
     QCOMPARE(row("RightStackBank", "RightStack04"), before);
+    QCOMPARE(SettingDB::query("SELECT [X], [Y] FROM [LeftStackBank] WHERE [Name] = 'LeftStack02'"), stored);
+}
+
+// A start during a run is not made: the run keeps the list it took, neither skipping nor redoing a
+// stack, and no second run follows it.
+void TestStackFix::startDuringARun()
+{
+    QVERIFY(teach("LeftStackBank", "LeftStack01", {0.12, -0.08}));
+    QVERIFY(teach("LeftStackBank", "LeftStack05", {0.1, 0.1}));
+    QVERIFY(teach("LeftStackBank", "LeftStack07", {-0.1, 0.1}));
+    const QPointF seventh = row("LeftStackBank", "LeftStack07");
+    int moves = 0;
+    const auto again = connect(service()->loc, &QState::entered, this, [&]() {
+        if (++moves == 1) {
+            special()->stackListSet({"LeftStack07"});
+            special()->fixStackBusySet(true);
+        }
+    });
+    special()->stackListSet({"LeftStack01", "LeftStack05"});
+    special()->fixStackBusySet(true);
+    QVERIFY(waitUntil([]() { return !special()->fixStackBusyGet(); }, 30000));
+    spin(200);
+    disconnect(again);
+    QCOMPARE(moves, 2);
+    QVERIFY(service()->wait->active());
+    QVERIFY(special()->failListGet().isEmpty());
+    for (const char* stack : {"LeftStack01", "LeftStack05"}) {
+        const QPointF d = row("LeftStackBank", stack) - truth(stack);
+        QVERIFY2(std::hypot(d.x(), d.y()) <= Pixel, stack);
+    }
+    QCOMPARE(row("LeftStackBank", "LeftStack07"), seventh);
 }
 
 QTEST_MAIN(TestStackFix)

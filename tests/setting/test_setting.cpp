@@ -170,22 +170,31 @@ void TestSetting::calibrationOutcomes_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("runs");
     QTest::addColumn<bool>("moved");
+    QTest::addColumn<QStringList>("spoilt"); // a mark row's column and what it holds instead of a number
 
     const QVariantMap ok{{"ok", true}, {"affine", shifted}};
-    QTest::newRow("left, measured") << "left" << ok << "" << false << QStringList{done, video} << 1 << true;
-    QTest::newRow("right, measured") << "right" << ok << "" << false << QStringList{done, video} << 1 << true;
-    QTest::newRow("mark not found") << "left" << QVariantMap{{"ok", false}} << "" << false << QStringList{failed, video} << 1 << false;
-    QTest::newRow("stopped run") << "left" << QVariantMap() << "" << false << QStringList{failed, video} << 1 << false;
+    QTest::newRow("left, measured") << "left" << ok << "" << false << QStringList{done, video} << 1 << true << QStringList{};
+    QTest::newRow("right, measured") << "right" << ok << "" << false << QStringList{done, video} << 1 << true << QStringList{};
+    QTest::newRow("mark not found") << "left" << QVariantMap{{"ok", false}} << "" << false << QStringList{failed, video} << 1 << false << QStringList{};
+    QTest::newRow("stopped run") << "left" << QVariantMap() << "" << false << QStringList{failed, video} << 1 << false << QStringList{};
     QTest::newRow("stack_fix refuses the text") << "left" << QVariantMap{{"ok", true}, {"affine", "[[1.0, 0.0]]"}} << ""
-                                                << false << QStringList{failed, video} << 1 << false;
+                                                << false << QStringList{failed, video} << 1 << false << QStringList{};
     QTest::newRow("stack_fix gets a failure text")
         << "left" << QVariantMap{{"ok", true}, {"affine", "RunPy::callFunc failed to execute function: base.affine_matrix"}}
-        << "" << false << QStringList{failed, video} << 1 << false;
-    QTest::newRow("side x") << "x" << ok << "" << false << QStringList() << 0 << false;
-    QTest::newRow("side Left") << "Left" << ok << "" << false << QStringList() << 0 << false;
-    QTest::newRow("no Mark2 row") << "left" << ok << "Mark2" << false << QStringList{failed} << 0 << false;
-    QTest::newRow("no Mark1 row") << "right" << ok << "Mark1" << false << QStringList{failed} << 0 << false;
-    QTest::newRow("no template") << "left" << ok << "" << true << QStringList{failed} << 0 << false;
+        << "" << false << QStringList{failed, video} << 1 << false << QStringList{};
+    QTest::newRow("side x") << "x" << ok << "" << false << QStringList() << 0 << false << QStringList{};
+    QTest::newRow("side Left") << "Left" << ok << "" << false << QStringList() << 0 << false << QStringList{};
+    QTest::newRow("no Mark2 row") << "left" << ok << "Mark2" << false << QStringList{failed} << 0 << false << QStringList{};
+    QTest::newRow("no Mark1 row") << "right" << ok << "Mark1" << false << QStringList{failed} << 0 << false << QStringList{};
+    // a mark placed at no number is not sought at 0: nothing moves, the row is named
+    const QString unread = QStringLiteral("dialog tips %1 的 %2 不是有效数字, 无法移动!");
+    QTest::newRow("Mark1 X 'abc'") << "left" << ok << "" << false << QStringList{unread.arg("Mark1", "X")} << 0 << false
+                                   << QStringList{"Mark1", "X", "abc"};
+    QTest::newRow("Mark2 Y ''") << "right" << ok << "" << false << QStringList{unread.arg("Mark2", "Y")} << 0 << false
+                                << QStringList{"Mark2", "Y", ""};
+    QTest::newRow("Mark2 X 'inf'") << "left" << ok << "" << false << QStringList{unread.arg("Mark2", "X")} << 0 << false
+                                   << QStringList{"Mark2", "X", "inf"};
+    QTest::newRow("no template") << "left" << ok << "" << true << QStringList{failed} << 0 << false << QStringList{};
 }
 
 void TestSetting::calibrationOutcomes()
@@ -197,11 +206,15 @@ void TestSetting::calibrationOutcomes()
     QFETCH(QStringList, lines);
     QFETCH(int, runs);
     QFETCH(bool, moved);
+    QFETCH(QStringList, spoilt);
 
     const QString table = side == "right" ? "RightStackBank" : "LeftStackBank";
     const QString other = side == "right" ? "LeftStackBank" : "RightStackBank";
     if (!missingRow.isEmpty())
         QVERIFY(SettingDB::db.execBound({{QStringLiteral("DELETE FROM [%1] WHERE [Name] = ?").arg(table), QVariantList{missingRow}}}));
+    if (!spoilt.isEmpty())
+        QVERIFY(SettingDB::db.execBound({{QStringLiteral("UPDATE [%1] SET [%2] = ? WHERE [Name] = ?").arg(table, spoilt[1]),
+                                          QVariantList{spoilt[2], spoilt[0]}}}));
     const QString picture = AffineBank::templatePath();
     if (noTemplate)
         QVERIFY(QFile::rename(picture, picture + ".away"));

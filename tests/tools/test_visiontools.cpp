@@ -502,18 +502,44 @@ private slots:
         QCOMPARE(d->setHeight->in.spd, 30);
     }
 
-    // Without the Platform row "Dcam" the request is refused before the pick: nothing moves.
-    void move2DcamWithoutItsRow()
+    // Without the Platform row "Dcam", or with one that holds no number, the request is refused before
+    // the pick: nothing moves. A row spoilt during the pick is refused by the move itself, not taken as
+    // the origin: the head stays where it picked.
+    void move2DcamRefused_data()
     {
-        QVERIFY(SettingDB::db.execBound({{"DELETE FROM [Platform] WHERE [Name] = ?", QVariantList{"Dcam"}}}));
+        QTest::addColumn<QString>("spoil");  // a statement on the row
+        QTest::addColumn<bool>("duringPick");
+        QTest::newRow("no row") << "DELETE FROM [Platform] WHERE [Name] = 'Dcam'" << false;
+        QTest::newRow("X 'abc'") << "UPDATE [Platform] SET [X] = 'abc' WHERE [Name] = 'Dcam'" << false;
+        QTest::newRow("Y ''") << "UPDATE [Platform] SET [Y] = '' WHERE [Name] = 'Dcam'" << false;
+        QTest::newRow("X 'nan' during the pick") << "UPDATE [Platform] SET [X] = 'nan' WHERE [Name] = 'Dcam'" << true;
+    }
+    void move2DcamRefused()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(bool, duringPick);
+        const auto spoilRow = [spoil]() { return SettingDB::db.execBound({{spoil, QVariantList{}}}); };
+        ToolsDcam* d = root()->dcam;
+        QMetaObject::Connection during;
+        if (duringPick)
+            during = connect(d->headPick, &QState::entered, this, [spoilRow]() { QVERIFY(spoilRow()); });
+        else
+            QVERIFY(spoilRow());
         tools()->pickPosSet(QPointF(12.5, 30));
         LocateLog posted;
         request({{"dcamTest", "move2Dcam"}, {"chl", 1}});
-        QVERIFY(idle(5000));
-        QVERIFY(posted.posted.isEmpty());
-        QCOMPARE(dialogs().count("tips", "移动目标无效: Platform/Dcam"), 1);
-        QCOMPARE(motiontest::gantryMoves(rig->services.core()), 0);
-        QVERIFY(motiontest::commandsTo(rig->services.core(), Head1Cmd).empty());
+        QVERIFY(idle(duringPick ? 30000 : 5000));
+        disconnect(during);
+        if (!duringPick) {
+            QVERIFY(posted.posted.isEmpty());
+            QCOMPARE(dialogs().count("tips", "移动目标无效: Platform/Dcam"), 1);
+            QCOMPARE(motiontest::gantryMoves(rig->services.core()), 0);
+            QVERIFY(motiontest::commandsTo(rig->services.core(), Head1Cmd).empty());
+            return;
+        }
+        QCOMPARE(posted.posted.size(), 1);   // to the pick only
+        QVERIFY(d->move2Dcam->out.refused);
+        QCOMPARE(motiontest::gantryMoves(rig->services.core()), 1);
     }
 
     void saveImage()

@@ -659,6 +659,11 @@ private slots:
             << QStringList{"R3=200,150,abc"} << board << all << true << none << 0 << QList<int>{2} << QStringList{};
         QTest::newRow("rotation '-inf'")
             << QStringList{"R1=200,150,-inf"} << board << all << true << none << 0 << QList<int>{0} << QStringList{};
+        // a rotation left blank (as a component added without a row to copy) is 0 degrees
+        for (const char* rotation : {"", " "})
+            QTest::newRow(qPrintable(QString("rotation '%1'").arg(rotation)))
+                << QStringList{QString("R3=200,150,%1").arg(rotation)} << board << all << true << none << 0 << none
+                << QStringList{};
         // the strategy's rows and the list on screen disagree: that row is not waved through
         QTest::newRow("a row not in the list")
             << QStringList{} << board << "[0, 1, 2, 9]" << true << none << 0 << none << QStringList{"第10行"};
@@ -694,9 +699,16 @@ private slots:
         const auto enable = qScopeGuard([]() { DatabaseEvent::dbEventSolo->head1EnableSet(true); });
         journal->lines.clear();
         const bool refused = !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
+        const int off = named.size() + more;
         if (refused)
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("work: Run refused: \\d+ components of place.pcb"));
+                                 QRegularExpression(QString("^work: Run refused: %1 components of place\\.pcb: %2 not in "
+                                                            "the list, %3 with no number for where they go, %4 off "
+                                                            "the board or beyond the travel$")
+                                                        .arg(missing.size() + unread.size() + off)
+                                                        .arg(missing.size())
+                                                        .arg(unread.size())
+                                                        .arg(off)));
         work()->workStateSet(QStringLiteral("active"));
         if (!refused) {
             QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);

@@ -65,11 +65,18 @@ Item {
             return Teach.fixed2(value)
         return hasPair ? String(model.roleData(row, tag)) : "---"
     }
+    // The pair as numbers; null for a row whose pair holds no number, after telling the operator:
+    // nothing moves and nothing is written from it.
     function pairValue() {
         if (pairKind === "offset")
             return [valueX, valueY]
-        return [Number(model.roleData(row, tagX)), Number(model.roleData(row, tagY))]
+        var stored = Teach.storedPair(model, row, tagX, tagY)
+        if (stored.none)
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("%1 的 %2 不是有效数字, 无法移动!")
+                                                                   .arg(pairName()).arg(stored.none.join(", ")) }
+        return stored.pair || null
     }
+    function pairName() { return rowName !== "" || pairKind !== "row" ? rowName : String(model.roleData(row, "Name")) }
     function factors() {
         var scale = dbEvent.ucamScale
         if (units === "counts")
@@ -94,8 +101,8 @@ Item {
     }
     function post() {
         var p = pairValue()
-        var name = rowName !== "" || pairKind !== "row" ? rowName : String(model.roleData(row, "Name"))
-        securityEvent.cppMsg = Teach.request(requestForm, table, name, tagX, tagY, Qt.point(p[0], p[1]), speed)
+        if (p)
+            securityEvent.cppMsg = Teach.request(requestForm, table, pairName(), tagX, tagY, Qt.point(p[0], p[1]), speed)
     }
     function change(pair) {
         store(pair)
@@ -108,14 +115,16 @@ Item {
             return
         var f = factors()
         var p = pairValue()
-        change(Teach.clicked(p[0], p[1], Teach.clickOffset(mouseX, mouseY, clickArea.width, clickArea.height,
-                                                           f[0], f[1]), reversed))
+        if (p)
+            change(Teach.clicked(p[0], p[1], Teach.clickOffset(mouseX, mouseY, clickArea.width, clickArea.height,
+                                                               f[0], f[1]), reversed))
     }
     function arrow(direction) {
         if (!acting)
             return
         var p = pairValue()
-        change(Teach.stepped(p[0], p[1], direction, step, reversed))
+        if (p)
+            change(Teach.stepped(p[0], p[1], direction, step, reversed))
     }
     // Every edit of a field: stored only when it is a whole number. The gantry moves once, when the
     // field is left (Enter or focus loss), and only after a stored edit: not through every prefix

@@ -20,6 +20,14 @@ function overlayFactor(ucamScale) { return (previewWidth / cameraPixels) / (ucam
 
 function fixed2(value) { return Number(value).toFixed(2) }
 
+// The pair of row `row` of `model` as stored numbers (the model's roleNumber, the program's one
+// reading of a stored number): { pair: [x, y] }, or { none: the columns that hold no number }.
+function storedPair(model, row, tagX, tagY) {
+    var values = [model.roleNumber(row, tagX), model.roleNumber(row, tagY)]
+    var none = [tagX, tagY].filter(function (tag, i) { return values[i] === undefined })
+    return none.length > 0 ? { none: none } : { pair: values }
+}
+
 // Whether a typed text is a whole number the pair may take (not "", "-" or "3.").
 function acceptable(text) { return numberPattern.test(String(text)) }
 

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.2
 import Qt.labs.platform 1.1 as Platform
 import "../base"
+import "answers.js" as Answers
 
 // "坐标导入": the imported coordinate list (`OriginalList` through `UnionOriginalList`) and the
 // hand-made one (`ManualList`) of the working copy, and the coordinate mode `cdntMode` that says
@@ -58,14 +59,16 @@ Item {
     }
 
     // ---- imported list ----
-    // The answer is "ok", "ok; N rows skipped" or an error, after which the list is as it was: the
-    // component list generated from it stays valid.
+    // The answer is "ok", "ok; N rows skipped: " with the first few named, or an error, after which
+    // the list is as it was: the component list generated from it stays valid. The rows skipped are
+    // named, so that the operator knows which parts the board would lack.
     function importCsv(url) {
         var path = paths.localPath(url)
         var answer = path === "" ? "" : String(runpy.callFunc("database.import_csv", [editEvent.currentFile, path]))
-        var skipped = /^ok; (\d+) rows skipped$/.exec(answer)
+        var skipped = /^ok; (\d+) rows skipped: ([\s\S]*)$/.exec(answer)
         if (skipped)
-            tips(qsTr("导入完成, 跳过 %1 行").arg(skipped[1]))
+            tips(qsTr("导入完成, 跳过 %1 行:").arg(skipped[1]) + "\n"
+                 + Answers.namedList(Answers.fileLines(skipped[2], qsTr("第%1行")), qsTr(", 另有 %1 行")))
         else if (answer !== "ok")
             tips(qsTr("导入失败!"))
         fillLayers()

@@ -40,7 +40,19 @@ Item {
         if (model)
             model.select()
     }
-    function locate(x, y) { securityEvent.cppMsg = { "srv": "Locate", "head": "Ucam", "offset": Qt.point(Number(x), Number(y)) } }
+    function locate(x, y) { securityEvent.cppMsg = { "srv": "Locate", "head": "Ucam", "offset": Qt.point(x, y) } }
+    // Where the current row lies, as stored numbers; null after telling the operator which row holds
+    // none: the camera goes nowhere and nothing is written.
+    function place() {
+        var stored = Teach.storedPair(model, table.currentRow, "X", "Y")
+        if (stored.none) {
+            var designator = value("Designator")
+            var name = designator === undefined || designator === null || String(designator) === ""
+                ? qsTr("第%1行").arg(table.currentRow + 1) : String(designator)
+            tips(qsTr("%1 的 %2 不是有效数字, 无法移动!").arg(name).arg(stored.none.join(", ")))
+        }
+        return stored.pair || null
+    }
 
     // The outline and the camera follow the current row.
     function reevaluate() {
@@ -50,7 +62,9 @@ Item {
         outline._length = (Number(value("Length")) || 0) * factor
         outline._width = (Number(value("Width")) || 0) * factor
         outline._rotation = Number(value("Rotation")) || 0
-        locate(value("X"), value("Y"))
+        var p = place()
+        if (p)
+            locate(p[0], p[1])
     }
     // Two decimals of the value as written in decimals (1.025 gives 1.03, not 1.02 of its binary form).
     function round2(v) { return Math.round(Number((v * 100).toPrecision(12))) / 100 }
@@ -60,10 +74,13 @@ Item {
     function moveBy(dx, dy) {
         if (browsing || !valid())
             return false
+        var p = place()
+        if (!p)
+            return false
         var row = table.currentRow
         var panel = value("Panel")
-        var x = round2((Number(value("X")) || 0) + dx)
-        var y = round2((Number(value("Y")) || 0) + dy)
+        var x = round2(p[0] + dx)
+        var y = round2(p[1] + dy)
         var written = model.setRoleData(row, "X", x)
         written = model.setRoleData(row, "Y", y) && written
         if (written)

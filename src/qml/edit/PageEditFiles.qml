@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.2
 import Qt.labs.platform 1.1 as Platform
 import "../base"
+import "answers.js" as Answers
 
 // The job files of the work directory: create, import, copy, rename, remove and export them
 // through the "file" module, and choose one to edit or to run. The list is loaded again 100 ms
@@ -81,8 +82,18 @@ Item {
     function importFile(url) {
         var path = paths.localPath(url)
         var name = path.substring(path.lastIndexOf("/") + 1)
-        tips(path !== "" && fileOpt(["import", path, name]) ? qsTr("导入成功!") : qsTr("文件错误!"))
+        var answer = path === "" ? "" : String(runpy.callFunc("file.file_opt", ["import", path, name]))
+        tips(answer === "ok" ? qsTr("导入成功!") : importRefusal(answer))
         fileUpdate()
+    }
+    // A job the run would refuse is not taken in, so it cannot be mended here: the operator is told
+    // which components have no number for where they go (the first few, then how many more).
+    function importRefusal(answer) {
+        var unplaced = /^error: components placed at no number: ([\s\S]+)$/.exec(answer)
+        if (!unplaced)
+            return qsTr("文件错误!")
+        return qsTr("文件错误! 以下元件的贴装坐标或角度不是有效数字:") + "\n"
+            + Answers.namedList(unplaced[1], qsTr(", 另有 %1 个"))
     }
 
     function copyFile(name) {

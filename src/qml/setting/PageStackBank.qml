@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.2
 import "../base"
 import "settingpage.js" as Page
+import "../base/teach.js" as Teach
 
 // One tape-stack bank ("left" or "right"): each stack taught at its pick point ("料栈") and its
 // needle point ("拉针"), the marks "Mark1" and "Mark2" (found by name) at their pick point only.
@@ -47,8 +48,12 @@ Item {
     function feed() {
         if (row < 0 || !needleMode)
             return
-        settingEvent.cppMsg = { "peel": "start", "stack": rowName,
-                                "offset": Qt.point(Number(model.roleData(row, "NeedleX")), Number(model.roleData(row, "NeedleY"))) }
+        var needle = Teach.storedPair(model, row, "NeedleX", "NeedleY")
+        if (needle.none) {
+            tips(qsTr("%1 的 %2 不是有效数字, 无法移动!").arg(rowName).arg(needle.none.join(", ")))
+            return
+        }
+        settingEvent.cppMsg = { "peel": "start", "stack": rowName, "offset": Qt.point(needle.pair[0], needle.pair[1]) }
     }
     function correct() {
         if (row < 0 || row >= model.rowCount() || markRow)

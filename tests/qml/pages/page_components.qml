@@ -102,11 +102,37 @@ Item {
                 { tag: "up", act: function () { return page.arrow("up") }, x: 10, y: 5.03 },
                 { tag: "down", act: function () { return page.arrow("down") }, x: 10, y: 4.98 },
                 { tag: "left", act: function () { return page.arrow("left") }, x: 9.98, y: 5 },
-                { tag: "right", act: function () { return page.arrow("right") }, x: 10.03, y: 5 }
+                { tag: "right", act: function () { return page.arrow("right") }, x: 10.03, y: 5 },
+                // a row at no number: the camera is sent nowhere, nothing is written, the row is named
+                { tag: "click on X 'abc'", spoil: ["X", "abc"], act: function () { return page.clicked(240 + 48, 180) },
+                  told: "R1 的 X 不是有效数字, 无法移动!" },
+                { tag: "up on Y ''", spoil: ["Y", ""], act: function () { return page.arrow("up") },
+                  told: "R1 的 Y 不是有效数字, 无法移动!" },
+                { tag: "right on X 'nan'", spoil: ["X", "nan"], act: function () { return page.arrow("right") },
+                  told: "R1 的 X 不是有效数字, 无法移动!" },
+                { tag: "left on a row without a designator at Y 'inf'", spoil: ["Y", "inf", "Designator", ""],
+                  act: function () { return page.arrow("left") }, told: "第1行 的 Y 不是有效数字, 无法移动!" }
             ]
         }
         function test_clicks_and_arrows(data) {
+            if (data.spoil) {
+                for (var i = 0; i < data.spoil.length; i += 2)
+                    sql("UPDATE [Component] SET [" + data.spoil[i] + "] = ? WHERE rowid = (SELECT min(rowid) FROM [Component])",
+                        [data.spoil[i + 1]])
+                page.reread()
+            }
+            var before = [column("X")[0], column("Y")[0]]
             page.table.currentRow = 0
+            if (data.told) {
+                compare(lastTips(), data.told)   // the current row sends the camera nowhere
+                compare(locates.count, 0)
+                dialogEvent.qmlMsg = {}
+                verify(!data.act())
+                compare(lastTips(), data.told)
+                compare(locates.count, 0)
+                compare([column("X")[0], column("Y")[0]], before)
+                return
+            }
             locates.clear()
             verify(data.act())
             compare([Number(column("X")[0]), Number(column("Y")[0])], [data.x, data.y])

@@ -188,8 +188,11 @@ Item {
         function test_import_answers_data() {
             return [
                 { tag: "all rows read", text: "Ref,PosX,PosY,Rot\nR1,1,2,0\n", tips: "", rows: ["R1"], exist: 0 },
-                { tag: "a row skipped", text: "Ref,PosX,PosY,Rot\nR1,1,2,0\nR2,1,2,NaN\n", tips: "导入完成, 跳过 1 行",
+                { tag: "a row skipped", text: "Ref,PosX,PosY,Rot\nR1,1,2,0\nR2,1,2,NaN\n", tips: "导入完成, 跳过 1 行:\n第3行 R2",
                   rows: ["R1"], exist: 0 },
+                { tag: "seven skipped, one without a designator",
+                  text: "Ref,PosX,PosY,Rot\nC0,abc,1,0\nC1,,1,0\nC2,nan,1,0\n,1,1,0\nC4,1,x,0\nR1,1,2,\nC5,x,1,0\nC6,x,1,0\n",
+                  tips: "导入完成, 跳过 7 行:\n第2行 C0, 第3行 C1, 第4行 C2, 第5行, 第6行 C4, 另有 2 行", rows: ["R1"], exist: 0 },
                 { tag: "refused: the list and the components stay", text: "Ref,PosX,PosY\nR1,1,2\n", tips: "导入失败!",
                   rows: ["OLD"], exist: 1 }
             ]

@@ -49,7 +49,7 @@ Item {
             ;["a.pcb", "b.PCB", "c.Pcb", "board.top.pcb", "新 板.pcb", "copy of.pcb"].forEach(function (n) {
                 runpy.callFunc("file.file_opt", ["remove", n])
             })
-            ;["page_copy.pcb", "导出 1.pcb"].forEach(function (n) { runpy.callFunc("file.file_opt", ["remove", n]) })
+            ;["page_copy.pcb", "导出 1.pcb", "placed.pcb"].forEach(function (n) { runpy.callFunc("file.file_opt", ["remove", n]) })
             files.fileUpdate()
             writes = []
         }
@@ -180,6 +180,32 @@ Item {
             compare(names(), ["page.pcb", "导出 1.pcb"])
             files.importFile(url(workDir + "导出 1.pcb"))
             compare(lastTips(), "文件错误!")  // the name is taken
+        }
+
+        // A job the run would refuse is not taken in: the operator reads which components have no number
+        // for where they go, the first five and how many more. Rows the run leaves out are not read.
+        function test_an_import_names_the_components_placed_at_no_number_data() {
+            var seven = [0, 1, 2, 3, 4, 5, 6].map(function (n) { return "('C" + n + "', 'abc', 1, 0, 'False')" }).join(", ")
+            return [
+                { tag: "eight", rows: "('R1', 1, '', 'nan', 'False'), " + seven,
+                  tips: "文件错误! 以下元件的贴装坐标或角度不是有效数字:\nR1 (Y, Rotation), C0 (X), C1 (X), C2 (X), C3 (X), 另有 3 个",
+                  names: ["page.pcb"] },
+                { tag: "a skipped row and a blank rotation", rows: "('R1', 'abc', 1, 0, 'True'), ('R2', 1, 2, '', 'False')",
+                  tips: "导入成功!", names: ["page.pcb", "placed.pcb"] }
+            ]
+        }
+        function test_an_import_names_the_components_placed_at_no_number(data) {
+            var folder = workDir + "u 盘/"
+            verify(runpy.evalScript("import os, shutil, sqlite3\nos.makedirs(" + JSON.stringify(folder) + ", exist_ok=True)\n"
+                                    + "shutil.copy(" + JSON.stringify(workDir + "page.pcb") + ", " + JSON.stringify(folder + "placed.pcb") + ")\n"
+                                    + "db = sqlite3.connect(" + JSON.stringify(folder + "placed.pcb") + ")\n"
+                                    + "db.execute('DELETE FROM Component')\n"
+                                    + "db.execute(" + JSON.stringify("INSERT INTO Component (Designator, X, Y, Rotation, Skip) VALUES "
+                                                                     + data.rows) + ")\n"
+                                    + "db.commit()\ndb.close()"))
+            files.importFile(url(folder + "placed.pcb"))
+            compare(lastTips(), data.tips)
+            compare(names(), data.names)
         }
 
         function test_rename_offers_the_name_without_its_last_extension() {

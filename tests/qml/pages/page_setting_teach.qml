@@ -198,6 +198,39 @@ Item {
                 compare(field("fieldX").text, data.shown)
         }
 
+        // A row whose pair holds no number moves nothing and writes nothing: the operator is told which
+        // row and columns, where a click or an arrow would have made the text a number again.
+        function test_a_row_at_no_number_moves_nothing_data() {
+            var up = function () { mouseClick(findChild(teach, "arrow_up")) }
+            return [
+                { tag: "click, X 'abc'", spoil: { X: "abc" }, act: function () { clickAt(40, 40) }, told: "X" },
+                { tag: "arrow, Y ''", spoil: { Y: "" }, act: up, told: "Y" },
+                { tag: "arrow, X 'nan' and Y 'inf'", spoil: { X: "nan", Y: "inf" }, act: up, told: "X, Y" },
+                { tag: "the point itself asked for, X '1_0'", props: { requestForm: "head" }, spoil: { X: "1_0" },
+                  act: function () { teach.post() }, told: "X" },
+                { tag: "needle columns", props: { tagX: "NeedleX", tagY: "NeedleY", requestForm: "rowTags" },
+                  spoil: { NeedleY: "abc" }, act: up, told: "NeedleY" }
+            ]
+        }
+        function test_a_row_at_no_number_moves_nothing(data) {
+            var bank = settingDB.model("LeftStackBank")
+            var props = { model: bank, row: 1, table: "LeftStackBank" }
+            for (var k in data.props)
+                props[k] = data.props[k]
+            variant(props)
+            setRow(bank, 1, 30, 30, teach.tagX, teach.tagY)
+            for (var column in data.spoil)
+                verify(bank.setRoleData(1, column, data.spoil[column]))
+            var stored = JSON.stringify(settingDB.query("SELECT * FROM [LeftStackBank] ORDER BY rowid"))
+            dialogEvent.qmlMsg = {}
+            data.act()
+            compare(root.requests.length, 0)
+            compare(JSON.stringify(settingDB.query("SELECT * FROM [LeftStackBank] ORDER BY rowid")), stored)
+            compare(dialogEvent.qmlMsg.content, String(bank.roleData(1, "Name")) + " 的 " + data.told
+                    + " 不是有效数字, 无法移动!")
+            setRow(bank, 1, 30, 30, teach.tagX, teach.tagY)
+        }
+
         function test_fields_follow_a_reselected_table() {
             variant({ model: platform(), row: 1, table: "Platform" })
             setRow(platform(), 1, 10, 20)

@@ -106,6 +106,26 @@ Item {
             compare(lastSetting(), { affine: "left" })
         }
 
+        // A needle point that is no number feeds nothing: the needle would be sent to 0 (or nowhere).
+        function test_needle_point_at_no_number_feeds_nothing_data() {
+            return [{ tag: "NeedleX 'abc'", column: "NeedleX", value: "abc" },
+                    { tag: "NeedleY ''", column: "NeedleY", value: "" },
+                    { tag: "NeedleX 'inf'", column: "NeedleX", value: "inf" }]
+        }
+        function test_needle_point_at_no_number_feeds_nothing(data) {
+            select(left, "LeftStack04")
+            mouseClick(button(left, "toggle"))
+            var row = rowOf(left, "LeftStack04")
+            var kept = left.model.roleData(row, data.column)
+            verify(left.model.setRoleData(row, data.column, data.value))
+            root.tips = []
+            mouseClick(button(left, "feed"))
+            var told = root.tips.slice()
+            verify(left.model.setRoleData(row, data.column, kept))
+            compare(root.settingMsgs, [])
+            compare(told, ["LeftStack04 的 " + data.column + " 不是有效数字, 无法移动!"])
+        }
+
         function test_correction_reply_for_this_table_only() {
             select(left, "LeftStack05")
             root.requests = []
