@@ -35,8 +35,8 @@ struct View
     cv::Scalar colour(double b, double g, double r) const { return cv::Scalar(b * gain, g * gain, r * gain); }
 };
 
-View makeView(Cam cam, const vision::axes::PictureGeometry& geometry, double centreX, double centreY, double mmPerPx,
-              double gain)
+View makeView(Cam cam, const vision::axes::PictureGeometry& geometry, double centreX, double centreY,
+              double mmPerPx, double gain)
 {
     // Processed picture: its centre the point looked at, +x along platform +X; +y along platform -Y
     // for the top camera (the machine as from above) and along +Y for the bottom one (vision/axes.h).
@@ -160,8 +160,9 @@ void addNoise(cv::Mat& frame, double sigma)
 cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraControls& ctl)
 {
     const double light = w.ucamLight ? 1.0 : 0.2;
-    const View v = makeView(Cam::Ucam, vision::axes::ucamGeometry({rig.width, rig.height}, rig.ucamMount), w.cameraX, w.cameraY,
-                            rig.ucamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[0]));
+    const View v =
+        makeView(Cam::Ucam, vision::axes::ucamGeometry({rig.width, rig.height}, rig.ucamMount), w.cameraX,
+                 w.cameraY, rig.ucamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[0]));
     cv::Mat frame(rig.height, rig.width, CV_8UC3, v.colour(70, 80, 75));
     // Only what can fall in the frame is drawn: the view's half diagonal plus the largest feature.
     const double reach = std::hypot(rig.width, rig.height) * rig.ucamMmPerPx / 2 + 5;
@@ -193,8 +194,9 @@ cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraContr
 cv::Mat renderDcam(const CameraWorld& w, const CameraRig& rig, const CameraControls& ctl)
 {
     const double light = std::clamp(double(w.dcamLight) / std::max(rig.nominalDcamLight, 1), 0.0, 2.5) + 0.03;
-    const View v = makeView(Cam::Dcam, vision::axes::dcamGeometry({rig.width, rig.height}, rig.dcamMount), rig.dcamX, rig.dcamY,
-                            rig.dcamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[1]));
+    const View v =
+        makeView(Cam::Dcam, vision::axes::dcamGeometry({rig.width, rig.height}, rig.dcamMount), rig.dcamX,
+                 rig.dcamY, rig.dcamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[1]));
     cv::Mat frame(rig.height, rig.width, CV_8UC3, v.colour(12, 12, 12));
     const double reach = std::hypot(rig.width, rig.height) * rig.dcamMmPerPx / 2 + 10;
     for (const CameraWorld::Nozzle& n : w.nozzles) {

@@ -2,7 +2,8 @@
 // from how the two cameras look at the machine, without the geometry the procedures and the
 // simulator share. The test draws its own views of the machine, from above for the top camera and
 // from below for the bottom one, with an "L" (which reads differently when mirrored or turned) and
-// a part, makes from them the frame each camera delivers as mounted, and runs that frame through "ucam_rotate" / "dcam_rotate" and the measuring procedures.
+// a part, makes from them the frame each camera delivers as mounted, and runs that frame through
+// "ucam_rotate" / "dcam_rotate" and the measuring procedures.
 //
 // What fixes the signs:
 //  1. The origin search adds "CenterX", "CenterY" times counts per pixel to the gantry position to
@@ -226,7 +227,8 @@ private slots:
         auto out = run("match_temp", {{"ImageIn", picture}, {"Tmp", templ}}, {});
         QCOMPARE(out["Matched"].toReal(), 1.0);
         const cv::Point2d found(out["CenterX"].toReal(), out["CenterY"].toReal());
-        QVERIFY2(cv::norm(found - gantry) <= reach, qPrintable(QString("found at (%1, %2)").arg(found.x).arg(found.y)));
+        QVERIFY2(cv::norm(found - gantry) <= reach,
+                 qPrintable(QString("found at (%1, %2)").arg(found.x).arg(found.y)));
     }
 
     void bottomCameraSeesThePartInGantryTerms_data() { rotations(); }
