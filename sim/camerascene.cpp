@@ -35,12 +35,14 @@ struct View
     cv::Scalar colour(double b, double g, double r) const { return cv::Scalar(b * gain, g * gain, r * gain); }
 };
 
-View makeView(const vision::axes::PictureGeometry& geometry, double centreX, double centreY, double mmPerPx, double gain)
+View makeView(Cam cam, const vision::axes::PictureGeometry& geometry, double centreX, double centreY,
+              double mmPerPx, double gain)
 {
-    // Processed picture: +x is platform +X, +y is platform +Y, its centre the point looked at.
+    // Processed picture: its centre the point looked at, +x along platform +X; +y along platform -Y
+    // for the top camera (the machine as from above) and along +Y for the bottom one (vision/axes.h).
     const cv::Point2d c = vision::axes::pictureCentre(geometry.picture);
-    const double k = 1.0 / mmPerPx;
-    const cv::Matx33d toPicture(k, 0, c.x - k * centreX, 0, k, c.y - k * centreY, 0, 0, 1);
+    const double k = 1.0 / mmPerPx, ky = cam == Cam::Ucam ? -k : k;
+    const cv::Matx33d toPicture(k, 0, c.x - k * centreX, 0, ky, c.y - ky * centreY, 0, 0, 1);
     const cv::Matx23d& p2r = geometry.pictureToRaw;
     const cv::Matx33d toRaw(p2r(0, 0), p2r(0, 1), p2r(0, 2), p2r(1, 0), p2r(1, 1), p2r(1, 2), 0, 0, 1);
     const cv::Matx33d m = toRaw * toPicture;
@@ -158,8 +160,9 @@ void addNoise(cv::Mat& frame, double sigma)
 cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraControls& ctl)
 {
     const double light = w.ucamLight ? 1.0 : 0.2;
-    const View v = makeView(vision::axes::ucamGeometry({rig.width, rig.height}, rig.ucamMount), w.cameraX, w.cameraY,
-                            rig.ucamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[0]));
+    const View v =
+        makeView(Cam::Ucam, vision::axes::ucamGeometry({rig.width, rig.height}, rig.ucamMount), w.cameraX,
+                 w.cameraY, rig.ucamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[0]));
     cv::Mat frame(rig.height, rig.width, CV_8UC3, v.colour(70, 80, 75));
     // Only what can fall in the frame is drawn: the view's half diagonal plus the largest feature.
     const double reach = std::hypot(rig.width, rig.height) * rig.ucamMmPerPx / 2 + 5;
@@ -191,8 +194,9 @@ cv::Mat renderUcam(const CameraWorld& w, const CameraRig& rig, const CameraContr
 cv::Mat renderDcam(const CameraWorld& w, const CameraRig& rig, const CameraControls& ctl)
 {
     const double light = std::clamp(double(w.dcamLight) / std::max(rig.nominalDcamLight, 1), 0.0, 2.5) + 0.03;
-    const View v = makeView(vision::axes::dcamGeometry({rig.width, rig.height}, rig.dcamMount), rig.dcamX, rig.dcamY,
-                            rig.dcamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[1]));
+    const View v =
+        makeView(Cam::Dcam, vision::axes::dcamGeometry({rig.width, rig.height}, rig.dcamMount), rig.dcamX,
+                 rig.dcamY, rig.dcamMmPerPx, light * exposureGain(ctl, rig.nominalExposure[1]));
     cv::Mat frame(rig.height, rig.width, CV_8UC3, v.colour(12, 12, 12));
     const double reach = std::hypot(rig.width, rig.height) * rig.dcamMmPerPx / 2 + 10;
     for (const CameraWorld::Nozzle& n : w.nozzles) {
@@ -222,7 +226,7 @@ namespace {
 // picture: a raw frame turned by 180 degrees keeps its centre, so it is drawn raw and turned back.
 template<class Draw> cv::Mat uprightPicture(double mmPerPx, cv::Size size, Draw draw)
 {
-    const View v = makeView(vision::axes::ucamGeometry(size, 0), 0, 0, mmPerPx, 1.0);
+    const View v = makeView(Cam::Ucam, vision::axes::ucamGeometry(size, 0), 0, 0, mmPerPx, 1.0);
     cv::Mat raw(size, CV_8UC3, v.colour(70, 80, 75));
     draw(raw, v);
     cv::Mat picture;

@@ -16,8 +16,8 @@ namespace sim {
 
 // The machine as the cameras need it. Positions are millimetres in the platform frame (from the
 // origin mark, along the gantry's X and Y), angles degrees from +X toward +Y. Seen from above, +X
-// turns clockwise into +Y, as image +x does into +y in the processed pictures, which show the
-// machine as from above (the top camera looks down; the bottom camera's mirrored view is flipped).
+// turns counter-clockwise into +Y: the top camera's processed pictures show the machine so, +Y up;
+// the bottom camera's show the nozzle as from below, +Y down (vision/axes.h).
 struct CameraWorld
 {
     double cameraX = 0, cameraY = 0;  // where the top camera looks

@@ -7,8 +7,8 @@
 // the gantry in linear-encoder counts, line-sensor positions in hundredths of a millimetre.
 //
 // Frames: a nozzle's own frame is the gantry's X and Y at nozzle angle 0; a positive angle turns the
-// nozzle (and whatever it holds) from +X toward +Y, counter-clockwise in the usual x-y sense (seen
-// from above that is clockwise: camerascene.h). The line sensor measures along the gantry's X,
+// nozzle (and whatever it holds) from +X toward +Y, counter-clockwise in the usual x-y sense, which
+// is also how it looks from above (camerascene.h). The line sensor measures along the gantry's X,
 // looking from the far side: a point at x (nozzle frame, turned by the nozzle angle) is seen at
 // axis + x, and the sensor's frame is the gantry's turned by half a turn (the scan's view direction
 // of 180 degrees turns its readings back; a measured centre deviation turned by the final angle is

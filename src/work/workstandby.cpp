@@ -77,8 +77,12 @@ WorkNzlOpt::WorkNzlOpt(QState* parent)
     *scanNozzle << *scanWait ^ *scan ^ *scanWait;
     scan->summary(&scanPopup);
 
-    headReset->startWith([]() { busy(true); });
-    replaceWait->enterWith([]() { busy(false); });
+    // A branch left in the middle when standby ended starts idle the next time.
+    enterWith([this]() { replacing = scanning = false; });
+    headReset->startWith([this]() { moving(&replacing, true); });
+    replaceWait->enterWith([this]() { moving(&replacing, false); });
+    scan->startWith([this]() { moving(&scanning, true); });
+    scanWait->enterWith([this]() { moving(&scanning, false); });
     WorkEvent::workEventSolo->onCppMsgChanged([this](const QVariantMap& msg) {
         const QString nozzle = msg.value(QStringLiteral("nozzle")).toString();
         if (nozzle == QLatin1String("replace"))
@@ -86,6 +90,12 @@ WorkNzlOpt::WorkNzlOpt(QState* parent)
         else if (nozzle == QLatin1String("scan"))
             emit scanWait->end();
     });
+}
+
+void WorkNzlOpt::moving(bool* branch, bool on)
+{
+    *branch = on;
+    busy(replacing || scanning);
 }
 
 WorkStandby::WorkStandby(QState* parent)

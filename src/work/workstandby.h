@@ -4,9 +4,10 @@
 // (gantry to the nozzle-change point, enabled nozzles lowered so that the operator can change them)
 // and {"nozzle": "scan"}. A request that arrives while its branch is not waiting is dropped.
 //
-// `standbyBusy` of "workEvent" is set while the preparation or a nozzle change moves, and cleared
-// when it is done and when standby is left: these moves do not go through the safety service, so
-// the work page posts no row-locate meanwhile.
+// `standbyBusy` of "workEvent" is set while the preparation, a nozzle change or a nozzle scan runs,
+// and cleared when it is done and when standby is left. The work page posts no row-locate meanwhile
+// (the preparation's and the change's moves do not go through the safety service) and offers no
+// run button: the preparation and a scan end in the scan's popup, which would take the press.
 #include "action.h"
 
 class LocateChangePoint;
@@ -50,6 +51,12 @@ public:
     // The lowered nozzle height (mm) and its speed.
     static constexpr double ChangeHeight = -17.0;
     static constexpr int ChangeSpeed = 50;
+
+private:
+    // The branches run side by side: standby is busy while either moves.
+    bool replacing = false;
+    bool scanning = false;
+    void moving(bool* branch, bool on);
 };
 
 class WorkStandby : public Action

@@ -575,9 +575,10 @@ private slots:
         const auto geometry = vision::axes::ucamGeometry(raw.size(), 0);
         const cv::Point2d mark = geometry.toPicture(brightCentre(raw, 150));
         const cv::Point2d centre = vision::axes::pictureCentre(geometry.picture);
-        // The mark sits at -camera mm from the picture's centre, along the same axes.
+        // The mark sits at -camera mm from the picture's centre: along +x for gantry X, and up the
+        // picture (the machine as from above) for gantry Y.
         QVERIFY(std::abs((mark.x - centre.x) * rig.ucamMmPerPx + cameraX) < 0.02);
-        QVERIFY(std::abs((mark.y - centre.y) * rig.ucamMmPerPx + cameraY) < 0.02);
+        QVERIFY(std::abs((centre.y - mark.y) * rig.ucamMmPerPx + cameraY) < 0.02);
     }
 
     // The bottom camera sees the held part offset from the nozzle axis in gantry directions; its

@@ -440,7 +440,8 @@ private slots:
         frame.fill(qRgb(180, 180, 180));
         {
             QPainter painter(&frame);
-            // Template centre at (739.5, 674.5): 40 px along +X and 25 along -Y of the centre (699.5, 699.5).
+            // Template centre at (739.5, 674.5): right of and above the centre (699.5, 699.5), 40 px
+            // along +X and 25 along +Y (the top camera's picture shows +Y up).
             painter.drawImage(QPoint(640, 575), templ);
         }
         QVariantMap params{{"ImageIn", frame}, {"Tmp", templ}, {"ImageOut", ""}, {"CenterX", ""},
@@ -448,7 +449,7 @@ private slots:
         QVERIFY(RunHal::callProc("match_temp", params));
         QCOMPARE(RunHal::tupleInt(params["Matched"]), 1);
         QVERIFY(std::abs(RunHal::tupleReal(params["CenterX"]) - 40.0) < 0.3);
-        QVERIFY(std::abs(RunHal::tupleReal(params["CenterY"]) + 25.0) < 0.3);
+        QVERIFY(std::abs(RunHal::tupleReal(params["CenterY"]) - 25.0) < 0.3);
     }
 
     void showUsesWindowZeroAboveSeven()

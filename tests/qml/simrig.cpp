@@ -1,4 +1,6 @@
 // The simulator's headers go first: they use a member named like a Qt keyword macro.
+#include "cameraserver.h"
+#include "cameraworld.h"
 #include "headgeometry.h"
 #include "partsworld.h"
 #include "simfixture.h"
@@ -68,6 +70,7 @@ void SimRig::stop()
     }
     if (!fixture)
         return;
+    cameras.reset();
     parts.reset();
     world.reset();
     fixture.reset();
@@ -153,4 +156,58 @@ QVariantList SimRig::partsSetDown() const
     for (const auto& l : parts->landed())
         out << QVariant(QVariantList{l.x, l.y, QString::fromStdString(l.where)});
     return out;
+}
+
+bool SimRig::startCameras()
+{
+    if (!world)
+        return false;
+    if (cameras)
+        return true;
+    auto started = std::make_unique<sim::CameraServer>();
+    if (!started->start(0))
+        return false;
+    sim::watchWorld(*started, *world);
+    qputenv("DAVADI_CAMERA_PORT", QByteArray::number(started->port()));
+    cameras = std::move(started);
+    return true;
+}
+
+bool SimRig::layPart(double x, double y, double length, double width, double angle)
+{
+    if (!world)
+        return false;
+    world->with([&](sim::MachineState& m) {
+        // Parts that lie on the platform are kept in the machine's encoder millimetres.
+        const auto zero = sim::platformMm(m, {0, 0});
+        sim::PlacedPart p;
+        p.part.length = length * 100;
+        p.part.width = width * 100;
+        p.xMm = x - zero[0];
+        p.yMm = y - zero[1];
+        p.angle = angle;
+        m.placed.push_back(p);
+    });
+    return true;
+}
+
+QVariantList SimRig::chipIn(const QImage& picture) const
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            // Grey and bright: the coloured crosses are neither.
+            if (qRed(line[x]) > 150 && qGreen(line[x]) > 150 && qBlue(line[x]) > 150) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    }
+    if (n < 20)
+        return {};
+    return pair(sx / n, sy / n);
 }

@@ -4,11 +4,16 @@
 // the seeded settings' geometry, and points the program's bridge connection at it; it stops with
 // stop(), at the end of the test file, or when the rig goes. Every query reads the simulated world.
 //
+// startCameras() lets the program's simulated cameras ("sim:ucam", "sim:dcam") stream what the
+// simulated machine shows, and layPart(x, y, length, width, angle) lays a part on the platform for
+// the top camera to see.
+//
 // runLocate(request) runs the program's own gantry move (the `Locate` step) for a request with the
 // keys of the "Locate" service ("head", "table", "name", "tagX", "tagY", "offset", "accuracy",
 // "speed") and signals locateEnded(onTarget). It stands in for posting {"srv": "Locate", ...} until
 // a service host on the Event objects carries such requests out; tests then post the request and
 // keep their checks of the world.
+#include <QImage>
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
@@ -20,6 +25,7 @@ namespace simtest {
 class SimFixture;
 }
 namespace sim {
+class CameraServer;
 class World;
 class PartsWorld;
 }
@@ -58,6 +64,16 @@ public:
     // "tray", "feeder" or "elsewhere").
     Q_INVOKABLE QVariantList partsSetDown() const;
 
+    // The two cameras on a loopback port of their own, which the program's simulated camera devices
+    // are pointed at; false while the simulator is not running or the port cannot be had.
+    Q_INVOKABLE bool startCameras();
+    // A chip of length x width mm lying on the platform, centred at (x, y) platform mm, its length
+    // turned `angle` degrees from +X toward +Y.
+    Q_INVOKABLE bool layPart(double x, double y, double length, double width, double angle);
+    // Where a picture of a view shows such a chip: the middle of its metal ends, the only bright
+    // grey thing on the platform, [x, y] in the picture's pixels; [] when it shows none.
+    Q_INVOKABLE QVariantList chipIn(const QImage& picture) const;
+
 signals:
     void runningChanged();
     void locateEnded(bool onTarget);
@@ -67,4 +83,5 @@ private:
     std::unique_ptr<sim::World> world;
     std::unique_ptr<QStateMachine> move;
     std::shared_ptr<sim::PartsWorld> parts;
+    std::unique_ptr<sim::CameraServer> cameras;
 };

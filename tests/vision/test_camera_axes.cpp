@@ -1,8 +1,9 @@
 // The cameras' pictures in gantry terms, worked out here from what the program does with them and
 // from how the two cameras look at the machine, without the geometry the procedures and the
-// simulator share. The test draws its own view of the machine from above with an "L" (which reads
-// differently when mirrored or turned) and a part, makes from it the frame each camera delivers as
-// mounted, and runs that frame through "ucam_rotate" / "dcam_rotate" and the measuring procedures.
+// simulator share. The test draws its own views of the machine, from above for the top camera and
+// from below for the bottom one, with an "L" (which reads differently when mirrored or turned) and
+// a part, makes from them the frame each camera delivers as mounted, and runs that frame through
+// "ucam_rotate" / "dcam_rotate" and the measuring procedures.
 //
 // What fixes the signs:
 //  1. The origin search adds "CenterX", "CenterY" times counts per pixel to the gantry position to
@@ -19,12 +20,15 @@
 //     sense from image +x toward +y) and mirrors nothing. The top camera looks down, so it sees the
 //     machine as from above, not mirrored; mounted as the live view undoes, its frame is the view
 //     from above turned by ucamRotation + 180 degrees, the point it looks at in the frame's middle.
-//  5. The live view mirrors the bottom camera's frame top to bottom, then turns it by -(dcamRotation).
-//     The bottom camera looks up, so it sees the machine mirrored; as mounted its frame is the view
-//     from above turned by dcamRotation, then mirrored top to bottom.
-//  6. Both live views are so the view from above, and by 1 and 2 its picture +x runs along gantry +X
-//     and +y along gantry +Y. (Seen from above, then, gantry +X turns clockwise into +Y, as image +x
-//     does into +y on a screen.) The view the test draws is that picture, larger.
+//  5. The view from above shows the machine as the operator's views read it: +X to the right and +Y
+//     up (a click above the cross moves the camera toward +Y; the machine map draws +Y up). Seen
+//     from above, gantry +X turns counter-clockwise into +Y. So by 1 a mark drawn right of and below
+//     the point looked at reads (+X, -Y).
+//  6. The live view mirrors the bottom camera's frame top to bottom, then turns it by -(dcamRotation).
+//     By 2 and 3 its picture shows the nozzle as seen from below, picture +x along gantry +X and +y
+//     along +Y, angles from +x toward +y in the nozzle's sense; as mounted, its frame is that view
+//     turned by dcamRotation, then mirrored top to bottom. The bottom view the test draws is that
+//     picture, larger.
 // The procedures' pictures are the live views' pictures (a turned frame cut to the same square), so
 // the L is checked in both.
 
@@ -42,13 +46,13 @@ using namespace vision;
 namespace {
 
 const cv::Size kFrame(2048, 1536);
-constexpr int kView = 2600;           // the drawn view from above, large enough for any turn
+constexpr int kView = 2600;           // the drawn views, large enough for any turn
 constexpr int kTopSquare = 1400;      // the live views' squares
 constexpr int kBottomSquare = 1536;
 constexpr double kLight = 180, kDark = 30;   // top camera: dark print on a light platform
 constexpr double kSky = 25, kLit = 210;      // bottom camera: a lit part against the dark
 
-// The L in its own frame (x along gantry X, y along gantry Y when it is not turned), about the
+// The L in its own frame (x to the right, y down, as a view is drawn when it is not turned), about the
 // middle of its 120 x 80 box: the long arm runs along +x from the corner, the short one along +y.
 const std::vector<std::vector<cv::Point2d>> kL = {
     {{-60, -40}, {60, -40}, {60, -16}, {-60, -16}},
@@ -196,12 +200,13 @@ private slots:
 
     void topCameraSeesTheMarkInGantryTerms_data() { rotations(); }
     // An L printed square to the gantry, 130 px along +X and 85 px along -Y from the point the top
-    // camera looks at: by 1 the search reads (+130, -85).
+    // camera looks at, drawn in the view from above right of and below its middle: by 1 and 5 the
+    // search reads (+130, -85).
     void topCameraSeesTheMarkInGantryTerms()
     {
         QFETCH(double, rotation);
         QFETCH(double, reach);
-        const cv::Point2d offset(130, -85);
+        const cv::Point2d gantry(130, -85), offset(130, 85);
         cv::Mat view(kView, kView, CV_8UC1, cv::Scalar(kLight));
         drawL(view, middle(view.size()) + offset, 0, kDark);
         const cv::Mat frame = topFrame(view, rotation);
@@ -222,13 +227,15 @@ private slots:
         auto out = run("match_temp", {{"ImageIn", picture}, {"Tmp", templ}}, {});
         QCOMPARE(out["Matched"].toReal(), 1.0);
         const cv::Point2d found(out["CenterX"].toReal(), out["CenterY"].toReal());
-        QVERIFY2(cv::norm(found - offset) <= reach, qPrintable(QString("found at (%1, %2)").arg(found.x).arg(found.y)));
+        QVERIFY2(cv::norm(found - gantry) <= reach,
+                 qPrintable(QString("found at (%1, %2)").arg(found.x).arg(found.y)));
     }
 
     void bottomCameraSeesThePartInGantryTerms_data() { rotations(); }
     // The nozzle axis over the bottom camera's middle, the part held 55 px along +X and 35 px along
     // -Y from it and turned 12 degrees from +X toward +Y, an L (outside the search circle) turned
-    // alike: by 2 and 3 the part reads (+55, -35) from the axis and 12 degrees.
+    // alike, all drawn in the view from below: by 2, 3 and 6 the part reads (+55, -35) from the
+    // axis and 12 degrees.
     void bottomCameraSeesThePartInGantryTerms()
     {
         QFETCH(double, rotation);

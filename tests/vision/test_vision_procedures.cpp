@@ -211,10 +211,12 @@ private slots:
                                        .arg(y.toReal(i))
                                        .arg(r.toReal(i))
                                        .toUtf8();
-            QVERIFY2(std::abs(x.toReal(i) - want[i].dx) < 0.5 && std::abs(y.toReal(i) - want[i].dy) < 0.5,
+            // Along gantry X and Y: a part drawn below the centre lies toward -Y, a turn drawn
+            // clockwise on screen is one from +X toward -Y.
+            QVERIFY2(std::abs(x.toReal(i) - want[i].dx) < 0.5 && std::abs(y.toReal(i) + want[i].dy) < 0.5,
                      got);
             QVERIFY2(r.toReal(i) >= -90 && r.toReal(i) <= 90, got);
-            QVERIFY2(turnApart(r.toReal(i), want[i].angle) < 1, got);
+            QVERIFY2(turnApart(r.toReal(i), -want[i].angle) < 1, got);
         }
         QCOMPARE(out.iconic.at("ImgOut").mat().size(), kPicture);
     }
@@ -401,7 +403,8 @@ private slots:
         const Outputs out = stack(picture);
         QCOMPARE(out["Matched"], 1.0);
         QVERIFY2(std::abs(out["CenterX"] - dx) < 0.5, qPrintable(QString::number(out["CenterX"])));
-        QVERIFY2(std::abs(out["CenterY"] - dy) < 0.5, qPrintable(QString::number(out["CenterY"])));
+        // Drawn dy pixels down the picture: -dy along gantry Y.
+        QVERIFY2(std::abs(out["CenterY"] + dy) < 0.5, qPrintable(QString::number(out["CenterY"])));
         QCOMPARE(out.iconic.at("ImageOut").mat().size(), kPicture);
     }
 
@@ -682,7 +685,8 @@ private slots:
         const Outputs out = match(picture, synth::markTemplate(200));
         QCOMPARE(out["Matched"], 1.0);
         QVERIFY2(std::abs(out["CenterX"] - dx) < 0.3, qPrintable(QString::number(out["CenterX"])));
-        QVERIFY2(std::abs(out["CenterY"] - dy) < 0.3, qPrintable(QString::number(out["CenterY"])));
+        // Drawn dy pixels down the picture: -dy along gantry Y.
+        QVERIFY2(std::abs(out["CenterY"] + dy) < 0.3, qPrintable(QString::number(out["CenterY"])));
         QCOMPARE(out.iconic.at("ImageOut").mat().size(), kRaw);
     }
 
@@ -794,7 +798,7 @@ private slots:
 
         const Outputs out = match(picture, templ);
         QCOMPARE(out["Matched"], matched ? 1.0 : 0.0);
-        const cv::Point2d want = matched ? mark : cv::Point2d();
+        const cv::Point2d want = matched ? axes::ucamToGantry(mark) : cv::Point2d();
         QVERIFY2(std::abs(out["CenterX"] - want.x) < 0.5 && std::abs(out["CenterY"] - want.y) < 0.5,
                  qPrintable(QString("%1, %2").arg(out["CenterX"]).arg(out["CenterY"])));
     }
@@ -865,7 +869,8 @@ private slots:
     }
 
     // A mark at a known gantry offset from the top camera, rendered the way the axis convention
-    // says a camera sees it, comes back from ucam_rotate and match_temp as that offset.
+    // says a camera sees it (the machine as from above, +Y up), comes back from ucam_rotate and
+    // match_temp as that offset.
     void topCameraOffsetFollowsGantryAxes_data()
     {
         QTest::addColumn<double>("rotation");
@@ -883,7 +888,8 @@ private slots:
         QFETCH(double, gantryX);
         QFETCH(double, gantryY);
         const axes::PictureGeometry g = axes::ucamGeometry(kRaw, rotation);
-        const cv::Point2d raw = g.toRaw(axes::pictureCentre(g.picture) + cv::Point2d(gantryX, gantryY));
+        // Right of the centre for +X, above it for +Y.
+        const cv::Point2d raw = g.toRaw(axes::pictureCentre(g.picture) + cv::Point2d(gantryX, -gantryY));
         cv::Mat frame = synth::lightPicture(kRaw, 9);
         // The mark as the camera sees it: the template turned like the frame is (half a turn
         // and the camera's rotation), so that it stands upright in the processed picture.

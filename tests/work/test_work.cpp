@@ -1236,18 +1236,31 @@ private slots:
         db->head2EnableSet(true);
     }
 
+    // A scan asked for runs once; standby is busy from its start until its popup has been asked
+    // for, so the page offers no run button a popup could take the press of.
     void scanRequests()
     {
         QVERIFY(toStandby("a.pcb"));
         WorkNzlOpt* opt = root->standby->nzlOpt;
         emit root->standby->prepare->end();
         QTRY_VERIFY(opt->scanWait->active());
+        QVERIFY(!work()->standbyBusyGet());
         journal->lines.clear();
+        QList<bool> busyAtPopup;
+        QObject watch; // the handler goes with it, however the test ends
+        connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &watch,
+                [&busyAtPopup](const QVariantMap& m) {
+                    if (m.value("dialog") == "scan")
+                        busyAtPopup << work()->standbyBusyGet();
+                });
         work()->cppMsg({{"nozzle", "scan"}});
+        QVERIFY(work()->standbyBusyGet());
         work()->cppMsg({{"nozzle", "scan"}}); // the page sends it twice
         QTRY_VERIFY(journal->lines.contains("dialog scan"));
         QTest::qWait(100);
         QCOMPARE(journal->count("srv ScanNozzle"), 1);
+        QCOMPARE(busyAtPopup, QList<bool>{true});
+        QVERIFY(!work()->standbyBusyGet());
     }
 
     // The preparation: the strategy's "sync" answer shown when not "ok", each left-out designator on a

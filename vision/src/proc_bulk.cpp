@@ -437,9 +437,10 @@ void bulkBody(Context& ctx)
 
     Tuple midX, midY, rotation;
     for (const Found& p : parts) {
-        midX.append(p.centre.x - centre.x);
-        midY.append(p.centre.y - centre.y);
-        rotation.append(fold90(p.rotation));
+        const cv::Point2d offset = axes::ucamToGantry(p.centre - centre);
+        midX.append(offset.x);
+        midY.append(offset.y);
+        rotation.append(fold90(axes::ucamAngleToGantry(p.rotation)));
         drawing::rotatedRect(picture,
                              cv::RotatedRect(p.centre, cv::Size2f(model.extent), float(p.rotation + model.shape.angle)),
                              drawing::kGood);

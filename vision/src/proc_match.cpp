@@ -45,7 +45,8 @@ void matchBody(Context& ctx)
 
     cv::Mat picture = drawing::colourCopy(image);
     drawing::places(picture, centre, found, templ.size(), choice);
-    const cv::Point2d offset = chosen ? correlate::centreOf(*chosen, templ.size()) - centre : cv::Point2d();
+    const cv::Point2d offset =
+        chosen ? axes::ucamToGantry(correlate::centreOf(*chosen, templ.size()) - centre) : cv::Point2d();
     ctx.setIconic("ImageOut", Image(picture));
     ctx.setControl("Matched", Tuple(chosen ? 1 : 0));
     ctx.setControl("CenterX", Tuple(offset.x));

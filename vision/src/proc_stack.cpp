@@ -34,7 +34,8 @@ void stackBody(Context& ctx)
 
     cv::Mat picture = drawing::colourCopy(image);
     drawing::places(picture, centre, found, templ.size(), choice);
-    const cv::Point2d offset = chosen ? correlate::centreOf(*chosen, templ.size()) - centre : cv::Point2d();
+    const cv::Point2d offset =
+        chosen ? axes::ucamToGantry(correlate::centreOf(*chosen, templ.size()) - centre) : cv::Point2d();
     ctx.setIconic("ImageOut", Image(picture));
     ctx.setControl("CenterX", Tuple(offset.x));
     ctx.setControl("CenterY", Tuple(offset.y));

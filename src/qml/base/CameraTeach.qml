@@ -183,6 +183,8 @@ Item {
                         visible: !live.visible || live.status !== Image.Ready
                     }
                 }
+                // The square picture keeps its shape, its middle shown: the click converts both
+                // axes with the one factor of the picture's width.
                 Image {
                     id: live
                     objectName: "live"
@@ -191,7 +193,8 @@ Item {
                     height: parent.height
                     scale: teach.enlarged && teach.enlarge === "scaled" ? 3 : 1
                     cache: false
-                    fillMode: Image.Stretch
+                    fillMode: Image.PreserveAspectCrop
+                    clip: true
                     source: visible ? imgEvent.filter(imgEvent.queue, "UcamPreview") : ""
                 }
                 Rectangle { width: 1; height: parent.height; x: Math.floor(parent.width / 2); color: "red" }

@@ -6,7 +6,8 @@ import QtQuick.Controls 2.2
 // (a field that writes a changed text when editing finishes), "combo" (a drop-down of `options`),
 // "check" (a box for "True"/"False"), "button" (clicked(row, role)) or "color" (an empty cell). A
 // press makes the row current; a right click or press-and-hold asks for the row menu. written(row,
-// role, ok) follows every write tried. The current row stays centred in view.
+// role, ok) follows every write tried. A row made current by the page (browsing, moving, adding) is
+// brought to the middle of the view; a row chosen in the view stays where it is.
 ListView {
     id: table
 
@@ -20,6 +21,24 @@ ListView {
     signal cellClicked(int row, string role)
     signal cellDoubleClicked(int row, string role)
 
+    // A row pressed, or a cell of it taken for editing, is in sight already: centring it would move
+    // other rows under the pointer, so the second press of a double click, and the typing after it,
+    // would land on another row.
+    property bool choosing: false
+    function choose(row) {
+        choosing = true
+        currentRow = row
+        choosing = false
+    }
+    // Counts the times the rows were read again or reordered: an edit opened before then is dropped,
+    // for its row number may now hold another row.
+    property int reading: 0
+    Connections {
+        target: table.model
+        ignoreUnknownSignals: true
+        function onModelAboutToBeReset() { table.reading++ }
+        function onLayoutAboutToBeChanged() { table.reading++ }
+    }
     function shown(value) { return value === undefined || value === null ? "" : String(value) }
     function write(row, role, text) {
         if (!model || text === shown(model.roleData(row, role)))
@@ -44,7 +63,7 @@ ListView {
     flickableDirection: Flickable.HorizontalAndVerticalFlick
     boundsBehavior: Flickable.StopAtBounds
     headerPositioning: ListView.OverlayHeader
-    onCurrentRowChanged: if (currentRow >= 0 && currentRow < count) positionViewAtIndex(currentRow, ListView.Center)
+    onCurrentRowChanged: if (!choosing && currentRow >= 0 && currentRow < count) positionViewAtIndex(currentRow, ListView.Center)
     // Rows scroll by nature; columns beyond the right edge keep their bar in sight.
     ScrollBar.vertical: ScrollBar {}
     ScrollBar.horizontal: ScrollBar { policy: table.contentWidth > table.width + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
@@ -83,7 +102,7 @@ ListView {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onPressed: table.currentRow = line.row
+            onPressed: table.choose(line.row)
             onClicked: if (mouse.button === Qt.RightButton && !table.locked) table.menuRequested(line.row, false)
             onPressAndHold: table.menuRequested(line.row, true)
         }
@@ -127,13 +146,20 @@ ListView {
     Component {
         id: textCell
         TextField {
+            property int openedIn: -1
             text: parent ? parent.value : ""
             selectByMouse: true
-            onActiveFocusChanged: if (activeFocus && parent) table.currentRow = parent.row
+            onActiveFocusChanged: {
+                if (activeFocus && parent) {
+                    openedIn = table.reading
+                    table.choose(parent.row)
+                }
+            }
             onEditingFinished: {
                 if (!parent)
                     return
-                table.write(parent.row, parent.column.role, text)
+                if (openedIn === table.reading)
+                    table.write(parent.row, parent.column.role, text)
                 text = Qt.binding(function () { return parent ? parent.value : "" })
             }
         }
@@ -144,7 +170,7 @@ ListView {
             model: parent ? parent.column.options : []
             currentIndex: parent ? model.indexOf(parent.value) : -1
             onActivated: {
-                table.currentRow = parent.row
+                table.choose(parent.row)
                 table.write(parent.row, parent.column.role, currentText)
                 currentIndex = Qt.binding(function () { return parent ? model.indexOf(parent.value) : -1 })
             }
@@ -155,7 +181,7 @@ ListView {
         CheckBox {
             checked: parent ? parent.value === "True" : false
             onToggled: {
-                table.currentRow = parent.row
+                table.choose(parent.row)
                 table.write(parent.row, parent.column.role, checked ? "True" : "False")
                 checked = Qt.binding(function () { return parent ? parent.value === "True" : false })
             }
@@ -166,11 +192,11 @@ ListView {
         Button {
             text: parent ? (parent.column.label || parent.value) : ""
             onClicked: {
-                table.currentRow = parent.row
+                table.choose(parent.row)
                 table.cellClicked(parent.row, parent.column.role)
             }
             onDoubleClicked: {
-                table.currentRow = parent.row
+                table.choose(parent.row)
                 table.cellDoubleClicked(parent.row, parent.column.role)
             }
         }

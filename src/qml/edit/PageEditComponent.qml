@@ -280,10 +280,13 @@ Item {
             z: 2
             clip: true
             Rectangle { anchors.fill: parent; color: "#2b3440" }
+            // The square picture keeps its shape, its middle shown: one factor on both axes.
             Image {
+                objectName: "live"
                 anchors.fill: parent
                 cache: false
-                fillMode: Image.Stretch
+                fillMode: Image.PreserveAspectCrop
+                clip: true
                 source: page.visible ? imgEvent.filter(imgEvent.queue, "UcamPreview") : ""
             }
             Rectangle { width: 1; height: parent.height; x: Math.floor(parent.width / 2); color: "red" }

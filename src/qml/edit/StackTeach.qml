@@ -320,9 +320,13 @@ Rectangle {
                 width: panel.enlarged ? 960 : 480
                 height: width * 3 / 4
                 Rectangle { anchors.fill: parent; color: "#2b3440" }
+                // The square picture keeps its shape, its middle shown: one factor on both axes.
                 Image {
+                    objectName: "live"
                     anchors.fill: parent
                     cache: false
+                    fillMode: Image.PreserveAspectCrop
+                    clip: true
                     source: preview.visible ? imgEvent.filter(imgEvent.queue, "UcamPreview") : ""
                 }
                 readonly property color crossColor: ({ "white": "white", "black": "black", "red": "red",

@@ -27,8 +27,11 @@ Item {
     readonly property alias locateQuestion: locateQuestion
     readonly property alias nozzleConfirm: nozzleConfirm
     // The nozzle-scan popup standby opens is modal: a run button pressed under it would only close
-    // it, so the run buttons show that they wait until it has gone.
+    // it, and one pressed as it opens would start nothing. So the run buttons are not offered from
+    // the moment a scan that ends in the popup starts (the preparation, a scan asked for: standby is
+    // busy) until the popup has gone.
     property bool scanShown: false
+    readonly property bool runOffered: !scanShown && !workEvent.standbyBusy
     // Pixels of the camera view per millimetre.
     readonly property real pixelsPerMm: dbEvent.ucamScale > 0 ? (480 / 1400) / (dbEvent.ucamScale / 100) : 0
 
@@ -468,7 +471,7 @@ Item {
             Button {
                 objectName: "runButton"
                 width: 140; height: parent.height; font.pixelSize: 22
-                enabled: !page.scanShown
+                enabled: page.runOffered
                 text: qsTr("启动")
                 down: page.active && !workEvent.pause && !workEvent.stepMode
                 onClicked: page.start(false)
@@ -484,7 +487,7 @@ Item {
             Button {
                 objectName: "stepButton"
                 width: 140; height: parent.height; font.pixelSize: 22
-                enabled: !page.scanShown
+                enabled: page.runOffered
                 text: qsTr("单步")
                 down: page.active && !workEvent.pause && workEvent.stepMode
                 onClicked: page.start(true)

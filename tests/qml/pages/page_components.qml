@@ -18,6 +18,7 @@ Item {
     }
     SignalSpy { id: locates; target: securityEvent; signalName: "cppMsgChanged" }
     SignalSpy { id: blocks; target: dialogEvent; signalName: "qmlMsgChanged" }
+    SignalSpy { id: writes; target: page.table; signalName: "written" }
 
     TestCase {
         name: "PageEditComponent"
@@ -174,6 +175,49 @@ Item {
             var outline = runpy.callFunc("database.board_outline", ["page.pcb"])
             verify(Array.isArray(outline) && outline.length > 0, JSON.stringify(outline))
             compare([[31.2, 21], [36.5, 21], [20, 21]].map(function (p) { return onBoard(outline, p) }), [true, false, true])
+        }
+
+        // A value typed into a cell goes to the row whose cell was double-clicked: the press that
+        // makes the row current leaves the rows where they are, so the second press and the typing
+        // land on the same row, and a table that scrolls while the cell is typed in keeps the edit
+        // on its row. The row lies low in the view, where centring it would move it by seven rows.
+        // A list read again meanwhile, its rows now in other places, takes the edit nowhere.
+        function test_a_typed_value_goes_to_the_row_it_was_opened_on_data() {
+            return [{ tag: "double click, then typing", scroll: 0, reread: false },
+                    { tag: "the table scrolls while typing", scroll: 3, reread: false },
+                    { tag: "the list is read again while typing", scroll: 0, reread: true }]
+        }
+        function test_a_typed_value_goes_to_the_row_it_was_opened_on(data) {
+            var rows = []
+            for (var i = 0; i < 30; ++i)
+                rows.push(["P" + (i + 1), 100 + i, 5, 0, "10K", "R0603", "False", "1"])
+            fill(rows)
+            page.table.positionViewAtBeginning()
+            wait(0)
+            var cell = findChild(findChild(page.table, "row15"), "X")
+            verify(cell.mapToItem(page.table, 0, 0).y > page.table.height * 0.7, "the row lies low in the view")
+            // The pointer stays where it was pressed, whatever moves under it.
+            var at = cell.mapToItem(root, cell.width / 2, cell.height / 2)
+            mouseDoubleClickSequence(root, at.x, at.y)
+            compare(page.table.currentRow, 15)
+            writes.clear()
+            page.table.contentY += data.scroll * 44
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            "12.5".split("").forEach(function (ch) { keyClick(ch) })
+            var want = rows.map(function (r) { return String(r[1]) })
+            if (data.reread) {
+                sql("DELETE FROM [Component] WHERE [Designator] = 'P1'")
+                want.shift()
+                page.reread()
+            } else {
+                want[15] = "12.5"
+            }
+            keyClick(Qt.Key_Return)
+            findChild(page, "search").forceActiveFocus()
+            compare(column("X"), want)
+            compare(writes.signalArguments.map(function (a) { return a[0] }), data.reread ? [] : [15], "the rows written to")
+            if (!data.reread)
+                compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [12.5, 5], "the camera follows the row")
         }
 
         function test_move_to_row_clamps_data() {

@@ -489,16 +489,33 @@ Item {
         }
 
         // Standby's nozzle scan ends with a modal popup: a run button pressed under it would only
-        // close it, so both run buttons wait, disabled, until it has gone (by a press or by itself).
+        // close it, and one pressed as it opens would start nothing and log nothing. So both run
+        // buttons are not offered while a scan that ends in the popup runs (the preparation after
+        // entering production, a scan asked for: standby is busy) nor while the popup shows, until it
+        // has gone (by a press or by itself); a press meanwhile does nothing.
         function test_run_buttons_wait_for_the_nozzle_scan_popup_data() {
-            return [{ tag: "closed by a press", press: true }, { tag: "closed by itself", press: false }]
+            return [{ tag: "closed by a press", busy: false, press: true },
+                    { tag: "closed by itself", busy: false, press: false },
+                    { tag: "pressed during the scan", busy: true, press: false }]
         }
         function test_run_buttons_wait_for_the_nozzle_scan_popup(data) {
             var hub = hubMaker.createObject(root)
             page.visible = true
             enter("standby")
             var run = findChild(page, "runButton"), step = findChild(page, "stepButton")
-            dialogEvent.qmlMsg = { "dialog": "scan" }
+            if (data.busy) {
+                workEvent.standbyBusy = true
+                compare([run.enabled, step.enabled], [false, false])
+                // Pressed as the popup opens, let go under it.
+                mousePress(run)
+                dialogEvent.qmlMsg = { "dialog": "scan" }
+                workEvent.standbyBusy = false
+                mouseRelease(run)
+                compare(workEvent.workState, "standby")
+                compare(calls(), [])
+            } else {
+                dialogEvent.qmlMsg = { "dialog": "scan" }
+            }
             tryCompare(hub.scanNozzleInfo, "opened", true, 2000)
             compare([run.enabled, step.enabled], [false, false])
             if (data.press)

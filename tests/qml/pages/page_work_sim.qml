@@ -108,11 +108,20 @@ Item {
             if (page.resume.opened)
                 mouseClick(findChild(page.resume.contentItem, "yesButton"))
             tryCompare(workEvent, "workState", "standby", 60000)
-            tryVerify(function () { return !workEvent.standbyBusy }, 60000)
+            // The preparation ends in the nozzle scan's popup: the run button is not offered while a
+            // popup will take its press, and then it is.
+            var run = findChild(page, "runButton"), offered = []
+            tryVerify(function () {
+                if (run.enabled && (workEvent.standbyBusy || hub.scanNozzleInfo.opened))
+                    offered.push([workEvent.standbyBusy, hub.scanNozzleInfo.opened])
+                return !workEvent.standbyBusy && !hub.scanNozzleInfo.opened
+            }, 60000)
+            compare(offered, [], "the run button offered while a popup would take the press")
+            verify(run.enabled)
             compare(page.table.count, 2)
             page.chooseRow(0)
             shoot("work-standby")
-            findChild(page, "runButton").clicked()
+            mouseClick(run)
             compare(workEvent.workState, "active")
             compare(page.table.model, page.complistLib)
             tryVerify(function () { return assembleEvent.busy }, 30000, "the run assembles")

@@ -23,14 +23,21 @@
 //   "ucam_rotate" and "dcam_rotate" produce these pictures, so the preview channels and the
 //   procedures' own frames agree to within a pixel (the procedures are exact for quarter turns).
 //
-// Gantry directions (both cameras, processed picture)
-//   image +x is gantry +X and image +y is gantry +Y: same signs, no swap.
-//   Top camera: the picture's centre is the point the camera looks at (the camera position).
-//   Bottom camera: the picture shows the nozzle seen from below, mirrored so that it reads as a
-//   view from above; a part that sits +d mm (gantry) from the nozzle axis appears
-//   d * 100 / dcamScale pixels from the axis's image point, in the same direction.
-//   Angles measured in a picture run from +x toward +y, the sense of a positive nozzle angle:
-//   a nozzle turned by +a degrees turns its part from gantry +X toward gantry +Y.
+// Gantry directions (processed picture)
+//   Top camera: it looks down, so its picture shows the machine as from above, as the operator
+//   sees it on the live view and the machine map draws it: image +x is gantry +X, image +y (down
+//   on screen) is gantry -Y, so +Y points up. The picture's centre is the point the camera looks
+//   at (the camera position). A mark shown above the centre lies at a larger gantry Y, and a turn
+//   from gantry +X toward +Y shows counter-clockwise on screen: measured in the picture (from +x
+//   toward +y) it is the negative angle. ucamToGantry and ucamAngleToGantry turn what is measured
+//   in the picture into gantry terms; the procedures that measure top-camera pictures report
+//   through them.
+//   Bottom camera: the picture shows the nozzle as seen from below, the sense the camera
+//   alignment's arithmetic takes its centres in: image +x is gantry +X and image +y is gantry +Y,
+//   same signs, no swap. A part that sits +d mm (gantry) from the nozzle axis appears
+//   d * 100 / dcamScale pixels from the axis's image point, in the same direction. Angles
+//   measured in its picture run from +x toward +y, the sense of a positive nozzle angle: a nozzle
+//   turned by +a degrees turns its part from gantry +X toward gantry +Y.
 //
 // Scale
 //   ucamScale and dcamScale are hundredths of a millimetre per processed-picture pixel:
@@ -38,11 +45,12 @@
 //
 // What the procedures return
 //   "match_temp": CenterX, CenterY = centre of the found template minus the picture's centre, in
-//   pixels, which is the mark's offset from the camera position along gantry X and Y (camera
-//   position + offset * ucamScale / 100 = the mark's position in mm). The place taken is the one
-//   nearest the centre among those whose normalised correlation reaches the file's MinScore and
-//   lies within its Margin of the best place's; Matched is 0, with both offsets 0, when none does
-//   or the next nearest of them lies less than Apart times as far from the centre.
+//   pixels and in gantry terms (ucamToGantry): the mark's offset from the camera position along
+//   gantry X and Y (camera position + offset * ucamScale / 100 = the mark's position in mm). The
+//   place taken is the one nearest the centre among those whose normalised correlation reaches
+//   the file's MinScore and lies within its Margin of the best place's; Matched is 0, with both
+//   offsets 0, when none does or the next nearest of them lies less than Apart times as far from
+//   the centre.
 //   "dcam_chip_Threshold": the largest bright blob wholly inside the circle (RoiX, RoiY, Radius)
 //   is fitted with a rectangle. MidX, MidY: its centre in pixels. Rotation: the angle of the
 //   side nearest to image x, in (-45, 45] degrees. Hsize: the length of that side; Vsize: the
@@ -51,7 +59,7 @@
 //
 // What a camera therefore renders (a simulator's view)
 //   Top camera with ucamRotation 0: the raw frame is the processed picture turned by 180 degrees:
-//   raw +x runs toward gantry -X, raw +y toward gantry -Y, and the camera position projects to
+//   raw +x runs toward gantry -X, raw +y toward gantry +Y, and the camera position projects to
 //   the raw frame's centre. Bottom camera with dcamRotation 0: raw +x runs toward gantry +X, raw
 //   +y toward gantry -Y, the nozzle axis at the raw frame's centre unless calibrated otherwise.
 //   For other rotations use pictureToRaw below. A raw pixel is as large as a processed one (the
@@ -81,6 +89,14 @@ PictureGeometry ucamGeometry(cv::Size raw, double ucamRotation);
 PictureGeometry dcamGeometry(cv::Size raw, double dcamRotation);
 
 cv::Point2d pictureCentre(cv::Size picture);
+
+// Top camera: an offset measured in the picture (pixels, x right, y down) along gantry X and Y, and
+// back; the same sign change both ways.
+inline cv::Point2d ucamToGantry(cv::Point2d picture) { return {picture.x, -picture.y}; }
+inline cv::Point2d ucamToPicture(cv::Point2d gantry) { return {gantry.x, -gantry.y}; }
+// Top camera: a turn measured in the picture (degrees from +x toward +y) in the gantry's sense
+// (from +X toward +Y).
+inline double ucamAngleToGantry(double pictureDegrees) { return -pictureDegrees; }
 
 // Pixels of the processed picture to millimetres along the gantry, and back.
 inline double pixelsToMm(double pixels, double scale) { return pixels * scale / 100.0; }
