@@ -611,47 +611,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 3000);
     }
 
-    // A job that bounds its board nowhere (corners never taught, no list generated: the outline is
-    // empty) is refused while it has components to place, before anything moves or is recorded: a
-    // typed position over the feeders would pass. With nothing to place it runs to its end.
-    void unboundedBoardAtRun_data()
-    {
-        QTest::addColumn<QString>("toPlace");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("components to place") << "[0, 1]" << true;
-        QTest::newRow("nothing to place") << "[]" << false;
-    }
-
-    void unboundedBoardAtRun()
-    {
-        QFETCH(QString, toPlace);
-        QFETCH(bool, refused);
-        QVERIFY(toStandby("a.pcb"));
-        StrategyDouble::queue("board_outline", "[]");
-        StrategyDouble::queue("rows-to-place", toPlace);
-        journal->lines.clear();
-        if (refused)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("work: Run refused: nothing bounds the board of a.pcb"));
-        work()->workStateSet(QStringLiteral("active"));
-        if (!refused) {
-            QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
-            QVERIFY(journal->starting("dialog warning").isEmpty());
-            return;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
-        QCOMPARE(journal->starting("dialog warning "),
-                 QStringList{"dialog warning 基板左下角和右下角坐标未示教, 无法确认元件在电路板上, "
-                             "请在\"基板设置\"中示教后再运行!"});
-        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort BoardUntaught  "));
-        QVERIFY(!journal->lines.contains("srv InitHead"));
-        QVERIFY(!StrategyDouble::lines().contains("work_strategy sync a.pcb"));
-        QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 3000);
-    }
-
     // Every component still to place is checked at Run, before anything moves and before the strategy
     // records anything ("sync" opens the pass): in the list on screen, with numbers for where it goes,
     // on the board the job knows and within the travel of a head that may place it. A refused Run
-    // names the components, for each reason the first few and how many more.
+    // names the components, for each reason the first few and how many more. A job that bounds its
+    // board nowhere (corners never taught, no list generated: the outline is empty) is refused while
+    // it has components to place: a typed position over the feeders would pass.
     void componentsCheckedAtRun_data()
     {
         QTest::addColumn<QStringList>("moved"); // designator=x,y[,rotation]
@@ -669,6 +634,10 @@ private slots:
         const QString corners = "[[[0, 0, 1, 0, 50, 500]]]";
         const QString all = "[0, 1, 2]";
         const QList<int> none;
+        QTest::newRow("corners never taught")
+            << QStringList{} << "[]" << all << true << none << 0 << none << QStringList{} << QString() << none;
+        QTest::newRow("corners never taught, nothing to place")
+            << QStringList{} << "[]" << "[]" << true << none << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("all on the board") << QStringList{} << board << all << true << none << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("off the board")
             << QStringList{"R2=50,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{} << QString() << none;
@@ -751,10 +720,12 @@ private slots:
         DatabaseEvent::dbEventSolo->head1EnableSet(head1);
         const auto enable = qScopeGuard([]() { DatabaseEvent::dbEventSolo->head1EnableSet(true); });
         journal->lines.clear();
-        const bool refused = !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
+        const bool unbounded = outline == "[]";
+        const bool refused =
+            unbounded ? toPlace != "[]" : !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
         if (refused)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("work: Run refused: \\d+ components of place.pcb"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("work: Run refused: (\\d+ components of|nothing "
+                                                                  "bounds the board of) place.pcb"));
         work()->workStateSet(QStringLiteral("active"));
         if (!refused) {
             QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
@@ -769,6 +740,8 @@ private slots:
             return labels;
         };
         QStringList told;
+        if (unbounded)
+            told << "基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在\"基板设置\"中示教后再运行!";
         if (!missing.isEmpty())
             told << "以下元件在元件列表中找不到, 无法运行:\n" + missing.join(", ");
         if (!unread.isEmpty())
@@ -782,7 +755,9 @@ private slots:
         QCOMPARE(journal->starting("dialog warning "), QStringList{"dialog warning " + told.join('\n')});
         // the corners are read once at most, whatever the number of rows off the board
         QVERIFY(StrategyDouble::lines("board_outline").count("board_outline place.pcb true") <= 1);
-        const QString reason = unread.isEmpty() && missing.isEmpty() ? "OffBoard" : "BadPosition";
+        const QString reason = unbounded                                 ? "BoardUntaught"
+                               : unread.isEmpty() && missing.isEmpty() ? "OffBoard"
+                                                                       : "BadPosition";
         QVERIFY(StrategyDouble::lines("loginput_opt")
                     .contains("loginput_opt true place.pcb Abort " + reason + "  "));
         QVERIFY(!journal->lines.contains("srv InitHead"));
