@@ -994,6 +994,19 @@ def test_a_correction_of_a_job_made_by_hand_records_no_generation(mods, job, wor
 def test_nothing_known_bounds_nothing(mods, job, workdir):
     build_panels(mods, job, 1, 1)
     assert run_outline(mods, job, workdir) == []
+    assert mods.board.board_outline("other.pcb", True) == []
+
+
+# The taught corners alone, which the run asks for a row beside every region: between the corners
+# along the bottom edge, on the board's side of it, margin included.
+def test_the_taught_corners_alone(mods, job, workdir):
+    generate_on(mods, job, "two panels in one row", DESIGNS["small"])
+    run_outline(mods, job, workdir)
+    corners = mods.board.board_outline("other.pcb", True)
+    assert len(corners) == 1
+    points = [((30, 40), True), ((-62.9, 24), True), ((-63.1, 24), False), ((263.1, 24), False), ((30, 12.1), True),
+              ((30, 11.9), False), ((200, 900), True)]
+    assert [(p, inside(corners, p)) for p, _ in points] == points
 
 
 def test_the_pages_call_the_board_by_its_database_names(mods):
