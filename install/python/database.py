@@ -829,11 +829,11 @@ BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 # The run state's objects besides its tables (a job file written before them gains them on the
 # strategy's first call). The [PCB] rows are looked up by name for every row the run reads (is its
 # panel skipped?): indexed, so that the look-up does not grow with the points seen; the component
-# list by footprint for a head's mate (see _Strategy._mate). The triggers count in RunJob's "Edits" every edit that can change what
-# the pass compares (rows of Component or RunComp added or removed, a rowid or designator changed)
-# or the order of the rows (a panel changed): while that count and the schema are as they were at
-# the last comparison, the lists still agree; while they are as when the rows were read, the rows
-# are still those.
+# list by footprint for a head's mate (see _Strategy._mate). The triggers count in RunJob's "Edits"
+# every edit that can change what the pass compares (rows of Component or RunComp added or removed,
+# a rowid or designator changed) or the order of the rows (a panel changed): while that count and
+# the schema are as they were at the last comparison, the lists still agree; while they are as when
+# the rows were read, the rows are still those.
 RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunPCB_name", "RunComponent_footprint",
                               "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
