@@ -17,9 +17,13 @@
 //   complist_ms    the completion list brought up to date after a placement (from the end of
 //                  "set-comp-done" to the start of the "CompDone" entry)
 // and own_run_ms, the program's own time per placement from Run to the last placed component.
-// Each job size is one benchmark row; --benchmark_repetitions runs it again.
+// Each job size is one benchmark row; --benchmark_repetitions runs it again. A row with points seen
+// gives its job the regions of a generated list (one generated before its regions were recorded:
+// Run computes them from the list) and that many points seen on the board beside its rows, each
+// one more region of the board every row is checked against at Run.
 #include "benchenv.h"
 #include "runrig.h"
+#include "sqlfile.h"
 
 #include "assemble.h"
 #include "boot.h"
@@ -127,11 +131,22 @@ struct Reading
 };
 
 // `count` components, positions repeating every 100 on the board, split into `panels` panels one after
-// the other; every panel has the same marks (identical panels).
+// the other; every panel has the same marks (identical panels). With `seen` points seen on the board:
+// the first 100 rows as the list every row was generated from, on panels whose origin is its first
+// row, and the points along the rows (so that each lies at a row, as a point seen does).
 struct Job
 {
-    Job(int count, int panels)
+    Job(int count, int panels, int seen)
     {
+        if (seen > 0)
+            generated = QStringList{"UPDATE Component SET Area = 'OriginalList'",
+                         "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
+                         "SELECT Designator, Footprint, X, Y, Rotation FROM Component WHERE rowid <= 100 ORDER BY rowid",
+                         "UPDATE PCB SET X = 180, Y = 120 WHERE Name = 'PanelUnit'",
+                         QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                 "INSERT INTO PCB (Name, Value, X, Y) SELECT 'Seen', '1', 180 + 76.0 * i / %1, "
+                                 "120 + 6 * (i % 5) FROM n")
+                             .arg(seen - 1)};
         names.reserve(count);
         for (int i = 0; i < count; ++i) {
             names.push_back("C" + QByteArray::number(i + 1));
@@ -148,6 +163,7 @@ struct Job
     std::vector<QByteArray> names, panelNames;
     std::vector<worktest::Row> rows;
     worktest::PanelMarks marks;
+    QStringList generated;
 };
 
 // What the work page's abort button does during a run.
@@ -168,7 +184,7 @@ bool runOnce(const Job& job, int placements, Reading (&at)[3], QString* why)
     for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
         run.special.parts->loadTape(stack, handlingtest::partOf(), placements + 50, pitch);
     if (!run.makeJob("bench.pcb", job.rows, job.marks, servicetest::BoardPose()) ||
-        !run.enterWork("bench.pcb"))
+        !testkit::execOn(run.workDir() + "bench.pcb", job.generated) || !run.enterWork("bench.pcb"))
         return *why = QStringLiteral("no job in standby: ") + run.shown(), false;
     SysService* service = run.special.services.root()->service;
     WaitClock waits({service->special, service->assemble, run.root});
@@ -209,7 +225,7 @@ bool runOnce(const Job& job, int placements, Reading (&at)[3], QString* why)
 
 void workRun(benchmark::State& state)
 {
-    const Job job(int(state.range(0)), int(state.range(1)));
+    const Job job(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     const int placements = std::min(Placed, int(state.range(0)));
     std::vector<double> own, cpu, strategy, runlog, complist, ownRun, start, pythonCpu;
     for (auto _ : state) {
@@ -249,13 +265,15 @@ void workRun(benchmark::State& state)
 
 }
 
-// Components, panels.
+// Components, panels, points seen on the board.
 BENCHMARK(workRun)
-    ->ArgNames({"components", "panels"})
-    ->Args({100, 1})
-    ->Args({5000, 1})
-    ->Args({50000, 1})
-    ->Args({5000, 20})
+    ->ArgNames({"components", "panels", "seen"})
+    ->Args({100, 1, 0})
+    ->Args({5000, 1, 0})
+    ->Args({50000, 1, 0})
+    ->Args({5000, 20, 0})
+    ->Args({5000, 1, 1000})
+    ->Args({50000, 1, 1000})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

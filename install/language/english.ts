@@ -3916,6 +3916,10 @@
         <translation>%1 and %2 more</translation>
     </message>
     <message>
+        <source>基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在"基板设置"中示教后再运行!</source>
+        <translation>The board's left-bottom and right-bottom corners are not taught, so the components cannot be checked against the board: teach them in "Board settings" and run again!</translation>
+    </message>
+    <message>
         <source>以下元件在元件列表中找不到, 无法运行:</source>
         <translation>These components are not in the component list; the run cannot start:</translation>
     </message>
@@ -3926,6 +3930,10 @@
     <message>
         <source>以下元件不在电路板上或超出行程, 无法运行:</source>
         <translation>These components lie off the board or beyond the travel; the run cannot start:</translation>
+    </message>
+    <message>
+        <source>其中以下元件在设计范围之外: 若位置无误, 请在"坐标列表"的实时画面上移动确认, 或用"校正"确认:</source>
+        <translation>Of these, the following lie outside the design: if their positions are right, confirm them by moving them on the live picture of "Coordinate list", or with "Correct":</translation>
     </message>
     <message>
         <source>第%1行</source>

@@ -557,7 +557,8 @@ def board_changed(name, editing=False):
 # beside the design). Each is a [PCB] row "Seen", Value its panel, X and Y the point; the correction
 # moves a panel's points with its components, a generation that makes every component anew drops
 # them. A point within half the margin of one kept for its panel is held by that one's region and
-# is not kept again, so that the arrows' small steps add no rows.
+# is not kept again, so that the arrows' small steps add no rows. A point goes with its row: it bounds
+# the board only while a row lies within its square (a row typed elsewhere or deleted takes it along).
 SEEN_ROW = "Seen"
 
 
@@ -587,8 +588,8 @@ def _seen_points(db):
 # every strip of one region. A region is where a generated list lies on one panel, or a small square
 # about a point seen on the board, within the taught corners; margin included. The corners bound
 # the board along its bottom edge, and on the side of it where the points taught on the board lie
-# (never the list's rows, which may be wrong). A job with no generated list has the taught corners
-# alone; with neither, no region.
+# beyond the margin (never the list's rows, which may be wrong). A job with no generated list has
+# the taught corners alone; with neither, no region (the run refuses to place it).
 BOARD_MARGIN = 3.0
 _MARKS = {"Pcb": "PcbFiducial", "Panel": "PanelFiducial"}
 
@@ -620,14 +621,16 @@ def _taught_points(db, panels):
 
 def _board_side(points, left, normal):
     """1 when the board lies on the side of its bottom edge that `normal` points to, -1 on the
-    other, 0 when no point tells: the side of the point farthest from the edge. Points beyond the
-    margin on both sides leave the board unreadable (ValueError)."""
+    other, 0 when no point tells. Only a point beyond the margin tells: one nearer the edge line may
+    lie on either side of it (a first component on the edge, a mark or a corner taught a few tenths
+    off), so it leaves the side open. Points beyond the margin on both sides leave the board
+    unreadable (ValueError)."""
     distances = [_along(p, left, normal) for p in points]
-    if any(d > BOARD_MARGIN for d in distances) and any(d < -BOARD_MARGIN for d in distances):
+    above, below = any(d > BOARD_MARGIN for d in distances), any(d < -BOARD_MARGIN for d in distances)
+    if above and below:
         raise ValueError("points taught on the board lie %s mm on one side of its bottom edge and %s mm on the "
                          "other" % (base.number(max(distances)), base.number(-min(distances))))
-    farthest = max(distances, key=abs, default=0.0)
-    return 0 if abs(farthest) <= _POSITION_EPS else (1 if farthest > 0 else -1)
+    return 1 if above else (-1 if below else 0)
 
 
 def _corner_strips(db, panels):
@@ -654,17 +657,42 @@ def _seen_strips(point):
     return [_strip(point, (1.0, 0.0), 0.0, 0.0), _strip(point, (0.0, 1.0), 0.0, 0.0)]
 
 
-def board_outline(name):
-    """The regions of the job `name` (the job file of the run), or an error text."""
+def _held_seen_points(db):
+    """The points seen on the board at which a row still lies (within the point's square): the
+    place of a row seen on the live picture bounds nothing once the row is typed elsewhere or
+    deleted. The rows are sorted into squares of the margin's size, so that each point looks at the
+    rows of the nine squares about it only."""
+    points = _seen_points(db)
+    if not points:
+        return []
+    cells = {}
+    for row in db.execute("SELECT [X], [Y] FROM [Component]"):
+        x, y = base.to_float(row["X"], math.nan), base.to_float(row["Y"], math.nan)
+        if math.isfinite(x) and math.isfinite(y):
+            cells.setdefault((math.floor(x / BOARD_MARGIN), math.floor(y / BOARD_MARGIN)), []).append((x, y))
+
+    def held(point):
+        cx, cy = math.floor(point[0] / BOARD_MARGIN), math.floor(point[1] / BOARD_MARGIN)
+        return any(abs(x - point[0]) <= BOARD_MARGIN and abs(y - point[1]) <= BOARD_MARGIN
+                   for i in (-1, 0, 1) for j in (-1, 0, 1) for x, y in cells.get((cx + i, cy + j), ()))
+    return [p for p in points if held(p)]
+
+
+def board_outline(name, corners_only=False):
+    """The regions of the job `name` (the job file of the run), or an error text. With
+    `corners_only`, the taught corners' strips alone as one region ([] when the corners were never
+    taught): where a row beside every region still lies between the corners, on the board's side."""
     try:
         with base.connect(run_file(name), readonly=True) as db:
             panels = _panels(db)
             corners = _corner_strips(db, panels)
+            if corners_only:
+                return [corners] if corners else []
             regions = _regions(db, panels)
             if not regions:
                 return [corners] if corners else []
             return [corners + _region_strips(r) for r in regions] + \
-                [corners + _seen_strips(p) for p in _seen_points(db)]
+                [corners + _seen_strips(p) for p in _held_seen_points(db)]
     except (LookupError, ValueError, ArithmeticError, TypeError, sqlite3.Error) as error:
         return refused("board_outline", error)
 
@@ -747,31 +775,74 @@ def _mover(angle, dx, dy):
 
 
 def _movable_regions(db):
-    """The regions a correction moves with their panels; None for a job without a generation's
-    record to keep them in, or whose regions cannot be told (the run asks to generate again)."""
-    if db.execute("SELECT 1 FROM [PCB] WHERE [Name] = ?", (GENERATED_ROW,)).fetchone() is None:
-        return None
+    """The regions a correction moves with their panels: as the generation kept them, or for a job
+    generated before they were kept, as Run computes them from its lists, recorded now with the board
+    they were computed on (so that they move with the components from now on); None for a job
+    without a generated list, or whose regions cannot be told (the run asks to generate again)."""
     try:
-        return _regions(db, _panels(db))
+        regions = _regions(db, _panels(db))
     except ValueError as error:
         base.log("correction: the board's regions stay: %s" % error)
         return None
+    if db.execute("SELECT 1 FROM [PCB] WHERE [Name] = ?", (GENERATED_ROW,)).fetchone() is None:
+        if not regions:
+            return None
+        db.execute("INSERT INTO [PCB] ([Name], [Value]) VALUES (?, ?)", (GENERATED_ROW, _board_stamp(db)))
+    return regions
+
+
+# The taught pairs of a panel say where its components are only when one rigid move takes every
+# entry where it was taught: within this (mm), the anchoring's own limit for a mark off its fit. An
+# entry farther off was taught on another part (or the part beside it clicked): the panel moved by a
+# fit through it would put every part beside its pad.
+CORRECTION_LIMIT = base.AFFINE_RESIDUAL_LIMIT
+
+
+def _panel_moves(db, pairs):
+    """Each panel's rigid move (angle, dx, dy) from its entries (key, origin, target); ValueError
+    naming the entries of every panel that no rigid move fits."""
+    moves, misfits = {}, []
+    for panel, entries in pairs.items():
+        move = rigid_transform([e[1] for e in entries], [e[2] for e in entries])
+        moved = _mover(*move)
+        for key, origin, target in entries:
+            x, y = moved(*origin)
+            off = math.hypot(x - target[0], y - target[1])
+            if off > CORRECTION_LIMIT:
+                misfits.append("entry %s %s of panel %s taught at (%s, %s), %s mm off the panel's move"
+                               % (key, _entry_label(db, panel, origin), panel, base.number(target[0]),
+                                  base.number(target[1]), base.number(round(off, 3))))
+        moves[panel] = move
+    if misfits:
+        raise ValueError("the entries do not fit one rigid move of their panel within %s mm, nothing is "
+                         "corrected: %s" % (base.number(CORRECTION_LIMIT), "; ".join(misfits)))
+    return moves
+
+
+def _entry_label(db, panel, origin):
+    """The designator of the panel's component at `origin` and the point, for the log."""
+    row = db.execute("SELECT [Designator] FROM [Component] WHERE [Panel] = ? AND abs([X] - ?) <= ? AND "
+                     "abs([Y] - ?) <= ? ORDER BY rowid LIMIT 1",
+                     (panel, origin[0], _POSITION_EPS, origin[1], _POSITION_EPS)).fetchone()
+    point = "(%s, %s)" % (base.number(origin[0]), base.number(origin[1]))
+    return point if row is None else "%s %s" % (row["Designator"], point)
 
 
 def correction(name, origins, targets, panels):
     """Moves each named panel's components by the rigid transform that takes the origin points of
     its entries onto their new points, and the panel's regions and points seen on the board with
     them. The maps are keyed by the entries' numbers as texts ("0", "1", ...); the panel map gives
-    each entry's panel. "ok" or an error text (nothing written)."""
+    each entry's panel. "ok" or an error text (nothing written), also when a panel's entries fit no
+    rigid move (see CORRECTION_LIMIT)."""
     def work(db):
         if not panels:
             raise ValueError("no entries to correct by")
         pairs = {}
         for key, panel in panels.items():
-            pairs.setdefault(str(panel), []).append((_map_point(origins[key]), _map_point(targets[key])))
+            pairs.setdefault(str(panel), []).append((key, _map_point(origins[key]), _map_point(targets[key])))
+        moves = _panel_moves(db, pairs)
         regions = _movable_regions(db)
-        for panel, entries in pairs.items():
-            angle, dx, dy = rigid_transform([e[0] for e in entries], [e[1] for e in entries])
+        for panel, (angle, dx, dy) in moves.items():
             moved = _mover(angle, dx, dy)
             for row in db.execute("SELECT rowid, [X], [Y], [Rotation] FROM [Component] WHERE [Panel] = ?",
                                   (panel,)).fetchall():

@@ -833,6 +833,8 @@ CREATE TABLE IF NOT EXISTS RunComp (
   Attempts INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS RunJob (Name TEXT NOT NULL PRIMARY KEY, Value TEXT);
 CREATE INDEX IF NOT EXISTS RunComp_state ON RunComp(State);
+CREATE INDEX IF NOT EXISTS RunPCB_name ON PCB(Name, Value);
+CREATE INDEX IF NOT EXISTS RunComponent_footprint ON Component(Footprint, Panel);
 CREATE TRIGGER IF NOT EXISTS RunEdit_compInsert AFTER INSERT ON Component
 BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 CREATE TRIGGER IF NOT EXISTS RunEdit_compDelete AFTER DELETE ON Component
@@ -863,12 +865,15 @@ def _statements(script):
 
 _RUN_STATE_STATEMENTS = _statements(RUN_STATE_SQL)
 # The run state's objects besides its tables (a job file written before them gains them on the
-# strategy's first call). The triggers count in RunJob's "Edits" every edit that can change what
-# the pass compares (rows of Component or RunComp added or removed, a rowid or designator changed)
-# or the order of the rows (a panel changed): while that count and the schema are as they were at
-# the last comparison, the lists still agree; while they are as when the rows were read, the rows
-# are still those.
-RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
+# strategy's first call). The [PCB] rows are looked up by name for every row the run reads (is its
+# panel skipped?): indexed, so that the look-up does not grow with the points seen; the component
+# list by footprint for a head's mate (see _Strategy._mate). The triggers count in RunJob's "Edits"
+# every edit that can change what the pass compares (rows of Component or RunComp added or removed,
+# a rowid or designator changed) or the order of the rows (a panel changed): while that count and
+# the schema are as they were at the last comparison, the lists still agree; while they are as when
+# the rows were read, the rows are still those.
+RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunPCB_name", "RunComponent_footprint",
+                              "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 
 # Values of RunJob: the pass in progress ("1"), the current panel, the anchored panel ("" none), the
@@ -1532,14 +1537,44 @@ class _Strategy:
         answer, given = {"action": "assemble"}, [comp["rowid"]]
         answer[str(fitting[0])] = run.row_of(comp["rowid"])
         other = 3 - fitting[0]
-        if other in self.heads:
-            for mate in run.pending(" AND c.rowid != ? AND IFNULL(c.Panel, '') = ?", (comp["rowid"], comp["Panel"] or "")):
-                if _fits(mate, self.heads[other]):
-                    answer[str(other)] = run.row_of(mate["rowid"])
-                    given.append(mate["rowid"])
-                    break
+        mate = self._mate(comp, self.heads[other]) if other in self.heads else None
+        if mate is not None:
+            answer[str(other)] = run.row_of(mate["rowid"])
+            given.append(mate["rowid"])
         run.hand_out(given)
         return answer
+
+    # The mate of a row is the first row of its panel still to place, after it in the order of
+    # placing, that the other head's nozzle fits. Mostly it is among the next few; looked for there
+    # first, then through the footprints the nozzle fits (the library names them, the index on the
+    # component list's footprints finds their rows): a nozzle that fits none of the job's rows costs
+    # no walk over the rows to place.
+    _MATE_NEAR = 32
+    _MATE_BY_FOOTPRINT = """
+        SELECT min((SELECT c.rowid FROM Component c INDEXED BY RunComponent_footprint CROSS JOIN RunComp r
+                    LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint
+                    WHERE c.Footprint = f.Name AND c.Panel IS ? AND c.rowid != ? AND r.CompRowid = c.rowid
+                      AND r.State = '' AND IFNULL(c.Skip, '') != 'True' AND IFNULL(m.Skip, '') != 'True'
+                    ORDER BY c.rowid LIMIT 1))
+        FROM library.FootprintLib f WHERE instr(';' || f.NozzleTypes || ';', ';' || ? || ';') > 0
+    """
+
+    def _mate(self, comp, nozzle):
+        run, panel = self.run, comp["Panel"] or ""
+        where, values = " AND c.rowid != ? AND IFNULL(c.Panel, '') = ?", (comp["rowid"], panel)
+        for near in run.pending(where, values, limit=self._MATE_NEAR):
+            if _fits(near, nozzle):
+                return near
+        if ";" in nozzle:  # no footprint's list names it: it fits nothing
+            return None
+        # A row with no panel is told by its NULL or empty panel alike.
+        panels = (panel,) if panel else (None, "")
+        found = [run.db.execute(self._MATE_BY_FOOTPRINT, (p, comp["rowid"], nozzle)).fetchone()[0] for p in panels]
+        found = [f for f in found if f is not None]
+        if not found:
+            return None
+        mate = run.pending(" AND c.rowid = ?", (min(found),)).fetchone()
+        return mate if mate is not None and _fits(mate, nozzle) else None
 
     def _free_head(self, panel):
         """The enabled head whose nozzle the panel's pending components need least."""

@@ -50,10 +50,11 @@ _SIDECARS = ("-journal", "-wal", "-shm")
 # Tables of the template that keep the production run's state; a job file written before they
 # were added lacks them and is still a job file.
 RUN_STATE_TABLES = frozenset({"RunComp", "RunJob"})
-# The run state's index and the triggers that count the component list's edits into RunJob: a job
+# The run state's indexes and the triggers that count the component list's edits into RunJob: a job
 # file written before them lacks them (the run makes them), but one holding the triggers without
 # RunJob would fail every write of its component list.
-RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
+RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunPCB_name", "RunComponent_footprint",
+                              "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 # The temporaries this module writes in the program's own folders (tempfile's names: "." + 8
 # characters + ".tmp"), and those it writes elsewhere (an export to a medium), where only a name

@@ -79,7 +79,7 @@ bool EditFeed::take(const QVariantMap& msg)
     }
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
-    assembly()->boardOutline.clear();   // a run's board is not the one being edited
+    assembly()->boardOutline.reset();   // a run's board is not the one being edited
     assembly()->pcbThinknessSet(EditEvent::editEventSolo->pcbThicknessGet());
     chl = head;
     comp = record;

@@ -29,3 +29,4 @@ QMetaObject::Connection connectChanged(Obj* obj, void (Obj::*signal)(Arg), F f)
 
 class ImgQueue;
 struct ImgStore;
+class BoardOutline;

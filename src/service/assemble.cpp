@@ -301,7 +301,8 @@ void Assemble::fillPlace(Head& h)
     place.fillIn(chl, c);
     if (place.behavior.cancel)
         return;
-    if (!BoardOutline::holds(assembly()->boardOutline, place.in.placeOffset)) {
+    const std::shared_ptr<const BoardOutline>& board = assembly()->boardOutline;
+    if (board && !board->holds(place.in.placeOffset)) {
         notPlaced(chl, QStringLiteral("(%1, %2) lies off the board")
                            .arg(place.in.placeOffset.x())
                            .arg(place.in.placeOffset.y()));

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace BoardOutline {
-
 namespace {
 
 // The strip's six numbers; false for anything else (low and high may be open, never NaN).
@@ -23,24 +21,40 @@ bool readStrip(const QVariant& s, double n[6])
 
 }
 
-bool holds(const QVariantList& outline, QPointF p)
+BoardOutline::BoardOutline(const QVariantList& outline)
 {
-    bool within = outline.isEmpty();
     for (const QVariant& r : outline) {
         const QVariantList region = r.toList();
-        if (region.isEmpty())
-            return false;
-        bool inside = true;
-        for (const QVariant& s : region) {
+        readable = !region.isEmpty();
+        for (int i = 0; readable && i < region.size(); ++i) {
             double n[6];
-            if (!readStrip(s, n))
-                return false;
-            const double along = (p.x() - n[0]) * n[2] + (p.y() - n[1]) * n[3];
-            inside = inside && along >= n[4] && along <= n[5];
+            readable = readStrip(region.at(i), n);
+            if (readable)
+                strips.push_back({n[0], n[1], n[2], n[3], n[4], n[5]});
         }
-        within = within || inside;
+        if (!readable) {
+            strips.clear();
+            ends.clear();
+            return;
+        }
+        ends.push_back(strips.size());
     }
-    return within;
 }
 
+bool BoardOutline::holds(QPointF p) const
+{
+    if (!readable)
+        return false;
+    if (ends.empty())
+        return true;
+    size_t begin = 0;
+    for (size_t end : ends) {
+        bool inside = true;
+        for (size_t i = begin; inside && i < end; ++i)
+            inside = strips[i].holds(p);
+        if (inside)
+            return true;
+        begin = end;
+    }
+    return false;
 }

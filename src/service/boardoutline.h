@@ -7,10 +7,38 @@
 // the test on the unanchored position is the test on the anchored one. No regions: nothing is
 // known, every position passes; an outline with a region that is not a list of six-number strips
 // passes none (a part is not set down on a board that cannot be read).
+//
+// The answer is read once into numbers: a run tests every component it will place against it, and
+// a job may hold a region for each of a thousand points seen on the board.
 
 #include <QPointF>
 #include <QVariantList>
 
-namespace BoardOutline {
-bool holds(const QVariantList& outline, QPointF p);
-}
+#include <vector>
+
+class BoardOutline
+{
+public:
+    BoardOutline() = default;
+    explicit BoardOutline(const QVariantList& outline);
+
+    bool holds(QPointF p) const;
+    // Whether any region bounds the board (false: every position passes).
+    bool bounded() const { return !ends.empty() || !readable; }
+
+    static bool holds(const QVariantList& outline, QPointF p) { return BoardOutline(outline).holds(p); }
+
+private:
+    struct Strip
+    {
+        double x, y, dx, dy, low, high;
+        bool holds(QPointF p) const
+        {
+            const double along = (p.x() - x) * dx + (p.y() - y) * dy;
+            return along >= low && along <= high;
+        }
+    };
+    std::vector<Strip> strips;
+    std::vector<size_t> ends; // each region's strips end here in `strips`
+    bool readable = true;
+};

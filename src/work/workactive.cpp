@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 using namespace WorkSupport;
 
@@ -265,7 +266,7 @@ bool WorkActive::boardAsGenerated()
     const QVariant outline = RunPy::callFunc(QStringLiteral("database.board_outline"), {name});
     if (outline.type() != QVariant::List)
         return boardUnread(QStringLiteral("the board of %1 not bounded:").arg(name), outline);
-    assembly()->boardOutline = outline.toList();
+    assembly()->boardOutline = std::make_shared<const BoardOutline>(outline.toList());
     return true;
 }
 
@@ -316,12 +317,26 @@ struct Named
 };
 }
 
+// The taught corners of the board alone (one region: between them along the bottom edge, on the
+// board's side), where a component beside every region of the job may still lie on the board;
+// nothing bounded when they were never taught or cannot be read.
+namespace {
+BoardOutline taughtCorners(const QString& name)
+{
+    const QVariant corners = RunPy::callFunc(QStringLiteral("database.board_outline"), {name, true});
+    return corners.type() == QVariant::List ? BoardOutline(corners.toList()) : BoardOutline();
+}
+}
+
 // Every component still to place is checked before anything moves: one off the board, beyond the
 // travel or without a position would be found only at its own place, after the parts before it
 // were placed. The position is the one before the anchoring, which moves the board and its
 // components alike (the anchored target is checked again at the place itself). A row the check
 // cannot find in the list is not waved through: the list on screen is not the job the strategy
-// runs.
+// runs. A job that bounds its board nowhere (corners never taught, no generated list) is not run:
+// a typed position over the feeders would pass. A component beside every region of the job but
+// between the taught corners may be a part added beside the design: the operator is told how to
+// confirm its place (typed positions are not taken on trust, places seen on the board are).
 bool WorkActive::allPlaceable()
 {
     const QString name = work()->currentFileGet();
@@ -329,10 +344,21 @@ bool WorkActive::allPlaceable()
     if (rows.type() != QVariant::List)
         return boardUnread(QStringLiteral("the components of %1 not read:").arg(name), rows);
     const QVariantList toPlace = rows.toList();
+    const std::shared_ptr<const BoardOutline> board = assembly()->boardOutline;
+    if (!toPlace.isEmpty() && !(board && board->bounded())) {
+        qCWarning(lcWork).noquote() << QStringLiteral("work: Run refused: nothing bounds the board of %1, its "
+                                                      "corners never taught")
+                                           .arg(name);
+        fail(tr("基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在\"基板设置\"中示教后再运行!"),
+             QStringLiteral("BoardUntaught"));
+        return false;
+    }
     const QVector<QPointF> at = positions(toPlace);
     Named missing{tr("以下元件在元件列表中找不到, 无法运行:")};
     Named unread{tr("以下元件的贴装坐标或角度不是有效数字, 无法运行:")};
     Named off{tr("以下元件不在电路板上或超出行程, 无法运行:")};
+    Named beside{tr("其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, 或用\"校正\"确认:")};
+    std::optional<BoardOutline> corners; // read for the first component off every region
     for (int i = 0; i < at.size(); ++i) {
         const QPointF p = at.at(i);
         int row = -1;
@@ -341,11 +367,19 @@ bool WorkActive::allPlaceable()
                                                                     : toPlace.at(i).toString()));
         else if (std::isnan(p.x()) || std::isnan(p.y()))
             unread.add(Component::label(component(row)));
-        else if (!BoardOutline::holds(assembly()->boardOutline, p) || !reachable(p))
-            off.add(Component::label(component(row)));
+        else if (!board->holds(p) || !reachable(p)) {
+            const QString label = Component::label(component(row));
+            off.add(label);
+            if (!reachable(p))
+                continue;
+            if (!corners)
+                corners = taughtCorners(name);
+            if (corners->bounded() && corners->holds(p))
+                beside.add(label);
+        }
     }
     QStringList told;
-    for (const Named* n : {&missing, &unread, &off})
+    for (const Named* n : {&missing, &unread, &off, &beside})
         if (n->count > 0)
             told << n->text();
     if (told.isEmpty())

@@ -370,6 +370,12 @@ def place(copy, entries):
     # each panel by its own entries
     ({"0": [10, 0], "1": [10, 0]}, {"0": [10, 1], "1": [9, 0]}, {"0": "1", "1": "2"},
      [(10, 1, 0), (0, 11, 175), (9, 0, 0)]),
+    # 50 mm by two entries that agree: one rigid move, taken
+    ({"0": [10, 0], "1": [0, 10]}, {"0": [60, 0], "1": [50, 10]}, {"0": "1", "1": "1"},
+     [(60, 0, 0), (50, 10, 175), (10, 0, 0)]),
+    # entries 20 mm apart taught 0.3 mm farther apart: each 0.15 mm off the fit, within its limit
+    ({"0": [10, 0], "1": [-10, 0]}, {"0": [10.15, 0], "1": [-10.15, 0]}, {"0": "1", "1": "1"},
+     [(10, 0, 0), (0, 10, 175), (10, 0, 0)]),
 ])
 def test_correction_moves_each_named_panel(mods, job, origins, targets, panels, expected):
     place(job, [("A", 10, 0, 0, "1"), ("B", 0, 10, 175, "1"), ("C", 10, 0, 0, "2")])
@@ -377,16 +383,34 @@ def test_correction_moves_each_named_panel(mods, job, origins, targets, panels, 
     approx_rows(rows(job, "SELECT [X], [Y], [Rotation] FROM [Component] ORDER BY rowid"), expected)
 
 
-@pytest.mark.parametrize("origins, targets, panels", [
-    ({}, {}, {}),
-    ({"0": [1, 1]}, {}, {"0": "1"}),
-    ({"0": [1]}, {"0": [1, 1]}, {"0": "1"}),
-    ("x", {}, {}),
+# Pairs that no rigid move of their panel fits within 0.2 mm were taught on another part: refused,
+# the entries named (designator, where it was and where it was taught), nothing written.
+@pytest.mark.parametrize("origins, targets, panels, named", [
+    ({}, {}, {}, []),
+    ({"0": [1, 1]}, {}, {"0": "1"}, []),
+    ({"0": [1]}, {"0": [1, 1]}, {"0": "1"}, []),
+    ("x", {}, {}, []),
+    # the entries 14.14 mm apart taught 35 mm apart: a click on the wrong part
+    ({"0": [10, 0], "1": [0, 10]}, {"0": [10, 0], "1": [-14.749, 24.749]}, {"0": "1", "1": "1"},
+     ["entry 0 A (10, 0) of panel 1", "entry 1 B (0, 10) of panel 1"]),
+    # entries 20 mm apart taught 0.5 mm farther apart: each 0.25 mm off the fit
+    ({"0": [10, 0], "1": [-10, 0]}, {"0": [10.25, 0], "1": [-10.25, 0]}, {"0": "1", "1": "1"},
+     ["entry 0 A (10, 0) of panel 1", "entry 1 (-10, 0) of panel 1"]),
+    # one entry taught 50 mm away, the other never taught
+    ({"0": [10, 0], "1": [0, 10]}, {"0": [60, 0], "1": [0, 10]}, {"0": "1", "1": "1"},
+     ["entry 0 A (10, 0) of panel 1", "entry 1 B (0, 10) of panel 1"]),
+    # a panel that fits is not corrected either while another does not; the entry at no component
+    ({"0": [10, 0], "1": [10, 0], "2": [30, 30]}, {"0": [11, 0], "1": [10, 0], "2": [30, 31]},
+     {"0": "1", "1": "2", "2": "2"}, ["entry 1 C (10, 0) of panel 2", "entry 2 (30, 30) of panel 2"]),
 ])
-def test_correction_refuses_without_entries(mods, job, origins, targets, panels):
-    place(job, [("A", 10, 0, 0, "1")])
-    assert mods.board.correction("board.pcb", origins, targets, panels).startswith("error")
-    assert rows(job, "SELECT [X], [Y] FROM [Component]") == [(10, 0)]
+def test_correction_refuses_and_writes_nothing(mods, job, origins, targets, panels, named):
+    place(job, [("A", 10, 0, 0, "1"), ("B", 0, 10, 175, "1"), ("C", 10, 0, 0, "2")])
+    before = job.read_bytes()
+    answer = mods.board.correction("board.pcb", origins, targets, panels)
+    assert answer.startswith("error"), answer
+    assert [n for n in named if n not in answer] == [], answer
+    assert answer.count("entry ") == len(named), answer
+    assert job.read_bytes() == before
 
 
 # ---- a job that is not being edited ----
@@ -689,6 +713,7 @@ LAYOUTS = {
     "first row 1 mm above the board's edge": ((1, 1), ((10, 20), (0, 0), (0, 0)), ((-60, 19), (260, 19)), 0, ()),
 }
 EDGES = {"first row 0.5 mm above the board's edge": ((1, 1), ((10, 20), (0, 0), (0, 0)), ((-60, 19.5), (260, 19.5)), 0, ()),
+         "first row 4 mm above the board's edge": ((1, 1), ((10, 20), (0, 0), (0, 0)), ((-60, 16), (260, 16)), 0, ()),
          "two panels, first rows on the board's edge": ((2, 1), ((10, 20), (54, 20), (0, 0)), ((-60, 20), (260, 20)), 0, ())}
 
 
@@ -765,7 +790,10 @@ def test_board_outline(mods, job, workdir, layout, points):
 @pytest.mark.parametrize("layout, design, off", [
     ("two panels in one row", "a row 49 mm below the edge", {"R9"}),
     ("two panels in one row", "a row 57 mm below the edge", {"R9"}),
-    ("first row 0.5 mm above the board's edge", "rows below the edge", {"R2", "R3", "R4"}),
+    # the first row, 4 mm above the edge, tells the side: R2, 0.4 mm above the edge, is on the board
+    ("first row 4 mm above the board's edge", "rows below the edge", {"R3", "R4"}),
+    # 0.5 mm above, it does not: the rows below are bounded by the list's regions alone
+    ("first row 0.5 mm above the board's edge", "rows below the edge", set()),
 ])
 def test_rows_beyond_the_taught_edge_are_refused_and_no_other(mods, job, workdir, layout, design, off):
     generate_on(mods, job, layout, FAULTY[design])
@@ -781,20 +809,29 @@ def add_marks(copy, kind, marks):
         add_mark(copy, name, "1", n, x, y, "")
 
 
-# The first components lie on the edge: the marks of the job's mark type tell the side. One below
-# puts the board below (its rows below are on it); none that tells leaves the side open, the rows
-# bounded by the list's regions; marks beyond the margin on both sides make the board unreadable.
-@pytest.mark.parametrize("kind, marks, off", [
-    ("Pcb", [("PcbFiducial", 30, 50)], {"R2", "R3", "R4"}),
-    ("Panel", [("PanelFiducial", 30, 22)], {"R2", "R3", "R4"}),
-    ("Pcb", [("PcbFiducial", 30, -10)], set()),
-    ("Pcb", [("PcbFiducial", 0, 0), ("PanelFiducial", 30, 50)], set()),  # never taught; the other type's
-    ("NoMark", [("PcbFiducial", 30, 50)], set()),
-    ("Pcb", [("PcbFiducial", 30, 50), ("PcbFiducial", 30, 16.9)], "error"),
+# The first components lie on the edge: the marks of the job's mark type tell the side when they lie
+# beyond the margin from the edge line. One below puts the board below (its rows below are on it);
+# none that tells leaves the side open, the rows bounded by the list's regions; marks beyond the
+# margin on both sides make the board unreadable. A mark or the corners taught a few tenths beside
+# the edge tell nothing: the small design's U1, 8 mm above the edge, stays on the board.
+@pytest.mark.parametrize("kind, marks, design, board, off", [
+    ("Pcb", [("PcbFiducial", 30, 50)], "rows below the edge", None, {"R2", "R3", "R4"}),
+    ("Panel", [("PanelFiducial", 30, 24)], "rows below the edge", None, {"R2", "R3", "R4"}),
+    ("Pcb", [("PcbFiducial", 30, -10)], "rows below the edge", None, set()),
+    ("Pcb", [("PcbFiducial", 0, 0), ("PanelFiducial", 30, 50)], "rows below the edge", None, set()),
+    ("NoMark", [("PcbFiducial", 30, 50)], "rows below the edge", None, set()),
+    ("Pcb", [("PcbFiducial", 30, 50), ("PcbFiducial", 30, 16.9)], "rows below the edge", None, "error"),
+    ("Pcb", [("PcbFiducial", 30, 19.8)], "small", None, set()),
+    ("Pcb", [("PcbFiducial", 30, 22.9)], "rows below the edge", None, set()),
+    ("Pcb", [], "small", ((-60, 19.8), (260, 21.0)), set()),
+    ("Pcb", [("PcbFiducial", 30, 16.9)], "small", None, {"U1"}),
 ])
-def test_the_marks_tell_the_board_side_of_its_edge(mods, job, workdir, kind, marks, off):
+def test_the_marks_tell_the_board_side_of_its_edge(mods, job, workdir, kind, marks, design, board, off):
     add_marks(job, kind, marks)
-    generate_on(mods, job, "two panels, first rows on the board's edge", FAULTY["rows below the edge"])
+    generate_on(mods, job, "two panels, first rows on the board's edge", {**DESIGNS, **FAULTY}[design])
+    if board:
+        set_row(job, "Origin", X=board[0][0], Y=board[0][1])
+        set_row(job, "Orthogonality", X=board[1][0], Y=board[1][1])
     outline = run_outline(mods, job, workdir)
     if off == "error":
         assert outline.startswith("error: ") and "bottom edge" in outline, outline
@@ -860,6 +897,27 @@ def test_a_row_seen_on_the_board_is_on_it(mods, job, workdir):
     assert seen_rows(job) == []
 
 
+# A point seen goes with its row: typed elsewhere or deleted, the row takes its square along; moved
+# within it, or joined by another row there, the point still holds.
+@pytest.mark.parametrize("edit, held", [
+    (None, True),
+    ("UPDATE [Component] SET [X] = 60 WHERE [Designator] = 'R8'", False),
+    ("DELETE FROM [Component] WHERE [Designator] = 'R8'", False),
+    ("UPDATE [Component] SET [X] = 32.5, [Y] = 21.5 WHERE [Designator] = 'R8'", True),
+    ("UPDATE [Component] SET [X] = 33.5 WHERE [Designator] = 'R8'", False),
+    ("UPDATE [Component] SET [X] = 'abc' WHERE [Designator] = 'R8'", False),
+])
+def test_a_point_seen_goes_with_its_row(mods, job, workdir, edit, held):
+    generate_on(mods, job, "two panels in one row", DESIGNS["small"])
+    place(job, [("R8", 30, 24, 0, "1")])
+    assert mods.board.seen("board.pcb", "1", 30, 24) == "ok"
+    if edit:
+        run(job, edit)
+    outline = run_outline(mods, job, workdir)
+    assert inside(outline, (30, 24)) == held
+    assert [r for r in placed_rows(job) if r[0] != "R8" and not inside(outline, r[2:])] == []
+
+
 @pytest.mark.parametrize("x, y", [("abc", 1), (1, float("nan")), (None, 2)])
 def test_a_point_seen_is_a_number(mods, job, x, y):
     generate_on(mods, job, "one board", DESIGNS["small"])
@@ -903,19 +961,55 @@ def test_an_older_or_unreadable_generation_record(mods, job, workdir, record, sp
         assert [(p, inside(outline, p)) for p, _ in points] == points
 
 
-# A correction of an older job keeps the regions its lists give, moved with the panel.
-def test_a_correction_of_an_older_job_keeps_its_regions(mods, job, workdir):
-    generate_on(mods, job, "one board", DESIGNS["small"])
-    run(job, "UPDATE [PCB] SET [Type] = '' WHERE [Name] = 'Generated'")
-    retaught(mods, job, "1", (0, 0), 90)
+# A correction of an older job keeps the regions its lists give, moved with the panel: one whose
+# generation kept no regions, and one generated before the generation was recorded at all (then
+# recorded with the board the regions were computed on, and compared from then on).
+@pytest.mark.parametrize("record", ["", None], ids=["empty record", "no record"])
+@pytest.mark.parametrize("layout, panel, shift, turn, gone", [
+    ("one board", "1", (0, 0), 90, [(20, 20)]),
+    ("two panels in one row", "2", (0, 4), 0, [(60, 17.5)]),
+])
+def test_a_correction_of_an_older_job_keeps_its_regions(mods, job, workdir, record, layout, panel, shift, turn, gone):
+    generate_on(mods, job, layout, DESIGNS["small"])
+    if record is None:
+        run(job, "DELETE FROM [PCB] WHERE [Name] = 'Generated'")
+    else:
+        run(job, "UPDATE [PCB] SET [Type] = ? WHERE [Name] = 'Generated'", record)
+    retaught(mods, job, panel, shift, turn)
     outline = run_outline(mods, job, workdir)
     assert [r for r in placed_rows(job) if not inside(outline, r[2:])] == []
-    assert not inside(outline, (20, 20))
+    assert [p for p in gone if inside(outline, p)] == []
+    assert mods.board.board_changed("board.pcb", True) == "ok"
+    set_row(job, "PanelUnit", panel, Y=99)
+    assert mods.board.board_changed("board.pcb", True) == "changed"
+
+
+# A job made by hand has no regions to move: the correction moves its components and records no
+# generation.
+def test_a_correction_of_a_job_made_by_hand_records_no_generation(mods, job, workdir):
+    build_panels(mods, job, 1, 1)
+    place(job, [("A", 10, 20, 0, "1"), ("B", 20, 20, 0, "1")])
+    assert mods.board.correction("board.pcb", {"0": [10, 20]}, {"0": [11, 20]}, {"0": "1"}) == "ok"
+    assert rows(job, "SELECT [X] FROM [Component] ORDER BY rowid") == [(11,), (21,)]
+    assert rows(job, "SELECT 1 FROM [PCB] WHERE [Name] = 'Generated'") == []
 
 
 def test_nothing_known_bounds_nothing(mods, job, workdir):
     build_panels(mods, job, 1, 1)
     assert run_outline(mods, job, workdir) == []
+    assert mods.board.board_outline("other.pcb", True) == []
+
+
+# The taught corners alone, which the run asks for a row beside every region: between the corners
+# along the bottom edge, on the board's side of it, margin included.
+def test_the_taught_corners_alone(mods, job, workdir):
+    generate_on(mods, job, "two panels in one row", DESIGNS["small"])
+    run_outline(mods, job, workdir)
+    corners = mods.board.board_outline("other.pcb", True)
+    assert len(corners) == 1
+    points = [((30, 40), True), ((-62.9, 24), True), ((-63.1, 24), False), ((263.1, 24), False), ((30, 12.1), True),
+              ((30, 11.9), False), ((200, 900), True)]
+    assert [(p, inside(corners, p)) for p, _ in points] == points
 
 
 def test_the_pages_call_the_board_by_its_database_names(mods):

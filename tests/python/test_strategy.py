@@ -281,6 +281,39 @@ def test_only_head_two_fits(mods, job, appdir):
     assert call(mods, "next-action") == {"action": "assemble", "2": 1}
 
 
+# Head 2 (CN065) takes the first row of the panel still to place that its nozzle fits, near or far
+# behind rows only head 1 fits (R0402); none when no row of the panel it fits is left to place. The
+# footprints are read as they are now (a row changed to one it fits, after "sync", is its mate).
+@pytest.mark.parametrize("between, mate_panel, change, mate", [
+    (3, "1", None, 4),
+    (100, "1", None, 101),
+    (100, None, None, 101),  # rows of no panel
+    (100, "2", None, None),
+    (100, "1", "UPDATE Component SET Skip = 'True' WHERE Designator = 'Q9'", None),
+    (100, "1", "UPDATE Materiel SET Skip = 'True' WHERE Name = 'Q'", None),
+    (100, "1", "UPDATE RunComp SET State = 'Done' WHERE Designator = 'Q9'", None),
+    (100, "1", "UPDATE Component SET Footprint = 'R0402', Materiel = '10K' WHERE Designator = 'Q9'", None),
+    (100, "1", "UPDATE Component SET Footprint = 'C0603', Materiel = '1u' WHERE Designator IN ('R60', 'R50')", 50),
+])
+def test_the_second_head_takes_the_first_row_its_nozzle_fits(mods, job, between, mate_panel, change, mate):
+    panel = "1" if mate_panel is not None else None
+    rows = [("R%d" % n, "10K", "R0402", panel) for n in range(between + 1)] + [("Q9", "Q", "SOT23", mate_panel)]
+    sql(job, "UPDATE PCB SET Value = 'NoMark' WHERE Name = 'FiducialType'")
+    sql(job, "DELETE FROM Component")
+    db = sqlite3.connect(str(job))
+    with db:
+        db.executemany("INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES (?, ?, ?, 'False', ?)",
+                       rows)
+    db.close()
+    call(mods, "sync", "demo.pcb")
+    if change:
+        sql(job, change)
+    expected = {"action": "assemble", "1": 0}
+    if mate is not None:
+        expected["2"] = mate
+    assert call(mods, "next-action") == expected
+
+
 @pytest.mark.parametrize("mode,expected", [
     (0, ["affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
     (1, ["origin-fix", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),

@@ -125,7 +125,8 @@ def test_the_template_holds_the_run_state_the_strategy_makes(mods, job):
     template = run_state_schema(sqlite3.connect(":memory:").executescript(
         (SQL / "seed" / "workfile.sql").read_text()))
     made = sqlite3.connect(":memory:")
-    made.executescript("CREATE TABLE Component (Designator TEXT);" + mods.database.RUN_STATE_SQL)
+    made.executescript("CREATE TABLE Component (Designator TEXT, Footprint TEXT, Panel TEXT);"
+                       "CREATE TABLE PCB (Name TEXT, Value NUMERIC);" + mods.database.RUN_STATE_SQL)
     assert run_state_schema(made) == template
     assert set(template) == mods.file.RUN_STATE_TABLES | mods.file.RUN_STATE_EXTRAS \
         == {"RunComp", "RunJob"} | mods.database.RUN_STATE_EXTRAS
@@ -134,7 +135,7 @@ def test_the_template_holds_the_run_state_the_strategy_makes(mods, job):
 def older_template():
     """The template as it was before the run counted the list's edits."""
     text = (SQL / "seed" / "workfile.sql").read_text()
-    text = re.sub(r"CREATE INDEX RunComp_state[^;]*;", "", text)
+    text = re.sub(r"CREATE INDEX Run\w+[^;]*;", "", text)
     text = re.sub(r"CREATE TRIGGER RunEdit_\w+.*?END;", "", text, flags=re.DOTALL)
     return text.replace(", ('Edits', '0'), ('EditsChecked', '')", "")
 

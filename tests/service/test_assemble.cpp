@@ -8,6 +8,7 @@
 #include "handlingrig.h"
 
 #include "assemble.h"
+#include "boardoutline.h"
 #include "boot.h"
 #include "component.h"
 #include "database.h"
@@ -272,7 +273,7 @@ void TestAssemble::init()
     assembly()->pcbThinknessSet(0);
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
-    assembly()->boardOutline.clear();
+    assembly()->boardOutline.reset();
     assembly()->result1Set({});
     assembly()->result2Set({});
     special()->comp1OutSet({});
@@ -470,7 +471,8 @@ void TestAssemble::outcomes()
         // The board begins 1 mm beyond head 1's pad along Y; head 2's pad lies on it.
         if (s == "offBoard") {
             const QVariantList strip{0, 0, 0, 1, pad(c).y() + 1, qInf()};
-            assembly()->boardOutline = {QVariant(QVariantList{QVariant(strip)})};
+            assembly()->boardOutline =
+                std::make_shared<const BoardOutline>(QVariantList{QVariant(QVariantList{QVariant(strip)})});
         }
         if (s == "badStack")
             c = with(c, {{"Stack", "LeftStack77"}});

@@ -105,6 +105,10 @@ inline bool fillJob(const QString& file, const QString& library, const std::vect
         }
         run("UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType'");
         run("UPDATE PCB SET Value = 1.0 WHERE Name = 'Thickness'");
+        // The board's corners taught along a bottom edge below every row and mark of the runs: a job
+        // whose board is bounded nowhere is not run.
+        run("UPDATE PCB SET X = 100, Y = 85 WHERE Name = 'Origin'");
+        run("UPDATE PCB SET X = 480, Y = 85 WHERE Name = 'Orthogonality'");
         const QString picture = servicetest::fiducialText();
         for (size_t panel = 1; panel <= panels.size(); ++panel) {
             const QList<QPointF>& marks = panels[panel - 1];

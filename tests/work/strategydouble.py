@@ -41,8 +41,8 @@ def board_changed(name):
     return _answer("board_changed", (name,), "board_changed")
 
 
-def board_outline(name):
-    return _answer("board_outline", (name,), "board_outline")
+def board_outline(name, *corners_only):
+    return _answer("board_outline", (name,) + corners_only, "board_outline")
 
 
 def work_md5(opt, name):

@@ -614,7 +614,9 @@ private slots:
     // Every component still to place is checked at Run, before anything moves and before the strategy
     // records anything ("sync" opens the pass): in the list on screen, with numbers for where it goes,
     // on the board the job knows and within the travel of a head that may place it. A refused Run
-    // names the components, for each reason the first few and how many more.
+    // names the components, for each reason the first few and how many more. A job that bounds its
+    // board nowhere (corners never taught, no list generated: the outline is empty) is refused while
+    // it has components to place: a typed position over the feeders would pass.
     void componentsCheckedAtRun_data()
     {
         QTest::addColumn<QStringList>("moved"); // designator=x,y[,rotation]
@@ -625,51 +627,72 @@ private slots:
         QTest::addColumn<int>("more");
         QTest::addColumn<QList<int>>("unread"); // rows named for a target that is no number
         QTest::addColumn<QStringList>("missing"); // rows named as not in the list
+        QTest::addColumn<QString>("corners"); // the taught corners alone, asked for when a row is off
+        QTest::addColumn<QList<int>>("beside"); // rows named beside the design, between the corners
         const QString board = "[[[0, 0, 1, 0, 100, 300]]]"; // one region: X 100 to 300 mm
+        const QString open = "[[[0, 0, 1, 0, -1000, 1000]]]"; // a region beyond the travel
+        const QString corners = "[[[0, 0, 1, 0, 50, 500]]]";
         const QString all = "[0, 1, 2]";
         const QList<int> none;
-        QTest::newRow("all on the board") << QStringList{} << board << all << true << none << 0 << none << QStringList{};
+        QTest::newRow("corners never taught")
+            << QStringList{} << "[]" << all << true << none << 0 << none << QStringList{} << QString() << none;
+        QTest::newRow("corners never taught, nothing to place")
+            << QStringList{} << "[]" << "[]" << true << none << 0 << none << QStringList{} << QString() << none;
+        QTest::newRow("all on the board") << QStringList{} << board << all << true << none << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("off the board")
-            << QStringList{"R2=50,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{};
+            << QStringList{"R2=50,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("beyond the travel")
-            << QStringList{"R3=900,150"} << "[]" << all << true << QList<int>{2} << 0 << none << QStringList{};
+            << QStringList{"R3=900,150"} << open << all << true << QList<int>{2} << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("beyond the travel along Y")
-            << QStringList{"R1=200,411"} << "[]" << all << true << QList<int>{0} << 0 << none << QStringList{};
+            << QStringList{"R1=200,411"} << open << all << true << QList<int>{0} << 0 << none << QStringList{} << QString() << none;
+        // beside the design but between the taught corners: the operator is told how to confirm it
+        QTest::newRow("beside the design, between the corners")
+            << QStringList{"R2=320,150", "R3=40,150"} << board << all << true << QList<int>{1, 2} << 0 << none
+            << QStringList{} << corners << QList<int>{1};
+        QTest::newRow("beside the design, corners never taught")
+            << QStringList{"R2=320,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{}
+            << "[]" << none;
+        QTest::newRow("beside the design, corners not read")
+            << QStringList{"R2=320,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{}
+            << "'error: board angle is no number'" << none;
+        QTest::newRow("beyond the travel, between the corners")
+            << QStringList{"R3=900,150"} << board << all << true << QList<int>{2} << 0 << none << QStringList{}
+            << "[[[0, 0, 1, 0, 0, 1000]]]" << none;
         // head 1 reaches X 0.5 mm, head 2 only from 10 mm on
         QTest::newRow("within one head's travel")
-            << QStringList{"R1=0.5,150"} << "[]" << all << true << none << 0 << none << QStringList{};
+            << QStringList{"R1=0.5,150"} << open << all << true << none << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("within a disabled head's travel")
-            << QStringList{"R1=0.5,150"} << "[]" << all << false << QList<int>{0} << 0 << none << QStringList{};
+            << QStringList{"R1=0.5,150"} << open << all << false << QList<int>{0} << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("placed or left out: not checked")
-            << QStringList{"R2=50,150", "R3=abc,150"} << board << "[0]" << true << none << 0 << none << QStringList{};
+            << QStringList{"R2=50,150", "R3=abc,150"} << board << "[0]" << true << none << 0 << none << QStringList{} << QString() << none;
         QStringList far;
         for (const char* d : {"R1", "R2", "R3", "C1", "C2", "C3", "C4"})
             far << QString(d) + "=900,150";
         QTest::newRow("seven: five named")
             << far << board << "[0, 1, 2, 3, 4, 5, 6]" << true << QList<int>{0, 1, 2, 3, 4} << 2 << none
-            << QStringList{};
-        // a target that is no number is never taken as 0, with a board known or none
+            << QStringList{} << QString() << none;
+        // a target that is no number is never taken as 0, within a board known or the travel
         for (const char* x : {"abc", "", "nan", "inf"})
             QTest::newRow(qPrintable(QString("X '%1'").arg(x)))
-                << QStringList{QString("R2=%1,150").arg(x)} << "[]" << all << true << none << 0 << QList<int>{1}
-                << QStringList{};
+                << QStringList{QString("R2=%1,150").arg(x)} << open << all << true << none << 0 << QList<int>{1}
+                << QStringList{} << QString() << none;
         QTest::newRow("Y 'nan' on a known board")
-            << QStringList{"R2=200,nan"} << board << all << true << none << 0 << QList<int>{1} << QStringList{};
+            << QStringList{"R2=200,nan"} << board << all << true << none << 0 << QList<int>{1} << QStringList{} << QString() << none;
         QTest::newRow("rotation 'abc'")
-            << QStringList{"R3=200,150,abc"} << board << all << true << none << 0 << QList<int>{2} << QStringList{};
+            << QStringList{"R3=200,150,abc"} << board << all << true << none << 0 << QList<int>{2} << QStringList{} << QString() << none;
         QTest::newRow("rotation '-inf'")
-            << QStringList{"R1=200,150,-inf"} << board << all << true << none << 0 << QList<int>{0} << QStringList{};
+            << QStringList{"R1=200,150,-inf"} << board << all << true << none << 0 << QList<int>{0} << QStringList{} << QString() << none;
         // a rotation left blank (as a component added without a row to copy) is 0 degrees
         for (const char* rotation : {"", " "})
             QTest::newRow(qPrintable(QString("rotation '%1'").arg(rotation)))
                 << QStringList{QString("R3=200,150,%1").arg(rotation)} << board << all << true << none << 0 << none
-                << QStringList{};
+                << QStringList{} << QString() << none;
         // the strategy's rows and the list on screen disagree: that row is not waved through
         QTest::newRow("a row not in the list")
-            << QStringList{} << board << "[0, 1, 2, 9]" << true << none << 0 << none << QStringList{"第10行"};
+            << QStringList{} << board << "[0, 1, 2, 9]" << true << none << 0 << none << QStringList{"第10行"} << QString() << none;
         QTest::newRow("each reason on its own line")
             << QStringList{"R1=abc,150", "R2=50,150"} << board << "[0, 1, 2, 7]" << true << QList<int>{1} << 0
-            << QList<int>{0} << QStringList{"第8行"};
+            << QList<int>{0} << QStringList{"第8行"} << QString() << none;
     }
 
     void componentsCheckedAtRun()
@@ -682,6 +705,8 @@ private slots:
         QFETCH(int, more);
         QFETCH(QList<int>, unread);
         QFETCH(QStringList, missing);
+        QFETCH(QString, corners);
+        QFETCH(QList<int>, beside);
         QStringList edits{"UPDATE Component SET X = 200, Y = 150, Rotation = 0",
                           "INSERT INTO Component (Designator, Materiel, Footprint, Panel, X, Y, Rotation) VALUES"
                           " ('C1', '10K', 'R0603', '2', 200, 150, 0), ('C2', '10K', 'R0603', '2', 200, 150, 0),"
@@ -694,13 +719,20 @@ private slots:
         newJob("place.pcb", edits);
         QVERIFY(toStandby("place.pcb"));
         StrategyDouble::queue("board_outline", outline);
+        if (!corners.isEmpty())
+            StrategyDouble::queue("board_outline", corners);
         StrategyDouble::queue("rows-to-place", toPlace);
         DatabaseEvent::dbEventSolo->head1EnableSet(head1);
         const auto enable = qScopeGuard([]() { DatabaseEvent::dbEventSolo->head1EnableSet(true); });
         journal->lines.clear();
-        const bool refused = !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
+        const bool unbounded = outline == "[]";
+        const bool refused =
+            unbounded ? toPlace != "[]" : !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
         const int off = named.size() + more;
-        if (refused)
+        if (refused && unbounded)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^work: Run refused: nothing bounds the board of "
+                                                                  "place\\.pcb, its corners never taught$"));
+        else if (refused)
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QString("^work: Run refused: %1 components of place\\.pcb: %2 not in "
                                                             "the list, %3 with no number for where they go, %4 off "
@@ -723,6 +755,8 @@ private slots:
             return labels;
         };
         QStringList told;
+        if (unbounded)
+            told << "基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在\"基板设置\"中示教后再运行!";
         if (!missing.isEmpty())
             told << "以下元件在元件列表中找不到, 无法运行:\n" + missing.join(", ");
         if (!unread.isEmpty())
@@ -730,8 +764,15 @@ private slots:
         if (!named.isEmpty())
             told << "以下元件不在电路板上或超出行程, 无法运行:\n" + names(named).join(", ") +
                         (more > 0 ? QString(", 另有 %1 个").arg(more) : QString());
+        if (!beside.isEmpty())
+            told << "其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, 或用\"校正\"确认:\n" +
+                        names(beside).join(", ");
         QCOMPARE(journal->starting("dialog warning "), QStringList{"dialog warning " + told.join('\n')});
-        const QString reason = unread.isEmpty() && missing.isEmpty() ? "OffBoard" : "BadPosition";
+        // the corners are read once at most, whatever the number of rows off the board
+        QVERIFY(StrategyDouble::lines("board_outline").count("board_outline place.pcb true") <= 1);
+        const QString reason = unbounded                                 ? "BoardUntaught"
+                               : unread.isEmpty() && missing.isEmpty() ? "OffBoard"
+                                                                       : "BadPosition";
         QVERIFY(StrategyDouble::lines("loginput_opt")
                     .contains("loginput_opt true place.pcb Abort " + reason + "  "));
         QVERIFY(!journal->lines.contains("srv InitHead"));

@@ -703,23 +703,39 @@ private slots:
 
     // A refused Run leaves the job file as it was, byte for byte, and moves nothing: on a job never
     // run and on one whose pass is done, for a component beyond the travel and for one with no
-    // number for where it goes.
+    // number for where it goes; for a job whose board's corners were never taught; and for a
+    // component typed beside the design between the corners, where the operator is told how to
+    // confirm its place (the job generated before its regions were recorded: its six rows, one list
+    // on both panels).
     void refusedRunLeavesTheJob_data()
     {
-        QTest::addColumn<QString>("fault"); // N1's change
+        QTest::addColumn<QStringList>("faults");
         QTest::addColumn<bool>("runBefore");
-        QTest::addColumn<QString>("heading");
-        QTest::newRow("beyond the travel, never run") << "X = 900" << false << "以下元件不在电路板上或超出行程, 无法运行:";
-        QTest::newRow("X no number, never run") << "X = 'abc'" << false << "以下元件的贴装坐标或角度不是有效数字, 无法运行:";
-        QTest::newRow("rotation no number, the pass done")
-            << "Rotation = 'nan'" << true << "以下元件的贴装坐标或角度不是有效数字, 无法运行:";
+        QTest::addColumn<QString>("warned"); // the warning holds this
+        const QString off = "以下元件不在电路板上或超出行程, 无法运行:\nN1";
+        const QString unread = "以下元件的贴装坐标或角度不是有效数字, 无法运行:\nN1";
+        const QString n1 = "UPDATE Component SET %1 WHERE Designator = 'N1'";
+        QTest::newRow("beyond the travel, never run") << QStringList{n1.arg("X = 900")} << false << off;
+        QTest::newRow("X no number, never run") << QStringList{n1.arg("X = 'abc'")} << false << unread;
+        QTest::newRow("rotation no number, the pass done") << QStringList{n1.arg("Rotation = 'nan'")} << true << unread;
+        QTest::newRow("corners never taught")
+            << QStringList{"UPDATE PCB SET X = 0, Y = 0 WHERE Name IN ('Origin', 'Orthogonality')"} << false
+            << "基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在\"基板设置\"中示教后再运行!";
+        QTest::newRow("typed beside the design")
+            << QStringList{"UPDATE Component SET Area = 'OriginalList'",
+                           "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
+                           "SELECT Designator, Footprint, X, Y, Rotation FROM Component ORDER BY rowid",
+                           "UPDATE PCB SET X = 190, Y = 150 WHERE Name = 'PanelUnit'", n1.arg("X = 262")}
+            << false
+            << off + " (拼板 2)\n其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, "
+                     "或用\"校正\"确认:\nN1 (拼板 2)";
     }
 
     void refusedRunLeavesTheJob()
     {
-        QFETCH(QString, fault);
+        QFETCH(QStringList, faults);
         QFETCH(bool, runBefore);
-        QFETCH(QString, heading);
+        QFETCH(QString, warned);
         const QString job = "refused.pcb";
         prepareJob(job);
         if (runBefore) {
@@ -729,7 +745,7 @@ private slots:
             QVERIFY(run->inStandby(60000));
             QVERIFY(run->leaveWork());
         }
-        QVERIFY(testkit::execOn(run->workDir() + job, {"UPDATE Component SET " + fault + " WHERE Designator = 'N1'"}));
+        QVERIFY(testkit::execOn(run->workDir() + job, faults));
         enterWork(job);
         auto bytes = [this, job]() {
             QFile file(run->workDir() + job);
@@ -740,8 +756,7 @@ private slots:
         const size_t landed = rig->parts->landed().size();
         run->dialogs.clear();
         run->pressRun();
-        const QString warned = "warning " + heading + "\nN1";
-        QVERIFY2(waitUntil([this, warned]() { return !run->dialogs.filter(warned).isEmpty(); }, 30000),
+        QVERIFY2(waitUntil([this, warned]() { return !run->dialogs.filter("warning " + warned).isEmpty(); }, 30000),
                  qPrintable(run->shown()));
         QVERIFY(run->inStandby(60000));
         QVERIFY(bytes() == before);

@@ -107,6 +107,10 @@ CREATE TABLE RunJob (Name TEXT NOT NULL PRIMARY KEY, Value TEXT);
 -- changed), so the run compares the two lists and reads the rows again only after such an edit (a file
 -- without the "Edits" row, or without these, is compared every time).
 CREATE INDEX RunComp_state ON RunComp(State);
+-- The run looks [PCB] rows up by name (and panel) for every component it reads, and components up by
+-- footprint and panel for a head's mate.
+CREATE INDEX RunPCB_name ON PCB(Name, Value);
+CREATE INDEX RunComponent_footprint ON Component(Footprint, Panel);
 CREATE TRIGGER RunEdit_compInsert AFTER INSERT ON Component
 BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 CREATE TRIGGER RunEdit_compDelete AFTER DELETE ON Component

@@ -151,7 +151,7 @@ Item {
         }
         // A row moved on the live picture lies where its place was seen: the saved job's outline
         // holds it for its panel 11.2 mm beside the generated design, and a typed position 5 mm
-        // beyond it not; a typed move keeps nothing.
+        // beyond it not; a typed move keeps nothing, and takes the place seen before along.
         function test_a_row_moved_on_the_picture_is_on_the_board() {
             sql("DELETE FROM [OriginalList]")
             sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) "
@@ -175,6 +175,11 @@ Item {
             var outline = runpy.callFunc("database.board_outline", ["page.pcb"])
             verify(Array.isArray(outline) && outline.length > 0, JSON.stringify(outline))
             compare([[31.2, 21], [36.5, 21], [20, 21]].map(function (p) { return onBoard(outline, p) }), [true, false, true])
+            // typed elsewhere afterwards, the row takes the place seen along
+            page.model.setRoleData(1, "X", 60)
+            compare(runpy.callFunc("file.edit_backup", ["save"]), "ok")
+            outline = runpy.callFunc("database.board_outline", ["page.pcb"])
+            compare(onBoard(outline, [31.2, 21]), false)
         }
 
         // A value typed into a cell goes to the row whose cell was double-clicked: the press that

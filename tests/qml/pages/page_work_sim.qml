@@ -80,8 +80,11 @@ Item {
             verify(simulator.loadTape("LeftStack05", 1.0, 0.5, 10, 4))
             shots = String(runpy.callScript("__import__('os').environ.get('DAVADI_SCREENSHOTS', '')"))
             verify(workfileDB.load("page.pcb"))
-            // one panel at the board's origin: a job whose board cannot be read is not run
+            // one panel at the board's origin, the board's corners taught: a job whose board cannot be
+            // read, or is bounded nowhere, is not run
             verify(workfileDB.execBoundList([
+                [corner, [150, 60, "Origin"]],
+                [corner, [400, 60, "Orthogonality"]],
                 ["INSERT INTO PanelList (Value, X, Y, Rotation, Skip, [Index]) VALUES ('1', 0, 0, '0', 'False', '0')", []],
                 ["INSERT INTO Materiel (Name, Footprint, Stack, Pitch, PickHeight) VALUES (?, ?, ?, ?, ?)",
                  ["10k", "R0402", "LeftStack05", 4, 0]],
