@@ -768,7 +768,7 @@ def test_rows_to_place_are_the_pending_rows_in_placing_order(mods, job):
 # also one written before the run state was kept in it (its tables are made only by a call that goes on).
 RUN_STATE_DROPPED = "".join("DROP %s %s;" % (kind, name) for kind, name in [
     ("TRIGGER", "RunEdit_compInsert"), ("TRIGGER", "RunEdit_compDelete"), ("TRIGGER", "RunEdit_compUpdate"),
-    ("TABLE", "RunComp"), ("TABLE", "RunJob")])
+    ("INDEX", "RunPCB_name"), ("INDEX", "RunComponent_footprint"), ("TABLE", "RunComp"), ("TABLE", "RunJob")])
 
 
 @pytest.mark.parametrize("before", ["new job", "job done", "job without the run state"])
