@@ -173,7 +173,7 @@ WorkActive::WorkActive(QState* parent)
         const QVariantMap out = special()->affineOutGet();
         const int panel = work()->currentPanelNumGet();
         if (!out.value(QStringLiteral("ok")).toBool()) {
-            qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored: its marks were not found").arg(panel);
+            qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored: its marks were not all found where sought").arg(panel);
             return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
         }
         // The marks as found: the strategy sets them against the rest of the board, and seeks the next
