@@ -163,6 +163,12 @@ struct Job
     worktest::PanelMarks marks;
 };
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // What the work page's abort button does during a run.
 void abortRun()
 {
@@ -245,10 +251,6 @@ void workRun(benchmark::State& state)
         start.push_back(a.wall - at[0].wall);
         state.SetIterationTime((b.wall - a.wall) / 1e3 / n);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    };
     state.counters["own_ms"] = median(own);
     state.counters["gui_cpu_ms"] = median(cpu);
     state.counters["strategy_ms"] = median(strategy);
@@ -331,10 +333,6 @@ void anchoring(benchmark::State& state)
         count.push_back(anchorings);
         state.SetIterationTime(boardMs / 1e3);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    };
     state.counters["anchorings"] = median(count);
     state.counters["first_ms"] = median(first);
     state.counters["again_ms"] = median(again);

@@ -839,7 +839,7 @@ BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 
-# Values of RunJob: the pass in progress ("1"), the current panel, the anchored panel ("" none), the
+# Values of RunJob: the pass in progress ("1"), the current panel, the panel anchored for its parts ("" none), the
 # service action awaiting its completion verb, whether the origin was corrected (for the pass, or
 # the key of the panel it was corrected for), and the marks the pass found on the board (see
 # _Strategy._aims). A "LastAssemble" row of an older file is left as it is and read no more (see
@@ -1408,11 +1408,13 @@ class _Strategy:
     def _origin_or_anchor(self, panel):
         run = self.run
         kind = run.fiducial_type()
-        survey = self._unsurveyed() if kind == "Panel" else None
-        key = "" if kind == "NoMark" else ("pcb" if kind == "Pcb" else str(survey or panel))
-        # A panel whose marks the pass has not found where they are taught now is anchored, whatever
-        # panel the run last anchored.
-        anchored = survey is None and run.get("Anchored") == key
+        key = "" if kind == "NoMark" else ("pcb" if kind == "Pcb" else str(panel))
+        # "Anchored" names only a panel anchored for its parts, which the run does once every panel's
+        # marks are found: before, the first panel whose marks the pass has not found is anchored.
+        anchored = bool(key) and run.get("Anchored") == key
+        survey = self._unsurveyed() if kind == "Panel" and not anchored else None
+        if survey is not None:
+            key = str(survey)
         mode = _origin_mode()
         fixed = run.get("OriginFixed")
         if (mode == 1 and fixed != "pass") or (mode == 2 and key and not anchored and fixed != key):
@@ -1426,7 +1428,7 @@ class _Strategy:
             return None
         default = run.db.execute("SELECT Value FROM PCB WHERE Name = 'FiducialTemp'").fetchone()
         default = str(default[0]) if default and default[0] is not None else ""
-        run.put("Awaiting", "affine:" + key)
+        run.put("Awaiting", ("survey:" if survey is not None else "affine:") + key)
         taught = [[base.to_float(m["X"]), base.to_float(m["Y"])] for m in marks]
         answer = {"action": "affine-panel", "id": target, "pts": taught,
                   "tmp": [str(m["Type"]) if m["Type"] else default for m in marks]}
@@ -1591,13 +1593,14 @@ class _Strategy:
         run.put("Awaiting", "")
         if what == "origin" and awaiting.startswith("origin-fix:"):
             run.put("OriginFixed", awaiting.split(":", 1)[1])
-        elif what == "affine" and awaiting.startswith("affine:"):
-            key = awaiting.split(":", 1)[1]
+        elif what == "affine" and awaiting.startswith(("affine:", "survey:")):
+            why, key = awaiting.split(":", 1)
             refused = self._record_found(key, found)
             if refused:
                 base.log("work_strategy: panel %s not anchored: %s" % (key, refused))
                 return refused
-            run.put("Anchored", key)
+            if why == "affine":
+                run.put("Anchored", key)
         return None
 
     def comp_done(self, row):

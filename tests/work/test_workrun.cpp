@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 
 #include <cmath>
 
@@ -53,36 +54,65 @@ const worktest::PanelMarks Marks{{{160, 100}, {290, 200}}, {{170, 190}, {280, 11
 
 double apart(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-// A board of 190 x 123 mm cut into 3 x 2 panels (1-3 the lower row), taught with its lower left
-// corner at (160, 90) and its upper row shifted sideways by `rowShift`. Each panel has two marks on
-// its left edge, 3.5 mm in from its corners, so with the rows in line a lower panel's upper mark and
-// the upper panel's lower one lie 7 mm apart; twelve pads each. `pose` is where the run finds it.
+// A board cut into panels, `columns` to a row (panel 1 at the lower left, the lower row first), taught
+// with its lower left corner at `corner` and each row after the first shifted sideways by `rowShift`.
+// Each panel has two marks (`marks`, from the panel's lower left corner) and twelve pads in rows of
+// four, `pitch` apart from `firstPad`. `pose` is where the run finds it.
 struct PanelBoard
 {
-    static constexpr double Width = 190.0 / 3, Height = 123.0 / 2;
+    struct Layout
+    {
+        int columns, panels;
+        QSizeF panel;
+        QPointF corner;
+        double rowShift;
+        std::array<QPointF, 2> marks;
+        QPointF firstPad, pitch;
+        const char* pads; // the designators' first letter
+    };
+    // 190 x 123 mm in 3 x 2 panels from (160, 90), each panel's two marks on its left edge 3.5 mm in
+    // from its corners: with the rows in line a lower panel's upper mark and the upper panel's lower
+    // one lie 7 mm apart.
+    static Layout threeByTwo(double rowShift)
+    {
+        const QSizeF panel(190.0 / 3, 123.0 / 2);
+        return {3, 6, panel, {160, 90}, rowShift, {QPointF(3.5, 3.5), QPointF(3.5, panel.height() - 3.5)},
+                {14, 12}, {12, 16}, "P"};
+    }
+    // Two panels of 45 x 35 mm side by side from (170, 100), each panel's marks on its diagonal, 3.5 mm
+    // in from its corners and 42.2 mm apart.
+    static Layout pair()
+    {
+        return {2, 2, {45, 35}, {170, 100}, 0, {QPointF(3.5, 3.5), QPointF(37.5, 28.5)}, {9, 9}, {8, 7}, "Q"};
+    }
+
     static constexpr int Pads = 12;
     // From the centre of the picture the marks are matched in to its edge, mm: the top camera's
     // preview, 1400 pixels square at 0.015 mm a pixel.
     static constexpr double Sight = 1400 * 0.015 / 2;
     servicetest::BoardPose pose;
 
-    PanelBoard(double rowShift, const servicetest::BoardPose& pose) : pose(pose)
+    PanelBoard(const Layout& layout, const servicetest::BoardPose& pose) : pose(pose)
     {
-        for (int panel = 1; panel <= 6; ++panel) {
-            const int row = (panel - 1) / 3;
-            const QPointF corner(160 + (panel - 1) % 3 * Width + row * rowShift, 90 + row * Height);
-            marks.push_back({corner + QPointF(3.5, 3.5), corner + QPointF(3.5, Height - 3.5)});
+        std::vector<QPointF> corners;
+        for (int panel = 1; panel <= layout.panels; ++panel) {
+            const int row = (panel - 1) / layout.columns;
+            const QPointF corner = layout.corner + QPointF((panel - 1) % layout.columns * layout.panel.width() + row * layout.rowShift,
+                                                           row * layout.panel.height());
+            corners.push_back(corner);
+            marks.push_back({corner + layout.marks[0], corner + layout.marks[1]});
             panelNames.push_back(QByteArray::number(panel));
             for (int i = 0; i < Pads; ++i)
-                names.push_back("P" + QByteArray::number(panel) + "-" + QByteArray::number(i + 1));
+                names.push_back(layout.pads + QByteArray::number(panel) + "-" + QByteArray::number(i + 1));
         }
-        for (int panel = 1; panel <= 6; ++panel)
+        for (int panel = 1; panel <= layout.panels; ++panel)
             for (int i = 0; i < Pads; ++i) {
-                const QPointF corner = marks[panel - 1][0] - QPointF(3.5, 3.5);
+                const QPointF at = corners[panel - 1] + layout.firstPad
+                                   + QPointF(layout.pitch.x() * (i % 4), layout.pitch.y() * (i / 4));
                 const bool left = i % 2 == 0;
                 rows.push_back({names[(panel - 1) * Pads + i].constData(), "TST-SENSOR",
-                                left ? "LeftStack05" : "RightStack03", left ? 4 : 2, corner.x() + 14 + 12 * (i % 4),
-                                corner.y() + 12 + 16 * (i / 4), 0, panelNames[panel - 1].constData(), "False"});
+                                left ? "LeftStack05" : "RightStack03", left ? 4 : 2, at.x(), at.y(), 0,
+                                panelNames[panel - 1].constData(), "False"});
             }
     }
 
@@ -100,38 +130,6 @@ struct PanelBoard
                         return false;
         }
         return true;
-    }
-
-    std::vector<QByteArray> names, panelNames;
-    std::vector<Row> rows;
-    worktest::PanelMarks marks;
-};
-
-// A board of two panels side by side, 45 x 35 mm each, taught with its lower left corner at
-// (170, 100). Each panel has two marks on its diagonal, 3.5 mm in from its corners and 42.2 mm apart,
-// printed 1.2 mm wide as the job's template is, and twelve pads.
-struct PairBoard
-{
-    static constexpr double Width = 45, Height = 35, Mark = 1.2;
-    static constexpr int Pads = 12;
-
-    PairBoard()
-    {
-        for (int panel = 1; panel <= 2; ++panel) {
-            const QPointF corner(170 + (panel - 1) * Width, 100);
-            marks.push_back({corner + QPointF(3.5, 3.5), corner + QPointF(37.5, 28.5)});
-            panelNames.push_back(QByteArray::number(panel));
-            for (int i = 0; i < Pads; ++i)
-                names.push_back("Q" + QByteArray::number(panel) + "-" + QByteArray::number(i + 1));
-        }
-        for (int panel = 1; panel <= 2; ++panel)
-            for (int i = 0; i < Pads; ++i) {
-                const QPointF corner = marks[panel - 1][0] - QPointF(3.5, 3.5);
-                const bool left = i % 2 == 0;
-                rows.push_back({names[(panel - 1) * Pads + i].constData(), "TST-SENSOR",
-                                left ? "LeftStack05" : "RightStack03", left ? 4 : 2, corner.x() + 9 + 8 * (i % 4),
-                                corner.y() + 9 + 7 * (i / 4), 0, panelNames[panel - 1].constData(), "False"});
-            }
     }
 
     // The unit normal of panel `panel`'s marks' line, turned from it toward +Y.
@@ -916,7 +914,7 @@ private slots:
         QFETCH(double, degrees);
         QFETCH(QPointF, shift);
         // turned about the board's taught corner, next to panel 1's marks
-        const PanelBoard job(rowShift, {degrees, shift, {160, 90}});
+        const PanelBoard job(PanelBoard::threeByTwo(rowShift), {degrees, shift, {160, 90}});
         QVERIFY(job.seenWhereTaught(1));
         const std::vector<int> later{2, 3, 4, 5, 6};
         QVERIFY(std::any_of(later.begin(), later.end(), [&job](int p) { return !job.seenWhereTaught(p); }));
@@ -991,29 +989,30 @@ private slots:
     void oneRigidBoard()
     {
         QFETCH(QString, fault);
-        const PairBoard job;
+        PanelBoard job(PanelBoard::pair(), {});
         const bool first = fault == "wrong first anchoring";
         const QPointF taught = job.marks[0][1];
         const double turn = first ? qRadiansToDegrees(std::atan2(2.5, apart(job.marks[0][0], taught))) : 0.9;
-        const servicetest::BoardPose pose =
-            first ? servicetest::BoardPose{turn, {0, 0}, job.marks[0][0]} : servicetest::BoardPose{turn, {0.3, -0.2}, {215, 117.5}};
+        job.pose = first ? servicetest::BoardPose{turn, {0, 0}, job.marks[0][0]}
+                         : servicetest::BoardPose{turn, {0.3, -0.2}, {215, 117.5}};
+        constexpr double Printed = 1.2; // the marks' width, mm, and the job's template's
         QVERIFY(run->reset());
         for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
-            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PairBoard::Pads + 4, pitch));
-        QVERIFY(run->makeJob("pair.pcb", job.rows, job.marks, pose));
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads + 4, pitch));
+        QVERIFY(run->makeJob("pair.pcb", job.rows, job.marks, job.pose));
         QVERIFY(testkit::execOn(run->workDir() + "pair.pcb",
                                 {QString("UPDATE PCB SET Type = '%1' WHERE Name = 'PanelFiducial'")
-                                     .arg(servicetest::fiducialText(PairBoard::Mark))}));
+                                     .arg(servicetest::fiducialText(Printed))}));
         std::vector<sim::CameraWorld::Mark> drawn;
         for (const QList<QPointF>& marks : job.marks)
             for (const QPointF& m : marks)
-                drawn.push_back({pose(m).x(), pose(m).y(), PairBoard::Mark});
+                drawn.push_back({job.pose(m).x(), job.pose(m).y(), Printed});
         if (first) {
-            drawn.push_back({taught.x(), taught.y(), PairBoard::Mark});
+            drawn.push_back({taught.x(), taught.y(), Printed});
         } else {
             drawn[3].diameter = 1.0;
-            const QPointF pad = pose(job.marks[1][1] + 3 * job.across(2));
-            drawn.push_back({pad.x(), pad.y(), PairBoard::Mark});
+            const QPointF pad = job.pose(job.marks[1][1] + 3 * job.across(2));
+            drawn.push_back({pad.x(), pad.y(), Printed});
         }
         rig->setFiducials(drawn);
         enterWork("pair.pcb");
