@@ -839,10 +839,10 @@ BEGIN UPDATE RunJob SET Value = Value + 1 WHERE Name = 'Edits'; END;
 RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 
-# Values of RunJob: the pass in progress ("1"), the current panel, the panel anchored for its parts ("" none), the
-# service action awaiting its completion verb, whether the origin was corrected (for the pass, or
-# the key of the panel it was corrected for), and the marks the pass found on the board (see
-# _Strategy._aims). A "LastAssemble" row of an older file is left as it is and read no more (see
+# Values of RunJob: the pass in progress ("1"), the current panel, the panel anchored for its parts
+# ("" none), the service action awaiting its completion verb, whether the origin was corrected (for
+# the pass, or the key of the panel it was corrected for), and the marks the pass found on the board
+# (see _Strategy._aims). A "LastAssemble" row of an older file is left as it is and read no more (see
 # _handed_out).
 _JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": "", "Marks": ""}
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
