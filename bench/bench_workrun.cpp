@@ -21,6 +21,17 @@
 // gives its job the regions of a generated list (one generated before its regions were recorded:
 // Run computes them from the list) and that many points seen on the board beside its rows, each
 // one more region of the board every row is checked against at Run.
+//
+// The anchoring of a board of panels ("anchoring" rows: 2 panels side by side, 3 x 2 panels; the
+// simulator at time scale 0, where only the program's own time and the cameras' frames count, and at
+// 1, the gantry's moves at their true speed): every panel's marks are found before the first part
+// goes down, then each panel is anchored again right before its parts. Per board, one part a panel,
+// run to its end:
+//   anchorings       how many anchorings the board took (twice its panels)
+//   first_ms         wall time of each panel's first anchoring, summed: what one anchoring a panel,
+//                    right before its parts, cost before
+//   again_ms         wall time of the second anchorings, summed: the time the board's check adds
+//   board_ms         wall time from Run to the board's end
 #include "benchenv.h"
 #include "runrig.h"
 #include "sqlfile.h"
@@ -28,6 +39,8 @@
 #include "assemble.h"
 #include "boot.h"
 #include "exchange.h"
+#include "fiducialsearch.h"
+#include "spaffine.h"
 #include "specialsrv.h"
 
 #include <benchmark/benchmark.h>
@@ -166,6 +179,12 @@ struct Job
     QStringList generated;
 };
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // What the work page's abort button does during a run.
 void abortRun()
 {
@@ -248,10 +267,6 @@ void workRun(benchmark::State& state)
         start.push_back(a.wall - at[0].wall);
         state.SetIterationTime((b.wall - a.wall) / 1e3 / n);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    };
     state.counters["own_ms"] = median(own);
     state.counters["gui_cpu_ms"] = median(cpu);
     state.counters["strategy_ms"] = median(strategy);
@@ -263,7 +278,95 @@ void workRun(benchmark::State& state)
     state.counters["placed"] = placements;
 }
 
+// A board of `columns` x `rows` panels of 60 x 45 mm from (160, 90), each with two marks on its
+// diagonal and one part.
+Job boardOfPanels(int columns, int rows)
+{
+    Job job(0, 1, 0);
+    job.marks.clear();
+    for (int panel = 0; panel < columns * rows; ++panel) {
+        const QPointF corner(160 + panel % columns * 60.0, 90 + panel / columns * 45.0);
+        job.marks.push_back({corner + QPointF(3.5, 3.5), corner + QPointF(56.5, 41.5)});
+        job.names.push_back("P" + QByteArray::number(panel + 1));
+        job.panelNames.push_back(QByteArray::number(panel + 1));
+    }
+    for (int panel = 0; panel < columns * rows; ++panel) {
+        const QPointF at = job.marks[panel][0] + QPointF(20, 15);
+        job.rows.push_back({job.names[panel].constData(), "TST-SENSOR", "LeftStack05", 4, at.x(), at.y(), 0,
+                            job.panelNames[panel].constData(), "False"});
+    }
+    return job;
 }
+
+void anchoring(benchmark::State& state)
+{
+    const int columns = int(state.range(0)), rows = int(state.range(1));
+    const double scale = double(state.range(2));
+    const Job job = boardOfPanels(columns, rows);
+    worktest::RunRig& run = *rig;
+    std::vector<double> first, again, board, count;
+    for (auto _ : state) {
+        if (!run.reset()) {
+            state.SkipWithError("no machine reset");
+            return;
+        }
+        run.special.parts->loadTape("LeftStack05", handlingtest::partOf(), columns * rows + 4, 4);
+        if (!run.makeJob("anchor.pcb", job.rows, job.marks, servicetest::BoardPose{0.8, {0.3, -0.2}}) ||
+            !run.enterWork("anchor.pcb")) {
+            state.SkipWithError(qPrintable("no job in standby: " + run.shown()));
+            return;
+        }
+        run.special.services.core().setTimeScale(scale);
+        QSet<int> seen;
+        QElapsedTimer clock, anchor;
+        double firstMs = 0, againMs = 0;
+        int anchorings = 0;
+        bool firstVisit = false;
+        FiducialSearch* search = run.special.services.root()->service->special->affine->affine;
+        const QList<QMetaObject::Connection> timing{
+            QObject::connect(search, &QState::entered, [&]() {
+                ++anchorings;
+                firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
+                seen.insert(worktest::work()->currentPanelNumGet());
+                anchor.start();
+            }),
+            QObject::connect(search, &QState::exited,
+                             [&]() { (firstVisit ? firstMs : againMs) += anchor.nsecsElapsed() / 1e6; })};
+        clock.start();
+        run.pressRun();
+        const bool done = run.runUntil(QStringLiteral("info 工作完成"), 600000);
+        const double boardMs = clock.nsecsElapsed() / 1e6;
+        for (const auto& c : timing)
+            QObject::disconnect(c);
+        run.special.services.core().setTimeScale(0);
+        if (!done || !run.inStandby(60000) || !run.leaveWork()) {
+            state.SkipWithError(qPrintable("the board was not placed: " + run.shown()));
+            return;
+        }
+        first.push_back(firstMs);
+        again.push_back(againMs);
+        board.push_back(boardMs);
+        count.push_back(anchorings);
+        state.SetIterationTime(boardMs / 1e3);
+    }
+    state.counters["anchorings"] = median(count);
+    state.counters["first_ms"] = median(first);
+    state.counters["again_ms"] = median(again);
+    state.counters["board_ms"] = median(board);
+}
+
+}
+
+// Panel columns, rows, time scale.
+BENCHMARK(anchoring)
+    ->ArgNames({"columns", "rows", "scale"})
+    ->Args({2, 1, 0})
+    ->Args({3, 2, 0})
+    ->Args({2, 1, 1})
+    ->Args({3, 2, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Components, panels, points seen on the board.
 BENCHMARK(workRun)

@@ -826,6 +826,12 @@ STATE_PLACING = "Placing"
 DEFAULT_PICK_RETRY = 3
 NOZZLE_BANKS = ["NozzleBank%d" % n for n in range(1, 6)]
 NOT_A_NOZZLE = ("", "Error", "Empty")
+# How far a board can lie from where it was taught, at any of its points: its first marks are sought
+# where they were taught, so it lies no farther off there than the first look sees (the top camera's
+# picture is 21 mm square: 15 mm to its corners), and it is turned no more than a board whose first
+# marks are still found (about 10 degrees). An aim the marks found put farther off is not used.
+BOARD_SHIFT_LIMIT = 15.0
+BOARD_TURN_LIMIT = 10.0
 
 RUN_STATE_SQL = """
 CREATE TABLE IF NOT EXISTS RunComp (
@@ -876,10 +882,10 @@ RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunPCB_name", "RunComponent_foot
                               "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
                               "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
 
-# Values of RunJob: the pass in progress ("1"), the current panel, the anchored panel ("" none), the
-# service action awaiting its completion verb, whether the origin was corrected (for the pass, or
-# the key of the panel it was corrected for), and the marks the pass found on the board (see
-# _Strategy._aims). A "LastAssemble" row of an older file is left as it is and read no more (see
+# Values of RunJob: the pass in progress ("1"), the current panel, the panel anchored for its parts
+# ("" none), the service action awaiting its completion verb, whether the origin was corrected (for
+# the pass, or the key of the panel it was corrected for), and the marks the pass found on the board
+# (see _Strategy._aims). A "LastAssemble" row of an older file is left as it is and read no more (see
 # _handed_out).
 _JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": "", "Marks": ""}
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
@@ -1187,10 +1193,13 @@ class _Run:
 
     def forget_run(self):
         """A new run (each "sync"): nothing of the previous run's actions is outstanding, and the
-        board is anchored again."""
+        board is anchored again; before a part of the pass went down, from its first panel on (the
+        board may have been laid in anew)."""
         self.hand_out(())
         self.put("Awaiting", "")
         self.put("Anchored", "")
+        if not self.begun():
+            self.put("Marks", "")
         if self.get("OriginFixed") not in ("", "pass"):
             self.put("OriginFixed", "")
 
@@ -1294,9 +1303,12 @@ class _Run:
         the start) leaves nothing to resume; the next run goes on with it all the same."""
         if not self.in_pass():
             return False
-        begun = self.db.execute("SELECT 1 FROM RunComp WHERE State IN (?, ?) LIMIT 1",
-                                (STATE_DONE, STATE_PLACING)).fetchone()
-        return begun is not None and (self.first_pending() is not None or bool(self.placing()))
+        return self.begun() and (self.first_pending() is not None or bool(self.placing()))
+
+    def begun(self):
+        """Whether a row of the pass is placed or being placed."""
+        return self.db.execute("SELECT 1 FROM RunComp WHERE State IN (?, ?) LIMIT 1",
+                               (STATE_DONE, STATE_PLACING)).fetchone() is not None
 
 
 def _head_settings():
@@ -1444,23 +1456,30 @@ class _Strategy:
         run = self.run
         kind = run.fiducial_type()
         key = "" if kind == "NoMark" else ("pcb" if kind == "Pcb" else str(panel))
+        # "Anchored" names only a panel anchored for its parts, which the run does once every panel's
+        # marks are found: before, the first panel whose marks the pass has not found is anchored.
+        anchored = bool(key) and run.get("Anchored") == key
+        survey = self._unsurveyed() if kind == "Panel" and not anchored else None
+        if survey is not None:
+            key = str(survey)
         mode = _origin_mode()
         fixed = run.get("OriginFixed")
-        if (mode == 1 and fixed != "pass") or (mode == 2 and key and run.get("Anchored") != key and fixed != key):
+        if (mode == 1 and fixed != "pass") or (mode == 2 and key and not anchored and fixed != key):
             run.put("Awaiting", "origin-fix:" + ("pass" if mode == 1 else key))
             return {"action": "origin-fix"}
-        if not key or run.get("Anchored") == key:
+        if not key or anchored:
             return None
-        marks = self._marks(kind, panel)
+        target = 1 if key == "pcb" else int(key)
+        marks = self._marks(kind, target)
         if not marks:
             return None
         default = run.db.execute("SELECT Value FROM PCB WHERE Name = 'FiducialTemp'").fetchone()
         default = str(default[0]) if default and default[0] is not None else ""
-        run.put("Awaiting", "affine:" + key)
+        run.put("Awaiting", ("survey:" if survey is not None else "affine:") + key)
         taught = [[base.to_float(m["X"]), base.to_float(m["Y"])] for m in marks]
-        answer = {"action": "affine-panel", "id": panel, "pts": taught,
+        answer = {"action": "affine-panel", "id": target, "pts": taught,
                   "tmp": [str(m["Type"]) if m["Type"] else default for m in marks]}
-        aims = self._aims(taught)
+        aims = self._aims(key, taught)
         if aims is not None:
             answer["aims"] = aims
         return answer
@@ -1477,8 +1496,16 @@ class _Strategy:
     # next panel's marks are: far better than where they were taught once the board is turned (a
     # turn of one degree moves a mark 150 mm away by 2.6 mm, nearer a neighbour panel's mark than
     # its own). The marks found are kept for the pass: a run resumed on the half-made board goes on
-    # with them, a new pass (a new board) starts without. Only marks still taught where they were
+    # with them, a new pass (a new board) starts without, and so does a run of a pass that has placed
+    # nothing yet (the board may have been laid in again). Only marks still taught where they were
     # count: marks taught again describe the board in other terms.
+    #
+    # The board is one rigid body: every panel's marks found must fit one transformation of where
+    # they were taught, with the marks of every other panel found in the pass. A mark taken wrong (a
+    # look-alike beside it) sets its panel off that fit, which no check of the panel alone can see
+    # with two marks. On a board of two panels or more every panel is anchored before a part goes
+    # down (_unsurveyed), so a panel that disagrees stops the run before the board is half made; each
+    # panel is then anchored again, where the board's fit puts its marks, right before its parts.
     def _found(self):
         text = self.run.get("Marks")
         try:
@@ -1487,13 +1514,45 @@ class _Strategy:
             found = {}
         return found if isinstance(found, dict) else {}
 
-    def _aims(self, taught):
-        """Where the taught points lie by the fit of every mark found so far (a similarity over two
-        pairs or more, a shift over one), or None when the pass has found none."""
-        current = {(base.to_float(x), base.to_float(y)) for x, y in self.run.db.execute(
+    def _taught_marks(self):
+        """Where every fiducial is taught now, as a set of points."""
+        return {(base.to_float(x), base.to_float(y)) for x, y in self.run.db.execute(
             "SELECT X, Y FROM PCB WHERE Name IN ('PcbFiducial', 'PanelFiducial')")}
-        pairs = [p for panel in self._found().values() if isinstance(panel, list) for p in panel
-                 if _is_pair(p) and (p[0], p[1]) in current]
+
+    def _pairs(self, but=None):
+        """The marks found in the pass and still taught where they were, of every panel but `but`:
+        pairs [taught x, taught y, found x, found y]."""
+        current = self._taught_marks()
+        return [p for key, panel in self._found().items() if key != but and isinstance(panel, list) for p in panel
+                if _is_pair(p) and (p[0], p[1]) in current]
+
+    def _unsurveyed(self):
+        """On a panel job of two panels or more with marks (panels left out not counted), the first
+        panel whose marks the pass has not found where they are taught now; None when every one's
+        are."""
+        panels = collections.OrderedDict()
+        # In the order, and by the numbers, that _marks finds them.
+        for row in self.run.db.execute(
+                "SELECT CAST(f.Value AS INTEGER), f.X, f.Y FROM PCB f WHERE f.Name = 'PanelFiducial'"
+                " AND f.Value = CAST(f.Value AS INTEGER) AND NOT EXISTS (SELECT 1 FROM PCB u"
+                " WHERE u.Name = 'PanelUnit' AND u.Value = f.Value AND u.Skip = 'True')"
+                " ORDER BY 1, CAST(f.[Index] AS INTEGER), f.rowid"):
+            panels.setdefault(row[0], []).append([base.to_float(row[1]), base.to_float(row[2])])
+        if len(panels) < 2:
+            return None
+        found = self._found()
+        for panel, taught in panels.items():
+            kept = found.get(str(panel))
+            # Anchored without its marks reported ([]): nothing to set against the others.
+            if not isinstance(kept, list) or (kept and [p[:2] for p in kept if _is_pair(p)] != taught):
+                return panel
+        return None
+
+    def _aims(self, key, taught):
+        """Where the taught points of the panel `key` lie by the fit of every mark found so far (a
+        similarity over two pairs or more, a shift over one), or None when the pass has found none,
+        or when the fit puts a point farther from where it was taught than the board can lie."""
+        pairs = self._pairs()
         if not pairs:
             return None
         src, dst = [p[:2] for p in pairs], [p[2:] for p in pairs]
@@ -1504,24 +1563,43 @@ class _Strategy:
             a, d = 1.0, 0.0
             c = sum(u - x for (x, _), (u, _) in zip(src, dst)) / n
             f = sum(v - y for (_, y), (_, v) in zip(src, dst)) / n
-        return [[a * x - d * y + c + 0.0, d * x + a * y + f + 0.0] for x, y in taught]
+        aims = [[a * x - d * y + c + 0.0, d * x + a * y + f + 0.0] for x, y in taught]
+        cx, cy = sum(x for x, _ in src) / len(src), sum(y for _, y in src) / len(src)
+        turn = 2 * math.sin(math.radians(BOARD_TURN_LIMIT) / 2)
+        for (x, y), (u, v) in zip(taught, aims):
+            reach = BOARD_SHIFT_LIMIT + turn * math.hypot(x - cx, y - cy)
+            if math.hypot(u - x, v - y) > reach:
+                base.log("work_strategy: panel %s sought where its marks were taught: the marks found put"
+                         " (%g, %g) %.3g mm from there, farther than the board can lie (%.3g mm)"
+                         % (key, x, y, math.hypot(u - x, v - y), reach))
+                return None
+        return aims
 
     def _record_found(self, key, found):
-        """The marks of the panel `key` as the anchoring found them, paired with where they were
-        taught; found points that do not pair up with the panel's marks teach nothing."""
+        """Records the marks of the panel `key` as the anchoring found them, paired with where they
+        were taught (None: none reported, which records the panel without marks); or, when they do
+        not pair up with the panel's marks or do not fit one transformation with the marks found on
+        the rest of the board, records nothing and says why."""
         kind = self.run.fiducial_type()
         taught = [[base.to_float(m["X"]), base.to_float(m["Y"])]
                   for m in self._marks(kind, 1 if key == "pcb" else key)]
         try:
-            points = [list(base._point(p)) for p in found]
+            points = [] if found is None else [list(base._point(p)) for p in found]
         except (TypeError, ValueError):
             points = None
-        if points is None or len(points) != len(taught):
-            base.log("work_strategy: marks found on panel %s not recorded: %r" % (key, found))
-            return
+        if points is None or (found is not None and len(points) != len(taught)):
+            return "the marks found on panel %s do not pair up with its %d marks: %r" % (key, len(taught), found)
+        pairs = [t + p for t, p in zip(taught, points)]
+        others = self._pairs(but=key)
+        if pairs and others:
+            every = others + pairs
+            fault = base.affine_fault([p[:2] for p in every], [p[2:] for p in every])
+            if fault:
+                return "the marks found on panel %s do not fit the board with the marks found before: %s" % (key, fault)
         kept = self._found()
-        kept[key] = [t + p for t, p in zip(taught, points)]
+        kept[key] = pairs
         self.run.put("Marks", json.dumps(kept, sort_keys=True))
+        return ""
 
     def _assemble(self, comp, panel):
         run = self.run
@@ -1592,10 +1670,15 @@ class _Strategy:
         run.put("Awaiting", "")
         if what == "origin" and awaiting.startswith("origin-fix:"):
             run.put("OriginFixed", awaiting.split(":", 1)[1])
-        elif what == "affine" and awaiting.startswith("affine:"):
-            run.put("Anchored", awaiting.split(":", 1)[1])
-            if found is not None:
-                self._record_found(awaiting.split(":", 1)[1], found)
+        elif what == "affine" and awaiting.startswith(("affine:", "survey:")):
+            why, key = awaiting.split(":", 1)
+            refused = self._record_found(key, found)
+            if refused:
+                base.log("work_strategy: panel %s not anchored: %s" % (key, refused))
+                return refused
+            if why == "affine":
+                run.put("Anchored", key)
+        return None
 
     def comp_done(self, row):
         rowid = self.run.rowid_of(row)

@@ -75,20 +75,30 @@ EditAffine::EditAffine(QState* parent)
 }
 
 // The marks are handed on only when every row of the panel reads as a point with its template: a
-// row left out or read as (0, 0) would check the panel against marks it does not have.
+// row left out or read as (0, 0) would check the panel against marks it does not have. A mark without
+// a template of its own is sought with the job's, as the run seeks it.
 void EditAffine::start()
 {
     QVariantList points, templates;
     QString fault;
     bool ok = false;
     const QVariantList rows = EditFileDB::query(QStringLiteral("SELECT * FROM [FiducialList] WHERE [Value] = ?"), {panel}, &ok);
-    if (!ok)
+    bool read = false;
+    const QString jobTemplate = EditFileDB::query(QStringLiteral("SELECT [Value] FROM [PCB] WHERE [Name] = 'FiducialTemp'"), {}, &read)
+                                    .value(0)
+                                    .toMap()
+                                    .value(QStringLiteral("Value"))
+                                    .toString();
+    if (!ok || !read)
         fault = QStringLiteral("the fiducials cannot be read");
     for (const QVariant& r : rows) {
+        if (!fault.isEmpty())
+            break;
         const QVariantMap row = r.toMap();
         const std::optional<double> x = DbValue::toNumber(row.value(QStringLiteral("X")));
         const std::optional<double> y = DbValue::toNumber(row.value(QStringLiteral("Y")));
-        const QString temp = row.value(QStringLiteral("Type")).toString();
+        const QString own = row.value(QStringLiteral("Type")).toString();
+        const QString temp = own.isEmpty() ? jobTemplate : own;
         if (!x || !y || temp.isEmpty()) {
             fault = QStringLiteral("fiducial %1 has no position or no template").arg(row.value(QStringLiteral("Index")).toString());
             break;

@@ -183,6 +183,21 @@ void FiducialSearch::evaluate()
     const double scale = DatabaseEvent::dbEventSolo->ucamScaleGet() / 100;
     pos += d * scale;
     matched = accepts(d, matchCnt);
+    // The aim is where the board's other marks put this one: a place farther off is another mark
+    // (a look-alike the match preferred), whatever it scored.
+    if (!aims.isEmpty()) {
+        const QPointF off = pos - aims.at(listCnt);
+        const double away = std::hypot(off.x(), off.y());
+        if (away > AimReachMm) {
+            fail(QStringLiteral("mark %1 found %2 mm from where the marks found before put it (%3, %4), beyond %5 mm")
+                     .arg(listCnt + 1)
+                     .arg(away, 0, 'f', 3)
+                     .arg(aims.at(listCnt).x())
+                     .arg(aims.at(listCnt).y())
+                     .arg(AimReachMm));
+            emit get->abort();
+        }
+    }
 }
 
 void FiducialSearch::finish()

@@ -8,7 +8,9 @@
 //
 // A caller that knows the board's pose from marks found before may give aims, one for each point:
 // the camera is sent there first, and a neighbouring mark as near as the point's own cannot be
-// taken for it; the measured points are still set against the ideal ones.
+// taken for it; the measured points are still set against the ideal ones. A mark found farther from
+// its aim than such a fit can be wrong by (AimReachMm) is another mark: the search stops unanswered
+// ("ok" false) rather than take it, however well it matched.
 //
 // The step is the whole run between a request taken and its answer; its hosts differ only in what
 // `behavior` and the protection step express: the safety service's affine request protects the heads
@@ -42,6 +44,9 @@ public:
 
     static constexpr int MaxMatches = 4;
     static constexpr double AcceptPx = 3;
+    // How far a mark may lie from its aim, mm: the fit of marks found within hundredths of a
+    // millimetre, carried to a neighbouring panel, misses by a tenth or two.
+    static constexpr double AimReachMm = 0.5;
 
     struct Behavior
     {

@@ -172,12 +172,20 @@ WorkActive::WorkActive(QState* parent)
         if (busy || !waitAffine->active())
             return;
         const QVariantMap out = special()->affineOutGet();
-        if (!out.value(QStringLiteral("ok")).toBool())
+        const int panel = work()->currentPanelNumGet();
+        if (!out.value(QStringLiteral("ok")).toBool()) {
+            qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored: its marks were not all found where sought").arg(panel);
             return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
+        }
+        // The marks as found: the strategy sets them against the rest of the board, and seeks the next
+        // panels' marks where they put it. Marks it cannot record anchor nothing.
+        const QVariant refused = strategy(QStringLiteral("affine-panel-ok"), {out.value(QStringLiteral("pts"))});
+        if (RunPy::isFailure(refused) || !refused.toString().isEmpty()) {
+            qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored:").arg(panel) << refused.toString();
+            return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
+        }
         assembly()->affineSet(out.value(QStringLiteral("affine")).toString());
         assembly()->affineAngleSet(out.value(QStringLiteral("affineAngle")).toDouble());
-        // The marks as found: the strategy seeks the next panels' marks where they put the board.
-        strategy(QStringLiteral("affine-panel-ok"), {out.value(QStringLiteral("pts"))});
         emit waitAffine->end();
     });
     connect(special(), &SpecialEvent::rplNzlBusyChanged, this, [this](bool busy) {

@@ -464,8 +464,12 @@ void TestEditSrv::affineCheck_data()
     QTest::newRow("a panel whose two marks are found") << 3 << QString() << 2 << true;
     // Marks that cannot be read are no check of the panel: it fails without a search.
     QTest::newRow("fiducial rows that cannot be read") << 3 << "DROP VIEW [FiducialList]" << -1 << false;
-    QTest::newRow("a mark without its template") << 3 << "UPDATE [PCB] SET [Type] = '' WHERE [Value] = 3 AND [Index] = 2" << -1
-                                                 << false;
+    // A mark without a template of its own is sought with the job's, as the run seeks it.
+    QTest::newRow("a mark without its template: the job's") << 3 << "UPDATE [PCB] SET [Type] = '' WHERE [Value] = 3 AND [Index] = 2"
+                                                         << 2 << true;
+    QTest::newRow("a mark without its template, the job without one")
+        << 3 << "UPDATE [PCB] SET [Type] = '' WHERE [Value] = 3 AND [Index] = 2; UPDATE [PCB] SET [Value] = '' WHERE [Name] = 'FiducialTemp'"
+        << -1 << false;
     QTest::newRow("a mark without a position") << 3 << "UPDATE [PCB] SET [Y] = 'y' WHERE [Value] = 3 AND [Index] = 1" << -1
                                                << false;
 }
@@ -485,10 +489,13 @@ void TestEditSrv::affineCheck()
                           r + QVariantList{temp}, &ok);
         QVERIFY(ok);
     }
+    bool set = false;
+    EditFileDB::query("UPDATE [PCB] SET [Value] = ? WHERE [Name] = 'FiducialTemp'", {temp}, &set);
+    QVERIFY(set);
     rig->setFiducials({{190, 100, 1.0}, {220, 130, 1.0}});
-    if (!damage.isEmpty()) {
+    for (const QString& statement : damage.split(';', Qt::SkipEmptyParts)) {
         bool ok = false;
-        EditFileDB::query(damage, {}, &ok);
+        EditFileDB::query(statement, {}, &ok);
         QVERIFY(ok);
     }
     const QVariantList before{QPointF(1, 1), QPointF(2, 2)};

@@ -11,18 +11,20 @@ import pytest
 
 import inodes
 from conftest import reimport
-from test_strategy import call, job, sql, state_of  # noqa: F401 - job is the fixture of the small job
+from test_strategy import call, first_placement, job, sql, state_of  # noqa: F401 - job is the fixture of the small job
 
-# The child's run: the anchoring of panel 1, then R1 given to head 1; then the steps of `upto`, after
-# which it kills itself with nothing closed, as a crash would.
+# The child's run: the anchorings of the board, then R1 given to head 1; then the steps of `upto`,
+# after which it kills itself with nothing closed, as a crash would.
 CHILD = """
 import os, signal, sys
 import database
 upto = sys.argv[1]
 database.work_strategy("sync", "demo.pcb")
-database.work_strategy("next-action")
-database.work_strategy("affine-panel-ok")
-row = database.work_strategy("next-action")["1"]
+answer = database.work_strategy("next-action")
+while answer["action"] == "affine-panel":
+    database.work_strategy("affine-panel-ok")
+    answer = database.work_strategy("next-action")
+row = answer["1"]
 database.work_strategy("set-comp-placing", "", row)
 if upto == "next decision":
     database.work_strategy("set-comp-done", "", row)
@@ -58,10 +60,12 @@ def test_records_go_on_through_the_kept_journal_after_the_modules_are_imported_a
     gc.collect()
     database = sys.modules["database"]
     assert sys.modules["base"].kept_journal_vfs() == "davadi-kept-journal"
-    database.work_strategy("next-action"), database.work_strategy("affine-panel-ok")
+    answer = database.work_strategy("next-action")
+    while answer["action"] == "affine-panel":
+        database.work_strategy("affine-panel-ok")
+        answer = database.work_strategy("next-action")
     os.remove(str(job) + "-journal")  # as a connection that deletes its journal leaves it
-    row = database.work_strategy("next-action")["1"]
-    database.work_strategy("set-comp-done", "", row)
+    database.work_strategy("set-comp-done", "", answer["1"])
     assert state_of(job, "R1") == "Done" and os.path.exists(str(job) + "-journal")
 
 
@@ -102,8 +106,7 @@ def _kept_connection(mods, path):
 # The commit is the journal's header zeroed, not an unlink: the journal stays beside the job.
 def test_each_record_ends_its_transaction_and_leaves_the_journal_kept_and_zeroed(mods, job, workdir):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    row = call(mods, "next-action")["1"]
+    row = first_placement(mods)["1"]
     for verb, state in (("set-comp-placing", "Placing"), ("set-comp-done", "Done")):
         call(mods, verb, "", row)
         assert not _kept_connection(mods, job).in_transaction
@@ -123,14 +126,17 @@ def _change_counter(path):
 # A decision that records nothing commits nothing: no journal, no sync.
 def test_only_the_calls_that_record_something_write_the_job_file(mods, job):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
 
     def writes(verb, *args):
         before = _change_counter(job)
         answer = call(mods, verb, *args)
         return _change_counter(job) - before, answer
 
-    assert writes("next-action")[0] == 0  # the rows it hands out are no record
+    count, answer = writes("next-action")
+    while answer["action"] == "affine-panel":
+        call(mods, "affine-panel-ok")
+        count, answer = writes("next-action")
+    assert (answer["action"], count) == ("assemble", 0)  # the rows it hands out are no record
     count, given = writes("next-action")
     assert count == 1  # the rows handed out before were not confirmed: a failed attempt each
     rows = [given[k] for k in ("1", "2") if k in given]

@@ -58,6 +58,16 @@ def call(mods, *args):
     return mods.database.work_strategy(*args)
 
 
+def first_placement(mods):
+    """The next action that is no anchoring, every anchoring before it answered as done (on this
+    board of two panels: both panels', then panel 1's again)."""
+    answer = call(mods, "next-action")
+    while answer["action"] == "affine-panel":
+        call(mods, "affine-panel-ok")
+        answer = call(mods, "next-action")
+    return answer
+
+
 def sql(path, statement, values=()):
     db = sqlite3.connect(str(path))
     try:
@@ -105,15 +115,18 @@ def test_a_whole_pass_places_every_component_once(mods, job):
     assert call(mods, "sync", "demo.pcb") == "ok"
     answers = run_pass(mods)
     assert sorted(placed(answers)) == [0, 1, 3, 4]
-    # panel by panel, each anchored first with its own marks and templates (the default for none)
+    # every panel anchored before a part goes down, then panel by panel, each anchored again right
+    # before its parts, with its own marks and templates (the default for none)
     kinds = [a["action"] for a in answers]
-    assert kinds == ["affine-panel", "assemble", "affine-panel", "assemble", "abort"]
-    first, second = answers[0], answers[2]
+    assert kinds == ["affine-panel", "affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]
+    assert [a.get("id") for a in answers if a["action"] == "affine-panel"] == [1, 2, 1, 2]
+    first, second = answers[0], answers[1]
     assert (first["id"], first["pts"], first["tmp"][0]) == (1, [[1.5, 2.0], [30.0, 20.0]], "TPL1")
     assert first["tmp"][1] == sql(job, "SELECT Value FROM PCB WHERE Name = 'FiducialTemp'")[0][0]
     assert (second["id"], second["tmp"]) == (2, ["TPL3", "TPL4"])
+    assert answers[2]["pts"] == first["pts"] and answers[4]["tmp"] == second["tmp"]
     # text keys; head 1 takes R (CN040), head 2 the capacitor of the same panel
-    assert answers[1] == {"action": "assemble", "1": 0, "2": 1}
+    assert answers[3] == {"action": "assemble", "1": 0, "2": 1}
     assert call(mods, "is-over", "demo.pcb") == "true"
     assert call(mods, "next-action") == {"action": "abort"}
 
@@ -165,9 +178,9 @@ def test_resume_asked_only_after_a_placement(mods, job, before):
 @pytest.mark.parametrize("how", ["reimport", "restart"])
 def test_a_pass_continues_from_the_job_file(mods, job, workdir, how):
     call(mods, "sync", "demo.pcb")
-    run = [call(mods, "next-action"), call(mods, "affine-panel-ok"), call(mods, "next-action")]
-    call(mods, "set-comp-done", "", run[2]["1"])
-    call(mods, "set-comp-done", "", run[2]["2"])
+    first = first_placement(mods)
+    call(mods, "set-comp-done", "", first["1"])
+    call(mods, "set-comp-done", "", first["2"])
     database = reimport("database")
     if how == "restart":  # the job name is kept beside the job files, not in memory
         assert (workdir / ".work_job").read_text() == "demo.pcb"
@@ -193,15 +206,14 @@ def test_sync_anchors_the_current_panel_again(mods, job):
     call(mods, "sync", "demo.pcb")
     assert call(mods, "next-action")["action"] == "affine-panel"
     call(mods, "affine-panel-ok")
-    assert call(mods, "next-action")["action"] == "assemble"
+    assert first_placement(mods)["action"] == "assemble"
     call(mods, "sync", "demo.pcb")
     assert call(mods, "next-action")["id"] == 1  # re-anchored, and the unconfirmed rows did not count
 
 
 def test_unconfirmed_rows_are_failed_attempts_up_to_pick_retry(mods, job):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    assert first_placement(mods) == {"action": "assemble", "1": 0, "2": 1}
     call(mods, "set-comp-done", "", 1)
     # R1 (PickRetry 2) failed once, is given again (panel 1 has nothing left for head 2), fails
     # again: the run pauses on its row
@@ -277,8 +289,7 @@ def test_nozzles_left_out_replaced_and_missing(mods, job, appdir):
 def test_only_head_two_fits(mods, job, appdir):
     set_option(appdir, "setting.db", "SystemOptions", "Head1Nozzle", "0", "Unused1")
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    assert call(mods, "next-action") == {"action": "assemble", "2": 1}
+    assert first_placement(mods) == {"action": "assemble", "2": 1}
 
 
 # Head 2 (CN065) takes the first row of the panel still to place that its nozzle fits, near or far
@@ -315,9 +326,10 @@ def test_the_second_head_takes_the_first_row_its_nozzle_fits(mods, job, between,
 
 
 @pytest.mark.parametrize("mode,expected", [
-    (0, ["affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
-    (1, ["origin-fix", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
-    (2, ["origin-fix", "affine-panel", "assemble", "origin-fix", "affine-panel", "assemble", "abort"]),
+    (0, ["affine-panel", "affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
+    (1, ["origin-fix", "affine-panel", "affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
+    (2, ["origin-fix", "affine-panel", "origin-fix", "affine-panel", "origin-fix", "affine-panel", "assemble",
+         "origin-fix", "affine-panel", "assemble", "abort"]),
 ])
 def test_origin_correction_by_option(mods, job, appdir, mode, expected):
     set_option(appdir, "system.db", "Options", "pitch2back", str(mode))
@@ -349,7 +361,8 @@ def _board(point, degrees=1.1):
 
 def _anchor(mods, found=True):
     """The next anchoring, answered as the program answers a successful one: with the marks where
-    the board has them, or (found False) with nothing."""
+    the board has them, or (found False) with nothing; the strategy's verdict on them under
+    "verdict" ("" taken)."""
     answer = call(mods, "next-action")
     while answer["action"] != "affine-panel":
         for key in ("1", "2"):
@@ -357,11 +370,20 @@ def _anchor(mods, found=True):
                 call(mods, "set-comp-done", "", answer[key])
         answer = call(mods, "next-action")
     if found is True:
-        call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]])
+        answer["verdict"] = call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]])
     elif found is False:
-        call(mods, "affine-panel-ok")
+        answer["verdict"] = call(mods, "affine-panel-ok")
     else:
-        call(mods, "affine-panel-ok", found)
+        answer["verdict"] = call(mods, "affine-panel-ok", found)
+    return answer
+
+
+def _place_first(mods):
+    """The first part of the pass, every anchoring before it answered with the board's marks."""
+    answer = call(mods, "next-action")
+    while answer["action"] == "affine-panel":
+        assert call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]]) == ""
+        answer = call(mods, "next-action")
     return answer
 
 
@@ -369,41 +391,81 @@ def _near(points, wanted):
     return len(points) == len(wanted) and all(abs(a - b) < 1e-9 for p, q in zip(points, wanted) for a, b in zip(p, q))
 
 
+def _off(point, dx, dy):
+    return [point[0] + dx, point[1] + dy]
+
+
+# Panel 1's marks reported as found: where the board has them, nothing, points that do not pair up
+# with its marks, its two marks swapped (a half turn, which scale alone cannot tell), the whole
+# panel 40 mm off, one mark taken 2.5 mm across the marks' line (a look-alike), or 0.6 mm across it.
+_P1 = [[1.5, 2.0], [30.0, 20.0]]
+_ACROSS = [-18.0 / 33.73, 28.5 / 33.73]  # the unit normal of panel 1's marks' line
+_FOUND_ON_PANEL_1 = {
+    "marks found": [_board(p) for p in _P1],
+    "nothing reported": False,
+    "too few": [[1.0, 2.0]],
+    "not a point": [[1.0, 2.0], ["a", 3]],
+    "not points": "nonsense",
+    "a half turn": [_board(_P1[1]), _board(_P1[0])],
+    "a far shift": [_off(_board(p), 40.0, 0.0) for p in _P1],
+    "a look-alike across the line": [_board(_P1[0]), _off(_board(_P1[1]), 2.5 * _ACROSS[0], 2.5 * _ACROSS[1])],
+    "a mark 0.6 mm across the line": [_board(_P1[0]), _off(_board(_P1[1]), 0.6 * _ACROSS[0], 0.6 * _ACROSS[1])],
+}
+
+
+# The first panel is sought where it was taught. Its marks found are then set against the rest of
+# the board: marks that cannot be paired with the panel's are refused, and panel 1 is sought again.
 # Once a panel is anchored, the next panels' marks are sought where the marks found so far put them
-# ("aims"), the transformation still taken from where they were taught ("pts"); the first panel's
-# where they were taught. Marks that cannot be paired with the panel's teach nothing.
-@pytest.mark.parametrize("found, aimed", [
-    (True, True),
-    (False, False),
-    ([[1.0, 2.0]], False),  # one point for two marks
-    ([[1.0, 2.0], ["a", 3]], False),
-    ("nonsense", False),
-], ids=["marks found", "nothing reported", "too few", "not a point", "not points"])
-def test_later_panels_are_sought_where_the_board_lies(mods, job, found, aimed):
+# ("aims"), the transformation still taken from where they were taught ("pts"), unless that puts a
+# mark farther from where it was taught than the board can lie (a half turn, a far shift): then where
+# taught. Panel 2's marks, found where the board has them, are taken only when they fit one
+# transformation with panel 1's.
+@pytest.mark.parametrize("found, sought, verdict", [
+    ("marks found", "aimed", ""),
+    ("nothing reported", "where taught", ""),
+    ("too few", "refused", None),
+    ("not a point", "refused", None),
+    ("not points", "refused", None),
+    ("a half turn", "where taught", "do not fit the board"),
+    ("a far shift", "where taught", "do not fit the board"),
+    ("a look-alike across the line", "aimed", "do not fit the board"),
+    ("a mark 0.6 mm across the line", "aimed", "do not fit the board"),
+], ids=lambda v: v if isinstance(v, str) else None)
+def test_later_panels_are_sought_where_the_board_lies(mods, job, found, sought, verdict):
     call(mods, "sync", "demo.pcb")
-    first = _anchor(mods, found)
-    assert "aims" not in first and first["pts"] == [[1.5, 2.0], [30.0, 20.0]]
+    first = _anchor(mods, _FOUND_ON_PANEL_1[found])
+    assert first["id"] == 1 and "aims" not in first and first["pts"] == _P1
     second = _anchor(mods)
+    if sought == "refused":
+        assert "panel 1" in first["verdict"]
+        assert second["id"] == 1 and "aims" not in second and second["verdict"] == ""
+        return
+    assert first["verdict"] == ""
     assert second["id"] == 2 and second["pts"] == [[51.5, 2.0], [80.0, 20.0]]
-    if aimed:
-        assert _near(second["aims"], [_board(p) for p in second["pts"]])
+    if sought == "aimed":
+        wanted = [_board(p) for p in second["pts"]]
+        assert ("aims" in second) and (_near(second["aims"], wanted) or found != "marks found")
     else:
         assert "aims" not in second
+    assert verdict in second["verdict"] and ("panel 2" in second["verdict"]) == bool(verdict)
+    # A panel refused is not anchored: it is sought again.
+    assert (_anchor(mods)["id"] == 2) == bool(verdict)
 
 
 # The marks found belong to the pass: a run resumed on the half-made board seeks even its first
-# panel where the board lies (the fit over every mark found, here both panels'); a new pass, and marks
-# taught again since they were found, start from where the marks were taught.
+# panel where the board lies (the fit over every mark found, here both panels'); a new pass, marks
+# taught again since they were found, and a run of a pass that has placed nothing (the board may have
+# been laid in anew) start from where the marks were taught.
 @pytest.mark.parametrize("then, aimed", [
     ("resume", True), ("new pass", False), ("marks taught again", False), ("one panel taught again", True),
+    ("nothing placed", False),
 ])
 def test_marks_found_are_kept_for_the_pass(mods, job, then, aimed):
     call(mods, "sync", "demo.pcb")
-    _anchor(mods)
-    _anchor(mods)
-    answer = call(mods, "next-action")
-    call(mods, "set-comp-placing", "", answer["1"])
-    call(mods, "set-comp-done", "", answer["1"])
+    answer = _place_first(mods)
+    if then != "nothing placed":
+        call(mods, "set-comp-placing", "", answer["1"])
+        call(mods, "set-comp-done", "", answer["1"])
     if then == "new pass":
         call(mods, "set-over", "demo.pcb")
     elif then == "marks taught again":
@@ -412,7 +474,7 @@ def test_marks_found_are_kept_for_the_pass(mods, job, then, aimed):
         sql(job, "UPDATE PCB SET X = X + 0.25 WHERE Name = 'PanelFiducial' AND Value = '1'")
     call(mods, "sync", "demo.pcb")
     again = call(mods, "next-action")
-    assert again["action"] == "affine-panel"
+    assert again["action"] == "affine-panel" and again["id"] == 1
     if aimed:
         assert _near(again["aims"], [_board(p) for p in again["pts"]])
     else:
@@ -423,16 +485,21 @@ def test_marks_found_that_do_not_read_teach_nothing(mods, job):
     call(mods, "sync", "demo.pcb")
     _anchor(mods)
     sql(job, "UPDATE RunJob SET Value = ? WHERE Name = 'Marks'", ('{"1": [[1.5, 2.0, "x", 3], 7], "2": 5}',))
-    assert "aims" not in _anchor(mods)
+    again = _anchor(mods)
+    assert again["id"] == 1 and "aims" not in again  # panel 1 sought again, where it was taught
 
 
+# A panel anchored again (a resumed run) replaces its marks found before with the new ones, as long as
+# they still fit the rest of the board.
 def test_a_panel_anchored_again_replaces_its_marks(mods, job):
     call(mods, "sync", "demo.pcb")
-    first = _anchor(mods, [_board(p, 3.0) for p in [[1.5, 2.0], [30.0, 20.0]]])
-    call(mods, "sync", "demo.pcb")  # resumed: panel 1 anchored again, now where the board lies
-    again = _anchor(mods)
-    assert again["id"] == first["id"] and _near(again["aims"], [_board(p, 3.0) for p in again["pts"]])
-    assert _near(_anchor(mods)["aims"], [_board(p) for p in [[51.5, 2.0], [80.0, 20.0]]])
+    call(mods, "set-comp-done", "", _place_first(mods)["1"])
+    call(mods, "sync", "demo.pcb")
+    moved = [_off(_board(p), 0.05, 0.0) for p in _P1]
+    again = _anchor(mods, moved)
+    assert again["id"] == 1 and again["verdict"] == ""
+    marks = json.loads(sql(job, "SELECT Value FROM RunJob WHERE Name = 'Marks'")[0][0])
+    assert marks["1"] == [t + m for t, m in zip(_P1, moved)] and len(marks["2"]) == 2
 
 
 def test_junk_calls_fail(mods, job):
@@ -540,11 +607,10 @@ def test_sync_names_the_left_out_components_every_time(mods, job, appdir, heads,
 
 def test_a_nozzle_gone_since_sync_stops_the_run_and_keeps_the_row(mods, job, appdir):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
     set_option(appdir, "setting.db", "SystemOptions", "Head1Nozzle", "CN100")  # R1 fits no head now
     set_option(appdir, "setting.db", "SystemOptions", "Head2Nozzle", "CN100")
     set_option(appdir, "setting.db", "SystemOptions", "NozzleBank1", "Empty")
-    assert call(mods, "next-action") == {"action": "pause", "tip": "nozzle-not-find"}
+    assert first_placement(mods) == {"action": "pause", "tip": "nozzle-not-find"}
     assert state_of(job, "R1") == ""
     assert sql(job, "SELECT Value FROM RunJob WHERE Name = 'Pass'") == [("1",)]  # the pass goes on with it
 
@@ -563,8 +629,7 @@ def test_a_job_name_with_a_blank_is_its_own_job(mods, job, workdir, other):
 @pytest.mark.parametrize("answer, state, again", [("done", "Done", []), ("again", "", [0])])
 def test_an_interrupted_placement_is_put_to_the_operator(mods, job, answer, state, again):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    assert first_placement(mods) == {"action": "assemble", "1": 0, "2": 1}
     call(mods, "set-comp-placing", "", 0)  # a crash while R1's part went down
     assert call(mods, "is-over", "demo.pcb") == "false"
     reimport("database")
@@ -635,8 +700,7 @@ def test_a_new_pass_asks_about_a_placement_first(mods, job, path, answer):
 
 def test_a_refused_place_motion_is_a_failed_attempt(mods, job):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    call(mods, "next-action")
+    first_placement(mods)
     call(mods, "set-comp-placing", "", 0)  # the motion refused: "CompErr", no "set-comp-done"
     call(mods, "set-comp-done", "", 1)
     assert call(mods, "next-action") == {"action": "assemble", "1": 0}
@@ -665,8 +729,7 @@ def _failed_call(mods, job):
 @pytest.mark.parametrize("failure", [_locked_record, _failed_call], ids=["locked record", "failed call"])
 def test_a_failed_call_keeps_the_rows_handed_out(mods, job, failure):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    assert first_placement(mods) == {"action": "assemble", "1": 0, "2": 1}
     failure(mods, job)  # R1's part dumped: no "set-comp-done"
     call(mods, "set-comp-done", "", 1)
     assert call(mods, "next-action") == {"action": "assemble", "1": 0}
@@ -724,8 +787,7 @@ def test_handed_out_rows_are_not_taken_over_by_a_job_file_made_anew(mods, job, w
     call(mods, "sync", "other.pcb")
     for _ in range(4):
         call(mods, "sync", "demo.pcb")
-        call(mods, "next-action"), call(mods, "affine-panel-ok")
-        assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+        assert first_placement(mods) == {"action": "assemble", "1": 0, "2": 1}
         reused = change(mods, job, workdir)
         assert call(mods, "next-action")["action"] == then
         assert sql(job, "SELECT max(Attempts) FROM RunComp") == [(0,)]
@@ -794,8 +856,7 @@ def test_rows_to_place_write_nothing(mods, job, appdir, before):
 # counts no failed attempt and is not handed out again; two such rows of one cycle cost no more parts.
 def test_rows_set_aside_during_their_cycle_are_not_tried_again(mods, job):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    assert first_placement(mods) == {"action": "assemble", "1": 0, "2": 1}
     call(mods, "skip-comp", "demo.pcb", 0)
     call(mods, "skip-comp", "demo.pcb", 1)
     answers = run_pass(mods)

@@ -7,7 +7,7 @@ import sqlite3
 
 import pytest
 
-from test_strategy import SQL, call, job, placed, run_pass  # noqa: F401 - job is a fixture
+from test_strategy import SQL, call, first_placement, job, placed, run_pass  # noqa: F401 - job is a fixture
 
 COLUMNS = "Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status"
 # R1 and C1 of panel 1 are placed, R2 of panel 2 (row 3) is being placed when the list is edited.
@@ -82,8 +82,7 @@ GOES_ON = ("false", 4, 5, [("R2", 3)], "placing", [3], "placing", [3, 4])
 ])
 def test_an_edit_between_calls_ends_the_pass_exactly_when_the_rows_change(mods, job, name, expected):
     call(mods, "sync", "demo.pcb")
-    call(mods, "next-action"), call(mods, "affine-panel-ok")
-    assert call(mods, "next-action") == {"action": "assemble", "1": 0, "2": 1}
+    assert first_placement(mods) == {"action": "assemble", "1": 0, "2": 1}
     call(mods, "set-comp-done", "", 0)
     call(mods, "set-comp-done", "", 1)
     call(mods, "set-comp-placing", "", 3)
@@ -169,12 +168,16 @@ def test_a_job_file_with_or_without_the_run_state_is_imported(mods, job, appdir,
 A, P = "assemble", "affine-panel"
 
 
+# Both panels with marks are anchored before the first part (SURVEY), each again before its parts.
+SURVEY = [(P, 1), (P, 2)]
+
+
 @pytest.mark.parametrize("panels, order", [
-    (["2", None, "1", "1.9", "x"], [(P, 1), (A, 1, None), (A, 4, None), (A, None, 2), (A, 3, None), (P, 2),
-                                    (A, 0, None)]),
-    (["2", "10", "1", "2", "1"], [(P, 1), (A, 4, 2), (P, 2), (A, 0, None), (A, 3, None), (A, 1, None)]),
-    ([" 2", "2abc", "-1", "", "3"], [(A, None, 2), (P, 1), (A, 3, None), (P, 2), (A, 0, None), (P, 1),
-                                     (A, 1, None), (A, 4, None)]),
+    (["2", None, "1", "1.9", "x"], SURVEY + [(P, 1), (A, 1, None), (A, 4, None), (A, None, 2), (A, 3, None),
+                                             (P, 2), (A, 0, None)]),
+    (["2", "10", "1", "2", "1"], SURVEY + [(P, 1), (A, 4, 2), (P, 2), (A, 0, None), (A, 3, None), (A, 1, None)]),
+    ([" 2", "2abc", "-1", "", "3"], SURVEY + [(A, None, 2), (P, 1), (A, 3, None), (P, 2), (A, 0, None), (P, 1),
+                                              (A, 1, None), (A, 4, None)]),
 ], ids=["null-and-text", "apart", "blanks-and-suffixes"])
 def test_a_panel_job_places_in_the_order_of_its_panel_numbers(mods, job, panels, order):
     """Panel texts that are not plain numbers order as SQL casts them (NULL first); the rows of a

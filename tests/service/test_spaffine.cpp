@@ -245,35 +245,45 @@ void TestSpAffine::stopDuringTheSecondPoint()
 void TestSpAffine::searchedAtTheAims_data()
 {
     QTest::addColumn<int>("aims"); // how many of the true marks are given as aims
+    QTest::addColumn<QPointF>("miss"); // how far the aims lie from the true marks, mm
     QTest::addColumn<bool>("ok");
-    QTest::newRow("at the points") << 0 << false;
-    QTest::newRow("at the aims") << 2 << true;
-    QTest::newRow("aims for one point of two") << 1 << false;
+    QTest::addColumn<int>("moves"); // -1: not counted
+    const QPointF near(0.01, -0.01);
+    QTest::newRow("at the points") << 0 << near << false << -1;
+    QTest::newRow("at the aims") << 2 << near << true << 2;
+    QTest::newRow("aims for one point of two") << 1 << near << false << 0;
+    QTest::newRow("aims missing by a fifth of a millimetre") << 2 << QPointF(0.15, -0.12) << true << -1;
+    // The mark found lies farther from its aim than a fit can be wrong by: it is not taken.
+    QTest::newRow("aims missing by 0.7 mm") << 2 << QPointF(0.5, 0.5) << false << 1;
 }
 
 // A board 3.1 mm off its taught place, each mark with a neighbour's 7 mm beyond it: seen from the
 // taught point the neighbour's mark lies about as near as its own, and the search stops. Sent where
 // the board lies, the camera finds each mark at once, and the transformation is still the one from
-// the taught points; the aims serve that one run.
+// the taught points; the aims serve that one run. A mark found more than half a millimetre from its
+// aim stops the search at that mark.
 void TestSpAffine::searchedAtTheAims()
 {
     QFETCH(int, aims);
+    QFETCH(QPointF, miss);
     QFETCH(bool, ok);
+    QFETCH(int, moves);
     const QPointF off(0.3, 3.1), neighbour(0, -7);
     const QList<QPointF> truth{Ideal[0] + off, Ideal[1] + off};
     rig->setFiducials(marksAt({truth[0], truth[1], truth[0] + neighbour, truth[1] + neighbour}));
     QList<QPointF> aimed;
     for (int i = 0; i < aims; ++i)
-        aimed << truth[i] + QPointF(0.01, -0.01);
+        aimed << truth[i] + miss;
     QVERIFY(run(Ideal, {}, 30000, aimed));
     QVERIFY(special()->affineAimsGet().isEmpty());
     const QVariantMap out = special()->affineOutGet();
     QCOMPARE(out.value("ok").toBool(), ok);
-    if (aims == 1)
-        QCOMPARE(gantryMoves(rig->services.core()), 0);
-    if (!ok)
+    if (moves >= 0)
+        QCOMPARE(gantryMoves(rig->services.core()), moves);
+    if (!ok) {
+        QCOMPARE(out, QVariantMap({{"ok", false}}));
         return;
-    QCOMPARE(gantryMoves(rig->services.core()), 2);
+    }
     const QVariantList pts = out.value("pts").toList();
     QCOMPARE(pts.size(), 2);
     for (int i = 0; i < 2; ++i) {

@@ -93,20 +93,36 @@ void drawDotGrid(cv::Mat& picture, cv::Point2d centre, double pitch, double diam
         }
 }
 
-void drawMarkRing(cv::Mat& picture, cv::Point2d c, int ink)
+void drawMarkRing(cv::Mat& picture, cv::Point2d c, int ink, double scale)
 {
-    cv::circle(picture, fixed(c), cvRound(60 * kOne), cv::Scalar::all(ink), 10, cv::LINE_AA, kShift);
+    cv::circle(picture, fixed(c), cvRound(60 * scale * kOne), cv::Scalar::all(ink), cvRound(10 * scale), cv::LINE_AA,
+               kShift);
 }
 
-void drawMark(cv::Mat& picture, cv::Point2d c, int grey)
+void drawMark(cv::Mat& picture, cv::Point2d c, int grey, double scale)
 {
     const cv::Scalar ink = cv::Scalar::all(grey);
-    drawMarkRing(picture, c, grey);
-    cv::line(picture, fixed(c + cv::Point2d(-85, 0)), fixed(c + cv::Point2d(85, 0)), ink, 8, cv::LINE_AA, kShift);
-    cv::line(picture, fixed(c + cv::Point2d(0, -85)), fixed(c + cv::Point2d(0, 85)), ink, 8, cv::LINE_AA, kShift);
-    const cv::Point notch[4] = {fixed(c + cv::Point2d(20, -45)), fixed(c + cv::Point2d(45, -45)),
-                                fixed(c + cv::Point2d(45, -20)), fixed(c + cv::Point2d(20, -20))};
+    const int stroke = cvRound(8 * scale);
+    drawMarkRing(picture, c, grey, scale);
+    cv::line(picture, fixed(c + cv::Point2d(-85, 0) * scale), fixed(c + cv::Point2d(85, 0) * scale), ink, stroke,
+             cv::LINE_AA, kShift);
+    cv::line(picture, fixed(c + cv::Point2d(0, -85) * scale), fixed(c + cv::Point2d(0, 85) * scale), ink, stroke,
+             cv::LINE_AA, kShift);
+    const cv::Point notch[4] = {fixed(c + cv::Point2d(20, -45) * scale), fixed(c + cv::Point2d(45, -45) * scale),
+                                fixed(c + cv::Point2d(45, -20) * scale), fixed(c + cv::Point2d(20, -20) * scale)};
     cv::fillConvexPoly(picture, notch, 4, ink, cv::LINE_AA, kShift);
+}
+
+void drawTexture(cv::Mat& picture, cv::Rect area, int amplitude, int cell, bool hatch)
+{
+    area &= cv::Rect(cv::Point(), picture.size());
+    for (int y = area.y; y < area.br().y; ++y)
+        for (int x = area.x; x < area.br().x; ++x) {
+            const bool raised = hatch ? (x + y) / cell % 2 == 0 : (x / cell + y / cell) % 2 == 0;
+            cv::Vec3b& px = picture.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                px[c] = cv::saturate_cast<uchar>(px[c] + (raised ? amplitude : -amplitude));
+        }
 }
 
 void drawRingAndDisc(cv::Mat& picture, cv::Point2d c)

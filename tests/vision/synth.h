@@ -23,13 +23,16 @@ void drawDotGrid(cv::Mat& picture, cv::Point2d centre, double pitch, double diam
                  int ink);
 
 // The origin-style mark (a ring with a cross and a notch, so it has one best place) centred at
-// `centre`, dark on light; a lighter `ink` draws it faintly.
-void drawMark(cv::Mat& picture, cv::Point2d centre, int ink = 30);
+// `centre`, dark on light; a lighter `ink` draws it faintly, a `scale` below 1 smaller.
+void drawMark(cv::Mat& picture, cv::Point2d centre, int ink = 30, double scale = 1);
 // The ring of that mark alone: a look-alike the mark's template matches only in part.
-void drawMarkRing(cv::Mat& picture, cv::Point2d centre, int ink = 30);
+void drawMarkRing(cv::Mat& picture, cv::Point2d centre, int ink = 30, double scale = 1);
 // That ring with a round dot where the mark has its notch: a look-alike matching more of the mark,
 // still only in part.
 void drawRingAndDisc(cv::Mat& picture, cv::Point2d centre);
+// Fine structure of a board (a print texture, a hatched copper pour) over `area`: grey levels raised
+// and lowered by `amplitude` in squares of `cell` pixels, or (`hatch`) in diagonal lines `cell` wide.
+void drawTexture(cv::Mat& picture, cv::Rect area, int amplitude, int cell, bool hatch = false);
 // The template of that mark: `side` x `side` pixels, the mark at its centre, on a plain background.
 cv::Mat markTemplate(int side);
 

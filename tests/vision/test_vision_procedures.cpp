@@ -77,13 +77,19 @@ bool writePicture(const QString& path, const cv::Mat& rgb)
 }
 
 // What a camera and the board do to a mark's picture: grain on the mark itself (grey levels), the
-// mark's ink (30 drawn clearly, lighter faintly), the camera's noise (grey levels) and blur (pixels).
+// mark's ink (30 drawn clearly, lighter faintly), the camera's noise (grey levels) and blur (pixels);
+// the board's fine structure under the look-alike (grey levels up and down, in squares or, hatched,
+// in lines of `cell` pixels); the mark printed smaller than its template (`scale`).
 struct Frame
 {
     double grain = 18;
     int ink = 30;
     double noise = 0;
     double blur = 0;
+    int texture = 0;
+    int cell = 1;
+    bool hatch = false;
+    double scale = 1;
 };
 
 } // namespace
@@ -706,39 +712,59 @@ private slots:
     // alone, or with a dot, reaches MinScore but matches the shape far worse than the mark: it is
     // passed over however near it lies. What a camera adds (noise, blur) changes none of this: a
     // grainy mark that scores far below a crisp pad is still the mark at the centre, and a faint mark
-    // that scores little above a bold ring is still the only place of the mark's whole shape.
+    // that scores little above a bold ring is still the only place of the mark's whole shape. The
+    // board's fine structure is no camera noise: a look-alike on a print texture or a hatched pour
+    // scores as far below a crisp mark as it is seen to, however fine the structure. A mark printed
+    // too small to come within the margin of a full-size pad is passed over like a ring, and the pad
+    // is what the procedure finds: only where the camera was sent can tell them (the search refuses a
+    // place that far from where the board's other marks put it).
     void matchTakesNearestOfLookAlikes_data()
     {
         QTest::addColumn<QPointF>("markAt");
         QTest::addColumn<QPointF>("padAt");
         QTest::addColumn<QString>("lookAlike");
-        QTest::addColumn<bool>("matched");
+        QTest::addColumn<QString>("takes"); // "mark", "look-alike" or "none"
         QTest::addColumn<Frame>("frame");
         const Frame clean;
-        QTest::newRow("pad right") << QPointF(31, 0) << QPointF(204, 0) << "pad" << true << clean;
-        QTest::newRow("pad left, aimed toward it") << QPointF(-31, 4) << QPointF(-204, 4) << "pad" << true << clean;
-        QTest::newRow("pad above") << QPointF(12, -28) << QPointF(12, -201) << "pad" << true << clean;
-        QTest::newRow("pad below, farther") << QPointF(-20, 22) << QPointF(-20, 322) << "pad" << true << clean;
-        QTest::newRow("pad across the centre") << QPointF(31, 0) << QPointF(-173, 0) << "pad" << true << clean;
-        QTest::newRow("pad diagonal") << QPointF(25, 18) << QPointF(240, 233) << "pad" << true << clean;
-        QTest::newRow("mark far, pad twice as far") << QPointF(150, 0) << QPointF(-310, 0) << "pad" << true << clean;
-        QTest::newRow("just apart enough") << QPointF(0, 160) << QPointF(0, -250) << "pad" << true << clean;
-        QTest::newRow("equally near") << QPointF(110, 0) << QPointF(-110, 0) << "pad" << false << clean;
-        QTest::newRow("pad a little nearer") << QPointF(0, 140) << QPointF(0, -125) << "pad" << false << clean;
-        QTest::newRow("within 1.5 times") << QPointF(-120, 0) << QPointF(0, 170) << "pad" << false << clean;
-        QTest::newRow("ring nearer, within 1.5 times") << QPointF(315, 0) << QPointF(0, -228) << "ring" << true << clean;
-        QTest::newRow("ring near, mark far beyond") << QPointF(-140, 330) << QPointF(60, 0) << "ring" << true << clean;
+        QTest::newRow("pad right") << QPointF(31, 0) << QPointF(204, 0) << "pad" << "mark" << clean;
+        QTest::newRow("pad left, aimed toward it") << QPointF(-31, 4) << QPointF(-204, 4) << "pad" << "mark" << clean;
+        QTest::newRow("pad above") << QPointF(12, -28) << QPointF(12, -201) << "pad" << "mark" << clean;
+        QTest::newRow("pad below, farther") << QPointF(-20, 22) << QPointF(-20, 322) << "pad" << "mark" << clean;
+        QTest::newRow("pad across the centre") << QPointF(31, 0) << QPointF(-173, 0) << "pad" << "mark" << clean;
+        QTest::newRow("pad diagonal") << QPointF(25, 18) << QPointF(240, 233) << "pad" << "mark" << clean;
+        QTest::newRow("mark far, pad twice as far") << QPointF(150, 0) << QPointF(-310, 0) << "pad" << "mark" << clean;
+        QTest::newRow("just apart enough") << QPointF(0, 160) << QPointF(0, -250) << "pad" << "mark" << clean;
+        QTest::newRow("equally near") << QPointF(110, 0) << QPointF(-110, 0) << "pad" << "none" << clean;
+        QTest::newRow("pad a little nearer") << QPointF(0, 140) << QPointF(0, -125) << "pad" << "none" << clean;
+        QTest::newRow("within 1.5 times") << QPointF(-120, 0) << QPointF(0, 170) << "pad" << "none" << clean;
+        QTest::newRow("ring nearer, within 1.5 times") << QPointF(315, 0) << QPointF(0, -228) << "ring" << "mark" << clean;
+        QTest::newRow("ring near, mark far beyond") << QPointF(-140, 330) << QPointF(60, 0) << "ring" << "mark" << clean;
         // A camera's noise (grey levels) and blur (pixels); a grainy mark; a faint mark.
         QTest::newRow("grainy mark at the centre, pad near, noise 5") << QPointF(5, -3) << QPointF(-168, -3) << "pad"
-                                                                      << true << Frame{70, 30, 5, 1};
+                                                                      << "mark" << Frame{70, 30, 5, 1};
         QTest::newRow("grainy mark at the centre, pad near, noise 10") << QPointF(5, -3) << QPointF(-168, -3) << "pad"
-                                                                       << true << Frame{70, 30, 10, 1.5};
+                                                                       << "mark" << Frame{70, 30, 10, 1.5};
         QTest::newRow("grainy mark, pads about as near, noise 10") << QPointF(110, 0) << QPointF(-110, 0) << "pad"
-                                                                   << false << Frame{70, 30, 10, 1.5};
+                                                                   << "none" << Frame{70, 30, 10, 1.5};
         QTest::newRow("faint mark far, ring and disc nearer, noise 5") << QPointF(315, 0) << QPointF(0, -228)
-                                                                       << "ring and disc" << true << Frame{0, 160, 5, 1};
+                                                                       << "ring and disc" << "mark" << Frame{0, 160, 5, 1};
         QTest::newRow("faint mark far, ring and disc nearer, noise 10")
-            << QPointF(315, 0) << QPointF(0, -228) << "ring and disc" << true << Frame{0, 145, 10, 1.5};
+            << QPointF(315, 0) << QPointF(0, -228) << "ring and disc" << "mark" << Frame{0, 145, 10, 1.5};
+        // The board's fine structure under the look-alike (grey levels, cell pixels); a mark printed small.
+        QTest::newRow("ring and disc on a print texture, mark farther")
+            << QPointF(400, 0) << QPointF(0, -228) << "ring and disc" << "mark" << Frame{0, 30, 0, 0, 6, 1};
+        QTest::newRow("ring and disc on a hatched pour, mark farther")
+            << QPointF(400, 0) << QPointF(0, -228) << "ring and disc" << "mark" << Frame{0, 30, 0, 0, 6, 1, true};
+        QTest::newRow("ring and disc on a coarser texture, mark farther")
+            << QPointF(400, 0) << QPointF(0, -228) << "ring and disc" << "mark" << Frame{0, 30, 0, 0, 10, 2};
+        QTest::newRow("ring and disc on a strong texture, within 1.5 times")
+            << QPointF(315, 0) << QPointF(0, -228) << "ring and disc" << "mark" << Frame{0, 30, 0, 0, 15, 1};
+        QTest::newRow("ring on a print texture, mark farther")
+            << QPointF(400, 0) << QPointF(0, -228) << "ring" << "mark" << Frame{0, 30, 0, 0, 6, 1};
+        QTest::newRow("mark printed small at the centre, full-size pad near")
+            << QPointF(5, 0) << QPointF(5, -200) << "pad" << "look-alike" << Frame{0, 30, 2, 0, 0, 1, false, 0.95};
+        QTest::newRow("mark printed a little small at the centre, full-size pad near")
+            << QPointF(5, 0) << QPointF(5, -200) << "pad" << "mark" << Frame{0, 30, 2, 0, 0, 1, false, 0.97};
     }
 
     void matchTakesNearestOfLookAlikes()
@@ -746,18 +772,21 @@ private slots:
         QFETCH(QPointF, markAt);
         QFETCH(QPointF, padAt);
         QFETCH(QString, lookAlike);
-        QFETCH(bool, matched);
+        QFETCH(QString, takes);
         QFETCH(Frame, frame);
         const cv::Point2d mark(markAt.x(), markAt.y()), pad(padAt.x(), padAt.y());
         const cv::Point2d centre = axes::pictureCentre(kRaw);
         cv::Mat picture = synth::lightPicture(kRaw, 23);
-        synth::drawMark(picture, centre + mark, frame.ink);
+        synth::drawMark(picture, centre + mark, frame.ink, frame.scale);
         if (lookAlike == "ring")
             synth::drawMarkRing(picture, centre + pad);
         else if (lookAlike == "ring and disc")
             synth::drawRingAndDisc(picture, centre + pad);
         else
             synth::drawMark(picture, centre + pad);
+        if (frame.texture > 0)
+            synth::drawTexture(picture, cv::Rect(cv::Point(centre + pad) - cv::Point(110, 110), cv::Size(220, 220)),
+                               frame.texture, frame.cell, frame.hatch);
         if (frame.blur > 0)
             cv::GaussianBlur(picture, picture, cv::Size(), frame.blur);
         // The grain lies on the mark alone; the camera's noise on the whole frame, the same grey in
@@ -775,8 +804,9 @@ private slots:
         const cv::Mat templ = synth::markTemplate(200);
 
         // The fixture holds, on the scores as seen in grey: the pad alone would win on score, over the
-        // grainy mark by more than the margin of 0.15; a ring reaches MinScore (0.7) but matches much
-        // worse than a mark seen clearly, and about as well as a faint mark (within the margin).
+        // grainy mark by more than the margin of 0.15, and over a mark printed small; a ring reaches
+        // MinScore (0.7) but matches much worse than a mark seen clearly (on its texture too), and about
+        // as well as a faint mark (within the margin).
         cv::Mat score, grey, greyTempl;
         cv::cvtColor(picture, grey, cv::COLOR_RGB2GRAY);
         cv::cvtColor(templ, greyTempl, cv::COLOR_RGB2GRAY);
@@ -790,15 +820,21 @@ private slots:
         const double markScore = scoreAt(mark), padScore = scoreAt(pad);
         const bool hard = frame.noise > 0;
         bool fixture = markScore >= 0.7 && padScore >= 0.7;
-        if (lookAlike == "pad")
+        if (frame.scale < 1) // the mark printed small scores below the pad
+            fixture = fixture && padScore > markScore;
+        else if (frame.texture > 0) // the look-alike on its texture scores clearly worse, as seen
+            fixture = fixture && padScore < markScore - 0.2;
+        else if (lookAlike == "pad")
             fixture = fixture && padScore > markScore + (hard ? 0.15 : 0) && (hard || markScore > 0.8);
         else
             fixture = fixture && (hard ? padScore > markScore - 0.15 : padScore < markScore - 0.2);
         QVERIFY2(fixture, qPrintable(QString("look-alike %1, mark %2").arg(padScore).arg(markScore)));
 
         const Outputs out = match(picture, templ);
-        QCOMPARE(out["Matched"], matched ? 1.0 : 0.0);
-        const cv::Point2d want = matched ? axes::ucamToGantry(mark) : cv::Point2d();
+        QCOMPARE(out["Matched"], takes == "none" ? 0.0 : 1.0);
+        const cv::Point2d want = takes == "mark"         ? axes::ucamToGantry(mark)
+                                 : takes == "look-alike" ? axes::ucamToGantry(pad)
+                                                         : cv::Point2d();
         QVERIFY2(std::abs(out["CenterX"] - want.x) < 0.5 && std::abs(out["CenterY"] - want.y) < 0.5,
                  qPrintable(QString("%1, %2").arg(out["CenterX"]).arg(out["CenterY"])));
     }

@@ -924,6 +924,38 @@ private slots:
         QTRY_VERIFY(root->ending->active() || root->standby->active());
     }
 
+    // Marks found that the strategy cannot set against the rest of the board (they do not fit it, or
+    // the call failed) anchor nothing: the run stops as for marks not found, the board's transformation
+    // left as it was.
+    void anchoringRefused_data()
+    {
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("marks that do not fit the board") << "'the marks found on panel 1 do not fit the board'";
+        QTest::newRow("a failed call") << "'raise'";
+    }
+
+    void anchoringRefused()
+    {
+        QFETCH(QString, verdict);
+        QVERIFY(toStandby("a.pcb"));
+        assembly()->affineAngleSet(0);
+        special()->affineOutSet({{"ok", true},
+                                 {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
+                                 {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
+                                 {"affineAngle", 0.5}});
+        StrategyDouble::queue("affine-panel-ok", verdict);
+        QVERIFY(runWith("{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2], [3.5, 4]], 'tmp': ['', '']}"));
+        QTest::qWait(50);
+        journal->lines.clear();
+        special()->affineBusySet(false);
+        QTRY_COMPARE(journal->lines.mid(0, 3),
+                     (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!"}));
+        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
+        QCOMPARE(assembly()->affineAngleGet(), 0.0);
+        QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
+        QTRY_VERIFY(root->ending->active() || root->standby->active());
+    }
+
     void resultLogging_data()
     {
         QTest::addColumn<QString>("state");

@@ -5,6 +5,7 @@
 #include "runrig.h"
 #include "spaffine.h"
 #include "specialsrv.h"
+#include "logcapture.h"
 #include "sqlfile.h"
 #include "sqlmodel.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 
 #include <cmath>
 
@@ -52,36 +54,65 @@ const worktest::PanelMarks Marks{{{160, 100}, {290, 200}}, {{170, 190}, {280, 11
 
 double apart(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-// A board of 190 x 123 mm cut into 3 x 2 panels (1-3 the lower row), taught with its lower left
-// corner at (160, 90) and its upper row shifted sideways by `rowShift`. Each panel has two marks on
-// its left edge, 3.5 mm in from its corners, so with the rows in line a lower panel's upper mark and
-// the upper panel's lower one lie 7 mm apart; twelve pads each. `pose` is where the run finds it.
+// A board cut into panels, `columns` to a row (panel 1 at the lower left, the lower row first), taught
+// with its lower left corner at `corner` and each row after the first shifted sideways by `rowShift`.
+// Each panel has two marks (`marks`, from the panel's lower left corner) and twelve pads in rows of
+// four, `pitch` apart from `firstPad`. `pose` is where the run finds it.
 struct PanelBoard
 {
-    static constexpr double Width = 190.0 / 3, Height = 123.0 / 2;
+    struct Layout
+    {
+        int columns, panels;
+        QSizeF panel;
+        QPointF corner;
+        double rowShift;
+        std::array<QPointF, 2> marks;
+        QPointF firstPad, pitch;
+        const char* pads; // the designators' first letter
+    };
+    // 190 x 123 mm in 3 x 2 panels from (160, 90), each panel's two marks on its left edge 3.5 mm in
+    // from its corners: with the rows in line a lower panel's upper mark and the upper panel's lower
+    // one lie 7 mm apart.
+    static Layout threeByTwo(double rowShift)
+    {
+        const QSizeF panel(190.0 / 3, 123.0 / 2);
+        return {3, 6, panel, {160, 90}, rowShift, {QPointF(3.5, 3.5), QPointF(3.5, panel.height() - 3.5)},
+                {14, 12}, {12, 16}, "P"};
+    }
+    // Two panels of 45 x 35 mm side by side from (170, 100), each panel's marks on its diagonal, 3.5 mm
+    // in from its corners and 42.2 mm apart.
+    static Layout pair()
+    {
+        return {2, 2, {45, 35}, {170, 100}, 0, {QPointF(3.5, 3.5), QPointF(37.5, 28.5)}, {9, 9}, {8, 7}, "Q"};
+    }
+
     static constexpr int Pads = 12;
     // From the centre of the picture the marks are matched in to its edge, mm: the top camera's
     // preview, 1400 pixels square at 0.015 mm a pixel.
     static constexpr double Sight = 1400 * 0.015 / 2;
     servicetest::BoardPose pose;
 
-    PanelBoard(double rowShift, const servicetest::BoardPose& pose) : pose(pose)
+    PanelBoard(const Layout& layout, const servicetest::BoardPose& pose) : pose(pose)
     {
-        for (int panel = 1; panel <= 6; ++panel) {
-            const int row = (panel - 1) / 3;
-            const QPointF corner(160 + (panel - 1) % 3 * Width + row * rowShift, 90 + row * Height);
-            marks.push_back({corner + QPointF(3.5, 3.5), corner + QPointF(3.5, Height - 3.5)});
+        std::vector<QPointF> corners;
+        for (int panel = 1; panel <= layout.panels; ++panel) {
+            const int row = (panel - 1) / layout.columns;
+            const QPointF corner = layout.corner + QPointF((panel - 1) % layout.columns * layout.panel.width() + row * layout.rowShift,
+                                                           row * layout.panel.height());
+            corners.push_back(corner);
+            marks.push_back({corner + layout.marks[0], corner + layout.marks[1]});
             panelNames.push_back(QByteArray::number(panel));
             for (int i = 0; i < Pads; ++i)
-                names.push_back("P" + QByteArray::number(panel) + "-" + QByteArray::number(i + 1));
+                names.push_back(layout.pads + QByteArray::number(panel) + "-" + QByteArray::number(i + 1));
         }
-        for (int panel = 1; panel <= 6; ++panel)
+        for (int panel = 1; panel <= layout.panels; ++panel)
             for (int i = 0; i < Pads; ++i) {
-                const QPointF corner = marks[panel - 1][0] - QPointF(3.5, 3.5);
+                const QPointF at = corners[panel - 1] + layout.firstPad
+                                   + QPointF(layout.pitch.x() * (i % 4), layout.pitch.y() * (i / 4));
                 const bool left = i % 2 == 0;
                 rows.push_back({names[(panel - 1) * Pads + i].constData(), "TST-SENSOR",
-                                left ? "LeftStack05" : "RightStack03", left ? 4 : 2, corner.x() + 14 + 12 * (i % 4),
-                                corner.y() + 12 + 16 * (i / 4), 0, panelNames[panel - 1].constData(), "False"});
+                                left ? "LeftStack05" : "RightStack03", left ? 4 : 2, at.x(), at.y(), 0,
+                                panelNames[panel - 1].constData(), "False"});
             }
     }
 
@@ -99,6 +130,13 @@ struct PanelBoard
                         return false;
         }
         return true;
+    }
+
+    // The unit normal of panel `panel`'s marks' line, turned from it toward +Y.
+    QPointF across(int panel) const
+    {
+        const QPointF d = marks[panel - 1][1] - marks[panel - 1][0];
+        return QPointF(-d.y(), d.x()) / std::hypot(d.x(), d.y());
     }
 
     std::vector<QByteArray> names, panelNames;
@@ -868,7 +906,8 @@ private slots:
         rig->mark.setHidden(false);
     }
 
-    // Each panel's marks sought where the marks found before put the board. On a board lying 1.1
+    // Each panel's marks sought where the marks found before put the board, every panel's before the
+    // first part goes down (panel 1's again then, right before its parts). On a board lying 1.1
     // degrees and 0.6 mm off its taught pose, panel 6's lower mark lies 3.2 mm from where it was
     // taught and 4.1 mm from panel 3's upper mark, so sought there it is told from neither. With the
     // upper row shifted 18 mm to the right and the board turned 4 degrees the other way, panel 6's
@@ -890,7 +929,7 @@ private slots:
         QFETCH(double, degrees);
         QFETCH(QPointF, shift);
         // turned about the board's taught corner, next to panel 1's marks
-        const PanelBoard job(rowShift, {degrees, shift, {160, 90}});
+        const PanelBoard job(PanelBoard::threeByTwo(rowShift), {degrees, shift, {160, 90}});
         QVERIFY(job.seenWhereTaught(1));
         const std::vector<int> later{2, 3, 4, 5, 6};
         QVERIFY(std::any_of(later.begin(), later.end(), [&job](int p) { return !job.seenWhereTaught(p); }));
@@ -908,12 +947,19 @@ private slots:
             double& worst = missed[work()->currentPanelNumGet()];
             worst = std::max(worst, apart(search->pos, mark));
         });
+        // how many anchorings were made when the first part went down
+        int anchoredFirst = -1;
+        auto placing = connect(AssembleEvent::AssembleEventSolo.get(), &AssembleEvent::placingChanged, this, [&](int head) {
+            if (head != 0 && anchoredFirst < 0)
+                anchoredFirst = run->dialogs.count("block 锚定...");
+        });
         enterWork("panels.pcb");
         run->pressRun();
         const bool ended = waitUntil([this]() {
             return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
         }, 240000);
         disconnect(aiming);
+        disconnect(placing);
         QVERIFY2(ended && run->dialogs.contains("info 工作完成"),
                  qPrintable(QString("%1 placed, on panel %2: %3")
                                 .arg(placedOnPads(job.rows, job.pose).size())
@@ -932,6 +978,77 @@ private slots:
         for (int panel = 2; panel <= 6; ++panel)
             QVERIFY2(missed[panel] < 0.05, qPrintable(QString("panel %1 missed by %2 mm").arg(panel).arg(missed[panel])));
         QVERIFY(!run->dialogs.contains("warning 锚定拼板失败!"));
+        // every panel anchored before the first part went down; each again before its own parts
+        QCOMPARE(anchoredFirst, 7);
+        QCOMPARE(run->dialogs.count("block 锚定..."), 12);
+    }
+
+    // A board is one rigid body: a panel whose marks found do not fit it stops the run before a part of
+    // the board goes down, whichever panel's mark was taken wrong.
+    // "look-alike on panel 2": panel 2's second mark printed 1.0 mm wide (it matches the 1.2 mm
+    // template worse than a full-size pad does, by more than the margin) and a full-size round pad
+    // 3 mm from it across the marks' line (which turns the panel's fit and leaves its scale). Sought
+    // where panel 1's marks put it, the mark lies at the aim and the pad 3 mm off: the pad is not
+    // taken.
+    // "wrong first anchoring": a full-size look-alike where panel 1's second mark was taught, the mark
+    // itself 2.5 mm across the marks' line (the board came in turned 3.4 degrees about panel 1's first
+    // mark). Panel 1 takes the look-alike, which two marks cannot tell; panel 2's marks then lie
+    // millimetres from where that fit puts them.
+    void oneRigidBoard_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("look-alike on panel 2") << "look-alike on panel 2";
+        QTest::newRow("wrong first anchoring") << "wrong first anchoring";
+    }
+
+    void oneRigidBoard()
+    {
+        QFETCH(QString, fault);
+        PanelBoard job(PanelBoard::pair(), {});
+        const bool first = fault == "wrong first anchoring";
+        const QPointF taught = job.marks[0][1];
+        const double turn = first ? qRadiansToDegrees(std::atan2(2.5, apart(job.marks[0][0], taught))) : 0.9;
+        job.pose = first ? servicetest::BoardPose{turn, {0, 0}, job.marks[0][0]}
+                         : servicetest::BoardPose{turn, {0.3, -0.2}, {215, 117.5}};
+        constexpr double Printed = 1.2; // the marks' width, mm, and the job's template's
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads + 4, pitch));
+        QVERIFY(run->makeJob("pair.pcb", job.rows, job.marks, job.pose));
+        QVERIFY(testkit::execOn(run->workDir() + "pair.pcb",
+                                {QString("UPDATE PCB SET Type = '%1' WHERE Name = 'PanelFiducial'")
+                                     .arg(servicetest::fiducialText(Printed))}));
+        std::vector<sim::CameraWorld::Mark> drawn;
+        for (const QList<QPointF>& marks : job.marks)
+            for (const QPointF& m : marks)
+                drawn.push_back({job.pose(m).x(), job.pose(m).y(), Printed});
+        if (first) {
+            drawn.push_back({taught.x(), taught.y(), Printed});
+        } else {
+            drawn[3].diameter = 1.0;
+            const QPointF pad = job.pose(job.marks[1][1] + 3 * job.across(2));
+            drawn.push_back({pad.x(), pad.y(), Printed});
+        }
+        rig->setFiducials(drawn);
+        enterWork("pair.pcb");
+        testkit::LogCapture log;
+        run->pressRun();
+        const bool ended = waitUntil([this]() {
+            return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
+        }, 120000);
+        QVERIFY2(ended && run->dialogs.contains("warning 锚定拼板失败!"),
+                 qPrintable(QString("%1 placed: %2").arg(onBoard()).arg(run->shown())));
+        QVERIFY(run->inStandby(60000));
+        QCOMPARE(onBoard(), size_t(0));
+        QVERIFY(run->dialogs.filter("result").isEmpty());
+        // the panel and how far its mark lay from where the board's marks put it
+        QVERIFY2(log.has("work: panel 2 not anchored"), qPrintable(log.all()));
+        const QRegularExpression distance("mark (\\d) found (\\d+\\.\\d+) mm from where the marks found before put it");
+        const QRegularExpressionMatch found = distance.match(log.all());
+        QVERIFY2(found.hasMatch() && found.captured(2).toDouble() > 2 && found.captured(2).toDouble() < 7,
+                 qPrintable(log.all()));
+        if (DatabaseEvent::dbEventSolo->logWriteGet())
+            QCOMPARE(run->logWith("Abort", "MarkFail"), 1);
     }
 
     // Run A, then B, then A: each time the job on screen is the one placed.
@@ -971,8 +1088,9 @@ private slots:
         prepareJob();
         enterWork();
         run->pressRun();
-        // the second anchoring: panel 1 is placed and no part is held
-        QVERIFY2(waitUntil([this]() { return run->dialogs.count("block 锚定...") == 2; }, 120000), qPrintable(run->shown()));
+        // panel 2 anchored before its parts (both panels were, then each again before its parts): panel 1
+        // is placed and no part is held
+        QVERIFY2(waitUntil([this]() { return run->dialogs.count("block 锚定...") == 4; }, 120000), qPrintable(run->shown()));
         run->logKey("Abort");
         work()->workStateSet("init");  // the work page's abort button
         QVERIFY(run->inStandby(60000));

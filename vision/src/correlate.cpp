@@ -116,25 +116,71 @@ cv::Point2d centreOf(const Match& m, cv::Size templ)
     return m.topLeft + cv::Point2d((templ.width - 1) / 2.0, (templ.height - 1) / 2.0);
 }
 
-void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found, double minScore)
+namespace {
+
+constexpr double kSmooth = 1.5;         // the blur fine detail is measured against, pixels
+const int kSmoothSide = 2 * cvCeil(4 * kSmooth) + 1;
+constexpr double kStrokeShare = 0.05;   // detail of the template's range that marks a stroke
+constexpr double kOneDeviation = 0.6827; // share of a normal noise within one deviation of its mean
+
+// What the picture holds finer than the blur: noise, and the edges of what is drawn.
+cv::Mat fineDetail(const cv::Mat& pixels)
 {
-    // Second differences in both directions: flat ground and straight ramps answer 0, white noise
-    // of deviation s answers with deviation 6 s.
-    static const cv::Matx33f kSecond(1, -2, 1, -2, 4, -2, 1, -2, 1);
-    constexpr double kMedianOfNormal = 0.6745; // median of |x| for x normal with deviation 1
+    cv::Mat smooth;
+    cv::GaussianBlur(pixels, smooth, cv::Size(kSmoothSide, kSmoothSide), kSmooth, kSmooth, cv::BORDER_REFLECT);
+    return pixels - smooth;
+}
+
+// The deviation fineDetail gives white noise of deviation 1. No texture of any fineness comes out
+// stronger than it is (the filter passes no frequency above 1).
+double whiteGain()
+{
+    const cv::Mat g = cv::getGaussianKernel(kSmoothSide, kSmooth, CV_64F);
+    const double centre = g.at<double>(kSmoothSide / 2), squares = cv::norm(g, cv::NORM_L2SQR);
+    return std::sqrt(1 - 2 * centre * centre + squares * squares);
+}
+
+// Where the template is plain (non-zero): away from its strokes by the filter's reach, so that the
+// picture there shows what it adds to the mark, not the mark's own edges.
+cv::Mat plainOf(const cv::Mat& templ)
+{
+    cv::Mat t;
+    templ.convertTo(t, CV_32F);
+    double low, high;
+    cv::minMaxLoc(t, &low, &high);
+    cv::Mat strokes = cv::abs(fineDetail(t)) > kStrokeShare * (high - low);
+    const int reach = cvCeil(3 * kSmooth);
+    cv::dilate(strokes, strokes, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * reach + 1, 2 * reach + 1)));
+    return strokes == 0;
+}
+
+} // namespace
+
+void weighNoise(const cv::Mat& image, const cv::Mat& templ, std::vector<Match>& found, double minScore)
+{
+    static const double gain = whiteGain();
+    const cv::Mat plain = plainOf(templ);
     const cv::Rect all(0, 0, image.cols, image.rows);
     for (Match& m : found) {
-        const cv::Rect window = cv::Rect(cv::Point(cvRound(m.topLeft.x), cvRound(m.topLeft.y)), templ) & all;
+        const cv::Point corner(cvRound(m.topLeft.x), cvRound(m.topLeft.y));
+        const cv::Rect window = cv::Rect(corner, templ.size()) & all;
         if (m.score < minScore || m.score <= 0 || window.width < 3 || window.height < 3)
             continue;
-        cv::Mat pixels, second;
+        cv::Mat pixels;
         image(window).convertTo(pixels, CV_32F);
-        cv::filter2D(pixels, second, CV_32F, kSecond);
-        const cv::Mat magnitude = cv::abs(second(cv::Rect(1, 1, window.width - 2, window.height - 2)));
-        std::vector<float> response(magnitude.begin<float>(), magnitude.end<float>());
-        auto middle = response.begin() + response.size() / 2;
-        std::nth_element(response.begin(), middle, response.end());
-        const double noise = *middle / (6 * kMedianOfNormal);
+        const cv::Mat detail = cv::abs(fineDetail(pixels));
+        const cv::Mat away = plain(window - corner);
+        // A template that is nearly all strokes leaves too little plain ground: the whole window.
+        const bool enough = cv::countNonZero(away) * 4 >= int(away.total());
+        std::vector<float> response;
+        response.reserve(detail.total());
+        for (int y = 0; y < detail.rows; ++y)
+            for (int x = 0; x < detail.cols; ++x)
+                if (!enough || away.at<uchar>(y, x))
+                    response.push_back(detail.at<float>(y, x));
+        auto cut = response.begin() + std::ptrdiff_t(kOneDeviation * (response.size() - 1));
+        std::nth_element(response.begin(), cut, response.end());
+        const double noise = *cut / gain;
         cv::Scalar mean, deviation;
         cv::meanStdDev(pixels, mean, deviation);
         const double variance = deviation[0] * deviation[0];

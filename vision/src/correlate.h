@@ -30,11 +30,16 @@ std::vector<Match> candidates(const cv::Mat& image, const cv::Mat& templ, int co
 // Each place's correlation as it would be without the picture's noise there (Match::clean). Noise
 // that does not follow the template lowers a place's score by the share of the window's variance it
 // takes: the score divided by sqrt(1 - noise variance / window variance). The noise is measured in
-// the window itself, from the median response of a second-difference filter (a mark's edges are too
-// few of the window's pixels to move the median), so a faint or grainy mark is weighed by its shape,
-// not by how clearly the camera saw it. Places scoring below `minScore` compete on nothing and are
-// left unweighed.
-void weighNoise(const cv::Mat& image, cv::Size templ, std::vector<Match>& found, double minScore);
+// the window itself, on the ground the template leaves plain (away from its strokes, where a mark
+// shows no edge of its own), as what the picture holds finer than a slight blur: its deviation read
+// from the 68th percentile of that detail's size, one deviation of a normal noise, so that a
+// look-alike's few edges there do not move it. A faint or grainy mark is thus weighed by its shape,
+// not by how clearly the camera saw it. The board's fine structure (a print texture, a hatched pour)
+// counts no more than the variance it truly adds: the blur's remainder passes no fineness above its
+// strength, and a two-level pattern reads at its own deviation, so a look-alike on it is lifted by
+// little more than what the structure took. Places scoring below `minScore` compete on nothing and
+// are left unweighed.
+void weighNoise(const cv::Mat& image, const cv::Mat& templ, std::vector<Match>& found, double minScore);
 // The place meant among `found`: of those reaching `minScore` and matching within `margin` of the
 // best, the one whose template centre lies nearest `aim`, the point the camera was sent to. A
 // look-alike beside the mark would otherwise win on a better score and pull the camera off the mark,

@@ -37,9 +37,9 @@ void matchBody(Context& ctx)
     const double margin = ctx.constantReal("Margin", 0.15);
     const cv::Point2d centre = axes::pictureCentre(image.size());
 
-    const cv::Mat grey = correlate::grey(image);
-    std::vector<correlate::Match> found = correlate::candidates(grey, correlate::grey(templ), kCandidates);
-    correlate::weighNoise(grey, templ.size(), found, minScore);
+    const cv::Mat grey = correlate::grey(image), greyTempl = correlate::grey(templ);
+    std::vector<correlate::Match> found = correlate::candidates(grey, greyTempl, kCandidates);
+    correlate::weighNoise(grey, greyTempl, found, minScore);
     const correlate::Choice choice = correlate::nearest(found, templ.size(), centre, minScore, apart, margin);
     const correlate::Match* chosen = choice.chosen();
 
