@@ -667,8 +667,8 @@ def _held_seen_points(db):
         return []
     cells = {}
     for row in db.execute("SELECT [X], [Y] FROM [Component]"):
-        x, y = base.to_float(row["X"], math.nan), base.to_float(row["Y"], math.nan)
-        if math.isfinite(x) and math.isfinite(y):
+        x, y = base.stored_number(row["X"]), base.stored_number(row["Y"])
+        if x is not None and y is not None:
             cells.setdefault((math.floor(x / BOARD_MARGIN), math.floor(y / BOARD_MARGIN)), []).append((x, y))
 
     def held(point):

@@ -31,7 +31,7 @@ import base
 from board import (board_changed, board_outline, correction, fold_angle, generate_comps,  # noqa: F401
                    seen, taught, update_fiducial_list, update_panel_list, update_panel_unit, update_pcb_theta)
 from base import refused as _refused
-from file import edit_db as _job, run_file as _job_path
+from file import RUN_STATE_EXTRAS, RUN_STATE_TABLES, edit_db as _job, run_file as _job_path
 
 # Measured widths below this (mm) mean that no nozzle is mounted.
 EMPTY_WIDTH = 0.05
@@ -877,10 +877,8 @@ _RUN_STATE_STATEMENTS = _statements(RUN_STATE_SQL)
 # every edit that can change what the pass compares (rows of Component or RunComp added or removed,
 # a rowid or designator changed) or the order of the rows (a panel changed): while that count and
 # the schema are as they were at the last comparison, the lists still agree; while they are as when
-# the rows were read, the rows are still those.
-RUN_STATE_EXTRAS = frozenset({"RunComp_state", "RunPCB_name", "RunComponent_footprint",
-                              "RunEdit_compInsert", "RunEdit_compDelete", "RunEdit_compUpdate",
-                              "RunEdit_runInsert", "RunEdit_runDelete", "RunEdit_runUpdate"})
+# the rows were read, the rows are still those. Their names: file.RUN_STATE_EXTRAS, which the job
+# import checks too.
 
 # Values of RunJob: the pass in progress ("1"), the current panel, the panel anchored for its parts
 # ("" none), the service action awaiting its completion verb, whether the origin was corrected (for
@@ -1105,7 +1103,7 @@ class _Run:
     def _run_state_missing(self):
         """Whether a table, index or trigger of the run state is missing (reading the schema costs
         less than running the script that makes them)."""
-        names = sorted(RUN_STATE_EXTRAS | {"RunComp", "RunJob"})
+        names = sorted(RUN_STATE_EXTRAS | RUN_STATE_TABLES)
         found = self.db.execute("SELECT count(*) FROM sqlite_master WHERE name IN (%s)" % ",".join("?" * len(names)),
                                 names).fetchone()[0]
         return found != len(names)
@@ -1632,10 +1630,10 @@ class _Strategy:
         SELECT min((SELECT c.rowid FROM Component c INDEXED BY RunComponent_footprint CROSS JOIN RunComp r
                     LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint
                     WHERE c.Footprint = f.Name AND c.Panel IS ? AND c.rowid != ? AND r.CompRowid = c.rowid
-                      AND r.State = '' AND IFNULL(c.Skip, '') != 'True' AND IFNULL(m.Skip, '') != 'True'
+                      AND r.State = '' AND %s
                     ORDER BY c.rowid LIMIT 1))
         FROM library.FootprintLib f WHERE instr(';' || f.NozzleTypes || ';', ';' || ? || ';') > 0
-    """
+    """ % PLACED
 
     def _mate(self, comp, nozzle):
         run, panel = self.run, comp["Panel"] or ""

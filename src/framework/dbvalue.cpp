@@ -39,21 +39,24 @@ std::optional<double> DbValue::toNumber(const QVariant& value)
     return v;
 }
 
-std::optional<double> DbValue::toNumber(const QVariant& value, double blank)
-{
-    return isBlank(value) ? std::optional<double>(blank) : toNumber(value);
-}
-
-bool DbValue::isBlank(const QVariant& value)
+namespace {
+// NULL, or a text of blanks only.
+bool isBlank(const QVariant& value)
 {
     return value.isNull() || (value.type() == QVariant::String && value.toString().trimmed().isEmpty());
+}
+}
+
+std::optional<double> DbValue::toNumber(const QVariant& value, std::optional<double> blank)
+{
+    return blank && isBlank(value) ? blank : toNumber(value);
 }
 
 QString DbValue::noNumbers(const QVariantMap& row, const QStringList& columns, std::optional<double> blank)
 {
     QStringList none;
     for (const QString& column : columns)
-        if (!(blank ? toNumber(row.value(column), *blank) : toNumber(row.value(column))))
+        if (!toNumber(row.value(column), blank))
             none << column;
     return none.join(QStringLiteral(", "));
 }

@@ -18,11 +18,9 @@ QString text(const QVariant& value);
 // number, or the text of one in plain decimal with blanks around it allowed; empty and NULL are no
 // numbers, nor are "nan", "inf" and "1_0". The Python modules read alike (base.stored_number).
 std::optional<double> toNumber(const QVariant& value);
-// The same, with a blank value (NULL, or a text of blanks only) read as `blank`: where a blank means a
-// number (a rotation left blank is 0 degrees).
-std::optional<double> toNumber(const QVariant& value, double blank);
-// NULL, or a text of blanks only.
-bool isBlank(const QVariant& value);
+// The same, with a blank value (NULL, or a text of blanks only) read as `blank` where one is given:
+// where a blank means a number (a rotation left blank is 0 degrees).
+std::optional<double> toNumber(const QVariant& value, std::optional<double> blank);
 // Which of `columns` of `row` hold no number (toNumber, a blank read as `blank` where one is given),
 // as "X, Y"; empty when all do. What a refusal to move by them names.
 QString noNumbers(const QVariantMap& row, const QStringList& columns, std::optional<double> blank = std::nullopt);

@@ -1,5 +1,6 @@
 #include "boardoutline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,19 +26,19 @@ BoardOutline::BoardOutline(const QVariantList& outline)
 {
     for (const QVariant& r : outline) {
         const QVariantList region = r.toList();
-        readable = !region.isEmpty();
-        for (int i = 0; readable && i < region.size(); ++i) {
+        std::vector<Strip> strips;
+        for (const QVariant& s : region) {
             double n[6];
-            readable = readStrip(region.at(i), n);
-            if (readable)
-                strips.push_back({n[0], n[1], n[2], n[3], n[4], n[5]});
+            if (!readStrip(s, n))
+                break;
+            strips.push_back({n[0], n[1], n[2], n[3], n[4], n[5]});
         }
-        if (!readable) {
-            strips.clear();
-            ends.clear();
+        if (region.isEmpty() || strips.size() != size_t(region.size())) {
+            readable = false;
+            regions.clear();
             return;
         }
-        ends.push_back(strips.size());
+        regions.push_back(std::move(strips));
     }
 }
 
@@ -45,16 +46,9 @@ bool BoardOutline::holds(QPointF p) const
 {
     if (!readable)
         return false;
-    if (ends.empty())
+    if (regions.empty())
         return true;
-    size_t begin = 0;
-    for (size_t end : ends) {
-        bool inside = true;
-        for (size_t i = begin; inside && i < end; ++i)
-            inside = strips[i].holds(p);
-        if (inside)
-            return true;
-        begin = end;
-    }
-    return false;
+    return std::any_of(regions.begin(), regions.end(), [p](const std::vector<Strip>& region) {
+        return std::all_of(region.begin(), region.end(), [p](const Strip& s) { return s.holds(p); });
+    });
 }

@@ -24,9 +24,7 @@ public:
 
     bool holds(QPointF p) const;
     // Whether any region bounds the board (false: every position passes).
-    bool bounded() const { return !ends.empty() || !readable; }
-
-    static bool holds(const QVariantList& outline, QPointF p) { return BoardOutline(outline).holds(p); }
+    bool bounded() const { return !regions.empty() || !readable; }
 
 private:
     struct Strip
@@ -38,7 +36,6 @@ private:
             return along >= low && along <= high;
         }
     };
-    std::vector<Strip> strips;
-    std::vector<size_t> ends; // each region's strips end here in `strips`
+    std::vector<std::vector<Strip>> regions;
     bool readable = true;
 };

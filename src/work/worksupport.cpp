@@ -94,7 +94,7 @@ double cell(SqlModel* m, int row, int column, std::optional<double> blank = std:
     if (column < 0)
         return qQNaN();
     const QVariant v = m->data(m->index(row, column));
-    return (blank ? DbValue::toNumber(v, *blank) : DbValue::toNumber(v)).value_or(qQNaN());
+    return DbValue::toNumber(v, blank).value_or(qQNaN());
 }
 }
 

@@ -385,7 +385,7 @@ void TestRunPy::storedNumbersReadAlike()
 {
     QFETCH(QVariant, stored);
     for (const std::optional<double> blank : {std::optional<double>(), std::optional<double>(0.0)}) {
-        const std::optional<double> program = blank ? DbValue::toNumber(stored, *blank) : DbValue::toNumber(stored);
+        const std::optional<double> program = DbValue::toNumber(stored, blank);
         const QVariant modules = RunPy::callFunc("base.stored_number", blank ? QVariantList{stored, *blank} : QVariantList{stored});
         const QVariant expected = program ? QVariant(*program) : QVariant(QStringLiteral("None"));
         QVERIFY2(same(modules, expected), qPrintable(describe(modules) + " != " + describe(expected)));

@@ -62,7 +62,7 @@ private slots:
         QFETCH(QVariantList, outline);
         QFETCH(QPointF, point);
         QFETCH(bool, holds);
-        QCOMPARE(BoardOutline::holds(outline, point), holds);
+        QCOMPARE(BoardOutline(outline).holds(point), holds);
     }
 };
 

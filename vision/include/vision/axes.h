@@ -90,10 +90,8 @@ PictureGeometry dcamGeometry(cv::Size raw, double dcamRotation);
 
 cv::Point2d pictureCentre(cv::Size picture);
 
-// Top camera: an offset measured in the picture (pixels, x right, y down) along gantry X and Y, and
-// back; the same sign change both ways.
+// Top camera: an offset measured in the picture (pixels, x right, y down) along gantry X and Y.
 inline cv::Point2d ucamToGantry(cv::Point2d picture) { return {picture.x, -picture.y}; }
-inline cv::Point2d ucamToPicture(cv::Point2d gantry) { return {gantry.x, -gantry.y}; }
 // Top camera: a turn measured in the picture (degrees from +x toward +y) in the gantry's sense
 // (from +X toward +Y).
 inline double ucamAngleToGantry(double pictureDegrees) { return -pictureDegrees; }
