@@ -170,8 +170,16 @@
 <context>
     <name>EditCoordinateCorrection</name>
     <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
+    </message>
+    <message>
         <source>该元件已选择!</source>
         <translation>This component is already chosen!</translation>
+    </message>
+    <message>
+        <source>%1 的 %2 不是有效数字, 无法校正!</source>
+        <translation>%2 of %1 is not a valid number, cannot correct!</translation>
     </message>
     <message>
         <source>校正成功!</source>
@@ -180,6 +188,14 @@
     <message>
         <source>校正失败!</source>
         <translation>Correction failed!</translation>
+    </message>
+    <message>
+        <source>%1: 偏离 %2 mm</source>
+        <translation>%1: %2 mm off</translation>
+    </message>
+    <message>
+        <source>校正失败! 以下元件的示教位置与所在拼板的整体移动相差超过 %1 mm, 请重新示教, 未作任何校正:</source>
+        <translation>Correction failed! The taught positions of these components lie more than %1 mm off the move of their panel; teach them again. Nothing was corrected:</translation>
     </message>
     <message>
         <source>坐标校正</source>
@@ -696,6 +712,10 @@
     <message>
         <source>添加失败!</source>
         <translation>Add failed!</translation>
+    </message>
+    <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
     </message>
     <message>
         <source>显示:</source>
@@ -2929,6 +2949,14 @@
     <message>
         <source>适用吸嘴型号</source>
         <translation>Nozzle types</translation>
+    </message>
+    <message>
+        <source>%1 的 %2 不是有效数字, 无法移动!</source>
+        <translation>%2 of %1 is not a valid number, cannot move!</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>row %1</translation>
     </message>
     <message>
         <source>定位中...</source>

@@ -798,24 +798,34 @@ def _movable_regions(db):
 CORRECTION_LIMIT = base.AFFINE_RESIDUAL_LIMIT
 
 
+class Misfit(Exception):
+    """Taught entries that no rigid move of their panel fits; `entries` holds (key, panel, mm off the
+    move that fits the panel's entries best) of each, for the operator."""
+
+    def __init__(self, text, entries):
+        super().__init__(text)
+        self.entries = entries
+
+
 def _panel_moves(db, pairs):
-    """Each panel's rigid move (angle, dx, dy) from its entries (key, origin, target); ValueError
-    naming the entries of every panel that no rigid move fits."""
-    moves, misfits = {}, []
+    """Each panel's rigid move (angle, dx, dy) from its entries (key, origin, target); Misfit naming
+    the entries of every panel that no rigid move fits."""
+    moves, misfits, told = {}, [], []
     for panel, entries in pairs.items():
         move = rigid_transform([e[1] for e in entries], [e[2] for e in entries])
         moved = _mover(*move)
         for key, origin, target in entries:
             x, y = moved(*origin)
-            off = math.hypot(x - target[0], y - target[1])
+            off = round(math.hypot(x - target[0], y - target[1]), 3)
             if off > CORRECTION_LIMIT:
-                misfits.append("entry %s %s of panel %s taught at (%s, %s), %s mm off the panel's move"
-                               % (key, _entry_label(db, panel, origin), panel, base.number(target[0]),
-                                  base.number(target[1]), base.number(round(off, 3))))
+                misfits.append((key, panel, off))
+                told.append("entry %s %s of panel %s taught at (%s, %s), %s mm off the panel's move"
+                            % (key, _entry_label(db, panel, origin), panel, base.number(target[0]),
+                               base.number(target[1]), base.number(off)))
         moves[panel] = move
     if misfits:
-        raise ValueError("the entries do not fit one rigid move of their panel within %s mm, nothing is "
-                         "corrected: %s" % (base.number(CORRECTION_LIMIT), "; ".join(misfits)))
+        raise Misfit("the entries do not fit one rigid move of their panel within %s mm, nothing is "
+                     "corrected: %s" % (base.number(CORRECTION_LIMIT), "; ".join(told)), misfits)
     return moves
 
 
@@ -832,8 +842,10 @@ def correction(name, origins, targets, panels):
     """Moves each named panel's components by the rigid transform that takes the origin points of
     its entries onto their new points, and the panel's regions and points seen on the board with
     them. The maps are keyed by the entries' numbers as texts ("0", "1", ...); the panel map gives
-    each entry's panel. "ok" or an error text (nothing written), also when a panel's entries fit no
-    rigid move (see CORRECTION_LIMIT)."""
+    each entry's panel. "ok" or an error text (nothing written); when a panel's entries fit no rigid
+    move (see CORRECTION_LIMIT), nothing written either and the operator's answer
+    {"limit": mm, "misfits": [{"entry": key, "panel": panel, "off": mm}, ...]}: which entries lie how
+    far off the move that fits their panel's entries best."""
     def work(db):
         if not panels:
             raise ValueError("no entries to correct by")
@@ -862,4 +874,9 @@ def correction(name, origins, targets, panels):
         return "ok"
     if not isinstance(origins, dict) or not isinstance(targets, dict) or not isinstance(panels, dict):
         return refused("correction", "the three maps are needed")
-    return _geometry("correction", name, work)
+    try:
+        return _geometry("correction", name, work)
+    except Misfit as refusal:
+        base.log("correction: %s" % refusal)
+        return {"limit": CORRECTION_LIMIT,
+                "misfits": [{"entry": key, "panel": panel, "off": off} for key, panel, off in refusal.entries]}

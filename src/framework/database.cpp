@@ -388,6 +388,11 @@ QVariantList DbWrapper::queryScript(const QString& file) const
 {
     return base.queryScript(Database::appPath() + file);
 }
+QVariant DbWrapper::number(const QVariant& value) const
+{
+    const std::optional<double> v = DbValue::toNumber(value);
+    return v ? QVariant(*v) : QVariant();
+}
 bool DbWrapper::execScript(const QString& text, const QString& separator) const
 {
     return base.execScript(text, separator);

@@ -80,6 +80,9 @@ public:
     Q_INVOKABLE QVariantList query(const QString& sql) const;
     Q_INVOKABLE QVariantList query(const QString& sql, const QVariantList& values) const;
     Q_INVOKABLE QVariantList queryScript(const QString& file) const;
+    // A value of a query's row read as a model's roleNumber reads a cell: undefined in QML when it
+    // holds no number.
+    Q_INVOKABLE QVariant number(const QVariant& value) const;
     // What a page saves with: true only when the statement ran, with its values bound, so a failed
     // write is never shown as saved. execBoundList takes [sql, values] pairs (or {"sql", "values"}
     // maps) and keeps all of them or none. lastError() holds the failure text of the last call.

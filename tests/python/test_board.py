@@ -383,33 +383,50 @@ def test_correction_moves_each_named_panel(mods, job, origins, targets, panels, 
     approx_rows(rows(job, "SELECT [X], [Y], [Rotation] FROM [Component] ORDER BY rowid"), expected)
 
 
-# Pairs that no rigid move of their panel fits within 0.2 mm were taught on another part: refused,
-# the entries named (designator, where it was and where it was taught), nothing written.
-@pytest.mark.parametrize("origins, targets, panels, named", [
-    ({}, {}, {}, []),
-    ({"0": [1, 1]}, {}, {"0": "1"}, []),
-    ({"0": [1]}, {"0": [1, 1]}, {"0": "1"}, []),
-    ("x", {}, {}, []),
-    # the entries 14.14 mm apart taught 35 mm apart: a click on the wrong part
-    ({"0": [10, 0], "1": [0, 10]}, {"0": [10, 0], "1": [-14.749, 24.749]}, {"0": "1", "1": "1"},
-     ["entry 0 A (10, 0) of panel 1", "entry 1 B (0, 10) of panel 1"]),
-    # entries 20 mm apart taught 0.5 mm farther apart: each 0.25 mm off the fit
-    ({"0": [10, 0], "1": [-10, 0]}, {"0": [10.25, 0], "1": [-10.25, 0]}, {"0": "1", "1": "1"},
-     ["entry 0 A (10, 0) of panel 1", "entry 1 (-10, 0) of panel 1"]),
-    # one entry taught 50 mm away, the other never taught
-    ({"0": [10, 0], "1": [0, 10]}, {"0": [60, 0], "1": [0, 10]}, {"0": "1", "1": "1"},
-     ["entry 0 A (10, 0) of panel 1", "entry 1 B (0, 10) of panel 1"]),
-    # a panel that fits is not corrected either while another does not; the entry at no component
-    ({"0": [10, 0], "1": [10, 0], "2": [30, 30]}, {"0": [11, 0], "1": [10, 0], "2": [30, 31]},
-     {"0": "1", "1": "2", "2": "2"}, ["entry 1 C (10, 0) of panel 2", "entry 2 (30, 30) of panel 2"]),
+# Maps that hold no entries to correct by: refused with an error text, nothing written.
+@pytest.mark.parametrize("origins, targets, panels", [
+    ({}, {}, {}),
+    ({"0": [1, 1]}, {}, {"0": "1"}),
+    ({"0": [1]}, {"0": [1, 1]}, {"0": "1"}),
+    ({"0": [float("nan"), 1]}, {"0": [1, 1]}, {"0": "1"}),
+    ("x", {}, {}),
 ])
-def test_correction_refuses_and_writes_nothing(mods, job, origins, targets, panels, named):
-    place(job, [("A", 10, 0, 0, "1"), ("B", 0, 10, 175, "1"), ("C", 10, 0, 0, "2")])
+def test_correction_refuses_maps_without_entries(mods, job, origins, targets, panels):
+    place(job, [("A", 10, 0, 0, "1")])
     before = job.read_bytes()
     answer = mods.board.correction("board.pcb", origins, targets, panels)
     assert answer.startswith("error"), answer
-    assert [n for n in named if n not in answer] == [], answer
-    assert answer.count("entry ") == len(named), answer
+    assert job.read_bytes() == before
+
+
+# Pairs that no rigid move of their panel fits within 0.2 mm were taught on another part: refused,
+# nothing written. The operator's answer gives each entry off its panel's move and how far (mm);
+# the log names them (designator, where it was and where it was taught).
+@pytest.mark.parametrize("origins, targets, panels, misfits, logged", [
+    # the entries 14.14 mm apart taught 35 mm apart: a click on the wrong part
+    ({"0": [10, 0], "1": [0, 10]}, {"0": [10, 0], "1": [-14.749, 24.749]}, {"0": "1", "1": "1"},
+     [("0", "1", 10.429), ("1", "1", 10.429)], ["entry 0 A (10, 0) of panel 1", "entry 1 B (0, 10) of panel 1"]),
+    # entries 20 mm apart taught 0.5 mm farther apart: each 0.25 mm off the fit
+    ({"0": [10, 0], "1": [-10, 0]}, {"0": [10.25, 0], "1": [-10.25, 0]}, {"0": "1", "1": "1"},
+     [("0", "1", 0.25), ("1", "1", 0.25)], ["entry 0 A (10, 0) of panel 1", "entry 1 (-10, 0) of panel 1"]),
+    # one entry taught 3 mm away along their line, the other never taught: 1.5 mm each
+    ({"0": [10, 0], "1": [0, 0]}, {"0": [13, 0], "1": [0, 0]}, {"0": "1", "1": "1"},
+     [("0", "1", 1.5), ("1", "1", 1.5)], ["entry 0 A (10, 0) of panel 1", "entry 1 (0, 0) of panel 1"]),
+    # a panel that fits is not corrected either while another does not; the entry at no component
+    ({"0": [10, 0], "1": [10, 0], "2": [30, 30]}, {"0": [11, 0], "1": [10, 0], "2": [30, 31]},
+     {"0": "1", "1": "2", "2": "2"}, [("1", "2", 0.418), ("2", "2", 0.418)],
+     ["entry 1 C (10, 0) of panel 2", "entry 2 (30, 30) of panel 2"]),
+])
+def test_correction_refuses_entries_off_their_panel_move(mods, job, monkeypatch, origins, targets, panels, misfits,
+                                                         logged):
+    lines = []
+    monkeypatch.setattr(mods.base, "log", lines.append)
+    place(job, [("A", 10, 0, 0, "1"), ("B", 0, 10, 175, "1"), ("C", 10, 0, 0, "2")])
+    before = job.read_bytes()
+    answer = mods.board.correction("board.pcb", origins, targets, panels)
+    assert answer["limit"] == 0.2
+    assert [(m["entry"], m["panel"], m["off"]) for m in answer["misfits"]] == misfits
+    assert len(lines) == 1 and [n for n in logged if n not in lines[0]] == [], lines
     assert job.read_bytes() == before
 
 

@@ -189,7 +189,6 @@ Item {
             var rows = []
             var sizes = [[1920, 1080], [1280, 720]]
             var kinds = [{ popup: "tips", msg: { dialog: "tips" } },
-                         { popup: "warning", msg: { dialog: "warning", opt: "open" } },
                          { popup: "alert", msg: { dialog: "alert", opt: "open" } },
                          { popup: "block", msg: { dialog: "block", opt: "open" } }]
             sizes.forEach(function (s) {
@@ -213,6 +212,67 @@ Item {
             verify(text.contentWidth <= text.width + 0.5, "text " + text.contentWidth + " wide in " + text.width)
             verify(text.contentHeight <= text.height + 0.5, "text " + text.contentHeight + " high in " + text.height)
             verify(text.truncated, "the rest is cut with an ellipsis")
+        }
+
+        // A refusal of the Run as the run writes it: two groups of five names and the count of the
+        // others, and the way out for the five of them beside the design.
+        function runRefusal(name) {
+            var names = [], beside = []
+            for (var i = 1; i <= 10; ++i)
+                names.push(name(i) + " (拼板 " + (i + 2) + ")")
+            beside = names.slice(5)
+            return "以下元件的贴装坐标或角度不是有效数字, 无法运行:\n" + names.slice(0, 5).join(", ") + ", 另有 12 个\n"
+                + "以下元件不在电路板上或超出行程, 无法运行:\n" + names.slice(5).join(", ") + ", 另有 37 个\n"
+                + "其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, 或用\"校正\"确认:\n"
+                + beside.join(", ") + ", 另有 30 个"
+        }
+        // The rectangle of the popup's box on the window, as drawn (the box is shrunk in a small window).
+        function onWindow(popup) {
+            var b = popup.box
+            var from = b.mapToItem(popup.contentItem, 0, 0), to = b.mapToItem(popup.contentItem, b.width, b.height)
+            return { x: from.x, y: from.y, right: to.x, bottom: to.y }
+        }
+
+        // A warning is read whole at the dialogs' size: its box grows with the text, within the
+        // window; a text longer than the window scrolls.
+        function test_warning_shows_its_text_whole_data() {
+            var rows = []
+            var texts = [
+                { tag: "the Run's refusal", text: runRefusal(function (i) { return "C" + (1000 + i) }) },
+                { tag: "the Run's refusal, names of 40 characters",
+                  text: runRefusal(function (i) { return "CONNECTOR_BOARD_EDGE_POWER_INPUT_J" + (100000 + i) }) },
+                { tag: "a text longer than the window", text: longText.repeat(6), scrolls: true }
+            ]
+            texts.forEach(function (t) {
+                [[1920, 1080], [1280, 720]].forEach(function (s) {
+                    rows.push({ tag: t.tag + " " + s[0] + "x" + s[1], w: s[0], h: s[1], text: t.text, scrolls: !!t.scrolls })
+                })
+            })
+            return rows
+        }
+        function test_warning_shows_its_text_whole(data) {
+            sized(data.w, data.h)
+            send({ dialog: "warning", opt: "open", content: data.text })
+            tryCompare(hub.warning, "opened", true)
+            var text = findChild(hub.warning.contentItem, "message")
+            var view = findChild(hub.warning.contentItem, "messageView")
+            compare(text.text, data.text)
+            compare(text.fontInfo.pixelSize, 20)
+            verify(!text.truncated)
+            verifyInside(hub.warning, view, "the text")
+            var box = onWindow(hub.warning)
+            verify(box.x >= 0 && box.y >= 0 && box.right <= data.w + 0.5 && box.bottom <= data.h + 0.5,
+                   "the box " + JSON.stringify(box) + " in a window of " + data.w + " x " + data.h)
+            verify(text.contentWidth <= view.width + 0.5, "lines " + text.contentWidth + " wide in " + view.width)
+            if (!data.scrolls) {
+                verify(hub.warning.box.width > 320 && hub.warning.box.height > 120, "the box grew")
+                compare(view.height, text.height, "every line in view")
+                return
+            }
+            verify(view.height < text.height, "the text runs beyond the window")
+            mouseWheel(view, view.width / 2, view.height / 2, 0, -120 * 40)
+            tryVerify(function () { return view.atYEnd }, 3000, "scrolled to the last line")
+            verify(hub.warning.visible, "scrolling does not press the warning away")
         }
 
         // A warning of two short lines keeps a readable size instead of shrinking to fit one line.

@@ -104,8 +104,12 @@ Item {
         if (p)
             securityEvent.cppMsg = Teach.request(requestForm, table, pairName(), tagX, tagY, Qt.point(p[0], p[1]), speed)
     }
+    // A pair set by a click, an arrow, the map or a slider: it replaces what the fields hold.
+    signal placed()
     function change(pair) {
         store(pair)
+        typedSinceMove = false
+        placed()
         post()
     }
 
@@ -239,20 +243,19 @@ Item {
                     Row {
                         spacing: 4
                         Text { text: modelData.label; font.pixelSize: 22; anchors.verticalCenter: parent.verticalCenter }
-                        TextField {
+                        TeachField {
+                            id: field
                             objectName: "field" + modelData.tag.toUpperCase()
                             width: 150
                             font.pixelSize: 20
                             enabled: teach.acting
-                            validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
                             readonly property string tag: modelData.tag === "x" ? teach.tagX : teach.tagY
-                            readonly property string shown: modelData.tag === "x" ? teach.shownX : teach.shownY
-                            text: shown
-                            onShownChanged: if (!activeFocus) text = shown
-                            onTextEdited: teach.typed(tag, text)
-                            onEditingFinished: {
-                                teach.typingDone()
-                                text = shown
+                            shown: modelData.tag === "x" ? teach.shownX : teach.shownY
+                            onTyping: teach.typed(tag, text)
+                            onTyped: teach.typingDone()
+                            Connections {
+                                target: teach
+                                function onPlaced() { field.place() }
                             }
                         }
                     }

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.2
 import Qt.labs.platform 1.1 as Platform
 import "../base"
+import "../base/teach.js" as Teach
 import "answers.js" as Answers
 
 // "坐标导入": the imported coordinate list (`OriginalList` through `UnionOriginalList`) and the
@@ -176,12 +177,20 @@ Item {
     function layerToggled(row) {
         manualModel.setRoleData(row, "Layer", manualModel.roleData(row, "Layer") === "T" ? "B" : "T")
     }
+    // A row whose place is no number opens no teach popup: the camera would go to 0 (or nowhere) and
+    // "保存" would write that back as the row's place.
     function teach(row) {
-        var x = Number(manualModel.roleData(row, "Mid X")), y = Number(manualModel.roleData(row, "Mid Y"))
+        var stored = Teach.storedPair(manualModel, row, "Mid X", "Mid Y")
+        if (stored.none) {
+            var designator = String(manualModel.roleData(row, "Designator") || "")
+            tips(qsTr("%1 的 %2 不是有效数字, 无法移动!").arg(designator !== "" ? designator : qsTr("第%1行").arg(row + 1))
+                 .arg(stored.none.join(", ")))
+            return
+        }
         manualTeach.manualRow = row
         manualTeach.open()
-        manualTeach.quietly(x, y)
-        securityEvent.cppMsg = { "srv": "Locate", "head": "Ucam", "offset": Qt.point(x, y) }
+        manualTeach.quietly(stored.pair[0], stored.pair[1])
+        securityEvent.cppMsg = { "srv": "Locate", "head": "Ucam", "offset": Qt.point(stored.pair[0], stored.pair[1]) }
     }
 
     Timer {

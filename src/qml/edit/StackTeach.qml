@@ -157,6 +157,9 @@ Rectangle {
         if (kind === "Bulk")
             specialEvent.bulkClear = stack
     }
+    // A place set by a click, an arrow or the map replaces what the fields hold: leaving a field
+    // afterwards must not write its older text back.
+    signal placed()
     function click(mx, my, width, height) {
         if (locked || !materialValid() || enlarged)
             return
@@ -164,6 +167,7 @@ Rectangle {
         var p = Teach.clicked(shownX, shownY, Teach.clickOffset(mx, my, width, height, f, f), false)
         moveTaught(Number(p[0]), Number(p[1]))
         afterCameraMove()
+        placed()
     }
     function arrow(direction) {
         if (locked || !materialValid())
@@ -171,6 +175,7 @@ Rectangle {
         var p = Teach.stepped(shownX, shownY, direction, 0.025, false)
         moveTaught(Number(p[0]), Number(p[1]))
         afterCameraMove()
+        placed()
     }
     // The machine map takes clicks whatever the lock.
     function mapClick(mx, my) {
@@ -178,6 +183,7 @@ Rectangle {
             return
         var p = Teach.mapPoint(mx, my)
         moveTaught(Number(p[0]), Number(p[1]))
+        placed()
     }
     function typed(axis, text) {
         if (locked || !materialValid() || stack === "" || !Teach.acceptable(text))
@@ -300,15 +306,17 @@ Rectangle {
                     Row {
                         spacing: 4
                         Text { text: modelData.toUpperCase() + " : "; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
-                        TextField {
+                        TeachField {
+                            id: field
                             objectName: "field" + modelData.toUpperCase()
                             width: 130
                             readOnly: panel.locked
-                            validator: RegExpValidator { regExp: Teach.numberPattern }
-                            readonly property string shown: Teach.fixed2(modelData === "x" ? panel.shownX : panel.shownY)
-                            text: shown
-                            onShownChanged: if (!activeFocus) text = shown
-                            onEditingFinished: { panel.typed(modelData, text); text = shown }
+                            shown: Teach.fixed2(modelData === "x" ? panel.shownX : panel.shownY)
+                            onTyped: panel.typed(modelData, text)
+                            Connections {
+                                target: panel
+                                function onPlaced() { field.place() }
+                            }
                         }
                     }
                 }
@@ -430,15 +438,17 @@ Rectangle {
                             spacing: 4
                             Repeater {
                                 model: corner.columns
-                                TextField {
+                                TeachField {
+                                    id: cornerField
                                     objectName: "corner_" + modelData
                                     width: 90
                                     readOnly: panel.locked
-                                    validator: RegExpValidator { regExp: Teach.numberPattern }
-                                    readonly property string shown: panel.bankValue(modelData)
-                                    text: shown
-                                    onShownChanged: if (!activeFocus) text = shown
-                                    onEditingFinished: { panel.cornerTyped(modelData, text); text = shown }
+                                    shown: panel.bankValue(modelData)
+                                    onTyped: panel.cornerTyped(modelData, text)
+                                    Connections {
+                                        target: panel
+                                        function onPlaced() { cornerField.place() }
+                                    }
                                 }
                             }
                             Button {

@@ -1,6 +1,7 @@
 import QtQuick 2.4
 import QtQuick.Controls 2.3
 import "qrc:/base"
+import "qrc:/base/teach.js" as Teach
 
 // The operator's view of the production run: the job's components (the completion list during a
 // run), the head camera, the line-sensor view of both heads, pressures, counters and nozzles, the
@@ -119,12 +120,25 @@ Item {
 
     // Standby moves the gantry and the nozzles itself while it is busy: a locate posted then would
     // race those motions, so a row chosen then moves nothing.
+    // A row whose place is no number sends the camera nowhere (not to 0): the operator is told which.
     function chooseRow(row) {
         table.currentIndex = row
         if (row < 0 || workState !== "standby" || workEvent.standbyBusy || !componentLib)
             return
-        securityEvent.cppMsg = { "srv": "Locate", "head": "Ucam",
-                                 "offset": [Number(componentLib.roleData(row, "X")), Number(componentLib.roleData(row, "Y"))] }
+        var stored = Teach.storedPair(componentLib, row, "X", "Y")
+        if (stored.none) {
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("%1 的 %2 不是有效数字, 无法移动!")
+                                                                   .arg(rowLabel(row)).arg(stored.none.join(", ")) }
+            return
+        }
+        securityEvent.cppMsg = { "srv": "Locate", "head": "Ucam", "offset": stored.pair }
+    }
+    function rowLabel(row) {
+        var designator = componentLib.roleData(row, "Designator")
+        if (designator === undefined || designator === null || String(designator) === "")
+            return qsTr("第%1行").arg(row + 1)
+        return workEvent.componentLabel(String(designator), Number(componentLib.roleData(row, "Panel")),
+                                        Number(componentLib.roleData(row, "Panels")))
     }
     // The counters after the operator changed where the pass goes on; what the strategy does not
     // say shows nothing.

@@ -61,6 +61,7 @@ Item {
             editEvent.pcbAngle = 0
             pcb.fiducialList.setFilter("")
             pcb.refresh()
+            correction.close()
             dialogEvent.qmlMsg = {}
             root.writes = []
             root.shownTips = []
@@ -636,6 +637,73 @@ Item {
             compare(lastTips(), "校正成功!")
             var moved = one("SELECT [X], [Y] FROM [Component] WHERE [Designator] = 'R2'")
             compare([Number(moved.X), Number(moved.Y)], [1, 11])
+            correction.close()
+        }
+
+        function components() { return JSON.stringify(editfileDB.query("SELECT * FROM [Component] ORDER BY rowid")) }
+
+        // A component whose place is no number moves nothing and corrects nothing: its row in the
+        // list, its teaching and the correction each name it, and the camera is sent nowhere.
+        function test_correction_moves_by_stored_numbers_data() {
+            return [
+                { tag: "X 'abc'", x: "abc", y: "0", told: "X" },
+                { tag: "Y ''", x: "10", y: "", told: "Y" },
+                { tag: "X 'nan' and Y 'inf'", x: "nan", y: "inf", told: "X, Y" },
+                { tag: "X '1_0'", x: "1_0", y: "0", told: "X" }
+            ]
+        }
+        function test_correction_moves_by_stored_numbers(data) {
+            sql("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], [Skip], [Panel]) VALUES "
+                + "('R1', ?, ?, 0, 'x', 'R0402', 'False', '1'), ('R2', 0, 10, 0, 'x', 'R0402', 'False', '1')", [data.x, data.y])
+            correction.open()
+            var stored = components()
+            var moving = "R1 的 " + data.told + " 不是有效数字, 无法移动!"
+            correction.locate(correction.choices.get(0))
+            compare(lastTips(), moving)
+            dialogEvent.qmlMsg = {}
+            correction.locate(correction.choices.get(1))
+            compare(locates.count, 1, "a row at numbers still sends the camera")
+            verify(correction.choose(0))
+            verify(correction.choose(1))
+            correction.openLaunch(0)
+            compare(lastTips(), moving)
+            verify(!correction.launch.visible)
+            verify(!correction.correct())
+            compare(lastTips(), "R1 的 " + data.told + " 不是有效数字, 无法校正!")
+            compare(locates.count, 1)
+            compare(components(), stored)
+            correction.close()
+        }
+
+        // A correction that no rigid move of its panel fits is refused with nothing written; the
+        // operator reads which entries lie how far off the panel's move, in the warning that shows
+        // a list whole.
+        function test_a_refused_correction_names_the_entries_off_the_move_data() {
+            return [
+                { tag: "a board of one panel", panels: 1, named: ["R1: 偏离 0.549 mm", "R2: 偏离 0.549 mm"] },
+                { tag: "a board of two panels", panels: 2, named: ["R1 (拼板 1): 偏离 0.549 mm", "R2 (拼板 1): 偏离 0.549 mm"] }
+            ]
+        }
+        function test_a_refused_correction_names_the_entries_off_the_move(data) {
+            if (data.panels === 2)
+                sql("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) VALUES ('PanelUnit', '2', '0', '50', '0', '0', 'False')")
+            sql("INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Materiel], [Footprint], [Skip], [Panel]) VALUES "
+                + "('R1', 10, 0, 0, 'x', 'R0402', 'False', '1'), ('R2', 0, 10, 0, 'x', 'R0402', 'False', '1'), "
+                + "('R3', 10, 50, 0, 'x', 'R0402', 'False', ?)", [String(data.panels)])
+            correction.open()
+            verify(correction.choose(0))
+            verify(correction.choose(1))
+            correction.openLaunch(0)
+            correction.launch.valueX = 11.5
+            correction.launch.saved()
+            correction.launch.close()
+            var stored = components()
+            verify(!correction.correct())
+            var msg = dialogEvent.qmlMsg
+            compare([msg.dialog, msg.opt], ["warning", "open"])
+            compare(msg.content, ["校正失败! 以下元件的示教位置与所在拼板的整体移动相差超过 0.2 mm, 请重新示教, 未作任何校正:"]
+                                 .concat(data.named).join("\n"))
+            compare(components(), stored)
             correction.close()
         }
     }

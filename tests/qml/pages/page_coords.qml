@@ -17,6 +17,8 @@ Item {
         PageCoordinateList { id: page }
     }
 
+    SignalSpy { id: locates; target: securityEvent; signalName: "cppMsgChanged" }
+
     TestCase {
         name: "PageCoordinateList"
         when: windowShown
@@ -50,6 +52,7 @@ Item {
             editEvent.manualAdd = false
             findChild(page, "search").text = ""
             page.reread()
+            page.manualTeach.close()
             dialogEvent.qmlMsg = {}
         }
 
@@ -226,6 +229,41 @@ Item {
             for (var i = 0; i < page.originModel.rowCount(); ++i)
                 shown.push(page.originModel.roleData(i, "Designator"))
             compare(shown, data.rows)
+        }
+
+        // "定位" on a hand-made row opens its teach popup and sends the camera there; a row at no
+        // number opens nothing and sends the camera nowhere (not to the origin), so "保存" cannot
+        // write "NaN" back: the operator is told which row and columns.
+        function test_the_teach_button_moves_by_stored_numbers_data() {
+            return [
+                { tag: "numbers", row: ["M1", "5", "6.25"], at: [5, 6.25] },
+                { tag: "Mid X 'abc'", row: ["M1", "abc", "6"], told: "M1 的 Mid X 不是有效数字, 无法移动!" },
+                { tag: "Mid Y ''", row: ["M1", "5", ""], told: "M1 的 Mid Y 不是有效数字, 无法移动!" },
+                { tag: "'nan' and 'inf' in a row without a designator", row: ["", "nan", "inf"],
+                  told: "第1行 的 Mid X, Mid Y 不是有效数字, 无法移动!" }
+            ]
+        }
+        function test_the_teach_button_moves_by_stored_numbers(data) {
+            sql("INSERT INTO [ManualList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) "
+                + "VALUES (?, '1K', 'R0402', ?, ?, 0)", data.row)
+            page.showManual = true
+            page.reread()
+            var stored = JSON.stringify(editfileDB.query("SELECT * FROM [ManualList]"))
+            locates.clear()
+            page.teach(0)
+            if (data.told) {
+                compare(lastTips(), data.told)
+                compare(locates.count, 0)
+                verify(!page.manualTeach.visible)
+            } else {
+                tryCompare(page.manualTeach, "opened", true)
+                compare([page.manualTeach.valueX, page.manualTeach.valueY], data.at)
+                compare(locates.count, 1)
+                compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], data.at)
+                page.manualTeach.close()
+                tryCompare(page.manualTeach, "visible", false)
+            }
+            compare(JSON.stringify(editfileDB.query("SELECT * FROM [ManualList]")), stored)
         }
 
         function test_moves_and_removal() {

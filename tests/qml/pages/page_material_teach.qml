@@ -107,6 +107,52 @@ Item {
             compare(root.locates[root.locates.length - 1], ["Ucam", 30.02, 12.05])
         }
 
+        // A field writes only what was typed into it: a place set after the typing by an arrow, a
+        // click or the map replaces its text, and leaving it then (or a field merely passed through)
+        // writes nothing back and sends the camera nowhere.
+        function test_a_field_left_after_a_place_writes_nothing_data() {
+            return [
+                { tag: "Y typed, then an arrow", stack: "LeftStack05", field: "fieldY", typed: "12",
+                  act: function () { panel.arrow("up") }, column: "Y", value: 12.03 },
+                { tag: "Y typed, then a click", stack: "LeftStack05", field: "fieldY", typed: "12",
+                  act: function () { mouseClick(findChild(panel, "clickArea"), 240, 180 - 48) }, column: "Y", value: 18.72 },
+                { tag: "X typed, then the map", stack: "VibrationFeeder02", field: "fieldX", typed: "7",
+                  act: function () { panel.mapClick(25, 455) }, column: "X", value: -100 },
+                { tag: "a tray corner typed, then an arrow", stack: "Tray01", field: "corner_LeftTopY1", typed: "390",
+                  act: function () { panel.arrow("up") }, column: "LeftTopY1", value: 390.02 },
+                { tag: "X passed through", stack: "LeftStack05", field: "fieldX", column: "X" }
+            ]
+        }
+        function test_a_field_left_after_a_place_writes_nothing(data) {
+            loadJob(data.stack)
+            dbEvent.ucamScale = 4.8
+            var table = Stacks.kinds[Stacks.kindOf(data.stack)].table
+            var before = row(table, data.stack)
+            var field = findChild(panel, data.field)
+            mouseClick(field)
+            tryVerify(function () { return field.activeFocus }, 2000, "the field focused")
+            if (data.typed) {
+                field.selectAll()
+                for (var i = 0; i < data.typed.length; ++i)
+                    keyClick(data.typed[i])
+                keyClick(Qt.Key_Return)
+                compare(Number(row(table, data.stack)[data.column]), Number(data.typed), "the typed value taken")
+                data.act()
+                compare(Number(row(table, data.stack)[data.column]), data.value)
+                compare(Number(field.text), data.value, "the focused field shows the new place")
+            }
+            var stored = snapshot()
+            root.locates = []
+            keyClick(Qt.Key_Tab)
+            tryVerify(function () { return !field.activeFocus }, 2000, "the field left")
+            compare(snapshot(), stored)
+            compare(root.locates, [])
+            compare(Number(field.text), Number(row(table, data.stack)[data.column]))
+            var kept = Stacks.positionColumns(Stacks.kindOf(data.stack), "LeftTop1")
+            verify(settingDB.execBound("UPDATE [" + table + "] SET [" + kept[0] + "] = ?, [" + kept[1] + "] = ? WHERE [Name] = ?",
+                                       [before[kept[0]], before[kept[1]], data.stack]))
+        }
+
         function test_the_lock_stops_clicks_arrows_and_fields_but_not_the_map() {
             loadJob("VibrationFeeder02")
             var before = snapshot()

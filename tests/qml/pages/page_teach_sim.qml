@@ -22,6 +22,7 @@ Item {
     StackTeach { id: stackTeach; width: 1000; height: 900; visible: false }
     EditPcbPositionTeach { id: pcbTeach }
     SignalSpy { id: pictures; target: imgEvent; signalName: "queueChanged" }
+    SignalSpy { id: requests; target: securityEvent; signalName: "cppMsgChanged" }
 
     TestCase {
         name: "TeachOnTheSimulatedMachine"
@@ -35,7 +36,13 @@ Item {
                 { tag: "components page", view: componentView, part: [180, 120], from: [177.6, 122.9] },
                 { tag: "left stack bank page", view: bankView, part: [220, 160], from: [222.3, 156.8] },
                 { tag: "board teach popup", view: popupView, part: [260, 200], from: [256.2, 198.1] },
-                { tag: "material page stack teaching", view: stackTeachView, part: [300, 240], from: [301.9, 243.4] }
+                { tag: "material page stack teaching", view: stackTeachView, part: [300, 240], from: [301.9, 243.4] },
+                // Y typed and entered first, the field left after the click: the click's place stays
+                // taught and shown, the typed value is not written back.
+                { tag: "material page stack teaching, Y typed before the click", view: stackTeachView,
+                  part: [340, 280], from: [342.1, 286.0], typed: "277.5" },
+                { tag: "left stack bank page, Y typed before the click", view: bankView,
+                  part: [180, 280], from: [177.9, 274.0], typed: "282.6" }
             ]
         }
         function test_a_click_on_the_part_brings_it_under_the_cross(data) {
@@ -46,6 +53,11 @@ Item {
             var area = view.area()
             compare([live.width, live.height], [area.width, area.height], "the picture lies under the click area")
             cameraAt(data.from, "the view brought the camera to its first pair")
+            var field = data.typed ? view.field("Y") : null
+            if (field) {
+                typeInto(field, data.typed)
+                cameraAt([data.from[0], Number(data.typed)], "the camera at the typed Y")
+            }
             // The view shows the chip away from its cross, in a picture taken where the camera stands.
             freshPictures()
             // The square picture is not stretched to the view's 4:3: one factor on both axes.
@@ -59,11 +71,38 @@ Item {
             var pair = view.pair()
             verify(Math.abs(pair[0] - data.part[0]) < 0.15 && Math.abs(pair[1] - data.part[1]) < 0.15,
                    "the pair taught: " + pair)
+            if (field) {
+                verify(field.activeFocus, "the typed field still has the focus")
+                var shown = Number(field.text)
+                requests.clear()
+                keyClick(Qt.Key_Tab)
+                tryVerify(function () { return !field.activeFocus }, 2000, "the field left")
+                compare(view.pair(), pair, "the clicked place still taught")
+                compare(requests.count, 0, "the camera sent nowhere")
+                compare(shown, pair[1], "the focused field showed the clicked Y")
+                compare(Number(field.text), pair[1], "the field shows the clicked Y")
+            }
             freshPictures()
             var under = partIn(live)
             verify(under !== null && Math.abs(under.x - live.width / 2) <= 3 && Math.abs(under.y - live.height / 2) <= 3,
                    "the chip shown under the cross: " + JSON.stringify(under))
             view.close()
+        }
+
+        // A row that failed half-way leaves no view open for the next.
+        function cleanup() {
+            [componentView, bankView, popupView, stackTeachView].forEach(function (view) { view.close() })
+        }
+
+        // Types `text` into `field` in place of what it shows, and enters it; the field keeps the focus.
+        function typeInto(field, text) {
+            mouseClick(field)
+            tryVerify(function () { return field.activeFocus }, 2000, "the field focused")
+            field.selectAll()
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+            keyClick(Qt.Key_Return)
+            compare(Number(field.text), Number(text))
         }
 
         // Two pictures published after now: the second was taken after the camera stood still.
@@ -137,6 +176,7 @@ Item {
                 mouseClick(findChild(bank.bankTable, "row_" + bankView.row))
             },
             live: function () { return findChild(bank.teach, "live") },
+            field: function (axis) { return findChild(bank.teach, "field" + axis) },
             area: function () { return findChild(bank.teach, "clickArea") },
             pair: function () { return [Number(bank.model.roleData(bankView.row, "X")), Number(bank.model.roleData(bankView.row, "Y"))] },
             close: function () { bank.visible = false }
@@ -167,6 +207,7 @@ Item {
                 stackTeach.locked = false
             },
             live: function () { return findChild(stackTeach, "live") },
+            field: function (axis) { return findChild(stackTeach, "field" + axis) },
             area: function () { return findChild(findChild(stackTeach, "preview"), "clickArea") },
             pair: function () {
                 var row = settingDB.query("SELECT [X], [Y] FROM [LeftStackBank] WHERE [Name] = 'LeftStack20'")[0]

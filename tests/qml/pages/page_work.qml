@@ -120,7 +120,15 @@ Item {
             root.dialogMsgs = []
             runpy.reset()
         }
+        // C2 as the job has it, after a test that spoilt its place.
+        property bool spoilt: false
         function cleanup() {
+            if (spoilt) {
+                verify(workfileDB.execBound("UPDATE [Component] SET [X] = 30, [Y] = 40, [Designator] = 'C2' "
+                                            + "WHERE rowid = (SELECT rowid FROM [Component] ORDER BY rowid LIMIT 1 OFFSET 1)"))
+                page.componentLib.select()
+                spoilt = false
+            }
             verify(workfileDB.execScript("DROP TRIGGER IF EXISTS refuse_skip"))
             page.pickFailed.close()
             page.placing.close()
@@ -313,16 +321,34 @@ Item {
                 { tag: "standby", ws: "standby", busy: false, msgs: [{ "srv": "Locate", "head": "Ucam", "offset": [30, 40] }] },
                 { tag: "standby busy", ws: "standby", busy: true, msgs: [] },
                 { tag: "active", ws: "active", busy: false, msgs: [] },
-                { tag: "init", ws: "init", busy: false, msgs: [] }
+                { tag: "init", ws: "init", busy: false, msgs: [] },
+                // a row at no number: the camera is sent nowhere (not to the origin), the row is named
+                { tag: "standby, X 'abc'", ws: "standby", busy: false, msgs: [], spoil: { X: "abc" },
+                  told: "C2 的 X 不是有效数字, 无法移动!" },
+                { tag: "standby, Y ''", ws: "standby", busy: false, msgs: [], spoil: { Y: "" },
+                  told: "C2 的 Y 不是有效数字, 无法移动!" },
+                { tag: "standby, X 'nan' and Y 'inf' of a row without a designator", ws: "standby", busy: false, msgs: [],
+                  spoil: { X: "nan", Y: "inf", Designator: "" }, told: "第2行 的 X, Y 不是有效数字, 无法移动!" },
+                { tag: "standby, X '1_0'", ws: "standby", busy: false, msgs: [], spoil: { X: "1_0" },
+                  told: "C2 的 X 不是有效数字, 无法移动!" }
             ]
         }
         function test_row_locate(data) {
+            spoilt = !!data.spoil
+            for (var column in data.spoil)
+                verify(workfileDB.execBound("UPDATE [Component] SET [" + column + "] = ? WHERE [Designator] = 'C2'",
+                                            [data.spoil[column]]))
+            page.componentLib.select()
+            var rows = JSON.stringify(workfileDB.query("SELECT * FROM [Component] ORDER BY rowid"))
             workEvent.workState = data.ws
             workEvent.standbyBusy = data.busy
             root.securityMsgs = []
+            root.dialogMsgs = []
             page.chooseRow(1)
             compare(root.securityMsgs, data.msgs.map(root.json))
             compare(findChild(page, "outline").visible, data.ws === "standby")
+            compare(root.dialogMsgs, data.told ? [root.json({ "dialog": "tips", "content": data.told })] : [])
+            compare(JSON.stringify(workfileDB.query("SELECT * FROM [Component] ORDER BY rowid")), rows, "nothing written")
             workEvent.standbyBusy = false
             compare(root.securityMsgs.length, data.msgs.length)   // a row chosen while busy moves nothing later
         }
