@@ -17,7 +17,7 @@ Item {
     property string currentStack: ""
     // Bumped after every write, so the parameter fields read the row again.
     property int revision: 0
-    readonly property bool rowValid: revision >= 0 && model !== null && currentRow >= 0 && currentRow < model.rowCount()
+    readonly property bool rowValid: revision >= 0 && holdsRow()
     readonly property var accuracies: ["Low", "Normal", "High"]
     readonly property var pitches: ["0", "2", "4", "8", "12", "16", "20", "24"]
     // The list's columns, for its header and its rows alike.
@@ -40,6 +40,8 @@ Item {
     readonly property alias ccd1: ccd1
     readonly property alias ccd2: ccd2
 
+    // Read fresh where currentRow has just changed: the rowValid binding may not have followed yet.
+    function holdsRow() { return model !== null && currentRow >= 0 && currentRow < model.rowCount() }
     function value(column) {
         var unused = revision
         if (!rowValid)
@@ -54,7 +56,7 @@ Item {
 
     // The current stack follows the current row; the teaching panel follows it, locked.
     function evaluate() {
-        currentStack = rowValid ? String(model.roleData(currentRow, "Stack") || "") : ""
+        currentStack = holdsRow() ? String(model.roleData(currentRow, "Stack") || "") : ""
         teach.row = currentRow
         teach.stack = currentStack
         teach.lock()

@@ -306,6 +306,18 @@ Item {
             compare(page.currentStack, "")
         }
 
+        function test_a_click_on_a_material_from_none_takes_its_stack() {
+            loadJob([["A", "LeftStack01"], ["B", "Tray09"]])
+            page.currentRow = -1
+            compare(page.currentStack, "")
+            var row = findChild(page.list, "row_1")
+            verify(row)
+            mouseClick(row)
+            compare(page.currentRow, 1)
+            compare(page.currentStack, "Tray09")
+            compare(page.teach.stack, "Tray09")
+        }
+
         function test_a_chosen_stack_moves_the_panel_and_filters_again() {
             loadJob([["A", "LeftStack01"], ["B", "Tray09"]])
             page.currentRow = 1
