@@ -330,7 +330,7 @@ void TestSpAffine::followsTheMarksFound_data()
     QTest::addColumn<QList<QPointF>>("looks"); // where the camera first looks for each mark
     // A panel's two marks on its diagonal, 80.6 mm apart; the board turned 3 degrees about the first
     // and shifted 10.6 mm: the second lies 11.2 mm left of where it was taught, beyond the picture
-    // (10.5 mm to its edge), and 3.7 mm from where the first mark's shift puts it.
+    // (10.5 mm to its edge), and 4.2 mm from where the first mark's shift puts it.
     const QList<QPointF> pair{{150, 100}, {190, 170}};
     const QPointF shift(-7.5, 7.5);
     const QList<QPointF> turned = onPanel(pair, 3, shift);
