@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <QtMath>
 
 #include <cmath>
 
@@ -29,6 +30,8 @@ QVariantList asList(const QList<QPointF>& points)
         out << p;
     return out;
 }
+
+double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 }
 
 FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::function<Action*(QState*)>& protection)
@@ -68,7 +71,7 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
             return;
         }
         matchCnt = 0;
-        pos = aims.isEmpty() ? src.at(listCnt) : aims.at(listCnt);
+        pos = firstLook(listCnt);
         emit chkCnt->end();
     });
     loc->startWith([this]() {
@@ -105,7 +108,8 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
     exitWith([this]() { video.close(); });
 }
 
-void FiducialSearch::load(const QVariant& points, const QVariant& templates, const QVariant& aimedAt)
+void FiducialSearch::load(const QVariant& points, const QVariant& templates, const QVariant& aimedAt,
+                          bool following)
 {
     src.clear();
     dst.clear();
@@ -113,6 +117,7 @@ void FiducialSearch::load(const QVariant& points, const QVariant& templates, con
     aims.clear();
     result.clear();
     listCnt = 0;
+    follow = following;
     loaded = true;
     const auto pointsOf = [this](const QVariant& list, QList<QPointF>* into) {
         for (const QVariant& v : list.toList()) {
@@ -145,6 +150,49 @@ bool FiducialSearch::prepare()
         temps.append(RunHal::toHimage(picture));
     }
     return true;
+}
+
+QPointF FiducialSearch::firstLook(int point) const
+{
+    if (!aims.isEmpty())
+        return aims.at(point);
+    const QPointF taught = src.at(point);
+    if (!follow || dst.isEmpty())
+        return taught;
+    QPointF centre;
+    for (int i = 0; i < dst.size(); ++i)
+        centre += src.at(i) / dst.size();
+    const double turn = 2 * std::sin(qDegreesToRadians(BoardTurnDeg) / 2);
+    const double reach = BoardShiftMm + turn * distance(taught, centre);
+    const QPointF aim = fitted(taught);
+    if (distance(aim, taught) <= reach)
+        return aim;
+    qCWarning(lcService).noquote()
+        << objectName()
+        << QStringLiteral(": point %1 sought where it was taught: the marks found put it %2 mm "
+                          "from there, farther than a board can lie (%3 mm)")
+               .arg(point + 1)
+               .arg(distance(aim, taught), 0, 'f', 3)
+               .arg(reach, 0, 'f', 3);
+    return taught;
+}
+
+// By the similarity of the marks found over two or more; over one, or marks found on one spot, by
+// their shift alone.
+QPointF FiducialSearch::fitted(QPointF taught) const
+{
+    const QList<QPointF> seen = src.mid(0, dst.size());
+    QPointF aim;
+    if (dst.size() >= 2) {
+        const QVariant affine =
+            RunPy::callFunc(QStringLiteral("base.affine_matrix"), {asList(seen), asList(dst)});
+        if (!RunPy::isFailure(affine) &&
+            RunPy::toPointF(RunPy::callFunc(QStringLiteral("base.affine_points"), {taught, affine}), &aim))
+            return aim;
+    }
+    for (int i = 0; i < dst.size(); ++i)
+        aim += (dst.at(i) - seen.at(i)) / dst.size();
+    return taught + aim;
 }
 
 bool FiducialSearch::accepts(QPointF d, int count)
@@ -186,8 +234,7 @@ void FiducialSearch::evaluate()
     // The aim is where the board's other marks put this one: a place farther off is another mark
     // (a look-alike the match preferred), whatever it scored.
     if (!aims.isEmpty()) {
-        const QPointF off = pos - aims.at(listCnt);
-        const double away = std::hypot(off.x(), off.y());
+        const double away = distance(pos, aims.at(listCnt));
         if (away > AimReachMm) {
             fail(QStringLiteral("mark %1 found %2 mm from where the marks found before put it (%3, %4), beyond %5 mm")
                      .arg(listCnt + 1)

@@ -12,6 +12,13 @@
 // its aim than such a fit can be wrong by (AimReachMm) is another mark: the search stops unanswered
 // ("ok" false) rather than take it, however well it matched.
 //
+// A caller without aims may ask the search to follow the marks it finds: the first point is looked
+// for where it was taught, each later one where the marks found before it put it (their shift over
+// one mark, their fit over two or more). That first look is only a better start, not a bound: a
+// single mark says nothing of the board's turn, so the next mark is taken wherever the picture finds
+// it, as at a taught point. A fit that puts a point farther from where it was taught than a board can
+// lie is not followed for that point.
+//
 // The step is the whole run between a request taken and its answer; its hosts differ only in what
 // `behavior` and the protection step express: the safety service's affine request protects the heads
 // itself and drops a frame, the special affine alignment asks the safety service for the protection
@@ -47,6 +54,11 @@ public:
     // How far a mark may lie from its aim, mm: the fit of marks found within hundredths of a
     // millimetre, carried to a neighbouring panel, misses by a tenth or two.
     static constexpr double AimReachMm = 0.5;
+    // How far a board can lie from where it was taught at a point, mm: as far as the first look at its
+    // first mark sees (the picture is 21 mm square: 15 mm to its corners), and turned by up to
+    // BoardTurnDeg about the marks found. The run's strategy bounds the aims it gives by the same.
+    static constexpr double BoardShiftMm = 15;
+    static constexpr double BoardTurnDeg = 10;
 
     struct Behavior
     {
@@ -58,8 +70,10 @@ public:
     // Takes a request's points and templates (one base64 PNG per point) and, where the caller knows
     // better than the points where the marks lie, the aims: one point each, where the camera first
     // looks for it (the transformation is still the one from the points to the marks found). What
-    // cannot be searched is answered "ok" false when the step runs, before anything moves.
-    void load(const QVariant& points, const QVariant& templates, const QVariant& aims = QVariant());
+    // cannot be searched is answered "ok" false when the step runs, before anything moves. Without
+    // aims, `follow` looks for each point after the first where the marks found put it.
+    void load(const QVariant& points, const QVariant& templates, const QVariant& aims = QVariant(),
+              bool follow = false);
 
     int listCnt = 0;      // the point being measured
     int matchCnt = 0;     // matches made at that point
@@ -68,6 +82,7 @@ public:
     QList<QPointF> src;   // ideal points
     QList<QPointF> dst;   // measured points
     QList<QPointF> aims;  // where each point is first looked for (none: at the point itself)
+    bool follow = false;  // without aims: each later point first looked for where the marks found put it
     QStringList tmp;      // templates
     QVariantMap result;
 
@@ -83,6 +98,8 @@ public:
 
 private:
     bool prepare();
+    QPointF firstLook(int point) const;
+    QPointF fitted(QPointF taught) const;
     void finish();
     void evaluate();
     void fail(const QString& why);

@@ -36,8 +36,10 @@ SpAffine::SpAffine(QState* parent)
             return;
         }
         startRun([this]() {
-            affine->load(special()->affinePtsGet(), special()->affineTmpGet(), special()->affineAimsGet());
+            affine->load(special()->affinePtsGet(), special()->affineTmpGet(), special()->affineAimsGet(),
+                         special()->affineFollowGet());
             special()->affineAimsSet({});
+            special()->affineFollowSet(false);
         });
     });
     affine->enterWith([]() { openBlock(tr("锚定...")); });

@@ -500,6 +500,9 @@ void WorkActive::dispatch(const QVariantMap& reply)
         special()->affinePtsSet(points);
         special()->affineTmpSet(reply.value(QStringLiteral("tmp")).toList());
         special()->affineAimsSet(aims);
+        // A panel sought where it was taught (the first of a pass) finds its later marks where its
+        // first puts them: on a turned board they can lie beyond the picture where they were taught.
+        special()->affineFollowSet(true);
         special()->affineBusySet(true);
     } else if (action == QLatin1String("replace-nozzle")) {
         special()->rplNzlChlSet(reply.value(QStringLiteral("chl")).toInt());

@@ -256,7 +256,7 @@ const QList<ClassTable>& classTables()
         {"BootEvent", BootEvent::BootEventSolo, 2, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty)"},
-        {"SpecialEvent", SpecialEvent::SpecialEventSolo, 37, R"(
+        {"SpecialEvent", SpecialEvent::SpecialEventSolo, 38, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty
             ccd1Busy bool false
@@ -279,6 +279,7 @@ const QList<ClassTable>& classTables()
             affinePts QVariantList empty
             affineTmp QVariantList empty
             affineAims QVariantList empty
+            affineFollow bool false
             affineOut QVariantMap empty
             rplNzlBusy bool false
             rplNzlChl int 0

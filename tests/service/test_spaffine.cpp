@@ -14,6 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -81,6 +82,20 @@ QPointF apply(const QString& affine, QPointF p)
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
+// A panel's marks as a board turned by `degrees` about its first mark and shifted by `shift` puts them.
+QList<QPointF> onPanel(const QList<QPointF>& marks, double degrees, QPointF shift)
+{
+    const double a = degrees * M_PI / 180;
+    QList<QPointF> out;
+    for (const QPointF& p : marks) {
+        const QPointF d = p - marks[0];
+        out << marks[0] +
+                   QPointF(d.x() * std::cos(a) - d.y() * std::sin(a),
+                           d.x() * std::sin(a) + d.y() * std::cos(a)) +
+                   shift;
+    }
+    return out;
+}
 }
 
 class TestSpAffine : public QObject
@@ -108,15 +123,18 @@ private slots:
     void stopDuringTheSecondPoint();
     void searchedAtTheAims_data();
     void searchedAtTheAims();
+    void followsTheMarksFound_data();
+    void followsTheMarksFound();
     void gates_data();
     void gates();
 
 private:
     bool run(const QList<QPointF>& points, const QVariantList& templates = {}, int ms = 30000,
-             const QList<QPointF>& aims = {})
+             const QList<QPointF>& aims = {}, bool follow = false)
     {
         special()->affinePtsSet(asList(points));
         special()->affineAimsSet(asList(aims));
+        special()->affineFollowSet(follow);
         special()->affineTmpSet(templates.isEmpty() ? copies(points.size(), temp) : templates);
         special()->affineBusySet(true);
         return waitUntil([]() { return !special()->affineBusyGet(); }, ms);
@@ -248,13 +266,16 @@ void TestSpAffine::searchedAtTheAims_data()
     QTest::addColumn<QPointF>("miss"); // how far the aims lie from the true marks, mm
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("moves"); // -1: not counted
+    QTest::addColumn<bool>("follow"); // as the run asks: the aims hold all the same
     const QPointF near(0.01, -0.01);
-    QTest::newRow("at the points") << 0 << near << false << -1;
-    QTest::newRow("at the aims") << 2 << near << true << 2;
-    QTest::newRow("aims for one point of two") << 1 << near << false << 0;
-    QTest::newRow("aims missing by a fifth of a millimetre") << 2 << QPointF(0.15, -0.12) << true << -1;
+    QTest::newRow("at the points") << 0 << near << false << -1 << false;
+    QTest::newRow("at the aims") << 2 << near << true << 2 << false;
+    QTest::newRow("aims for one point of two") << 1 << near << false << 0 << false;
+    QTest::newRow("aims missing by a fifth of a millimetre")
+        << 2 << QPointF(0.15, -0.12) << true << -1 << false;
     // The mark found lies farther from its aim than a fit can be wrong by: it is not taken.
-    QTest::newRow("aims missing by 0.7 mm") << 2 << QPointF(0.5, 0.5) << false << 1;
+    QTest::newRow("aims missing by 0.7 mm") << 2 << QPointF(0.5, 0.5) << false << 1 << false;
+    QTest::newRow("aims missing by 0.7 mm, following") << 2 << QPointF(0.5, 0.5) << false << 1 << true;
 }
 
 // A board 3.1 mm off its taught place, each mark with a neighbour's 7 mm beyond it: seen from the
@@ -268,14 +289,16 @@ void TestSpAffine::searchedAtTheAims()
     QFETCH(QPointF, miss);
     QFETCH(bool, ok);
     QFETCH(int, moves);
+    QFETCH(bool, follow);
     const QPointF off(0.3, 3.1), neighbour(0, -7);
     const QList<QPointF> truth{Ideal[0] + off, Ideal[1] + off};
     rig->setFiducials(marksAt({truth[0], truth[1], truth[0] + neighbour, truth[1] + neighbour}));
     QList<QPointF> aimed;
     for (int i = 0; i < aims; ++i)
         aimed << truth[i] + miss;
-    QVERIFY(run(Ideal, {}, 30000, aimed));
+    QVERIFY(run(Ideal, {}, 30000, aimed, follow));
     QVERIFY(special()->affineAimsGet().isEmpty());
+    QVERIFY(!special()->affineFollowGet());
     const QVariantMap out = special()->affineOutGet();
     QCOMPARE(out.value("ok").toBool(), ok);
     if (moves >= 0)
@@ -295,6 +318,79 @@ void TestSpAffine::searchedAtTheAims()
     rig->setFiducials(marksAt(Ideal));
     QVERIFY(run(Ideal));
     QVERIFY(special()->affineOutGet().value("ok").toBool());
+}
+
+void TestSpAffine::followsTheMarksFound_data()
+{
+    QTest::addColumn<QList<QPointF>>("taught");
+    QTest::addColumn<QList<QPointF>>("drawn"); // where the marks lie on the platform
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<double>("timeScale");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QList<QPointF>>("looks"); // where the camera first looks for each mark
+    // A panel's two marks on its diagonal, 80.6 mm apart; the board turned 3 degrees about the first
+    // and shifted 10.6 mm: the second lies 11.2 mm left of where it was taught, beyond the picture
+    // (10.5 mm to its edge), and 4.2 mm from where the first mark's shift puts it.
+    const QList<QPointF> pair{{150, 100}, {190, 170}};
+    const QPointF shift(-7.5, 7.5);
+    const QList<QPointF> turned = onPanel(pair, 3, shift);
+    QTest::newRow("followed") << pair << turned << true << 0.0 << true
+                              << QList<QPointF>{pair[0], pair[1] + shift};
+    QTest::newRow("followed at the machine's speed")
+        << pair << turned << true << 1.0 << true << QList<QPointF>{pair[0], pair[1] + shift};
+    // The editor's panel check and the bank calibration: sought where taught, as before.
+    QTest::newRow("not followed") << pair << turned << false << 0.0 << false << pair;
+    // Two marks found fix the board's turn: the third is looked for where it lies.
+    const QList<QPointF> three{{150, 100}, {190, 170}, {150, 170}};
+    const QList<QPointF> threeTurned = onPanel(three, 3, shift);
+    QTest::newRow("a third mark by the first two")
+        << three << threeTurned << true << 0.0 << true
+        << QList<QPointF>{three[0], three[1] + shift, threeTurned[2]};
+    // A look-alike 4 mm off the second mark's place (the mark itself covered) turns and stretches the
+    // fit of two marks 10 mm apart so far that it puts the third 40 mm off where it was taught, beyond
+    // the 31.6 mm a board 95 mm from them can lie: the third is looked for where it was taught (and
+    // the answer refuses the stretched fit).
+    const QList<QPointF> line{{150, 100}, {160, 100}, {250, 100}};
+    QTest::newRow("a fit beyond where a board can lie")
+        << line << QList<QPointF>{line[0], {160, 104}, line[2]} << true << 0.0 << false << line;
+}
+
+// Once a panel's first mark is found, the search looks for the next where the marks found put them.
+void TestSpAffine::followsTheMarksFound()
+{
+    QFETCH(QList<QPointF>, taught);
+    QFETCH(QList<QPointF>, drawn);
+    QFETCH(bool, follow);
+    QFETCH(double, timeScale);
+    QFETCH(bool, ok);
+    QFETCH(QList<QPointF>, looks);
+    rig->setFiducials(marksAt(drawn));
+    rig->services.core().setTimeScale(timeScale);
+    const auto restore = qScopeGuard([this]() { rig->services.core().setTimeScale(0.0); });
+    QList<QPointF> looked;
+    FiducialSearch* search = service()->affine;
+    const auto first = connect(search->loc, &QState::entered, this, [&looked, search]() {
+        if (search->matchCnt == 0)
+            looked << search->pos;
+    });
+    QVERIFY(run(taught, {}, 60000, {}, follow));
+    disconnect(first);
+    QVERIFY(!special()->affineFollowGet());
+    const QVariantMap out = special()->affineOutGet();
+    QVERIFY2(out.value("ok").toBool() == ok, qPrintable(QVariant(out).toString()));
+    QCOMPARE(looked.size(), looks.size());
+    for (int i = 0; i < looks.size(); ++i)
+        QVERIFY2(distance(looked[i], looks[i]) <= 0.05,
+                 qPrintable(QString("mark %1 first looked for at (%2, %3)")
+                                .arg(i + 1)
+                                .arg(looked[i].x())
+                                .arg(looked[i].y())));
+    if (!ok)
+        return;
+    const QVariantList pts = out.value("pts").toList();
+    QCOMPARE(pts.size(), drawn.size());
+    for (int i = 0; i < drawn.size(); ++i)
+        QVERIFY(distance(pts[i].toPointF(), drawn[i]) <= Pixel);
 }
 
 void TestSpAffine::gates_data()

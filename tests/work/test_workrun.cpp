@@ -85,6 +85,13 @@ struct PanelBoard
     {
         return {2, 2, {45, 35}, {170, 100}, 0, {QPointF(3.5, 3.5), QPointF(37.5, 28.5)}, {9, 9}, {8, 7}, "Q"};
     }
+    // 300 x 80 mm in six panels in a row from (125, 95), each panel's marks on its diagonal, 3.5 mm in
+    // from its corners and 84.7 mm apart. Longer than the simulator's board area (X 150 to 400).
+    static Layout oneBySix()
+    {
+        const std::array<QPointF, 2> marks{QPointF(3.5, 3.5), QPointF(46.5, 76.5)};
+        return {6, 6, {50, 80}, {125, 95}, 0, marks, {8, 12}, {10, 18}, "S"};
+    }
 
     static constexpr int Pads = 12;
     // From the centre of the picture the marks are matched in to its edge, mm: the top camera's
@@ -193,11 +200,13 @@ private:
     // thickness and the board's); a part let go higher up, as the protection after an abort does, was
     // dropped, not placed.
     std::map<std::string, int> placedOnPads(const std::vector<Row>& rows = Rows) { return placedOnPads(rows, board); }
-    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows, const servicetest::BoardPose& board)
+    // `anywhere`: also beyond the simulator's board area, for a board longer than it.
+    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows, const servicetest::BoardPose& board,
+                                            bool anywhere = false)
     {
         std::map<std::string, int> placed;
         for (const auto& l : rig->parts->landed()) {
-            if (l.where != "board" || std::fabs(l.part.heightMm - PlaceHeight) > 0.5)
+            if ((l.where != "board" && !anywhere) || std::fabs(l.part.heightMm - PlaceHeight) > 0.5)
                 continue;
             for (const Row& r : rows) {
                 const QPointF pad = board(QPointF(r.x, r.y));
@@ -912,8 +921,8 @@ private slots:
     // taught and 4.1 mm from panel 3's upper mark, so sought there it is told from neither. With the
     // upper row shifted 18 mm to the right and the board turned 4 degrees the other way, panel 6's
     // marks lie 10.8 mm or more off where they were taught, beyond the picture's edge. The first
-    // panel's marks are sought where they were taught (and found there); every panel is anchored and
-    // all 72 parts land on their pads.
+    // panel's first mark is sought where it was taught, its second where the first puts it (and found
+    // there); every panel is anchored and all 72 parts land on their pads.
     void panelsSoughtWhereTheBoardLies_data()
     {
         QTest::addColumn<double>("rowShift");
@@ -971,10 +980,14 @@ private slots:
             QVERIFY2(placed.count(r.designator) && placed.at(r.designator) == 1, r.designator);
         QCOMPARE(onBoard(), job.rows.size());
         QCOMPARE(int(missed.size()), 6);
-        double off = 0; // panel 1 sought where taught: missed by as much as the board lies off
-        for (const QPointF& p : job.marks[0])
-            off = std::max(off, apart(job.pose(p), p));
-        QVERIFY2(std::fabs(missed[1] - off) < 1e-6, qPrintable(QString::number(missed[1])));
+        // panel 1's first mark missed by as much as the board lies off there, its second by as much as
+        // the board's turn moves it from where the first mark's shift puts it (the first measured
+        // within hundredths of a millimetre)
+        const QList<QPointF>& first = job.marks[0];
+        const double off = std::max(apart(job.pose(first[0]), first[0]),
+                                    apart(job.pose(first[1]) - job.pose(first[0]), first[1] - first[0]));
+        QVERIFY2(std::fabs(missed[1] - off) < 0.03,
+                 qPrintable(QString("%1 against %2").arg(missed[1]).arg(off)));
         for (int panel = 2; panel <= 6; ++panel)
             QVERIFY2(missed[panel] < 0.05, qPrintable(QString("panel %1 missed by %2 mm").arg(panel).arg(missed[panel])));
         QVERIFY(!run->dialogs.contains("warning 锚定拼板失败!"));
@@ -1049,6 +1062,53 @@ private slots:
                  qPrintable(log.all()));
         if (DatabaseEvent::dbEventSolo->logWriteGet())
             QCOMPARE(run->logWith("Abort", "MarkFail"), 1);
+    }
+
+    // Once panel 1's first mark is found, its second is sought where the first puts it. The 300 mm
+    // board of six panels in a row turned 2.5 degrees about its taught corner and shifted 12 mm (left
+    // and away at 45 degrees): panel 1's first mark lies 8.6 mm each way off where it was taught, in
+    // the picture; its second 11.9 mm to the left, beyond the picture's edge, and 3.7 mm from where
+    // the first mark's shift puts it. Shifted 8 mm, both lie in the picture where they were taught.
+    // Either way every panel is anchored and all 72 parts land on their pads.
+    void firstPanelFollowsItsFirstMark_data()
+    {
+        QTest::addColumn<double>("shift");
+        QTest::newRow("shifted 12 mm") << 12.0;
+        QTest::newRow("shifted 8 mm") << 8.0;
+    }
+
+    void firstPanelFollowsItsFirstMark()
+    {
+        QFETCH(double, shift);
+        const PanelBoard::Layout layout = PanelBoard::oneBySix();
+        const PanelBoard job(layout, {2.5, QPointF(-shift, shift) / std::sqrt(2.0), layout.corner});
+        const auto off = [&job](QPointF taught) {
+            const QPointF d = job.pose(taught) - taught;
+            return std::max(std::fabs(d.x()), std::fabs(d.y()));
+        };
+        QVERIFY(off(job.marks[0][0]) < PanelBoard::Sight - 1);
+        QCOMPARE(off(job.marks[0][1]) > PanelBoard::Sight, shift > 10);
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads * 3 + 4, pitch));
+        QVERIFY(run->makeJob("row.pcb", job.rows, job.marks, job.pose));
+        enterWork("row.pcb");
+        run->pressRun();
+        const bool ended = waitUntil(
+            [this]() {
+                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
+            },
+            240000);
+        const auto placed = placedOnPads(job.rows, job.pose, true);
+        const QString warnings = run->dialogs.filter("warning ").join(", ");
+        QVERIFY2(ended && run->dialogs.contains("info 工作完成"),
+                 qPrintable(QString("%1 placed: %2").arg(placed.size()).arg(warnings)));
+        QVERIFY(run->inStandby(60000));
+        for (const Row& r : job.rows)
+            QVERIFY2(placed.count(r.designator) && placed.at(r.designator) == 1, r.designator);
+        const auto landed = rig->parts->landed();
+        const auto setDown = [](const auto& l) { return l.where != "dump"; };
+        QCOMPARE(size_t(std::count_if(landed.begin(), landed.end(), setDown)), job.rows.size());
     }
 
     // Run A, then B, then A: each time the job on screen is the one placed.
