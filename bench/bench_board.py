@@ -4,8 +4,8 @@ of the imported list.
 
 Generates an imported list of N rows (positions and angles as texts, as the coordinate import
 writes them) onto a board of one panel and onto one of 4 panels, in the working copy of a job being
-edited, and prints the wall time of the generation alone. Each measurement runs in a fresh
-interpreter on a fresh job.
+edited, and prints the wall and the process CPU time of the generation alone (CPU leaves out the
+wait for the disk's sync). Each measurement runs in a fresh interpreter on a fresh job.
 
 Run by hand, not in CI:
     python3 bench/bench_board.py                          # this tree, 5,000 / 50,000 rows
@@ -47,7 +47,8 @@ def make_job(tree, path, size, panels):
 
 
 def measure(tree, size, panels):
-    """In this interpreter: the seconds one generation of `size` rows onto `panels` panels takes."""
+    """In this interpreter: the seconds (wall, CPU) one generation of `size` rows onto `panels` panels
+    takes."""
     root = tempfile.mkdtemp(prefix="bench_board.")
     try:
         app, work = root + "/app/", root + "/work/"
@@ -64,9 +65,9 @@ def measure(tree, size, panels):
         file.edit_backup("backup", "bench.pcb")
         for step in (database.update_panel_unit, database.update_panel_list):
             assert step("bench.pcb") == "ok"
-        start = time.perf_counter()
+        start_wall, start_cpu = time.perf_counter(), time.process_time()
         answer = database.generate_comps("bench.pcb", "OriginalList")
-        elapsed = time.perf_counter() - start
+        elapsed = time.perf_counter() - start_wall, time.process_time() - start_cpu
         if answer != "ok":
             raise RuntimeError("generation answered %r" % (answer,))
         return elapsed
@@ -94,11 +95,13 @@ def main():
                     out = subprocess.run([sys.executable, __file__, "--one", tree, str(size), str(panels)],
                                          check=True, stdout=subprocess.PIPE, text=True).stdout
                     figures.setdefault((size, panels, tree), []).append(json.loads(out))
-    print("%-8s %-7s %-28s %24s" % ("rows", "panels", "tree", "ms a generation"))
+    print("%-8s %-7s %-28s %24s %24s" % ("rows", "panels", "tree", "wall ms a generation", "CPU ms a generation"))
     for (size, panels, tree), runs in sorted(figures.items()):
-        ms = [1000 * r for r in runs]
-        print("%-8d %-7d %-28s %24s" % (size, panels, tree[-28:],
-                                        "%8.1f (%.1f-%.1f)" % (statistics.median(ms), min(ms), max(ms))))
+        cells = []
+        for column in (0, 1):
+            ms = [1000 * r[column] for r in runs]
+            cells.append("%8.1f (%.1f-%.1f)" % (statistics.median(ms), min(ms), max(ms)))
+        print("%-8d %-7d %-28s %24s %24s" % (size, panels, tree[-28:], cells[0], cells[1]))
 
 
 if __name__ == "__main__":
