@@ -15,6 +15,7 @@ used) are measured one after the other in each round, so that figures taken on a
 compare.
 """
 import argparse
+import itertools
 import json
 import os
 import shutil
@@ -49,8 +50,7 @@ def make_job(tree, path, size, panels):
 def measure(tree, size, panels):
     """In this interpreter: the seconds (wall, CPU) one generation of `size` rows onto `panels` panels
     takes."""
-    root = tempfile.mkdtemp(prefix="bench_board.")
-    try:
+    with tempfile.TemporaryDirectory(prefix="bench_board.") as root:
         app, work = root + "/app/", root + "/work/"
         os.makedirs(app + "python")
         os.makedirs(work)
@@ -71,8 +71,6 @@ def measure(tree, size, panels):
         if answer != "ok":
             raise RuntimeError("generation answered %r" % (answer,))
         return elapsed
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
 
 
 def main():
@@ -87,14 +85,14 @@ def main():
         print(json.dumps(measure(args.one[0], int(args.one[1]), int(args.one[2]))))
         return
     trees = [os.path.abspath(t) for t in (args.tree or [os.path.join(os.path.dirname(__file__), "..")])]
-    figures = {}
+    # the trees one after the other within each round, so that a busy machine weighs on them alike
+    cases = list(itertools.product([int(n) for n in args.sizes.split(",")], [int(n) for n in args.panels.split(",")],
+                                   trees))
+    figures = {case: [] for case in cases}
     for _ in range(args.rounds):
-        for size in (int(s) for s in args.sizes.split(",")):
-            for panels in (int(p) for p in args.panels.split(",")):
-                for tree in trees:
-                    out = subprocess.run([sys.executable, __file__, "--one", tree, str(size), str(panels)],
-                                         check=True, stdout=subprocess.PIPE, text=True).stdout
-                    figures.setdefault((size, panels, tree), []).append(json.loads(out))
+        for size, panels, tree in cases:
+            figures[(size, panels, tree)].append(json.loads(subprocess.check_output(
+                [sys.executable, __file__, "--one", tree, str(size), str(panels)], text=True)))
     print("%-8s %-7s %-28s %24s %24s" % ("rows", "panels", "tree", "wall ms a generation", "CPU ms a generation"))
     for (size, panels, tree), runs in sorted(figures.items()):
         cells = []

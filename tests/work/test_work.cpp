@@ -55,6 +55,28 @@ class TestWork : public QObject
     std::unique_ptr<Journal> journal;
     QString dir;
 
+    // Run pressed: one that goes on reaches its first decision without a warning, a refused one is
+    // back in "init".
+    void pressRunTo(bool refused)
+    {
+        work()->workStateSet(QStringLiteral("active"));
+        if (refused) {
+            QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
+        QVERIFY(journal->starting("dialog warning").isEmpty());
+    }
+
+    // The components of the job's rows as the run names them.
+    static QStringList labels(const QList<int>& rows)
+    {
+        QStringList labels;
+        for (int row : rows)
+            labels << Component::label(WorkSupport::component(row));
+        return labels;
+    }
+
     // "place.pcb": the job's rows at (200, 150), four more on panel 2, and the rows `moved` (each
     // "designator=x,y[,rotation]") typed elsewhere.
     void newPlaceJob(const QStringList& moved)
@@ -747,30 +769,21 @@ private slots:
                                        .arg(missing.size())
                                        .arg(unread.size())
                                        .arg(off)));
-        work()->workStateSet(QStringLiteral("active"));
-        if (!refused) {
-            QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
-            QVERIFY(journal->starting("dialog warning").isEmpty());
+        pressRunTo(refused);
+        if (!refused || QTest::currentTestFailed())
             return;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
-        auto names = [](const QList<int>& rows) {
-            QStringList labels;
-            for (int row : rows)
-                labels << Component::label(WorkSupport::component(row));
-            return labels;
-        };
         QStringList told;
         if (!missing.isEmpty())
             told << "以下元件在元件列表中找不到, 无法运行:\n" + missing.join(", ");
         if (!unread.isEmpty())
-            told << "以下元件的贴装坐标或角度不是有效数字, 无法运行:\n" + names(unread).join(", ");
+            told << "以下元件的贴装坐标或角度不是有效数字, 无法运行:\n" + labels(unread).join(", ");
         if (!named.isEmpty())
-            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + names(named).join(", ") +
+            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + labels(named).join(", ") +
                         (more > 0 ? QString(", 另有 %1 个").arg(more) : QString());
         if (!beside.isEmpty())
-            told << "其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, 或用\"校正\"确认:\n" +
-                        names(beside).join(", ");
+            told << "其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, "
+                    "或用\"校正\"确认:\n" +
+                        labels(beside).join(", ");
         QCOMPARE(journal->starting("dialog warning "), QStringList{"dialog warning " + told.join('\n')});
         // the corners are read once at most, whatever the number of rows off the board
         QVERIFY(StrategyDouble::lines("board_outline").count("board_outline place.pcb true") <= 1);
@@ -840,27 +853,17 @@ private slots:
                                        .arg(untaught.size() + off.size())
                                        .arg(off.size())
                                        .arg(untaught.size())));
-        work()->workStateSet(QStringLiteral("active"));
-        if (!refused) {
-            QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
-            QVERIFY(journal->starting("dialog warning").isEmpty());
+        pressRunTo(refused);
+        if (!refused || QTest::currentTestFailed())
             return;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
-        auto names = [](const QList<int>& rows) {
-            QStringList labels;
-            for (int row : rows)
-                labels << Component::label(WorkSupport::component(row));
-            return labels.join(", ");
-        };
         QStringList told;
         if (!untaught.isEmpty())
             told << "以下元件的位置无从核对 (基板左下角和右下角未示教, 也未在实时画面上确认), 无法运行: "
                     "请在\"基板设置\"中示教"
                     "基板左下角和右下角, 或在\"坐标列表\"的实时画面上移动确认:\n" +
-                        names(untaught);
+                        labels(untaught).join(", ");
         if (!off.isEmpty())
-            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + names(off);
+            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + labels(off).join(", ");
         QCOMPARE(journal->starting("dialog warning "), QStringList{"dialog warning " + told.join('\n')});
         const QString reason = untaught.isEmpty() ? "OffBoard" : "BoardUntaught";
         QVERIFY(StrategyDouble::lines("loginput_opt")
