@@ -418,11 +418,12 @@ def _restore_setups(db, kept):
 # What a generation turned into component positions: the board's corners, the grid, the corner
 # panels, the panel table and the rows they were taught for; what moves a place, not a panel's skip,
 # which the run reads itself (a bad panel is skipped and taken back in every day). Kept beside the
-# components, so that a job whose board or panels changed since is not run at the old positions. Beside it, in [Type],
-# where the generation placed each list on each panel, so that the run knows where each panel's
-# components belong: {"regions": [[list, panel, x, y, turn, low x, low y, high x, high y], ...]},
-# the box of the list's offsets (see _offsets) turned by `turn` and moved to (x, y). The correction
-# moves a panel's regions with its components. An earlier form kept the boxes alone,
+# components, so that a job whose board or panels changed since is not run at the old positions.
+# Beside it, in [Type], where the generation placed each list on each panel, so that the run knows
+# where each panel's components belong:
+# {"regions": [[list, panel, x, y, turn, low x, low y, high x, high y], ...]}, the box of the list's
+# offsets (see _offsets) turned by `turn` and moved to (x, y). The correction moves a panel's
+# regions with its components. An earlier form kept the boxes alone,
 # {list: [low x, low y, high x, high y]}, placed on the panels the stamp still holds.
 _BOARD_ROWS = ("Origin", "Orthogonality", "PanelDomain", "PanelOffset", "PanelUnit", TAUGHT_ROW)
 GENERATED_ROW = "Generated"
