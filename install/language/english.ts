@@ -3934,6 +3934,16 @@
         <translation>The panels or the board origin changed after "Generate coordinates": generate the coordinates again!</translation>
     </message>
     <message>
+        <source>拼板 %1</source>
+        <translation>panel %1</translation>
+    </message>
+    <message>
+        <source>以下拼板没有元件: 若要贴装这些拼板, 请重新生成坐标; 否则请跳过这些拼板:
+%1</source>
+        <translation>These panels have no components: to place them, generate the coordinates again; otherwise skip them:
+%1</translation>
+    </message>
+    <message>
         <source>无法核对任务文件中的电路板, 请检查任务文件!
 %1</source>
         <translation>The job file's board could not be checked: check the job file!
@@ -3944,8 +3954,8 @@
         <translation>%1 and %2 more</translation>
     </message>
     <message>
-        <source>基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在"基板设置"中示教后再运行!</source>
-        <translation>The board's left-bottom and right-bottom corners are not taught, so the components cannot be checked against the board: teach them in "Board settings" and run again!</translation>
+        <source>以下元件的位置无从核对 (基板左下角和右下角未示教, 也未在实时画面上确认), 无法运行: 请在"基板设置"中示教基板左下角和右下角, 或在"坐标列表"的实时画面上移动确认:</source>
+        <translation>Nothing bounds the places of these components (the board's left-bottom and right-bottom corners are not taught, and their places were not confirmed on the live picture); the run cannot start: teach the two corners in "Board settings", or confirm each place by moving it on the live picture of "Coordinate list":</translation>
     </message>
     <message>
         <source>以下元件在元件列表中找不到, 无法运行:</source>

@@ -368,26 +368,34 @@ def kept_app_db(name, readonly=False, pragmas=()):
 # ---- Stored numbers ------------------------------------------------------------------------------
 # A number stored in a database or a job file, read as the program reads one (DbValue::toNumber):
 # a whole or finite real number, or the text of one in plain decimal, blanks around it allowed. An
-# empty text, NULL, "nan", "inf", "1_0" and digits of other scripts ("١٢") are none; Python's
-# float() would take the last four.
-_DECIMAL = re.compile(r"[-+]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][-+]?[0-9]+)?")
+# empty text, NULL, "nan", "inf", "1_0" and digits of other scripts ("١٢") are none. A text is read
+# by float() itself, a generation reading every cell of a large list: on ASCII text without "_",
+# float() takes exactly the plain decimals and "nan" and "inf" (with their spellings), which are no
+# finite number.
 
 
 def stored_number(value, blank=None):
     """The finite number `value` holds, or None. `blank` is what NULL or a text of blanks only reads
     as where a blank means a number (a rotation left blank is 0 degrees)."""
-    if value is None or isinstance(value, str) and not value.strip():
-        return blank
     if isinstance(value, str):
         value = value.strip()
-        if not _DECIMAL.fullmatch(value):
+        if not value:
+            return blank
+        if not value.isascii() or "_" in value:
             return None
+        try:
+            value = float(value)
+        except ValueError:
+            return None
+    elif value is None:
+        return blank
     elif not isinstance(value, (int, float)):
         return None
-    try:
-        value = float(value)
-    except OverflowError:
-        return None
+    else:
+        try:
+            value = float(value)
+        except OverflowError:
+            return None
     return value if math.isfinite(value) else None
 
 

@@ -335,19 +335,20 @@ def _list_rows(db, table):
                       "FROM [%s] ORDER BY rowid" % table).fetchall()
     if not rows:
         raise ValueError("%s is empty" % table)
-    out, bad = [], []
-    for number, r in enumerate(rows, start=1):
-        cells = (("Mid X", r["mx"], None), ("Mid Y", r["my"], None), ("Rotation", r["Rotation"], 0.0))
-        values = [base.stored_number(v, blank) for _, v, blank in cells]
-        wrong = ["%s %r" % (c, v) for (c, v, _), f in zip(cells, values) if f is None]
-        if wrong:
-            designator = "" if r["Designator"] is None else str(r["Designator"]).strip()
-            bad.append("%s (%s)" % (designator or "row %d" % number, ", ".join(wrong)))
-        else:
-            out.append((r,) + tuple(values))
+    read = base.stored_number
+    out = [(r, read(r["mx"]), read(r["my"]), read(r["Rotation"], 0.0)) for r in rows]
+    bad = [_unread_row(number, r) for number, r in enumerate(rows, start=1) if None in out[number - 1][1:]]
     if bad:
         raise ValueError("%s has positions that are not numbers: %s" % (table, _named(bad)))
     return out
+
+
+def _unread_row(number, row):
+    """The row's designator (or number) and its cells that are not numbers."""
+    cells = (("Mid X", row["mx"], None), ("Mid Y", row["my"], None), ("Rotation", row["Rotation"], 0.0))
+    wrong = ["%s %r" % (c, v) for c, v, blank in cells if base.stored_number(v, blank) is None]
+    designator = "" if row["Designator"] is None else str(row["Designator"]).strip()
+    return "%s (%s)" % (designator or "row %d" % number, ", ".join(wrong))
 
 
 def _offsets(table, rows, panels):
@@ -415,12 +416,14 @@ def _restore_setups(db, kept):
 
 
 # What a generation turned into component positions: the board's corners, the grid, the corner
-# panels, the panel table and the rows they were taught for. Kept beside the components, so that a
-# job whose board or panels changed since is not run at the old positions. Beside it, in [Type],
-# where the generation placed each list on each panel, so that the run knows where each panel's
-# components belong: {"regions": [[list, panel, x, y, turn, low x, low y, high x, high y], ...]},
-# the box of the list's offsets (see _offsets) turned by `turn` and moved to (x, y). The correction
-# moves a panel's regions with its components. An earlier form kept the boxes alone,
+# panels, the panel table and the rows they were taught for; what moves a place, not a panel's skip,
+# which the run reads itself (a bad panel is skipped and taken back in every day). Kept beside the
+# components, so that a job whose board or panels changed since is not run at the old positions.
+# Beside it, in [Type], where the generation placed each list on each panel, so that the run knows
+# where each panel's components belong:
+# {"regions": [[list, panel, x, y, turn, low x, low y, high x, high y], ...]}, the box of the list's
+# offsets (see _offsets) turned by `turn` and moved to (x, y). The correction moves a panel's
+# regions with its components. An earlier form kept the boxes alone,
 # {list: [low x, low y, high x, high y]}, placed on the panels the stamp still holds.
 _BOARD_ROWS = ("Origin", "Orthogonality", "PanelDomain", "PanelOffset", "PanelUnit", TAUGHT_ROW)
 GENERATED_ROW = "Generated"
@@ -428,10 +431,25 @@ GENERATED_ROW = "Generated"
 _GENERATE_AGAIN = "请重新生成坐标!"
 
 
+# An earlier stamp held each row's Skip too, between Type and Index: read without it.
+_EARLIER_SKIP = 5
+
+
 def _board_stamp(db):
-    rows = db.execute("SELECT [Name], [Value], [X], [Y], [Type], [Skip], [Index] FROM [PCB] WHERE [Name] IN (%s)"
+    rows = db.execute("SELECT [Name], [Value], [X], [Y], [Type], [Index] FROM [PCB] WHERE [Name] IN (%s)"
                       " ORDER BY [Name], [Value], rowid" % ", ".join("?" * len(_BOARD_ROWS)), _BOARD_ROWS)
     return json.dumps([["" if v is None else str(v) for v in r] for r in rows], ensure_ascii=False)
+
+
+def _stamped(text):
+    """The rows of a kept stamp as _board_stamp writes them; None for a text that is no stamp."""
+    try:
+        rows = json.loads(text)
+    except (TypeError, ValueError):
+        return None
+    if not isinstance(rows, list) or not all(isinstance(r, list) for r in rows):
+        return None
+    return [r[:_EARLIER_SKIP] + r[_EARLIER_SKIP + 1:] if len(r) == 7 else r for r in rows]
 
 
 def _extent(offsets):
@@ -534,15 +552,30 @@ def _board_changed(db):
         return False
     row = db.execute("SELECT [Value] FROM [PCB] WHERE [Name] = ?", (GENERATED_ROW,)).fetchone()
     # A job generated before the stamp was kept cannot be compared: it runs as before.
-    return row is not None and str(row["Value"]) != _board_stamp(db)
+    return row is not None and _stamped(row["Value"]) != json.loads(_board_stamp(db))
+
+
+def _panels_without_components(db):
+    """The panels, not skipped, that a job generated from a list has no component of: a panel taken
+    back in that its generation (or the operator) left without components would get none of its
+    parts. A job made by hand places what its rows say."""
+    held = {str(r[0]) for r in db.execute("SELECT DISTINCT [Panel] FROM [Component]")}
+    empty = [str(r[0]) for r in db.execute("SELECT [Value] FROM [PCB] WHERE [Name] = 'PanelUnit' AND "
+                                           "IFNULL([Skip], '') != 'True' ORDER BY rowid") if str(r[0]) not in held]
+    # A job without components has nothing to run.
+    return empty if held and empty and _regions(db, _panels(db)) else []
 
 
 def board_changed(name, editing=False):
     """"changed" when the job's components were generated from other board corners, panel grid,
-    panel table or taught rows than the job holds now, else "ok"; the job file of the run, or with
-    `editing` the working copy of the job being edited. An error text when the job cannot be read."""
+    panel table or taught rows than the job holds now; else the panels (texts) taken back in that
+    have no component to place when there are any (the run asks to generate again, naming them);
+    else "ok". The job file of the run, or with `editing` the working copy of the job being edited.
+    An error text when the job cannot be read."""
     def work(db):
-        return "changed" if _board_changed(db) else "ok"
+        if _board_changed(db):
+            return "changed"
+        return _panels_without_components(db) or "ok"
     if editing:
         return _geometry("board_changed", name, work)
     try:
@@ -588,8 +621,9 @@ def _seen_points(db):
 # every strip of one region. A region is where a generated list lies on one panel, or a small square
 # about a point seen on the board, within the taught corners; margin included. The corners bound
 # the board along its bottom edge, and on the side of it where the points taught on the board lie
-# beyond the margin (never the list's rows, which may be wrong). A job with no generated list has
-# the taught corners alone; with neither, no region (the run refuses to place it).
+# beyond the margin (never the list's rows, which may be wrong). A job with no generated list is
+# bounded by its taught corners, or when they were never taught by the squares of the points seen
+# on the board alone; with neither, no region (the run refuses to place a row bounded by nothing).
 BOARD_MARGIN = 3.0
 _MARKS = {"Pcb": "PcbFiducial", "Panel": "PanelFiducial"}
 
@@ -682,19 +716,35 @@ def board_outline(name, corners_only=False):
     """The regions of the job `name` (the job file of the run), or an error text. With
     `corners_only`, the taught corners' strips alone as one region ([] when the corners were never
     taught): where a row beside every region still lies between the corners, on the board's side."""
+    def work(db, panels):
+        corners = _corner_strips(db, panels)
+        if corners_only:
+            return [corners] if corners else []
+        regions = _regions(db, panels)
+        seen = [corners + _seen_strips(p) for p in _held_seen_points(db)]
+        if not regions:
+            # The corners hold every point seen between them.
+            return [corners] if corners else seen
+        return [corners + _region_strips(r) for r in regions] + seen
+    return _on_run_file("board_outline", name, work)
+
+
+def board_bounded(name):
+    """Whether the board of the job `name` (the job file of the run) is bounded by more than the
+    points seen on it: by its taught corners or by a generated list's regions (True), or by nothing
+    else (False: a job made by hand whose corners were never taught, where a row off every seen
+    point is bounded by nothing); an error text when the job cannot be read."""
+    return _on_run_file("board_bounded", name,
+                        lambda db, panels: bool(_corner_strips(db, panels) or _regions(db, panels)))
+
+
+def _on_run_file(function, name, work):
+    """work(db, panels) on the job file of the run, read only; an error text on any failure."""
     try:
         with base.connect(run_file(name), readonly=True) as db:
-            panels = _panels(db)
-            corners = _corner_strips(db, panels)
-            if corners_only:
-                return [corners] if corners else []
-            regions = _regions(db, panels)
-            if not regions:
-                return [corners] if corners else []
-            return [corners + _region_strips(r) for r in regions] + \
-                [corners + _seen_strips(p) for p in _held_seen_points(db)]
+            return work(db, _panels(db))
     except (LookupError, ValueError, ArithmeticError, TypeError, sqlite3.Error) as error:
-        return refused("board_outline", error)
+        return refused(function, error)
 
 
 def generate_comps(name, table, before=()):

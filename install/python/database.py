@@ -28,7 +28,7 @@ import threading
 
 import base
 # The board's geometry lives in its own module; the pages and the program call it as "database.<name>".
-from board import (board_changed, board_outline, correction, fold_angle, generate_comps,  # noqa: F401
+from board import (board_bounded, board_changed, board_outline, correction, fold_angle, generate_comps,  # noqa: F401
                    seen, taught, update_fiducial_list, update_panel_list, update_panel_unit, update_pcb_theta)
 from base import refused as _refused
 from file import RUN_STATE_EXTRAS, RUN_STATE_TABLES, edit_db as _job, run_file as _job_path

@@ -269,6 +269,19 @@ bool WorkActive::boardAsGenerated()
         fail(tr("拼板或基板原点在生成坐标后已更改, 请重新生成坐标!"), QStringLiteral("BoardChanged"));
         return false;
     }
+    // A panel taken back in without components would get none of its parts, the run ending as done.
+    if (changed.type() == QVariant::List && !changed.toList().isEmpty()) {
+        QStringList panels;
+        for (const QVariant& panel : changed.toList())
+            panels << tr("拼板 %1").arg(panel.toString());
+        qCWarning(lcWork).noquote() << QStringLiteral(
+                                           "work: Run refused: panels of %1 without components: %2")
+                                           .arg(name, panels.join(", "));
+        fail(tr("以下拼板没有元件: 若要贴装这些拼板, 请重新生成坐标; 否则请跳过这些拼板:\n%1")
+                 .arg(panels.join(", ")),
+             QStringLiteral("BoardChanged"));
+        return false;
+    }
     if (changed.toString() != QLatin1String("ok"))
         return boardUnread(QStringLiteral("the generation of %1 not compared:").arg(name), changed);
     const QVariant outline = RunPy::callFunc(QStringLiteral("database.board_outline"), {name});
@@ -334,6 +347,14 @@ BoardOutline taughtCorners(const QString& name)
     const QVariant corners = RunPy::callFunc(QStringLiteral("database.board_outline"), {name, true});
     return corners.type() == QVariant::List ? BoardOutline(corners.toList()) : BoardOutline();
 }
+
+// Whether the job bounds its board by more than the points seen on it (taught corners, a generated
+// list); one that cannot be read bounds it, so that its rows off the outline are refused as off it.
+bool boundedBeyondSeen(const QString& name)
+{
+    const QVariant bounded = RunPy::callFunc(QStringLiteral("database.board_bounded"), {name});
+    return bounded.type() != QVariant::Bool || bounded.toBool();
+}
 }
 
 // Every component still to place is checked before anything moves: one off the board, beyond the
@@ -341,10 +362,11 @@ BoardOutline taughtCorners(const QString& name)
 // were placed. The position is the one before the anchoring, which moves the board and its
 // components alike (the anchored target is checked again at the place itself). A row the check
 // cannot find in the list is not waved through: the list on screen is not the job the strategy
-// runs. A job that bounds its board nowhere (corners never taught, no generated list) is not run:
-// a typed position over the feeders would pass. A component beside every region of the job but
-// between the taught corners may be a part added beside the design: the operator is told how to
-// confirm its place (typed positions are not taken on trust, places seen on the board are).
+// runs. A row that nothing bounds (a job made by hand whose corners were never taught, the row not
+// seen on the live picture) is not run: a typed position over the feeders would pass; the operator
+// is told both ways out. A component beside every region of the job but between the taught corners
+// may be a part added beside the design: the operator is told how to confirm its place (typed
+// positions are not taken on trust, places seen on the board are).
 bool WorkActive::allPlaceable()
 {
     const QString name = work()->currentFileGet();
@@ -353,20 +375,16 @@ bool WorkActive::allPlaceable()
         return boardUnread(QStringLiteral("the components of %1 not read:").arg(name), rows);
     const QVariantList toPlace = rows.toList();
     const std::shared_ptr<const BoardOutline> board = assembly()->boardOutline;
-    if (!toPlace.isEmpty() && !(board && board->bounded())) {
-        qCWarning(lcWork).noquote() << QStringLiteral("work: Run refused: nothing bounds the board of %1, its "
-                                                      "corners never taught")
-                                           .arg(name);
-        fail(tr("基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在\"基板设置\"中示教后再运行!"),
-             QStringLiteral("BoardUntaught"));
-        return false;
-    }
+    const bool known = board && board->bounded();
     const QVector<QPointF> at = positions(toPlace);
     Named missing{tr("以下元件在元件列表中找不到, 无法运行:")};
     Named unread{tr("以下元件的贴装坐标或角度不是有效数字, 无法运行:")};
     Named off{tr("以下元件不在电路板上或超出行程, 无法运行:")};
     Named beside{tr("其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, 或用\"校正\"确认:")};
-    std::optional<BoardOutline> corners; // read for the first component off every region
+    Named untaught{tr("以下元件的位置无从核对 (基板左下角和右下角未示教, 也未在实时画面上确认), 无法运行: "
+                      "请在\"基板设置\"中示教基板左下角和右下角, 或在\"坐标列表\"的实时画面上移动确认:")};
+    std::optional<bool> bounded;         // read for the first component off every region
+    std::optional<BoardOutline> corners; // read for the first component off a bounded board
     for (int i = 0; i < at.size(); ++i) {
         const QPointF p = at.at(i);
         int row = -1;
@@ -375,11 +393,19 @@ bool WorkActive::allPlaceable()
                                                                     : toPlace.at(i).toString()));
         else if (std::isnan(p.x()) || std::isnan(p.y()))
             unread.add(Component::label(component(row)));
-        else if (!board->holds(p) || !reachable(p)) {
+        else if (!known || !board->holds(p) || !reachable(p)) {
             const QString label = Component::label(component(row));
-            off.add(label);
-            if (!reachable(p))
+            if (!reachable(p)) {
+                off.add(label);
                 continue;
+            }
+            if (!bounded)
+                bounded = known && boundedBeyondSeen(name);
+            if (!*bounded) {
+                untaught.add(label);
+                continue;
+            }
+            off.add(label);
             if (!corners)
                 corners = taughtCorners(name);
             if (corners->bounded() && corners->holds(p))
@@ -387,21 +413,23 @@ bool WorkActive::allPlaceable()
         }
     }
     QStringList told;
-    for (const Named* n : {&missing, &unread, &off, &beside})
+    for (const Named* n : {&missing, &unread, &untaught, &off, &beside})
         if (n->count > 0)
             told << n->text();
     if (told.isEmpty())
         return true;
     qCWarning(lcWork).noquote()
         << QStringLiteral("work: Run refused: %1 components of %2: %3 not in the list, %4 with no number for "
-                          "where they go, %5 off the board or beyond the travel")
-               .arg(missing.count + unread.count + off.count)
+                          "where they go, %5 off the board or beyond the travel, %6 bounded by nothing")
+               .arg(missing.count + unread.count + off.count + untaught.count)
                .arg(name)
                .arg(missing.count)
                .arg(unread.count)
-               .arg(off.count);
-    fail(told.join(QLatin1Char('\n')),
-         missing.count + unread.count > 0 ? QStringLiteral("BadPosition") : QStringLiteral("OffBoard"));
+               .arg(off.count)
+               .arg(untaught.count);
+    fail(told.join(QLatin1Char('\n')), missing.count + unread.count > 0 ? QStringLiteral("BadPosition")
+                                       : untaught.count > 0             ? QStringLiteral("BoardUntaught")
+                                                                        : QStringLiteral("OffBoard"));
     return false;
 }
 

@@ -1,5 +1,9 @@
 """The shared helpers: numbers written and read as the program writes and reads them, log lines that
 never fail."""
+import itertools
+import math
+import re
+
 import pytest
 
 
@@ -46,6 +50,27 @@ def test_stored_numbers_are_read_one_way(mods, value, number, blank_zero):
     assert mods.base.stored_number(value, 0.0) == blank_zero
     assert mods.base.to_float(value, -1.0) == (-1.0 if number is None else number)
     assert mods.base.to_int(value, -1) == (-1 if number is None else int(number))
+
+
+# The rule of a stored text, as a pattern: a number exactly when, blanks stripped, it is plain
+# decimal and finite. Every short text of the characters that tell the rule's edges apart is read
+# by that rule, however the reading is done.
+PLAIN_DECIMAL = re.compile(r"[-+]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][-+]?[0-9]+)?")
+
+
+def test_every_short_text_is_read_by_the_plain_decimal_rule(mods):
+    wrong = []
+    for length in range(5):
+        for chars in itertools.product("09.eE+-_naif x\u0661\u00a0", repeat=length):
+            text = "".join(chars)
+            plain = text.strip()
+            expected = float(plain) if PLAIN_DECIMAL.fullmatch(plain) else None
+            if expected is not None and not math.isfinite(expected):
+                expected = None
+            if mods.base.stored_number(text) != expected or mods.base.stored_number(text, 0.0) != (
+                    0.0 if not plain else expected):
+                wrong.append(text)
+    assert wrong == []
 
 
 def test_log_reaches_the_log_file_and_never_raises(mods, workdir, monkeypatch):

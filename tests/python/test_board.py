@@ -3,6 +3,7 @@ generation, correction, points seen on the board, the outline the run bounds par
 scripts run by Debian's sqlite3, and the fiducial template functions, on a small job file checked
 against hand-computed tables."""
 import base64
+import json
 import pathlib
 import sqlite3
 import subprocess
@@ -657,7 +658,6 @@ def test_only_a_corner_panel_or_a_panel_is_taught(mods, job, target):
 
 @pytest.mark.parametrize("change", [
     "UPDATE [PCB] SET [X] = 15 WHERE [Name] = 'PanelUnit' AND [Value] = '2'",
-    "UPDATE [PCB] SET [Skip] = 'True' WHERE [Name] = 'PanelUnit' AND [Value] = '1'",
     "UPDATE [PCB] SET [X] = 5 WHERE [Name] = 'Origin'",
     "UPDATE [PCB] SET [Value] = 3 WHERE [Name] = 'Orthogonality'",
     "UPDATE [PCB] SET [Y] = 30 WHERE [Name] = 'PanelOffset' AND [Value] = 'RightBottom'",
@@ -676,6 +676,68 @@ def test_a_board_changed_after_generation_is_told_until_regenerated(mods, job, c
     assert mods.board.board_changed("board.pcb", True) == "ok"  # nothing to run
     assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
     assert mods.board.board_changed("board.pcb", True) == "ok"
+
+
+def skip_panel(panel, skip="True"):
+    return "UPDATE [PCB] SET [Skip] = '%s' WHERE [Name] = 'PanelUnit' AND [Value] = '%s'" % (skip, panel)
+
+
+def stamp_with_skips(copy):
+    """The stamp as it was kept before a panel's skip was left out of it: each row's Skip too."""
+    kept = rows(copy, "SELECT [Name], [Value], [X], [Y], [Type], [Skip], [Index] FROM [PCB] WHERE [Name] IN "
+                      "('Origin', 'Orthogonality', 'PanelDomain', 'PanelOffset', 'PanelUnit', 'Taught') "
+                      "ORDER BY [Name], [Value], rowid")
+    return json.dumps([["" if v is None else str(v) for v in r] for r in kept], ensure_ascii=False)
+
+
+# A panel's skip moves no place: skipped after the generation (the panel table's skip, or the
+# component page's panel-group skip, which skips its rows too) or after the first correction of an
+# older job, the job runs where its components are, and so it does when the panel is taken back in.
+# A stamp kept with the skips compares without them. What moves a place is still told.
+@pytest.mark.parametrize("setup", ["generated", "older job corrected", "stamp kept with the skips"])
+@pytest.mark.parametrize("skip", [
+    [skip_panel("2")],
+    ["UPDATE [Component] SET [Skip] = 'True' WHERE [Panel] = '1'", skip_panel("1")],
+    [skip_panel("1"), skip_panel("1", "False")],
+], ids=["panel table", "panel group", "taken back in"])
+def test_a_panels_skip_leaves_the_job_runnable(mods, job, workdir, setup, skip):
+    generate_on(mods, job, "two panels in one row", DESIGNS["small"])
+    if setup == "older job corrected":
+        run(job, "DELETE FROM [PCB] WHERE [Name] = 'Generated'")
+        retaught(mods, job, "2", (0.5, 0.25), 0)
+    elif setup == "stamp kept with the skips":
+        run(job, "UPDATE [PCB] SET [Value] = ? WHERE [Name] = 'Generated'", stamp_with_skips(job))
+    placed, outline = placed_rows(job), run_outline(mods, job, workdir)
+    for statement in skip:
+        run(job, statement)
+    assert mods.board.board_changed("board.pcb", True) == "ok"
+    assert placed_rows(job) == placed
+    assert run_outline(mods, job, workdir) == outline
+    assert mods.board.board_changed("other.pcb") == "ok"
+    set_row(job, "PanelUnit", "2", X=15)
+    assert mods.board.board_changed("board.pcb", True) == "changed"
+
+
+# A panel taken back in that has no component of its own would get none of its parts: the run asks
+# to generate again, naming it. A panel with components (skipped ones too) runs, a skipped panel
+# needs none, and a job made by hand places what its rows say.
+@pytest.mark.parametrize("edits, answer", [
+    (["DELETE FROM [Component] WHERE [Panel] = '2'"], ["2"]),
+    (["DELETE FROM [Component] WHERE [Panel] <> '1'"], ["2", "3"]),
+    (["DELETE FROM [Component] WHERE [Panel] = '2'", skip_panel("2")], "ok"),
+    (["UPDATE [Component] SET [Skip] = 'True' WHERE [Panel] = '2'", skip_panel("2"), skip_panel("2", "False")], "ok"),
+    # generated before the generation was recorded: its lists tell it was generated
+    (["DELETE FROM [Component] WHERE [Panel] = '3'", "DELETE FROM [PCB] WHERE [Name] = 'Generated'"], ["3"]),
+    (["DELETE FROM [Component] WHERE [Panel] = '3'", "DELETE FROM [PCB] WHERE [Name] = 'Generated'",
+      "UPDATE [Component] SET [Area] = ''"], "ok"),
+])
+def test_a_panel_without_components_is_named(mods, job, workdir, edits, answer):
+    generate_on(mods, job, "one column of three", DESIGNS["small"])
+    for statement in edits:
+        run(job, statement)
+    assert mods.board.board_changed("board.pcb", True) == answer
+    run_outline(mods, job, workdir)
+    assert mods.board.board_changed("other.pcb") == answer
 
 
 def test_the_run_reads_the_job_file_and_passes_an_older_job(mods, job, workdir):
@@ -1015,6 +1077,37 @@ def test_nothing_known_bounds_nothing(mods, job, workdir):
     build_panels(mods, job, 1, 1)
     assert run_outline(mods, job, workdir) == []
     assert mods.board.board_outline("other.pcb", True) == []
+    assert mods.board.board_bounded("other.pcb") is False
+
+
+# A job made by hand is bounded by its corners when they were taught, else by the points seen on the
+# live picture alone (a row off every one is bounded by nothing, which the run refuses by name); a
+# generated job by its list's regions, taught corners or not.
+@pytest.mark.parametrize("corners, seen, points, bounded", [
+    (False, [(30, 24)], [((30, 24), True), ((31, 21.5), True), ((35, 24), False), ((10, 20), False)], False),
+    (True, [(30, 24)], [((30, 24), True), ((10, 20), True), ((200, 900), True), ((263.1, 20), False)], True),
+    (True, [], [((10, 20), True), ((263.1, 20), False)], True),
+], ids=["corners never taught, a row seen", "corners taught, a row seen", "corners taught"])
+def test_a_job_made_by_hand_is_bounded_by_its_corners_or_what_was_seen(mods, job, workdir, corners, seen, points,
+                                                                        bounded):
+    build_panels(mods, job, 1, 1)
+    place(job, [("A", 10, 20, 0, "1"), ("R8", 30, 24, 0, "1")])
+    if corners:
+        set_row(job, "Origin", X=BOARD[0][0], Y=BOARD[0][1])
+        set_row(job, "Orthogonality", X=BOARD[1][0], Y=BOARD[1][1])
+    for point in seen:
+        assert mods.board.seen("board.pcb", "1", *point) == "ok"
+    outline = run_outline(mods, job, workdir)
+    assert outline and [(p, inside(outline, p)) for p, _ in points] == points
+    assert mods.board.board_bounded("other.pcb") is bounded
+
+
+def test_a_generated_job_is_bounded_without_its_corners(mods, job, workdir):
+    generate_on(mods, job, "2 x 2, rows shifted -15 mm, turned 4 degrees", DESIGNS["small"])
+    run_outline(mods, job, workdir)
+    assert mods.board.board_outline("other.pcb", True) == []
+    assert mods.board.board_bounded("other.pcb") is True
+    assert mods.board.board_bounded("../other.pcb").startswith("error")
 
 
 # The taught corners alone, which the run asks for a row beside every region: between the corners
@@ -1031,5 +1124,6 @@ def test_the_taught_corners_alone(mods, job, workdir):
 
 def test_the_pages_call_the_board_by_its_database_names(mods):
     for name in ("update_pcb_theta", "update_panel_unit", "update_panel_list", "update_fiducial_list",
-                 "generate_comps", "taught", "board_changed", "board_outline", "correction", "seen"):
+                 "generate_comps", "taught", "board_changed", "board_outline", "board_bounded", "correction",
+                 "seen"):
         assert getattr(mods.database, name) is getattr(mods.board, name), name

@@ -12,6 +12,7 @@ DEFAULTS = {
     "rows-to-place": [],
     "board_changed": "ok",
     "board_outline": [],  # nothing known of the board: nothing bounded
+    "board_bounded": True,
 }
 
 
@@ -43,6 +44,10 @@ def board_changed(name):
 
 def board_outline(name, *corners_only):
     return _answer("board_outline", (name,) + corners_only, "board_outline")
+
+
+def board_bounded(name):
+    return _answer("board_bounded", (name,), "board_bounded")
 
 
 def work_md5(opt, name):

@@ -55,6 +55,46 @@ class TestWork : public QObject
     std::unique_ptr<Journal> journal;
     QString dir;
 
+    // Run pressed: one that goes on reaches its first decision without a warning, a refused one is
+    // back in "init".
+    void pressRunTo(bool refused)
+    {
+        work()->workStateSet(QStringLiteral("active"));
+        if (refused) {
+            QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
+        QVERIFY(journal->starting("dialog warning").isEmpty());
+    }
+
+    // The components of the job's rows as the run names them.
+    static QStringList labels(const QList<int>& rows)
+    {
+        QStringList labels;
+        for (int row : rows)
+            labels << Component::label(WorkSupport::component(row));
+        return labels;
+    }
+
+    // "place.pcb": the job's rows at (200, 150), four more on panel 2, and the rows `moved` (each
+    // "designator=x,y[,rotation]") typed elsewhere.
+    void newPlaceJob(const QStringList& moved)
+    {
+        QStringList edits{
+            "UPDATE Component SET X = 200, Y = 150, Rotation = 0",
+            "INSERT INTO Component (Designator, Materiel, Footprint, Panel, X, Y, Rotation) VALUES"
+            " ('C1', '10K', 'R0603', '2', 200, 150, 0), ('C2', '10K', 'R0603', '2', 200, 150, 0),"
+            " ('C3', '10K', 'R0603', '2', 200, 150, 0), ('C4', '10K', 'R0603', '2', 200, 150, 0)"};
+        for (const QString& m : moved) {
+            const QStringList target = m.section('=', 1).split(',');
+            edits << QString(
+                         "UPDATE Component SET X = '%1', Y = '%2', Rotation = '%3' WHERE Designator = '%4'")
+                         .arg(target.at(0), target.at(1), target.value(2, "0"), m.section('=', 0, 0));
+        }
+        newJob("place.pcb", edits);
+    }
+
     QString newJob(const QString& name, const QStringList& extra = {})
     {
         const QString path = dir + name;
@@ -556,6 +596,12 @@ private slots:
                                  << "'changed'"
                                  << "拼板或基板原点在生成坐标后已更改, 请重新生成坐标!"
                                  << "BoardChanged";
+        // panels taken back in that have no component to place: named, with the ways out
+        QTest::newRow("panels without components")
+            << "board_changed"
+            << "['2', '3']"
+            << "以下拼板没有元件: 若要贴装这些拼板, 请重新生成坐标; 否则请跳过这些拼板:\n拼板 2, 拼板 3"
+            << "BoardChanged";
         // the job's error text is shown under the warning (for the other answers only the heading is
         // compared)
         const char* unread[][3] = {
@@ -584,7 +630,7 @@ private slots:
         QVERIFY(toStandby("a.pcb"));
         StrategyDouble::queue(verb, answer);
         journal->lines.clear();
-        if (reason == "BoardUnread")
+        if (reason == "BoardUnread" || (verb == "board_changed" && answer.startsWith('[')))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("work: Run refused"));
         work()->workStateSet(QStringLiteral("active"));
         if (warning.isEmpty()) {
@@ -614,9 +660,8 @@ private slots:
     // Every component still to place is checked at Run, before anything moves and before the strategy
     // records anything ("sync" opens the pass): in the list on screen, with numbers for where it goes,
     // on the board the job knows and within the travel of a head that may place it. A refused Run
-    // names the components, for each reason the first few and how many more. A job that bounds its
-    // board nowhere (corners never taught, no list generated: the outline is empty) is refused while
-    // it has components to place: a typed position over the feeders would pass.
+    // names the components, for each reason the first few and how many more (rows that nothing
+    // bounds: rowsBoundedByNothing).
     void componentsCheckedAtRun_data()
     {
         QTest::addColumn<QStringList>("moved"); // designator=x,y[,rotation]
@@ -634,10 +679,6 @@ private slots:
         const QString corners = "[[[0, 0, 1, 0, 50, 500]]]";
         const QString all = "[0, 1, 2]";
         const QList<int> none;
-        QTest::newRow("corners never taught")
-            << QStringList{} << "[]" << all << true << none << 0 << none << QStringList{} << QString() << none;
-        QTest::newRow("corners never taught, nothing to place")
-            << QStringList{} << "[]" << "[]" << true << none << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("all on the board") << QStringList{} << board << all << true << none << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("off the board")
             << QStringList{"R2=50,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{} << QString() << none;
@@ -707,16 +748,7 @@ private slots:
         QFETCH(QStringList, missing);
         QFETCH(QString, corners);
         QFETCH(QList<int>, beside);
-        QStringList edits{"UPDATE Component SET X = 200, Y = 150, Rotation = 0",
-                          "INSERT INTO Component (Designator, Materiel, Footprint, Panel, X, Y, Rotation) VALUES"
-                          " ('C1', '10K', 'R0603', '2', 200, 150, 0), ('C2', '10K', 'R0603', '2', 200, 150, 0),"
-                          " ('C3', '10K', 'R0603', '2', 200, 150, 0), ('C4', '10K', 'R0603', '2', 200, 150, 0)"};
-        for (const QString& m : moved) {
-            const QStringList target = m.section('=', 1).split(',');
-            edits << QString("UPDATE Component SET X = '%1', Y = '%2', Rotation = '%3' WHERE Designator = '%4'")
-                         .arg(target.at(0), target.at(1), target.value(2, "0"), m.section('=', 0, 0));
-        }
-        newJob("place.pcb", edits);
+        newPlaceJob(moved);
         QVERIFY(toStandby("place.pcb"));
         StrategyDouble::queue("board_outline", outline);
         if (!corners.isEmpty())
@@ -725,59 +757,121 @@ private slots:
         DatabaseEvent::dbEventSolo->head1EnableSet(head1);
         const auto enable = qScopeGuard([]() { DatabaseEvent::dbEventSolo->head1EnableSet(true); });
         journal->lines.clear();
-        const bool unbounded = outline == "[]";
-        const bool refused =
-            unbounded ? toPlace != "[]" : !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
+        const bool refused = !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
         const int off = named.size() + more;
-        if (refused && unbounded)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^work: Run refused: nothing bounds the board of "
-                                                                  "place\\.pcb, its corners never taught$"));
-        else if (refused)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QString("^work: Run refused: %1 components of place\\.pcb: %2 not in "
-                                                            "the list, %3 with no number for where they go, %4 off "
-                                                            "the board or beyond the travel$")
-                                                        .arg(missing.size() + unread.size() + off)
-                                                        .arg(missing.size())
-                                                        .arg(unread.size())
-                                                        .arg(off)));
-        work()->workStateSet(QStringLiteral("active"));
-        if (!refused) {
-            QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
-            QVERIFY(journal->starting("dialog warning").isEmpty());
+        if (refused)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QString("^work: Run refused: %1 components of place\\.pcb: %2 not in "
+                                           "the list, %3 with no number for where they go, %4 off "
+                                           "the board or beyond the travel, 0 bounded by nothing$")
+                                       .arg(missing.size() + unread.size() + off)
+                                       .arg(missing.size())
+                                       .arg(unread.size())
+                                       .arg(off)));
+        pressRunTo(refused);
+        if (!refused || QTest::currentTestFailed())
             return;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
-        auto names = [](const QList<int>& rows) {
-            QStringList labels;
-            for (int row : rows)
-                labels << Component::label(WorkSupport::component(row));
-            return labels;
-        };
         QStringList told;
-        if (unbounded)
-            told << "基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在\"基板设置\"中示教后再运行!";
         if (!missing.isEmpty())
             told << "以下元件在元件列表中找不到, 无法运行:\n" + missing.join(", ");
         if (!unread.isEmpty())
-            told << "以下元件的贴装坐标或角度不是有效数字, 无法运行:\n" + names(unread).join(", ");
+            told << "以下元件的贴装坐标或角度不是有效数字, 无法运行:\n" + labels(unread).join(", ");
         if (!named.isEmpty())
-            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + names(named).join(", ") +
+            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + labels(named).join(", ") +
                         (more > 0 ? QString(", 另有 %1 个").arg(more) : QString());
         if (!beside.isEmpty())
-            told << "其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, 或用\"校正\"确认:\n" +
-                        names(beside).join(", ");
+            told << "其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, "
+                    "或用\"校正\"确认:\n" +
+                        labels(beside).join(", ");
         QCOMPARE(journal->starting("dialog warning "), QStringList{"dialog warning " + told.join('\n')});
         // the corners are read once at most, whatever the number of rows off the board
         QVERIFY(StrategyDouble::lines("board_outline").count("board_outline place.pcb true") <= 1);
-        const QString reason = unbounded                                 ? "BoardUntaught"
-                               : unread.isEmpty() && missing.isEmpty() ? "OffBoard"
-                                                                       : "BadPosition";
+        const QString reason = unread.isEmpty() && missing.isEmpty() ? "OffBoard" : "BadPosition";
         QVERIFY(StrategyDouble::lines("loginput_opt")
                     .contains("loginput_opt true place.pcb Abort " + reason + "  "));
         QVERIFY(!journal->lines.contains("srv InitHead"));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
         // nothing recorded: the pass is opened only by a Run that goes on
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy sync place.pcb"));
+    }
+
+    // A job made by hand is bounded by its taught corners or, when they were never taught, by the
+    // points seen on the live picture alone (the job's outline, then the squares about them): a row
+    // off every one of those is bounded by nothing and is refused by name with both ways out, before
+    // anything moves. A row beyond the travel is named as such, a generated list's row off its regions
+    // as off the board, and so is the row of a job whose bounds cannot be read.
+    void rowsBoundedByNothing_data()
+    {
+        QTest::addColumn<QStringList>("moved"); // designator=x,y
+        QTest::addColumn<QString>("outline");
+        QTest::addColumn<QString>("bounded"); // whether more than the points seen bounds the board
+        QTest::addColumn<QString>("toPlace");
+        QTest::addColumn<QList<int>>("untaught"); // rows named as bounded by nothing
+        QTest::addColumn<QList<int>>("off");      // rows named off the board or beyond the travel
+        const QString seen = "[[[200, 150, 1, 0, -3, 3], [200, 150, 0, 1, -3, 3]]]"; // about (200, 150)
+        const QString all = "[0, 1, 2]";
+        const QList<int> none;
+        QTest::newRow("nothing known") << QStringList{} << "[]"
+                                       << "False" << all << QList<int>{0, 1, 2} << none;
+        QTest::newRow("nothing known, nothing to place") << QStringList{} << "[]"
+                                                         << "False"
+                                                         << "[]" << none << none;
+        QTest::newRow("nothing known, beyond the travel")
+            << QStringList{"R3=900,150"} << "[]"
+            << "False" << all << QList<int>{0, 1} << QList<int>{2};
+        QTest::newRow("every row seen") << QStringList{} << seen << "False" << all << none << none;
+        QTest::newRow("a row not seen")
+            << QStringList{"R2=230,150"} << seen << "False" << all << QList<int>{1} << none;
+        QTest::newRow("a generated list's row off its regions")
+            << QStringList{"R2=230,150"} << seen << "True" << all << none << QList<int>{1};
+        QTest::newRow("bounds not read")
+            << QStringList{"R2=230,150"} << seen << "'error: no panel units'" << all << none << QList<int>{1};
+    }
+
+    void rowsBoundedByNothing()
+    {
+        QFETCH(QStringList, moved);
+        QFETCH(QString, outline);
+        QFETCH(QString, bounded);
+        QFETCH(QString, toPlace);
+        QFETCH(QList<int>, untaught);
+        QFETCH(QList<int>, off);
+        newPlaceJob(moved);
+        QVERIFY(toStandby("place.pcb"));
+        StrategyDouble::queue("board_outline", outline);
+        StrategyDouble::queue("board_bounded", bounded);
+        StrategyDouble::queue("rows-to-place", toPlace);
+        journal->lines.clear();
+        const bool refused = !untaught.isEmpty() || !off.isEmpty();
+        if (refused)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QString("^work: Run refused: %1 components of place\\.pcb: 0 not in "
+                                           "the list, 0 with no number for where they go, %2 off "
+                                           "the board or beyond the travel, %3 bounded by nothing$")
+                                       .arg(untaught.size() + off.size())
+                                       .arg(off.size())
+                                       .arg(untaught.size())));
+        pressRunTo(refused);
+        if (!refused || QTest::currentTestFailed())
+            return;
+        QStringList told;
+        if (!untaught.isEmpty())
+            told << "以下元件的位置无从核对 (基板左下角和右下角未示教, 也未在实时画面上确认), 无法运行: "
+                    "请在\"基板设置\"中示教"
+                    "基板左下角和右下角, 或在\"坐标列表\"的实时画面上移动确认:\n" +
+                        labels(untaught).join(", ");
+        if (!off.isEmpty())
+            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + labels(off).join(", ");
+        QCOMPARE(journal->starting("dialog warning "), QStringList{"dialog warning " + told.join('\n')});
+        const QString reason = untaught.isEmpty() ? "OffBoard" : "BoardUntaught";
+        QVERIFY(StrategyDouble::lines("loginput_opt")
+                    .contains("loginput_opt true place.pcb Abort " + reason + "  "));
+        // asked once at most, whatever the number of rows off the outline
+        QVERIFY(StrategyDouble::lines("board_bounded").size() <= 1);
+        QVERIFY(!journal->lines.contains("srv InitHead"));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy sync place.pcb"));
     }
 

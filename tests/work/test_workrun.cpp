@@ -750,10 +750,11 @@ private slots:
 
     // A refused Run leaves the job file as it was, byte for byte, and moves nothing: on a job never
     // run and on one whose pass is done, for a component beyond the travel and for one with no
-    // number for where it goes; for a job whose board's corners were never taught; and for a
-    // component typed beside the design between the corners, where the operator is told how to
-    // confirm its place (the job generated before its regions were recorded: its six rows, one list
-    // on both panels).
+    // number for where it goes; for a job made by hand whose board's corners were never taught and
+    // whose rows were never seen on the live picture (each named); for a component typed beside the
+    // design between the corners, where the operator is told how to confirm its place; and for a
+    // panel left without components, named (the job generated before its regions were recorded: its
+    // six rows, one list on both panels).
     void refusedRunLeavesTheJob_data()
     {
         QTest::addColumn<QStringList>("faults");
@@ -765,9 +766,13 @@ private slots:
         QTest::newRow("beyond the travel, never run") << QStringList{n1.arg("X = 900")} << false << off;
         QTest::newRow("X no number, never run") << QStringList{n1.arg("X = 'abc'")} << false << unread;
         QTest::newRow("rotation no number, the pass done") << QStringList{n1.arg("Rotation = 'nan'")} << true << unread;
-        QTest::newRow("corners never taught")
+        QTest::newRow("corners never taught, no row seen")
             << QStringList{"UPDATE PCB SET X = 0, Y = 0 WHERE Name IN ('Origin', 'Orthogonality')"} << false
-            << "基板左下角和右下角坐标未示教, 无法确认元件在电路板上, 请在\"基板设置\"中示教后再运行!";
+            << "以下元件的位置无从核对 (基板左下角和右下角未示教, 也未在实时画面上确认), 无法运行: "
+               "请在\"基板设置\"中示教"
+               "基板左下角和右下角, 或在\"坐标列表\"的实时画面上移动确认:\nL1 (拼板 1), R1 (拼板 1), N1 "
+               "(拼板 2), T1 (拼板 2), "
+               "L2 (拼板 2)";
         QTest::newRow("typed beside the design")
             << QStringList{"UPDATE Component SET Area = 'OriginalList'",
                            "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
@@ -776,6 +781,13 @@ private slots:
             << false
             << off + " (拼板 2)\n其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, "
                      "或用\"校正\"确认:\nN1 (拼板 2)";
+        QTest::newRow("a panel without components")
+            << QStringList{"UPDATE Component SET Area = 'OriginalList'",
+                           "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
+                           "SELECT Designator, Footprint, X, Y, Rotation FROM Component ORDER BY rowid",
+                           "UPDATE PCB SET X = 190, Y = 150 WHERE Name = 'PanelUnit'",
+                           "DELETE FROM Component WHERE Panel = '2'"}
+            << false << "以下拼板没有元件: 若要贴装这些拼板, 请重新生成坐标; 否则请跳过这些拼板:\n拼板 2";
     }
 
     void refusedRunLeavesTheJob()
@@ -1109,6 +1121,89 @@ private slots:
         const auto landed = rig->parts->landed();
         const auto setDown = [](const auto& l) { return l.where != "dump"; };
         QCOMPARE(size_t(std::count_if(landed.begin(), landed.end(), setDown)), job.rows.size());
+    }
+
+    // The operator's everyday steps keep a job runnable. A job generated from one list on its two
+    // panels (before its regions were recorded) is corrected on panel 2 by a shift of (0.3, -0.2) mm
+    // through its working copy, which records the board it was generated on; then a panel is skipped
+    // in the panel table, or skipped and taken back in with the component page's panel group. The
+    // run places every part not skipped, panel 2's where the correction put them (0.36 mm from where
+    // they were generated).
+    void everydayStepsKeepTheJobRunnable_data()
+    {
+        QTest::addColumn<QString>("job");       // one name a row: the working copy is the job's own
+        QTest::addColumn<QStringList>("steps"); // after the correction
+        QTest::addColumn<QStringList>("placed");
+        const QString unit = "UPDATE PCB SET Skip = '%1' WHERE Name = 'PanelUnit' AND Value = '%2'";
+        const QString rows = "UPDATE Component SET Skip = '%1' WHERE Panel = '%2'";
+        QTest::newRow("panel 1 skipped after a correction")
+            << "skipped.pcb" << QStringList{unit.arg("True", "1")} << QStringList{"T1", "L2"};
+        QTest::newRow("panel 2 skipped and taken back in after a correction")
+            << "taken-back.pcb"
+            << QStringList{rows.arg("True", "2"), unit.arg("True", "2"), rows.arg("False", "2"),
+                           unit.arg("False", "2")}
+            << QStringList{"L1", "R1", "T1", "L2"};
+    }
+
+    void everydayStepsKeepTheJobRunnable()
+    {
+        QFETCH(QString, job);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, placed);
+        prepareJob(job);
+        QVERIFY(
+            testkit::execOn(run->workDir() + job,
+                            {"UPDATE Component SET Area = 'OriginalList'",
+                             "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
+                             "SELECT Designator, Footprint, X, Y, Rotation FROM Component ORDER BY rowid",
+                             "UPDATE PCB SET X = 190, Y = 150 WHERE Name = 'PanelUnit'"}));
+        const QPointF shift(0.3, -0.2);
+        auto call = [](const QString& function, const QVariantList& args) {
+            return RunPy::callFunc(function, args).toString();
+        };
+        QVERIFY(call("file.edit_backup", {"backup", job}).endsWith(job));
+        const QVariantMap origins{{"0", QVariantList{240, 130}}, {"1", QVariantList{205, 140}}};
+        const QVariantMap targets{{"0", QVariantList{240 + shift.x(), 130 + shift.y()}},
+                                  {"1", QVariantList{205 + shift.x(), 140 + shift.y()}}};
+        QCOMPARE(call("database.correction", {job, origins, targets, QVariantMap{{"0", "2"}, {"1", "2"}}}),
+                 QString("ok"));
+        QCOMPARE(call("file.edit_backup", {"save"}), QString("ok"));
+        // N1's part is not aligned: it lands a nozzle tip's runout off its pad
+        QVERIFY(testkit::execOn(
+            run->workDir() + job,
+            steps + QStringList{"UPDATE Component SET Skip = 'True' WHERE Designator = 'N1'"}));
+        QCOMPARE(RunPy::callFunc("database.board_changed", {job}).toString(), QString("ok"));
+        enterWork(job);
+        run->pressRun();
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        std::vector<Row> corrected = Rows;
+        for (Row& r : corrected)
+            if (qstrcmp(r.panel, "2") == 0)
+                r.x += shift.x(), r.y += shift.y();
+        std::map<std::string, int> expected;
+        for (const QString& d : placed)
+            expected[d.toStdString()] = 1;
+        QCOMPARE(placedOnPads(corrected), expected);
+        QCOMPARE(onBoard(), size_t(placed.size()));
+    }
+
+    // A job made by hand whose board corners were never taught runs where its rows were seen on the
+    // live picture (each row's place seen there, as the coordinate list records a row moved on it).
+    void handMadeJobSeenOnTheBoard()
+    {
+        const QString job = "seen.pcb";
+        prepareJob(job);
+        QVERIFY(testkit::execOn(
+            run->workDir() + job,
+            {"UPDATE PCB SET X = 0, Y = 0 WHERE Name IN ('Origin', 'Orthogonality')",
+             "INSERT INTO PCB (Name, Value, X, Y) SELECT 'Seen', Panel, X, Y FROM Component"}));
+        enterWork(job);
+        run->pressRun();
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        const std::map<std::string, int> all{{"L1", 1}, {"R1", 1}, {"N1", 1}, {"T1", 1}, {"L2", 1}};
+        QCOMPARE(placedOnPads(), all);
     }
 
     // Run A, then B, then A: each time the job on screen is the one placed.
