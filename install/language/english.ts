@@ -256,6 +256,13 @@
     </message>
 </context>
 <context>
+    <name>EditListTable</name>
+    <message>
+        <source>列表已重新读取, %1 的输入“%2”未保存, 请重新输入!</source>
+        <translation>The list was read again while you typed: “%2” for %1 was not saved. Please enter it again!</translation>
+    </message>
+</context>
+<context>
     <name>EditManualTeach</name>
     <message>
         <source>该封装不存在于封装库中!</source>
