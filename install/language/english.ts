@@ -682,7 +682,7 @@
     <name>PageCoordinateList</name>
     <message>
         <source>导入完成, 跳过 %1 行:</source>
-        <translation>Import done, %1 rows skipped:</translation>
+        <translation>Import done, %1 skipped:</translation>
     </message>
     <message>
         <source>第%1行</source>
@@ -690,7 +690,7 @@
     </message>
     <message>
         <source>, 另有 %1 行</source>
-        <translation>, and %1 more rows</translation>
+        <translation>, and %1 more</translation>
     </message>
     <message>
         <source>导入失败!</source>
