@@ -2732,6 +2732,10 @@
         <translation>Top camera test</translation>
     </message>
     <message>
+        <source>静止画面, 相机未打开</source>
+        <translation>Still picture: the camera is off</translation>
+    </message>
+    <message>
         <source>还原</source>
         <translation>Reset view</translation>
     </message>
