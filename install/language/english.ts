@@ -272,6 +272,13 @@
     </message>
 </context>
 <context>
+    <name>EditListTable</name>
+    <message>
+        <source>列表已重新读取, %1 的输入“%2”未保存, 请重新输入!</source>
+        <translation>The list was read again while you typed: “%2” for %1 was not saved. Please enter it again!</translation>
+    </message>
+</context>
+<context>
     <name>EditManualTeach</name>
     <message>
         <source>该封装不存在于封装库中!</source>
@@ -691,7 +698,7 @@
     <name>PageCoordinateList</name>
     <message>
         <source>导入完成, 跳过 %1 行:</source>
-        <translation>Import done, %1 rows skipped:</translation>
+        <translation>Import done, %1 skipped:</translation>
     </message>
     <message>
         <source>第%1行</source>
@@ -699,7 +706,7 @@
     </message>
     <message>
         <source>, 另有 %1 行</source>
-        <translation>, and %1 more rows</translation>
+        <translation>, and %1 more</translation>
     </message>
     <message>
         <source>导入失败!</source>
@@ -2743,6 +2750,10 @@
     <message>
         <source>上相机测试</source>
         <translation>Top camera test</translation>
+    </message>
+    <message>
+        <source>静止画面, 相机未打开</source>
+        <translation>Still picture: the camera is off</translation>
     </message>
     <message>
         <source>还原</source>

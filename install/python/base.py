@@ -15,6 +15,7 @@ import re
 import sqlite3
 import stat
 import threading
+import unicodedata
 import urllib.parse
 
 DEFAULT_WORK_DIR = "/home/pi/Desktop/rurud/"
@@ -421,6 +422,38 @@ def named(labels, most=5):
     """The first `most` labels joined, and how many more there are: "R1, R2 and 3 more"."""
     shown = ", ".join(labels[:most])
     return shown if len(labels) <= most else "%s and %d more" % (shown, len(labels) - most)
+
+
+NAME_SHOWN = 40
+_ESCAPES = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
+
+
+def _escaped(char):
+    if char in _ESCAPES:
+        return _ESCAPES[char]
+    return "\\u%04x" % ord(char) if unicodedata.category(char) in ("Cc", "Zl", "Zp") else char
+
+
+def shown_name(name, most=NAME_SHOWN):
+    """A name read from an outside file as an answer or a log line shows it: a control character or
+    a line or paragraph separator escaped ("\\n", "\\u001b", as the program shows designators), so
+    that one name never reads as two nor acts on a terminal, and the whole at most `most` characters,
+    the last of them "…" where the name was cut, so that one name of a file cannot swell them."""
+    pieces, length = [], 0
+    for char in str(name):
+        piece = _escaped(char)
+        if length + len(piece) > most:
+            while length > most - 1:
+                length -= len(pieces.pop())
+            return "".join(pieces) + "…"
+        pieces.append(piece)
+        length += len(piece)
+    return "".join(pieces)
+
+
+def counted(number, noun):
+    """A count and its noun: "1 row", "3 rows"."""
+    return "%d %s%s" % (number, noun, "" if number == 1 else "s")
 
 
 # ---- Fiducial transformations -------------------------------------------------------------------

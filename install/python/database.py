@@ -650,7 +650,7 @@ class _Rows:
         # A rotation left blank is 0 degrees, as everywhere in the program.
         rotation = _number(self.cell(record, "Rotation") or "0", self.decimal_comma)
         if not designator or x is None or y is None or rotation is None:
-            self.skipped.append(("line %d %s" % (line, designator)).rstrip())
+            self.skipped.append(("line %d %s" % (line, base.shown_name(designator))).rstrip())
             return None
         unused = [record[i].strip() if i < len(record) else "" for i in self.unused]
         unused += [None] * (len(_UNUSED) - len(unused))
@@ -700,10 +700,10 @@ def parse_csv(data):
     if reader.units.assumed:
         notes.append("unit mm (assumed)")
     if reader.skipped:
-        notes.append("%d rows without a readable designator, coordinates or rotation skipped: %s"
-                     % (len(reader.skipped), base.named(reader.skipped)))
+        notes.append("%s without a readable designator, coordinates or rotation skipped: %s"
+                     % (base.counted(len(reader.skipped), "row"), base.named(reader.skipped)))
     if header and reader.dropped:
-        notes.append("%d columns beyond Unused6 dropped" % len(reader.dropped))
+        notes.append("%s beyond Unused6 dropped" % base.counted(len(reader.dropped), "column"))
     return rows, reader.skipped, notes
 
 
@@ -719,9 +719,9 @@ def _read_csv(path):
 
 def import_csv(name, path):
     """Replaces `OriginalList` of the job being edited by the rows of the coordinate file `path`.
-    "ok", or when rows could not be read "ok; N rows skipped: " and the first few of them named
-    ("line 7 R3, line 9 and 2 more"; line numbers of the file, from 1), or an error text with the
-    list unchanged."""
+    "ok", or when rows could not be read "ok; N rows skipped: " ("1 row") and the first few of them
+    named ("line 7 R3, line 9 and 2 more"; line numbers of the file, from 1; each designator as
+    base.shown_name shows it), or an error text with the list unchanged."""
     try:
         rows, skipped, notes = parse_csv(_read_csv(base.regular_file(path)))
         with _job(name) as db:
@@ -733,7 +733,7 @@ def import_csv(name, path):
         return _refused("import_csv", error)
     for note in notes:
         base.log("import_csv: %s" % note)
-    return "ok; %d rows skipped: %s" % (len(skipped), base.named(skipped)) if skipped else "ok"
+    return "ok; %s skipped: %s" % (base.counted(len(skipped), "row"), base.named(skipped)) if skipped else "ok"
 
 
 # ---- Footprint names of an imported list ----------------------------------------------------------

@@ -684,7 +684,7 @@ def _check_placements(db):
     Y that is none, or a Rotation that is text but no number (a blank one is 0 degrees). The program
     would not guess where such a part goes, and a job taken in with them would be refused only at Run.
     Rows the run leaves out (skipped, or of a skipped material or panel) are not read: the operator
-    mends them in the program. Names the first few."""
+    mends them in the program. Names the first few, as base.shown_name shows them."""
     import database  # which rows the run places is the run strategy's
     bad = []
     # What a blank reads as: none for X and Y, 0 degrees for Rotation.
@@ -696,7 +696,7 @@ def _check_placements(db):
         columns = [c for c, v, blank in zip(("X", "Y", "Rotation"), target, blanks)
                    if base.stored_number(v, blank) is None]
         if columns:
-            bad.append("%s (%s)" % (designator, ", ".join(columns)))
+            bad.append("%s (%s)" % (base.shown_name(designator), ", ".join(columns)))
     if bad:
         raise JobError("%s%s" % (UNPLACED, base.named(bad)))
 

@@ -68,7 +68,10 @@ Work::Work(QState* parent)
         if (work()->currentFileGet() != QLatin1String(" "))
             md5(QStringLiteral("save"));
     });
-    open->enterWith([]() { work()->workStateSet(QStringLiteral("init")); });
+    open->enterWith([this]() {
+        work()->workStateSet(QStringLiteral("init"));
+        standby->prepare->afterRun = false;
+    });
     waitEditSaved->syncRequestWith([this]() {
         if (EditEvent::editEventSolo->fileSavedGet())
             waitEditSaved->syncOver();
@@ -102,7 +105,8 @@ Work::Work(QState* parent)
         video(QStringLiteral("OpenVideo"));
         work()->workStateSet(QStringLiteral("standby"));
     });
-    active->startWith([]() {
+    active->startWith([this]() {
+        standby->prepare->afterRun = true;
         work()->workStateSet(QStringLiteral("active"));
         SecurityEvent::SecurityEventSolo->airPumSet(true);
     });

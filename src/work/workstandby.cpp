@@ -37,10 +37,12 @@ WorkPrepare::WorkPrepare(QState* parent)
     *this << *reset ^ *standby ^ *scan ^ *new End(this);
     standby->in.table = QStringLiteral("LinerEncoder");
     standby->in.name = QStringLiteral("Max");
-    // The warning of a refused or stopped run stays in view until the operator has read it: the
-    // scan's result is on the work page too.
-    scan->summary([]() {
-        if (WorkEvent::workEventSolo->refusalGet().isEmpty())
+    // The scan's result is on the work page too. After a run, the run's last word ("Job done", or
+    // the warning of a refused or stopped run) stays in view until the operator has read it, and the
+    // popup, which closes on the next press, would take the press meant for it or for the buttons
+    // that standby brings back.
+    scan->summary([this]() {
+        if (!afterRun && WorkEvent::workEventSolo->refusalGet().isEmpty())
             scanPopup();
     });
 }

@@ -7,7 +7,8 @@
 // `standbyBusy` of "workEvent" is set while the preparation, a nozzle change or a nozzle scan runs,
 // and cleared when it is done and when standby is left. The work page posts no row-locate meanwhile
 // (the preparation's and the change's moves do not go through the safety service) and offers no
-// run button: the preparation and a scan end in the scan's popup, which would take the press.
+// run button: the preparation on entering production and a scan asked for end in the scan's popup,
+// which would take the press.
 #include "action.h"
 
 class LocateChangePoint;
@@ -24,6 +25,8 @@ public:
     SecuritySync* const reset;
     Locate* const standby;
     SecuritySync* const scan;
+    // Set by the production run for the standby that follows a run: its scan opens no popup.
+    bool afterRun = false;
 };
 
 class WorkNzlOpt : public Action

@@ -73,6 +73,27 @@ def test_every_short_text_is_read_by_the_plain_decimal_rule(mods):
     assert wrong == []
 
 
+# A name from an outside file in an answer or a log line: at most 40 characters, "…" where it was cut,
+# control characters and line separators escaped as the program shows designators, an escape never
+# cut in two.
+@pytest.mark.parametrize("name, shown", [
+    ("R1", "R1"),
+    ("x" * 40, "x" * 40),
+    ("x" * 41, "x" * 39 + "…"),
+    ("R" * 1000000, "R" * 39 + "…"),
+    ("R\n1\r\t", "R\\n1\\r\\t"),
+    ("\x1b[2J\x00\x7f\x85", "\\u001b[2J\\u0000\\u007f\\u0085"),
+    ("C1\u2028C2\u2029", "C1\\u2028C2\\u2029"),
+    ("x" * 37 + "\x1b" + "y", "x" * 37 + "…"),
+    ("电阻 R1 ✓", "电阻 R1 ✓"),
+    (12, "12"),
+], ids=["short", "40 characters", "41 characters", "a million characters", "line breaks and a tab",
+        "other control characters", "line and paragraph separators", "an escape at the cut", "other scripts",
+        "a number"])
+def test_a_name_from_a_file_is_shown_cut_and_escaped(mods, name, shown):
+    assert mods.base.shown_name(name) == shown
+
+
 def test_log_reaches_the_log_file_and_never_raises(mods, workdir, monkeypatch):
     mods.base.log("probe line")
     assert "probe line" in "".join(p.read_text() for p in (workdir / "log").glob("*.log"))

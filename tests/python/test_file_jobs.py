@@ -206,6 +206,16 @@ def test_an_import_refused_for_its_components_names_them(jobs, workdir):
     assert listing(workdir) == ["board.top.pcb", "other.pcb"]
 
 
+# Each name as base.shown_name shows it: a designator of a million characters, or one holding a
+# terminal's escape sequence or a line break, neither swells nor breaks the answer and its log line.
+def test_an_import_refused_for_its_components_shows_each_name_cut_and_escaped(jobs, workdir):
+    path = jobs.media / "in.pcb"
+    make_job(path, "INSERT INTO [Component] ([Designator], [X], [Y], [Rotation]) VALUES "
+             "(char(27) || '[2J' || printf('%.1000000c', 'D'), 'abc', 1, 0), ('R1' || char(10) || 'R2', 1, '', 0);")
+    assert opt(jobs, "import", str(path), "in.pcb") \
+        == "error: components placed at no number: \\u001b[2J" + "D" * 30 + "… (X), R1\\nR2 (Y)"
+
+
 def _manual_list(last, options=""):
     """The template's ManualList made again, its last column and the table's options changed."""
     return ("DROP TABLE [ManualList]; CREATE TABLE [ManualList] (Designator TEXT, Comment TEXT, Footprint TEXT, "

@@ -115,9 +115,9 @@ def test_units_and_unused_columns(job, tmp_path):
     assert rows(job.copy, "SELECT Unused1, Unused2, Unused3, Unused4, Unused5, FeederType FROM OriginalList LIMIT 1") \
         == [("12.0mm", "-3.81mm", "11.9mm", "-3.81mm", None, "")]
     suffixed = write(tmp_path, "s.csv", b"Ref,PosX,PosY,Rot\nA,500mil,0.5in,0\nB,\"1,5\",2,0\n")
-    assert job.database.import_csv("board.pcb", suffixed) == "ok; 1 rows skipped: line 3 B"
+    assert job.database.import_csv("board.pcb", suffixed) == "ok; 1 row skipped: line 3 B"
     assert rows(job.copy, "SELECT Designator, [Mid X], [Mid Y] FROM OriginalList") == [("A", 12.7, 12.7)]
-    assert any("1 rows" in line and line.endswith(": line 3 B") for line in job.lines)
+    assert any("1 row without" in line and line.endswith(": line 3 B") for line in job.lines)
 
 
 # The board would be made without the rows skipped: the answer names them by the file's line (from
@@ -131,7 +131,7 @@ def test_units_and_unused_columns(job, tmp_path):
     (b"title\n\nRef;PosX;PosY;Rot\n\"R\n1\";1;2;0\n;3;4;0\nR2;x;4;0\n",
      "ok; 2 rows skipped: line 6, line 7 R2", [("R\n1", 1, 2, 0)]),
     (b"# Ref Val Package PosX PosY Rot Side\n# note\nC1 1 2 3 4 5 top\nC2 1 2 x 4 5 top\n",
-     "ok; 1 rows skipped: line 4 C2", [("C1", 3, 4, 5)]),
+     "ok; 1 row skipped: line 4 C2", [("C1", 3, 4, 5)]),
     (b"Ref,PosX,PosY,Rot\n" + b"".join(b"C%d,x,1,0\n" % n for n in range(8)) + b"R1,1,2,0\n",
      "ok; 8 rows skipped: line 2 C0, line 3 C1, line 4 C2, line 5 C3, line 6 C4 and 3 more", [("R1", 1, 2, 0)]),
 ], ids=["rotations", "positions 'abc', '' and 'nan'", "a record over two lines below a title",
@@ -139,6 +139,17 @@ def test_units_and_unused_columns(job, tmp_path):
 def test_skipped_rows_are_named(job, tmp_path, data, answer, read):
     assert job.database.import_csv("board.pcb", write(tmp_path, "r.csv", data)) == answer
     assert [(r[0], r[3], r[4], r[5]) for r in rows(job.copy)] == read
+
+
+# A skipped row's designator is named as base.shown_name shows it, in the answer and in the log line:
+# one of a hundred thousand characters, or one holding a terminal's escape sequence, neither swells
+# nor breaks them.
+def test_a_skipped_rows_designator_is_cut_and_escaped(job, tmp_path):
+    data = b"Ref,PosX,PosY,Rot\n\x1b[2J" + b"D" * 100000 + b",x,2,0\nR1,1,2,0\n"
+    named = "line 2 \\u001b[2J" + "D" * 30 + "…"
+    assert job.database.import_csv("board.pcb", write(tmp_path, "long.csv", data)) == "ok; 1 row skipped: " + named
+    assert [line for line in job.lines if "skipped" in line] \
+        == ["import_csv: 1 row without a readable designator, coordinates or rotation skipped: " + named]
 
 
 def test_a_path_with_blanks_and_chinese_characters(job, tmp_path):
@@ -264,7 +275,8 @@ def test_fuzz_answers_ok_or_an_error_text_and_a_refusal_changes_nothing(job, tmp
             assert answer == "ok" or answer.startswith("ok; "), (answer, data)
             expected, skipped, _notes = job.database.parse_csv(data)
             assert [r[0] for r in after] == [e[0] for e in expected] and all(r[0] and r[6] is not None for r in after)
-            assert answer == ("ok; %d rows skipped: %s" % (len(skipped), job.base.named(skipped)) if skipped else "ok")
+            assert answer == ("ok; %s skipped: %s" % (job.base.counted(len(skipped), "row"), job.base.named(skipped))
+                              if skipped else "ok")
             before = after
         if time.monotonic() > deadline:
             break

@@ -1549,6 +1549,43 @@ private slots:
         QCOMPARE(work()->refusalGet(), held ? text : QString());
     }
 
+    // The standby that follows a run opens no scan popup: it would close on the next press, so the
+    // operator's first press on the run's last word ("Job done") or on a button standby brings back
+    // would only close it. Entering production again shows the scan as at first.
+    void noScanPopupAfterARun_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("job done") << "{'action': 'abort'}" << QString::fromUtf8("dialog info 工作完成");
+        QTest::newRow("aborted by the operator") << QString() << QString();
+    }
+    void noScanPopupAfterARun()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, said);
+        simtest::SimFixture fixture; // the preparation's gantry move ends
+        QVERIFY(fixture.ok());
+        QVERIFY(toStandby("a.pcb"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->standby->mainLoop->active(), 5000);
+        QCOMPARE(journal->count("dialog scan"), 1);
+        QVERIFY(reply.isEmpty() ? toActive() : runWith(reply));
+        if (reply.isEmpty()) {
+            QTRY_VERIFY(root->active->waitOriginFix->active()); // the default reply holds the cycle there
+            work()->workStateSet(QStringLiteral("init"));
+            special()->originFixBusySet(false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(root->standby->mainLoop->active(), 5000);
+        QVERIFY(journal->lines.contains("srv ScanNozzle")); // the scan ran
+        QCOMPARE(journal->count("dialog scan"), 0);
+        QVERIFY(said.isEmpty() || journal->lines.contains(said));
+        showWork(false);
+        QTRY_VERIFY_WITH_TIMEOUT(root->close->active(), 2000);
+        journal->lines.clear();
+        QVERIFY(toStandby("a.pcb"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->standby->mainLoop->active(), 5000);
+        QCOMPARE(journal->count("dialog scan"), 1);
+    }
+
     // One wording of a component in every message: the panel is named only on a job of several
     // panels. The motions' tips take it from the component list's record, the placing question
     // from the strategy's rows (see the dispatch rows), the page from the same function.

@@ -31,7 +31,7 @@ ListView {
         choosing = false
     }
     // Counts the times the rows were read again or reordered: an edit opened before then is dropped,
-    // for its row number may now hold another row.
+    // for its row number may now hold another row, and the operator is told what was not saved.
     property int reading: 0
     Connections {
         target: table.model
@@ -40,6 +40,10 @@ ListView {
         function onLayoutAboutToBeChanged() { table.reading++ }
     }
     function shown(value) { return value === undefined || value === null ? "" : String(value) }
+    function dropped(column, text) {
+        dialogEvent.qmlMsg = { "dialog": "tips",
+                               "content": qsTr("列表已重新读取, %1 的输入“%2”未保存, 请重新输入!").arg(column.title).arg(text) }
+    }
     function write(row, role, text) {
         if (!model || text === shown(model.roleData(row, role)))
             return false
@@ -147,19 +151,27 @@ ListView {
         id: textCell
         TextField {
             property int openedIn: -1
+            property bool typed: false
             text: parent ? parent.value : ""
             selectByMouse: true
             onActiveFocusChanged: {
                 if (activeFocus && parent) {
                     openedIn = table.reading
+                    typed = false
                     table.choose(parent.row)
                 }
             }
+            onTextEdited: typed = true
             onEditingFinished: {
                 if (!parent)
                     return
                 if (openedIn === table.reading)
                     table.write(parent.row, parent.column.role, text)
+                else if (typed)
+                    table.dropped(parent.column, text)
+                // What is typed from now on is an edit of the row the field shows now.
+                openedIn = table.reading
+                typed = false
                 text = Qt.binding(function () { return parent ? parent.value : "" })
             }
         }

@@ -60,13 +60,13 @@ Item {
     }
 
     // ---- imported list ----
-    // The answer is "ok", "ok; N rows skipped: " with the first few named, or an error, after which
-    // the list is as it was: the component list generated from it stays valid. The rows skipped are
-    // named, so that the operator knows which parts the board would lack.
+    // The answer is "ok", "ok; N rows skipped: " ("1 row") with the first few named, or an error,
+    // after which the list is as it was: the component list generated from it stays valid. The rows
+    // skipped are named, so that the operator knows which parts the board would lack.
     function importCsv(url) {
         var path = paths.localPath(url)
         var answer = path === "" ? "" : String(runpy.callFunc("database.import_csv", [editEvent.currentFile, path]))
-        var skipped = /^ok; (\d+) rows skipped: ([\s\S]*)$/.exec(answer)
+        var skipped = /^ok; (\d+) rows? skipped: ([\s\S]*)$/.exec(answer)
         if (skipped)
             tips(qsTr("导入完成, 跳过 %1 行:").arg(skipped[1]) + "\n"
                  + Answers.namedList(Answers.fileLines(skipped[2], qsTr("第%1行")), qsTr(", 另有 %1 行")))

@@ -2,14 +2,17 @@ import QtQuick 2.12
 import QtQuick.Controls 2.2
 import "../base"
 import "stackshare.js" as StackShare
+import "../base/libformat.js" as Format
 
 // "修改料栈" of a job material: the material's stack before the change as the title, and every
 // stack button coloured by how many of the job's materials use it (white none, light slate grey
-// one, red several), whatever the page shows. A click on another stack writes it to the material;
-// a bulk stack first makes the bulk search forget what it found on the old bulk stack and the new
-// one. stackChosen(name) follows a write, so the teaching panel moves there and the page filters
-// again; a stack that another material (another name, or the same name on another footprint)
-// already uses is then named in a warning.
+// one, red several), whatever the page shows. A stack is read by its kind word and the number after
+// it, so "LeftStack7" marks LeftStack07 and counts with it; a name that is no kind word and number,
+// or whose number lies outside its kind's, marks nothing. A click on another stack writes it to the
+// material; a bulk stack first makes the bulk search forget what it found on the old bulk stack and
+// the new one. stackChosen(name) follows a write, so the teaching panel moves there and the page
+// filters again; a stack that another material (another name, or the same name on another
+// footprint) already uses, under either form of its name, is then named in a warning.
 WindowPopup {
     id: chooser
     objectName: "materialStack"
@@ -21,12 +24,18 @@ WindowPopup {
     readonly property alias grid: grid
     signal stackChosen(string name)
 
-    // The number of the job's materials on each stack name.
+    // The button a stack name reads as ("LeftStack7": "LeftStack07"); "" for a name of no button.
+    function buttonOf(stack) {
+        var at = Format.stackCell(StackShare.text(stack))
+        return at ? Format.stackName(Format.stackGroups[at.group].word, at.number) : ""
+    }
+    // The number of the job's materials on each stack button.
     function count() {
         var used = {}
         editfileDB.query("SELECT [Stack] FROM [Materiel];").forEach(function (r) {
-            var s = r.Stack === undefined || r.Stack === null ? "" : String(r.Stack)
-            used[s] = (used[s] || 0) + 1
+            var s = buttonOf(r.Stack)
+            if (s !== "")
+                used[s] = (used[s] || 0) + 1
         })
         usage = used
     }
@@ -45,8 +54,9 @@ WindowPopup {
     // same part under two names may share a tape, two different parts on one tape put the wrong
     // one on half their pads: the operator is warned, not refused.
     function othersOn(name) {
-        return editfileDB.query("SELECT [Name], [Footprint] FROM [Materiel] WHERE [Stack] = ? AND rowid <> ? "
-                                + "ORDER BY [Name], [Footprint];", [name, target.roleData(targetRow, "rowid")])
+        return editfileDB.query("SELECT [Name], [Footprint], [Stack] FROM [Materiel] WHERE rowid <> ? "
+                                + "ORDER BY [Name], [Footprint];", [target.roleData(targetRow, "rowid")])
+            .filter(function (r) { return buttonOf(r.Stack) === name })
             .map(StackShare.label)
     }
     function choose(name) {

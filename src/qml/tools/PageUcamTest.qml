@@ -5,7 +5,9 @@ import "../base"
 // The top-camera page: the camera taught over the platform (the camera teach controls), a position
 // confirmed for the platform-camera page, the camera's scale from the calibration target, and the
 // bulk-part test with its values saved into and loaded from the bulk bank. Showing the page refills
-// the template list; hiding it closes the camera.
+// the template list; hiding it closes the camera. The picture is only live while the page has the
+// camera's video on: a move opens it, so that the picture follows the camera, and until then, or
+// after "关闭", the picture left from earlier is marked as still.
 Rectangle {
     id: ucamPage
     color: "white"
@@ -13,6 +15,7 @@ Rectangle {
     radius: 8
 
     property bool shown: false
+    property bool videoOn: false
     property alias valueX: teach.valueX
     property alias valueY: teach.valueY
     readonly property alias templates: templateBox.model
@@ -33,6 +36,21 @@ Rectangle {
         templateBox.currentIndex = -1
     }
     function tips(text) { dialogEvent.qmlMsg = { "dialog": "tips", "content": text } }
+    function openVideo() {
+        imgEvent.cppMsg = { "srv": "OpenVideo", "cam": "Ucam", "chl": "UcamPreview" }
+        videoOn = true
+    }
+    function closeVideo() {
+        imgEvent.cppMsg = { "srv": "CloseVideo", "cam": "Ucam" }
+        videoOn = false
+    }
+    // Every change of the position moves the camera there.
+    function moved() {
+        if (visible && !videoOn)
+            openVideo()
+    }
+    onValueXChanged: moved()
+    onValueYChanged: moved()
     // Every field holds what its validator accepts; the V values may also be left empty (the bulk
     // search stops at the first empty one).
     function inputsAcceptable() {
@@ -79,7 +97,7 @@ Rectangle {
         if (visible)
             refillTemplates()
         else if (shown)
-            imgEvent.cppMsg = { "srv": "CloseVideo", "cam": "Ucam" }
+            closeVideo()
         // Only a page that was shown has a camera to close (a page made hidden has not).
         shown = visible
     }
@@ -96,13 +114,24 @@ Rectangle {
         enlarge: "wide"
         showSliders: true
     }
+    Rectangle {
+        objectName: "stillMark"
+        visible: !ucamPage.videoOn
+        x: teach.x + 8
+        y: teach.y + 8
+        width: stillText.implicitWidth + 16
+        height: stillText.implicitHeight + 8
+        radius: 4
+        color: "#c0202830"
+        Text { id: stillText; anchors.centerIn: parent; text: qsTr("静止画面, 相机未打开"); color: "yellow"; font.pixelSize: 20 }
+    }
     Row {
         x: 30
         y: teach.y + teach.height + 10
         spacing: 10
         Button { objectName: "fullScreen"; text: teach.enlarged ? qsTr("还原") : qsTr("全屏"); onClicked: teach.enlarged = !teach.enlarged }
-        Button { objectName: "open"; text: qsTr("打开"); onClicked: imgEvent.cppMsg = { "srv": "OpenVideo", "cam": "Ucam", "chl": "UcamPreview" } }
-        Button { objectName: "shut"; text: qsTr("关闭"); onClicked: imgEvent.cppMsg = { "srv": "CloseVideo", "cam": "Ucam" } }
+        Button { objectName: "open"; text: qsTr("打开"); onClicked: ucamPage.openVideo() }
+        Button { objectName: "shut"; text: qsTr("关闭"); onClicked: ucamPage.closeVideo() }
         Button { objectName: "scale"; text: qsTr("计算比例尺"); onClicked: toolsEvent.cppMsg = { "ucamscale": "calculate" } }
         Button { objectName: "confirm"; text: qsTr("确认位置"); onClicked: toolsEvent.pickPos = Qt.point(ucamPage.valueX, ucamPage.valueY) }
         Text { text: qsTr("焦距"); font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }

@@ -186,11 +186,14 @@ Item {
         // makes the row current leaves the rows where they are, so the second press and the typing
         // land on the same row, and a table that scrolls while the cell is typed in keeps the edit
         // on its row. The row lies low in the view, where centring it would move it by seven rows.
-        // A list read again meanwhile, its rows now in other places, takes the edit nowhere.
+        // A list read again meanwhile, its rows now in other places, takes the edit nowhere, and the
+        // operator is told what was not saved.
         function test_a_typed_value_goes_to_the_row_it_was_opened_on_data() {
-            return [{ tag: "double click, then typing", scroll: 0, reread: false },
-                    { tag: "the table scrolls while typing", scroll: 3, reread: false },
-                    { tag: "the list is read again while typing", scroll: 0, reread: true }]
+            var told = "列表已重新读取, X 的输入“12.5”未保存, 请重新输入!"
+            return [{ tag: "double click, then typing", scroll: 0, reread: false, typed: "12.5", tips: [] },
+                    { tag: "the table scrolls while typing", scroll: 3, reread: false, typed: "12.5", tips: [] },
+                    { tag: "the list is read again while typing", scroll: 0, reread: true, typed: "12.5", tips: [told] },
+                    { tag: "the list is read again, nothing typed", scroll: 0, reread: true, typed: "", tips: [] }]
         }
         function test_a_typed_value_goes_to_the_row_it_was_opened_on(data) {
             var rows = []
@@ -206,9 +209,11 @@ Item {
             mouseDoubleClickSequence(root, at.x, at.y)
             compare(page.table.currentRow, 15)
             writes.clear()
+            blocks.clear()
             page.table.contentY += data.scroll * 44
-            keyClick(Qt.Key_A, Qt.ControlModifier)
-            "12.5".split("").forEach(function (ch) { keyClick(ch) })
+            if (data.typed !== "")
+                keyClick(Qt.Key_A, Qt.ControlModifier)
+            data.typed.split("").forEach(function (ch) { keyClick(ch) })
             var want = rows.map(function (r) { return String(r[1]) })
             if (data.reread) {
                 sql("DELETE FROM [Component] WHERE [Designator] = 'P1'")
@@ -221,6 +226,8 @@ Item {
             findChild(page, "search").forceActiveFocus()
             compare(column("X"), want)
             compare(writes.signalArguments.map(function (a) { return a[0] }), data.reread ? [] : [15], "the rows written to")
+            compare(blocks.signalArguments.map(function (a) { return a[0] }).filter(function (m) { return m.dialog === "tips" })
+                    .map(function (m) { return m.content }), data.tips)
             if (!data.reread)
                 compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [12.5, 5], "the camera follows the row")
         }

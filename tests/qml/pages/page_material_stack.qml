@@ -76,7 +76,13 @@ Item {
                 { tag: "two on VibrationFeeder01", stacks: ["VibrationFeeder01", "VibrationFeeder01", "Bulk99"],
                   colours: { VibrationFeeder01: red, Bulk99: grey } },
                 { tag: "empty and out of range", stacks: ["", "", "LeftStack30", "Tray91", "Bulk00", "xTray01"],
-                  colours: { LeftStack29: white, Tray01: white, Tray90: white, Bulk01: white } }
+                  colours: { LeftStack29: white, Tray01: white, Tray90: white, Bulk01: white } },
+                // A stack is its kind word and the number after it, written with a leading zero or not.
+                { tag: "a number of one digit", stacks: ["LeftStack7", "Tray5", "VibrationFeeder09"],
+                  colours: { LeftStack07: grey, Tray05: grey, VibrationFeeder09: grey, LeftStack17: white } },
+                { tag: "two forms of one stack", stacks: ["RightStack3", "RightStack03"], colours: { RightStack03: red } },
+                { tag: "no number of its kind", stacks: ["LeftStack007", "LeftStack7a", "Bulk0", "LeftStack"],
+                  colours: { LeftStack07: white, Bulk01: white, LeftStack01: white } }
             ]
         }
         function test_usage_colours(data) {
@@ -104,7 +110,9 @@ Item {
                   chosen: ["Bulk41"] },
                 { tag: "bulk to tray", old: "Bulk03", pick: "Tray02", stack: "Tray02", clears: [], chosen: ["Tray02"] },
                 { tag: "none to tape", old: "", pick: "RightStack29", stack: "RightStack29", clears: [],
-                  chosen: ["RightStack29"] }
+                  chosen: ["RightStack29"] },
+                { tag: "a one-digit name to its button", old: "LeftStack7", pick: "LeftStack07", stack: "LeftStack07",
+                  clears: [], chosen: ["LeftStack07"] }
             ]
         }
         function test_choices(data) {
@@ -127,6 +135,9 @@ Item {
                   row: 1, pick: "LeftStack04", tips: ["料栈LeftStack04已被物料10k/R0402使用，请确认是同一种芯片！"] },
                 { tag: "three others", job: [["2k2", "Tray02"], ["4k7", "Tray02", "R0402"], ["1k", "Tray02"], ["4k7", ""]],
                   row: 3, pick: "Tray02", tips: ["料栈Tray02已被物料1k/R0603, 2k2/R0603, 4k7/R0402使用，请确认是同一种芯片！"] },
+                { tag: "the same stack written without its zero", job: [["4k7", "LeftStack4"], ["1k", "LeftStack4"],
+                                                                         ["2k2", "LeftStack14"], ["10k", ""]],
+                  row: 3, pick: "LeftStack04", tips: ["料栈LeftStack04已被物料1k/R0603, 4k7/R0603使用，请确认是同一种芯片！"] },
                 { tag: "a free stack", job: [["4k7", "LeftStack04"], ["1k", "LeftStack03"]], row: 1,
                   pick: "LeftStack05", tips: [] },
                 { tag: "the old stack again", job: [["4k7", "Bulk07"], ["1k", "Bulk07"]], row: 1, pick: "Bulk07", tips: [] }

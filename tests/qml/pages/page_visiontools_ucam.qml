@@ -87,6 +87,34 @@ Item {
             compare(root.video, [{ "srv": "CloseVideo", "cam": "Ucam" }])
         }
 
+        // The picture shown before the camera's video is on is one left from earlier: it is marked
+        // as still, and a move of the camera, however asked for, turns the video on, so the picture
+        // follows the camera. "关闭" makes it still again, until the next move.
+        function test_a_move_shows_the_live_picture_data() {
+            // Each move n goes somewhere else.
+            return [{ tag: "an arrow", move: function (teach, n) { teach.arrow("up") } },
+                    { tag: "a click on the picture", move: function (teach, n) { teach.click(10, 10) } },
+                    { tag: "a slider", move: function (teach, n) { teach.slide("Y", 40 + n) } },
+                    { tag: "a typed value", move: function (teach, n) { teach.typed("X", String(12.5 + n)); teach.typingDone() } }]
+        }
+        function test_a_move_shows_the_live_picture(data) {
+            var page = show()
+            var mark = child(page, "stillMark")
+            var opening = { "srv": "OpenVideo", "cam": "Ucam", "chl": "UcamPreview" }
+            verify(mark.visible)
+            data.move(child(page, "teach"), 0)
+            verify(root.security.length > 0, "the camera moves")
+            compare(root.video, [opening])
+            verify(!mark.visible)
+            data.move(child(page, "teach"), 1)
+            compare(root.video, [opening], "the video is turned on once")
+            mouseClick(child(page, "shut"))
+            verify(mark.visible)
+            data.move(child(page, "teach"), 2)
+            compare(root.video, [opening, { "srv": "CloseVideo", "cam": "Ucam" }, opening])
+            verify(!mark.visible)
+        }
+
         function test_templates_refilled_on_showing() {
             var page = show()
             var before = page.templates.length

@@ -138,6 +138,12 @@ Item {
                    "R2 4 mm right of R1: " + JSON.stringify(down))
             compare(securityEvent.lamp, "Yellow")
             tryCompare(workEvent, "workState", "standby", 60000)   // protected, then standby again
+            // "Job done" stays in view through standby's scan: its first press on "关闭" is taken.
+            tryCompare(workEvent, "standbyBusy", false, 60000)
+            verify(hub.logInfo.opened)
+            verify(!hub.scanNozzleInfo.opened)
+            mouseClick(findChild(hub.logInfo.contentItem, "closeLog"))
+            compare(hub.logInfo.opened, false)
             compare(page.table.model, page.componentLib)
             page.complistLib.select()
             compare([0, 1].map(function (r) { return page.complistLib.roleData(r, "Status") }), ["Done", "Done"])

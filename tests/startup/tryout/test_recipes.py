@@ -2,11 +2,14 @@
 afresh, the picture taken under Xvfb against the simulator, with a private install and work directory.
 Each picture must show the job (its rows, its materials, its board), never the empty page of a job-file
 frame without a job or the "File error!" tip. The programs come from CTest's environment; CTest runs each
-recipe as a test of its own (tryout_recipes.<picture>), each with its own display and simulator."""
+recipe as a test of its own (tryout_recipes.<picture>), each with its own display and simulator. The
+demo job's parts lie on the stacks the simulator fills with them (tryout_recipes.demo_stacks)."""
+import contextlib
 import os
 import re
 import shlex
 import shutil
+import sqlite3
 import subprocess
 import tempfile
 import time
@@ -26,6 +29,14 @@ SHOWS = {
     "work": ["U1", "NE555"],
 }
 EMPTY_PAGE = ("File error!", "文件错误!")
+# What davadi-sim fills each stack with at its start (its seeded feeders), as the part's length and
+# width in millimetres.
+SIMULATOR_STOCK = {
+    **{"LeftStack%02d" % n: (1.6, 0.8) if n % 2 else (1.0, 0.5) for n in range(1, 6)},
+    **{"RightStack%02d" % n: (1.6, 0.8) for n in range(1, 6)},
+    "VibrationFeeder01": (2.9, 1.3), "Tray01": (7.0, 7.0), "Tray02": (4.9, 3.9),
+}
+DEMO_JOB = TOP / "tests" / "startup" / "tryout" / "demojob.py"
 # Seconds for one program of a recipe: a margin over a picture's own bounds (its start, the delay, and
 # each expression's wait for a busy machine, at most 30 s; about 12 s in all on a quiet machine).
 LIMIT = 300
@@ -127,7 +138,7 @@ def test_readme_lists_a_recipe_for_every_job_page():
 @pytest.mark.parametrize("arguments", recipes(), ids=picture_name)
 def test_recipe_pictures_the_demo_job(machine, arguments):
     env, root = machine
-    demo = subprocess.run([str(TOP / "tests" / "startup" / "tryout" / "demojob.py")], env=env,
+    demo = subprocess.run([str(DEMO_JOB)], env=env,
                           capture_output=True, text=True, timeout=LIMIT)
     assert demo.returncode == 0, demo.stderr
     picture = root / (picture_name(arguments) + ".png")
@@ -145,3 +156,21 @@ def test_recipe_pictures_the_demo_job(machine, arguments):
         assert word in shown, f"{word!r} not shown:\n{listing}"
     for tip in EMPTY_PAGE:
         assert not any(tip in line for line in shown), listing
+
+
+# A run of the demo job on the simulator picks each part where the simulator keeps it: every component's
+# stack holds parts of its footprint's size.
+def test_each_part_of_the_demo_job_lies_on_a_stack_the_simulator_fills_with_it(tmp_path):
+    app, work = tmp_path / "app", tmp_path / "work"
+    shutil.copytree(os.environ["DAVADI_RECIPE_APPDIR"], app)
+    work.mkdir()
+    env = dict(os.environ, DAVADI_APP_DIR=str(app) + "/", DAVADI_WORK_DIR=str(work) + "/")
+    demo = subprocess.run([str(DEMO_JOB)], env=env, capture_output=True, text=True, timeout=LIMIT)
+    assert demo.returncode == 0, demo.stderr
+    with contextlib.closing(sqlite3.connect(str(work / "demo.pcb"))) as db:
+        db.execute("ATTACH DATABASE ? AS library", (str(app / "library.db"),))
+        placed = db.execute("SELECT c.[Designator], m.[Stack], f.[Length], f.[Width] FROM [Component] c"
+                            " JOIN [Materiel] m ON m.[Name] = c.[Materiel] AND m.[Footprint] = c.[Footprint]"
+                            " JOIN library.[FootprintLib] f ON f.[Name] = c.[Footprint] ORDER BY c.rowid").fetchall()
+    assert len(placed) == 7
+    assert [(d, s, (l, w), SIMULATOR_STOCK.get(s)) for d, s, l, w in placed if SIMULATOR_STOCK.get(s) != (l, w)] == []
