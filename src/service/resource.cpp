@@ -60,10 +60,17 @@ template<class Send, class Signal, class Fill> QState* SecurityResource::outputB
     auto* send = new Send(branch);
     *branch << *wait ^ *send ^ *wait;
     auto pending = std::make_shared<bool>(false);
-    connect(security(), changed, wait, [wait, pending]() {
-        *pending = true;
-        emit wait->end();
-    });
+    // Taken from the event loop, not inside the setter: whoever sets the lamp goes on at once (a
+    // refused run's warning right after its red lamp), whatever the bridge and the node take.
+    connect(
+        security(), changed, wait,
+        [wait, pending]() {
+            *pending = true;
+            emit wait->end();
+        },
+        Qt::QueuedConnection);
+    // Its waits behind the other outputs go to the log only.
+    send->queue->behavior.tips = false;
     wait->bind([wait, pending]() {
         if (*pending)
             emit wait->end();

@@ -4,6 +4,9 @@
 // to the machine (a setting made while the previous command is still going out follows right after
 // it, with the property's value then, so the machine never keeps a state the property denies); the
 // vacuum pressures read every `refresh` ms. Takes no requests and never touches `busy`.
+// The outputs are the program's own signals, kept in step by these branches: a setting never waits
+// for its command (it is sent from the event loop), and a command waiting behind another on the
+// extension node is logged, never put before the operator.
 
 #include "action.h"
 
