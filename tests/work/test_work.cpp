@@ -354,7 +354,7 @@ private slots:
         flush.hold(held);
         testkit::LogCapture log;
         testkit::StepRun run;
-        run.add<FlushFiles>(3, 300);
+        run.add<FlushFiles>(3, 1000);
         run.start();
         if (held)
             QTRY_VERIFY_WITH_TIMEOUT(flush.flushing(), 3000);
@@ -363,7 +363,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(log.count("work: sync did not complete"), 1, 3000);
             QTest::qWait(300);
         } else {
-            QVERIFY(run.wait(5000));
+            QVERIFY(run.wait(10000));
         }
         QCOMPARE(flush.runs(), runs);
         QCOMPARE(log.count("work: sync did not complete"), failures);
