@@ -309,9 +309,9 @@ void BridgeCore::after(double modelMs, std::function<void()> f)
 
 void BridgeCore::afterReal(double ms, std::function<void()> f) { schedule(int64_t(ms * 1000.0), std::move(f)); }
 
-bool BridgeCore::takeFault(FaultKind kind, uint32_t cmdFid, int* param)
+bool BridgeCore::takeFault(FaultKind kind, uint32_t cmdFid, int cmdId, int* param)
 {
-    return strike(kind, cmdFid, AnyOpt, param);
+    return strike(kind, cmdFid, cmdId, param);
 }
 
 void BridgeCore::note(uint32_t fid, const Payload& data, const std::string& text)

@@ -37,7 +37,8 @@ enum class FaultKind {
     // Bus: matched on a MSG_W by fid.
     TxError,        // the frame fails to go out: TX_ERR (with UPDATA left set too when `param` is 1)
     StuckPending,   // the frame stays pending through `param` flag reads (Forever: until written again)
-    // Node: matched on a command delivered to a node, by command fid.
+    // Node: matched on a command delivered to a node, by command fid and, where `opt` names one, by
+    // the command's id (byte 0): one command of a node that takes several (the lamp, not the buzzer).
     NoResponse,     // the node ignores the command
     BusyFor,        // the node reports busy for `param` ms of wall time
 };
@@ -47,7 +48,7 @@ const char* faultName(FaultKind kind);
 struct Fault {
     FaultKind kind;
     uint32_t fid = AnyFid;
-    int opt = AnyOpt;    // transport faults only
+    int opt = AnyOpt;    // transport faults: the request's opt; node faults: the command's id
     int count = 1;       // strikes left; Forever = never used up
     int skip = 0;        // matching occasions to let pass before the first strike
     int param = 0;
@@ -124,7 +125,7 @@ public:
     void after(double modelMs, std::function<void()> f) override;
     void afterReal(double ms, std::function<void()> f) override;
     double timeScale() const override { return scale; }
-    bool takeFault(FaultKind kind, uint32_t cmdFid, int* param) override;
+    bool takeFault(FaultKind kind, uint32_t cmdFid, int cmdId, int* param) override;
     void note(uint32_t fid, const Payload& data, const std::string& text) override;
 
 private:

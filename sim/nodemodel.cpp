@@ -9,7 +9,7 @@ namespace sim {
 void CommandNode::onFrame(uint32_t fid, const Payload& cmd)
 {
     int param = 0;
-    if (bus->takeFault(FaultKind::NoResponse, fid, &param)) {
+    if (bus->takeFault(FaultKind::NoResponse, fid, cmd[0], &param)) {
         bus->note(fid, cmd, "node ignores the command");
         return;
     }
@@ -19,7 +19,7 @@ void CommandNode::onFrame(uint32_t fid, const Payload& cmd)
         return;
     }
     Outcome outcome = execute(fid, cmd);
-    const bool busyFault = bus->takeFault(FaultKind::BusyFor, fid, &param);
+    const bool busyFault = bus->takeFault(FaultKind::BusyFor, fid, cmd[0], &param);
     run.cmd = cmd;
     run.seq = nextSeq++;
     const double scale = outcome.wallClock ? 1.0 : bus->timeScale();

@@ -33,8 +33,9 @@ public:
     // Runs `f` after `ms` milliseconds of wall time, whatever the time scale.
     virtual void afterReal(double ms, std::function<void()> f) = 0;
     virtual double timeScale() const = 0;
-    // Takes one strike of a node fault on `cmdFid`, if one is armed; `param` receives its parameter.
-    virtual bool takeFault(FaultKind kind, uint32_t cmdFid, int* param) = 0;
+    // Takes one strike of a node fault on the command `cmdId` of `cmdFid`, if one is armed; `param`
+    // receives its parameter.
+    virtual bool takeFault(FaultKind kind, uint32_t cmdFid, int cmdId, int* param) = 0;
     // Writes a line into the frame trace.
     virtual void note(uint32_t fid, const Payload& data, const std::string& text) = 0;
 };

@@ -99,7 +99,7 @@ void CmdQueue::warnStuck()
                                          .arg(in.fid)
                                          .arg(by ? by->objectName() : QStringLiteral("?"));
     // Behind a bridge that does not answer every action waits: that is said as "not connected".
-    if (Socket::failing())
+    if (Socket::failing() || !behavior.tips)
         return;
     DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("tips")},
                                           {QStringLiteral("content"), tr("设备忙，指令等待超时!")}});

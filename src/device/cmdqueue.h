@@ -8,8 +8,9 @@
 // up, and looks again every LookAgainMs besides, for holders whose machine was stopped (they leave
 // without a word): a waiter behind a holder that never finishes (a bridge that is not there) costs
 // next to nothing. A wait longer than WaitWarnMs is logged once (naming the holder) and shown as a
-// tips dialog, unless the bridge is failing (the operator is told that the machine is not connected);
-// the action goes on waiting, and a stop of its machine still takes it out of the queue.
+// tips dialog, unless the bridge is failing (the operator is told that the machine is not connected)
+// or the action does not tell the operator (behavior.tips); the action goes on waiting, and a stop of
+// its machine still takes it out of the queue.
 
 #include "action.h"
 
@@ -24,6 +25,13 @@ public:
     explicit CmdQueue(Action* owner);
 
     struct In { quint32 fid = 0; } in;
+    // Off for an output the program keeps in step by itself (the signal lamp, the buzzer): its wait
+    // behind a neighbour is nothing the operator can act on, and the tips would lie over what the
+    // operator has to read (the warning of a refused run).
+    struct Behavior
+    {
+        bool tips = true;
+    } behavior;
 
     static constexpr int WaitWarnMs = 3000;
     static constexpr int LookAgainMs = 100;

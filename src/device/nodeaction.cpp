@@ -7,10 +7,10 @@ NodeAction::NodeAction(QState* parent, const char* name, quint32 fidCmd, quint8 
                        Effect effect)
     : Action(parent, QString::fromLatin1(name)),
       exec(new Executing(this, QString())),
+      queue(new CmdQueue(this)),
       fidCmd(fidCmd),
       fidRsp(canRspFid(fidCmd)),
       cmdId(cmdId),
-      queue(new CmdQueue(this)),
       done(new End(this))
 {
     *this << *queue ^ *exec;

@@ -16,6 +16,7 @@ class NodeAction : public Action
     Q_OBJECT
 public:
     Executing* exec;
+    CmdQueue* queue;
 
     // What sending the command twice would do. Absolute commands (go to a height, an angle, a
     // position; switch a valve or a light) may be sent again when their fate is unknown; a command
@@ -51,7 +52,6 @@ protected:
     // Reads the results of the response that confirms the node idle.
     std::function<void(const quint8* rsp)> idle;
 
-    CmdQueue* queue;
     End* done;
 
 private:

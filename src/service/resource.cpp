@@ -57,8 +57,12 @@ template<class Send, class Signal, class Fill> QState* SecurityResource::outputB
 {
     auto* branch = new MachineStep(this, QString());
     auto* wait = new Action(branch, QString());
+    // The setting's value is taken at once, its command sent from the event loop: whoever sets the
+    // lamp goes on at once (a refused run's warning right after its red lamp), whatever the bridge
+    // and the node take.
+    auto* turn = new Delay(0, branch, QString());
     auto* send = new Send(branch);
-    *branch << *wait ^ *send ^ *wait;
+    *branch << *wait ^ *turn ^ *send ^ *wait;
     auto pending = std::make_shared<bool>(false);
     connect(security(), changed, wait, [wait, pending]() {
         *pending = true;
@@ -68,10 +72,12 @@ template<class Send, class Signal, class Fill> QState* SecurityResource::outputB
         if (*pending)
             emit wait->end();
     });
-    send->startWith([send, pending, fill]() {
+    turn->startWith([send, pending, fill]() {
         *pending = false;
         fill(send);
     });
+    // Its waits behind the other outputs go to the log only.
+    send->queue->behavior.tips = false;
     return branch;
 }
 

@@ -4,6 +4,9 @@
 // to the machine (a setting made while the previous command is still going out follows right after
 // it, with the property's value then, so the machine never keeps a state the property denies); the
 // vacuum pressures read every `refresh` ms. Takes no requests and never touches `busy`.
+// The outputs are the program's own signals, kept in step by these branches: a setting never waits
+// for its command (sent from the event loop), and a command waiting behind another on the extension
+// node is logged, never put before the operator.
 
 #include "action.h"
 
@@ -17,7 +20,8 @@ private:
     QState* coverBranch();
     QState* keyBranch();
     QState* pressureBranch();
-    // wait -> one command with the property's current value -> wait, again at once after a setting
-    // made meanwhile. `Send` is the device action, `fill` copies the value into its input.
+    // wait -> the property's value taken -> a pass of the event loop -> one command with that value
+    // -> wait, again at once after a setting made meanwhile. `Send` is the device action, `fill`
+    // copies the value into its input.
     template<class Send, class Signal, class Fill> QState* outputBranch(Signal changed, Fill fill);
 };

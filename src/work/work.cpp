@@ -15,6 +15,9 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 WorkEvent* work() { return WorkEvent::workEventSolo; }
@@ -39,6 +42,71 @@ void video(const QString& srv)
 }
 }
 
+FlushFiles::FlushFiles(QState* parent, int times, int limitMs)
+    : Action(parent, QString()),
+      times(times),
+      limitMs(limitMs),
+      limit(new QTimer(this))
+{
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this]() {
+        if (running)
+            running->kill();
+    });
+    bind([this]() {
+        drop(); // what a stopped machine left behind (a stop does not exit its steps)
+        left = this->times;
+        runOnce();
+    });
+    exitWith([this]() { drop(); });
+}
+
+void FlushFiles::runOnce()
+{
+    auto* sync = new QProcess(this);
+    running = sync;
+    connect(sync, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, sync]() { finished(sync); });
+    connect(sync, &QProcess::errorOccurred, this, [this, sync](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finished(sync);
+    });
+    limit->start(limitMs);
+    sync->start(QStringLiteral("sync"), QStringList());
+}
+
+void FlushFiles::finished(QProcess* sync)
+{
+    if (sync != running)
+        return;
+    running = nullptr;
+    limit->stop();
+    sync->deleteLater();
+    if (sync->error() != QProcess::UnknownError || sync->exitStatus() != QProcess::NormalExit ||
+        sync->exitCode() != 0)
+        qCWarning(lcWork).noquote()
+            << QStringLiteral("work: sync did not complete: %1").arg(sync->errorString());
+    if (!active() || !machine() || !machine()->isRunning())
+        return;
+    if (--left > 0)
+        return runOnce();
+    emit end();
+}
+
+// A run left behind is not waited for: killed, and gone once it has ended.
+void FlushFiles::drop()
+{
+    limit->stop();
+    QProcess* sync = std::exchange(running, nullptr);
+    if (!sync)
+        return;
+    sync->disconnect(this);
+    if (sync->state() == QProcess::NotRunning)
+        return sync->deleteLater();
+    connect(sync, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), sync, &QObject::deleteLater);
+    sync->kill();
+}
+
 Work::Work(QState* parent)
     : Action(parent, QString()),
       close(new Action(this, QStringLiteral("srv[work]:Close"))),
@@ -49,6 +117,7 @@ Work::Work(QState* parent)
       core(new Action(open, QString())),
       ending(new Action(core, QString())),
       waitDb(new Delay(100, ending, QString())),
+      flushFiles(new FlushFiles(ending, 3, 10000)),
       waitSafe(new SyncPoint(ending, 20)),
       waitHead(new SecuritySync(ending)),
       standby(new WorkStandby(core)),
@@ -59,7 +128,7 @@ Work::Work(QState* parent)
     *this << *close ^ *open ^ *close;
     *open << *waitEditSaved ^ *load ^ *sync ^ *core;
     *core << *ending ^ *standby ^ *active ^ *ending;
-    *ending << *waitDb ^ *waitSafe ^ *waitHead ^ *new End(ending);
+    *ending << *waitDb ^ *flushFiles ^ *waitSafe ^ *waitHead ^ *new End(ending);
     sync->debug(0);
     waitHead->in.msg = {{QStringLiteral("srv"), QStringLiteral("Protection")}};
     waitHead->debug(0);
@@ -89,10 +158,6 @@ Work::Work(QState* parent)
         SecurityEvent::SecurityEventSolo->airPumSet(false);
         AssembleEvent::AssembleEventSolo->busySet(false);
         SpecialEvent::SpecialEventSolo->affineBusySet(false);
-    });
-    waitDb->summary([]() {
-        for (int i = 0; i < 3; ++i)
-            flush();
     });
     waitSafe->syncRequestWith([this]() {
         const SpecialEvent* sp = SpecialEvent::SpecialEventSolo;
@@ -161,20 +226,6 @@ void Work::onDialog(const QVariantMap& msg)
 bool Work::holds(const QString& name)
 {
     return WorkFileDB::db.db.isOpen() && QFileInfo(WorkFileDB::path()) == QFileInfo(Paths::workDir() + name);
-}
-
-bool Work::flush(int msec)
-{
-    QProcess sync;
-    sync.start(QStringLiteral("sync"), QStringList());
-    const bool ok = sync.waitForFinished(msec) && sync.exitStatus() == QProcess::NormalExit && sync.exitCode() == 0;
-    if (sync.state() != QProcess::NotRunning) {
-        sync.kill();
-        sync.waitForFinished(1000);
-    }
-    if (!ok)
-        qCWarning(lcWork).noquote() << QStringLiteral("work: sync did not complete: %1").arg(sync.errorString());
-    return ok;
 }
 
 // A changed file is loaded again, and so is one the work connection does not hold (the first

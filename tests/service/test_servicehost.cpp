@@ -64,6 +64,8 @@ private slots:
     void settingDuringAnExchangeIsSentAfterIt_data();
     void settingDuringAnExchangeIsSentAfterIt();
     void sameLampTwiceSendsTwice();
+    void settingReturnsBeforeItsCommand_data();
+    void settingReturnsBeforeItsCommand();
 
     void pressuresAtTheirPeriod_data();
     void pressuresAtTheirPeriod();
@@ -313,6 +315,46 @@ void TestServiceHost::sameLampTwiceSendsTwice()
     QVERIFY(waitUntil([&]() { return extCommands(rig->core(), ExtCmd_RGB_LIGHT).size() == 2; }, 1000));
     QCOMPARE(extCommands(rig->core(), ExtCmd_RGB_LIGHT), (QList<int>{RGB_RED, RGB_RED}));
     QCOMPARE(rig->world().lampColour(), std::string("Red"));
+}
+
+// Whoever sets an output goes on at once (a refused run shows its warning right after its red lamp):
+// the command goes out from the event loop, not inside the setting, however slowly the bridge answers.
+void TestServiceHost::settingReturnsBeforeItsCommand_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("lamp red") << int(ExtCmd_RGB_LIGHT) << int(RGB_RED);
+    QTest::newRow("buzzer on") << int(ExtCmd_BEEP) << 1;
+    QTest::newRow("pump on") << int(ExtCmd_AIR_PUMP) << 1;
+}
+
+void TestServiceHost::settingReturnsBeforeItsCommand()
+{
+    QFETCH(int, command);
+    QFETCH(int, value);
+    QVERIFY(rig->open());
+    spin(100);
+    sim::BridgeCore& core = rig->core();
+    core.setTimeScale(1.0);
+    for (uint32_t fid : {uint32_t(ExtCmd), uint32_t(ExtCmdRsp)})
+        core.addFault({sim::FaultKind::LateReply, fid, sim::AnyOpt, sim::Forever, 0, 30});
+    core.clearTrace();
+    if (command == ExtCmd_RGB_LIGHT)
+        security()->lampSet("Red");
+    else if (command == ExtCmd_BEEP)
+        security()->beepSet(true);
+    else
+        security()->airPumSet(true);
+    QCOMPARE(simtest::requestsOf(core, ExtCmd).size() + simtest::requestsOf(core, ExtCmdRsp).size(),
+             size_t(0));
+    sim::World& world = rig->world();
+    auto atMachine = [&]() {
+        return command == ExtCmd_RGB_LIGHT ? world.lamp()
+                                           : int(command == ExtCmd_BEEP ? world.beep() : world.airPump());
+    };
+    QVERIFY(waitUntil([&]() { return atMachine() == value; }, 3000));
+    core.clearFaults();
 }
 
 // Readings follow `refresh`: p1 and p2 as the valve node reports them, never closer together than

@@ -180,6 +180,19 @@ void TestSimCore::faultMatching()
     QCOMPARE(flipped.data, (Payload{0}));
     QCOMPARE(ask(core, ExtState, MSG_R).data, (Payload{1, 0, 0xF0}));
     QCOMPARE(ask(core, ExtState, MSG_R).data, (Payload{1}));
+
+    // A node fault on one command of a node that takes several: the others are answered.
+    sim::Fault lampOnly{FaultKind::NoResponse};
+    lampOnly.fid = ExtCmd;
+    lampOnly.opt = ExtCmd_RGB_LIGHT;
+    core.addFault(lampOnly);
+    ask(core, ExtCmd, MSG_W, Payload{ExtCmd_BEEP, 0, 1});
+    QCOMPARE(ask(core, ExtCmdRsp, MSG_R).data[1], uint8_t(ExtCmd_BEEP));
+    ask(core, ExtCmd, MSG_W, Payload{ExtCmd_RGB_LIGHT, 0, RGB_RED});
+    QCOMPARE(ask(core, ExtCmdRsp, FLG_R).flag & UPDATA, 0);
+    QCOMPARE(core.faultsArmed(), 0);
+    ask(core, ExtCmd, MSG_W, Payload{ExtCmd_RGB_LIGHT, 0, RGB_RED});
+    QCOMPARE(ask(core, ExtCmdRsp, MSG_R).data[1], uint8_t(ExtCmd_RGB_LIGHT));
 }
 
 // A registered model takes over its ids from the generic node and sees every frame sent.

@@ -5,6 +5,7 @@
 #include "changepoint.h"
 #include "component.h"
 #include "database.h"
+#include "flushstandin.h"
 #include "gates.h"
 #include "machine.h"
 #include "nozzleactions.h"
@@ -365,6 +366,47 @@ private slots:
         QCOMPARE(journal->count("video OpenVideo"), 1);
         QCOMPARE(journal->count("srv Protection"), 1);
         QVERIFY(journal->lines.indexOf("srv Protection") < journal->lines.indexOf("state Standby"));
+    }
+
+    // Debian's "sync" three times, one run after the other, each killed past its limit (logged, and
+    // the next run started), waited for with the thread free: the test looks while a run lasts. A
+    // flush whose machine was stopped starts no further run.
+    void flushFiles_data()
+    {
+        // "quick", "held" past the limit, "missing", "stopped" in its first run
+        QTest::addColumn<QString>("sync");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<int>("failures"); // "sync did not complete"
+        QTest::newRow("quick") << "quick" << 3 << 0;
+        QTest::newRow("each run past its limit") << "held" << 3 << 3;
+        QTest::newRow("no sync on PATH") << "missing" << 0 << 3;
+        QTest::newRow("machine stopped in the first run") << "stopped" << 1 << 1;
+    }
+
+    void flushFiles()
+    {
+        QFETCH(QString, sync);
+        QFETCH(int, runs);
+        QFETCH(int, failures);
+        worktest::FlushStandIn flush(sync != "missing");
+        QVERIFY(flush.ok);
+        const bool held = sync == "held" || sync == "stopped";
+        flush.hold(held);
+        testkit::LogCapture log;
+        testkit::StepRun run;
+        run.add<FlushFiles>(3, 1000);
+        run.start();
+        if (held)
+            QTRY_VERIFY_WITH_TIMEOUT(flush.flushing(), 3000);
+        if (sync == "stopped") {
+            run.machine.stop();
+            QTRY_COMPARE_WITH_TIMEOUT(log.count("work: sync did not complete"), 1, 3000);
+            QTest::qWait(300);
+        } else {
+            QVERIFY(run.wait(10000));
+        }
+        QCOMPARE(flush.runs(), runs);
+        QCOMPARE(log.count("work: sync did not complete"), failures);
     }
 
     void gating_data()

@@ -1,6 +1,8 @@
 // Whole production runs on a job of two panels anchored by their own marks on a board that lies
 // shifted and turned by 2.5 degrees, driven as the work page drives them (runrig.h).
+#include "cmdqueue.h"
 #include "fiducialsearch.h"
+#include "flushstandin.h"
 #include "locate.h"
 #include "runrig.h"
 #include "spaffine.h"
@@ -1263,6 +1265,80 @@ private slots:
         for (const char* d : {"N1", "T1", "L2"})
             QCOMPARE(placed[d], 1);
         QVERIFY(run->inStandby(60000));
+    }
+
+    // A refused Run's warning is the last thing the operator is shown, at once, whatever the lamp and
+    // the buzzer take at the machine and however long the file systems take to flush after it: the
+    // lamp and buzzer commands go out while a flush still runs, a command waiting behind another is
+    // logged, never shown over the warning.
+    void refusalShownAtOnce_data()
+    {
+        QTest::addColumn<bool>("flushHeld");
+        QTest::addColumn<int>("lampBusyMs"); // the lamp's command at the machine
+        QTest::addColumn<int>("lateMs");     // every reply of the bridge on the extension node's ids
+        QTest::newRow("the file systems slow to flush, the lamp's command under way") << true << 500 << 0;
+        QTest::newRow("the lamp slow at the machine") << false << CmdQueue::WaitWarnMs + 500 << 0;
+        QTest::newRow("the bridge slow to answer the extension node") << false << 0 << 30;
+    }
+
+    void refusalShownAtOnce()
+    {
+        QFETCH(bool, flushHeld);
+        QFETCH(int, lampBusyMs);
+        QFETCH(int, lateMs);
+        const QString job = "refused.pcb";
+        prepareJob(job);
+        QVERIFY(testkit::execOn(run->workDir() + job,
+                                {"UPDATE Component SET X = 'abc' WHERE Designator = 'N1'"}));
+        enterWork(job);
+        worktest::FlushStandIn flush;
+        QVERIFY(flush.ok);
+        flush.hold(flushHeld);
+        sim::BridgeCore& core = rig->services.core();
+        sim::World& world = rig->services.world();
+        core.setTimeScale(1.0);
+        if (lampBusyMs > 0)
+            core.addFault({sim::FaultKind::BusyFor, ExtCmd, ExtCmd_RGB_LIGHT, 1, 0, lampBusyMs});
+        for (uint32_t fid : {uint32_t(ExtCmd), uint32_t(ExtCmdRsp)})
+            if (lateMs > 0)
+                core.addFault({sim::FaultKind::LateReply, fid, sim::AnyOpt, sim::Forever, 0, lateMs});
+        core.clearTrace();
+        testkit::LogCapture log;
+        // At the warning: the lamp's commands written so far; after it: every dialog request.
+        int lampWrites = -1;
+        QStringList over;
+        auto watch = connect(
+            DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this, [&](const QVariantMap& m) {
+                if (lampWrites >= 0) {
+                    over << m.value("dialog").toString() + " " + m.value("content").toString();
+                    return;
+                }
+                if (m.value("dialog") != "warning" || m.value("opt") != "open")
+                    return;
+                lampWrites = 0;
+                for (const sim::TraceEntry& e : simtest::requestsOf(core, ExtCmd))
+                    lampWrites += e.opt == MSG_W && e.data[0] == ExtCmd_RGB_LIGHT;
+            });
+        const auto unhook = qScopeGuard([&]() { disconnect(watch); });
+        run->dialogs.clear();
+        run->pressRun();
+        QVERIFY2(waitUntil([&]() { return lampWrites >= 0; }, 10000), qPrintable(run->shown()));
+        QVERIFY2(run->dialogs.filter("warning 以下元件的贴装坐标或角度不是有效数字").size() == 1,
+                 qPrintable(run->shown()));
+        QCOMPARE(lampWrites, 0);
+        // held, the flush keeps the run from standby: the lamp and the buzzer go on meanwhile
+        QVERIFY2(waitUntil(
+                     [&]() {
+                         return world.lampColour() == "Red" && world.beep() && flush.flushing() == flushHeld;
+                     },
+                     3 * CmdQueue::WaitWarnMs),
+                 qPrintable(log.all()));
+        flush.hold(false);
+        QVERIFY(run->inStandby(60000));
+        QCOMPARE(over, QStringList());
+        if (lampBusyMs > CmdQueue::WaitWarnMs)
+            QVERIFY2(log.has("ExtBuzz has waited"), qPrintable(log.all()));
+        core.clearFaults();
     }
 };
 
