@@ -20,6 +20,6 @@ def test_each_pytest_run_has_a_temporary_folder_of_its_own():
     folders = {}
     for name, command in runs.items():
         given = [a.split("=", 1)[1] for a in command if a.startswith("--basetemp=")]
-        assert len(given) == 1 and Path(given[0]).name == name, (name, command)
+        assert len(given) == 1 and Path(given[0]).name == "pytest-" + name, (name, command)
         folders[name] = given[0]
     assert len(set(folders.values())) == len(folders)
