@@ -26,8 +26,9 @@ SHOWS = {
     "work": ["U1", "NE555"],
 }
 EMPTY_PAGE = ("File error!", "文件错误!")
-# Seconds for one program of a recipe: a margin over a picture's own bounds (its start, the delay, and
-# each expression's wait for a busy machine, at most 30 s; about 12 s in all on a quiet machine).
+# Seconds for one program of a recipe: a margin over a picture's own bounds (its start, the delay,
+# each expression's wait for a busy machine, at most 30 s, and the wait for the page to show what the
+# test looks for, at most 120 s; about 12 s in all on a quiet machine).
 LIMIT = 300
 # Seconds for the display and the simulator to say they listen (well under one on a quiet machine).
 START_LIMIT = 60
@@ -53,7 +54,9 @@ def pictured(arguments):
 
 
 def program_arguments(arguments, texts):
-    """The screenshot program's arguments for scripts/run's, as scripts/run hands them on."""
+    """The screenshot program's arguments for scripts/run's, as scripts/run hands them on, with the
+    texts the test looks for: the picture waits for the page to show them, which a busy machine may
+    hold back past any settling time."""
     out, rest = [], list(arguments)
     while rest:
         word = rest.pop(0)
@@ -63,8 +66,9 @@ def program_arguments(arguments, texts):
             out += ["--job", "demo.pcb"]
         else:
             out.append(word)
+    shows = [word for text in SHOWS[pictured(arguments)] for word in ("--shows", text)]
     # A longer settling time than scripts/run's: the suite shares the machine with the others.
-    return out + ["--texts", str(texts), "--delay", "6000"]
+    return out + ["--texts", str(texts), "--delay", "6000"] + shows
 
 
 def started(command, pattern):
@@ -85,6 +89,17 @@ def started(command, pattern):
     raise RuntimeError("%s did not start" % command[0])
 
 
+def copy_present(source, target):
+    """Copies a file of the install directory as it stands: other suites run from it while it is
+    copied, and a file gone since the folder was listed (a temporary file renamed) is left out. The
+    interpreter's byte-code caches, which they write there, are left for the copy to rebuild."""
+    try:
+        shutil.copy2(source, target)
+    except FileNotFoundError:
+        if os.path.exists(source):
+            raise
+
+
 def stop(process):
     process.terminate()
     try:
@@ -98,7 +113,8 @@ def stop(process):
 def machine(tmp_path_factory):
     root = tmp_path_factory.mktemp("recipes")
     app, work = root / "app", root / "work"
-    shutil.copytree(os.environ["DAVADI_RECIPE_APPDIR"], app)
+    shutil.copytree(os.environ["DAVADI_RECIPE_APPDIR"], app, ignore=shutil.ignore_patterns("__pycache__"),
+                    copy_function=copy_present)
     work.mkdir()
     xvfb, (display,) = started(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                                r"^(\d+)$")
