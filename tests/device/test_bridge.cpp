@@ -460,7 +460,8 @@ void TestBridge::executingPollPeriods_data()
 
 // At time scale 1 each poll of the exchange waits its full period before the next request: the
 // command's flag while the bridge holds it, the response's flag until the node answers, the
-// response while the node is busy.
+// response while the node is busy. The node stays busy past the run, which the busy check ends at
+// the fourth busy response: a row's polls are counted, not timed, so a slow machine sees them all.
 void TestBridge::executingPollPeriods()
 {
     QFETCH(FaultKind, kind);
@@ -470,20 +471,21 @@ void TestBridge::executingPollPeriods()
     QFETCH(int, cycle);
 
     SimFixture fx(1.0);
-    genericHead1(fx, 30);
+    genericHead1(fx, 60000);
     if (kind != FaultKind::WrongFlag)
         fx.core().addFault(fault(kind, Head1Cmd, 1, 6));
+    int busyReads = 0;
     StepHost<Executing> host;
     Executing* ex = host.step;
     ex->in.fidCmd = Head1Cmd;
     ex->in.fidRsp = Head1CmdRsp;
     std::memcpy(ex->in.cmdData, hghSet, 8);
     ex->behavior.cycle = cycle;
-    ex->checkBusyWith([ex](Action* reader) {
-        if (ex->out.rspData[0] == 0)
+    ex->checkBusyWith([ex, &busyReads](Action* reader) {
+        if (ex->out.rspData[0] == 0 || ++busyReads == 4)
             emit reader->abort();
     });
-    QVERIFY(host.run(3000));
+    QVERIFY(host.run(10000));
 
     // Each pair of polls that follow one another with no other request between them.
     const auto requests = requestsOf(fx.core());
