@@ -21,6 +21,7 @@ Item {
     PageLeftStackBank { id: bank; anchors.fill: parent; visible: false }
     StackTeach { id: stackTeach; width: 1000; height: 900; visible: false }
     EditPcbPositionTeach { id: pcbTeach }
+    SignalSpy { id: pictures; target: imgEvent; signalName: "queueChanged" }
 
     TestCase {
         name: "TeachOnTheSimulatedMachine"
@@ -46,9 +47,10 @@ Item {
             compare([live.width, live.height], [area.width, area.height], "the picture lies under the click area")
             cameraAt(data.from, "the view brought the camera to its first pair")
             // The view shows the chip away from its cross, in a picture taken where the camera stands.
-            var seen = partShownNow(live)
+            freshPictures()
             // The square picture is not stretched to the view's 4:3: one factor on both axes.
             compare(live.paintedWidth, live.paintedHeight, "the picture's shape kept")
+            var seen = partIn(live)
             verify(seen !== null && Math.abs(seen.x - live.width / 2) + Math.abs(seen.y - live.height / 2) > 40,
                    "the chip shown off the cross: " + JSON.stringify(seen))
 
@@ -57,19 +59,21 @@ Item {
             var pair = view.pair()
             verify(Math.abs(pair[0] - data.part[0]) < 0.15 && Math.abs(pair[1] - data.part[1]) < 0.15,
                    "the pair taught: " + pair)
-            var under = partShownNow(live)
+            freshPictures()
+            var under = partIn(live)
             verify(under !== null && Math.abs(under.x - live.width / 2) <= 3 && Math.abs(under.y - live.height / 2) <= 3,
                    "the chip shown under the cross: " + JSON.stringify(under))
             view.close()
         }
 
-        // Where the view shows the chip once it shows a picture taken after now, with the camera
-        // standing still: a picture taken before (one that waited on its way on a busy machine) may
-        // show the camera where it was. The bound is a margin over a frame's way on a busy machine.
-        function partShownNow(item) {
+        // Two pictures published after now: the second was taken after the camera stood still.
+        function freshPictures() {
+            pictures.clear()
+            // Counted by when they were taken: on a busy machine a picture taken before may still be
+            // on its way, showing the camera where it was. The bound is a margin over that way.
             var since = simulator.clockUs()
-            tryVerify(function () { return simulator.publishedUs("UcamPreview") > since }, 30000, "live pictures")
-            return partIn(item)
+            tryVerify(function () { return pictures.count >= 2 && simulator.publishedUs("UcamPreview") > since },
+                      30000, "live pictures")
         }
         // The camera settled within 0.15 mm of `at`.
         function cameraAt(at, what) {
