@@ -26,9 +26,8 @@ SHOWS = {
     "work": ["U1", "NE555"],
 }
 EMPTY_PAGE = ("File error!", "文件错误!")
-# Seconds for one program of a recipe: a margin over a picture's own bounds (its start, the delay,
-# each expression's wait for a busy machine, at most 30 s, and the wait for the page to show what the
-# test looks for, at most 120 s; about 12 s in all on a quiet machine).
+# Seconds for one program of a recipe: a margin over a picture's own bounds (its start, the delay, and
+# each expression's wait for a busy machine, at most 30 s; about 12 s in all on a quiet machine).
 LIMIT = 300
 # Seconds for the display and the simulator to say they listen (well under one on a quiet machine).
 START_LIMIT = 60
@@ -55,8 +54,8 @@ def pictured(arguments):
 
 def program_arguments(arguments, texts):
     """The screenshot program's arguments for scripts/run's, as scripts/run hands them on, with the
-    texts the test looks for: the picture waits for the page to show them, which a busy machine may
-    hold back past any settling time."""
+    texts the test looks for: the picture waits for the page to show them (at most 120 s more, within
+    LIMIT), which a busy machine may hold back past any settling time."""
     out, rest = [], list(arguments)
     while rest:
         word = rest.pop(0)
