@@ -718,8 +718,6 @@ void TestBridge::commandWriteFaults()
 
 // A reply that comes after its request gave up is not taken for the answer to the next request:
 // the repeated read returns the frame as it is now, not as it was.
-// The reply to a request that timed out comes while the next request waits for its own: it is
-// dropped, and the next request takes the frame as it stands then.
 void TestBridge::lateReplyNotTaken()
 {
     LogCapture log;
