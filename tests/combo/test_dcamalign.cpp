@@ -247,7 +247,8 @@ void TestDcamAlign::otherAlignmentCancels()
 {
     QFETCH(QVariantMap, record);
     int requests = 0;
-    auto c = connect(ImgEvent::imgEventSolo.get(), &ImgEvent::cppMsgChanged, this, [&]() { ++requests; });
+    QObject scope; // the handlers go with it, however the test ends
+    auto c = connect(ImgEvent::imgEventSolo.get(), &ImgEvent::cppMsgChanged, &scope, [&]() { ++requests; });
     StepRun run;
     auto* align = run.add<DcamAlign>(CtrlFlow::Scene::None);
     align->startWith([align, record]() { align->fillIn(1, testkit::record(record)); });

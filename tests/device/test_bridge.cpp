@@ -13,6 +13,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace simtest;
 using sim::FaultKind;
 using testkit::StepRun;
@@ -68,10 +75,77 @@ void genericHead1(SimFixture& fx, double durationMs = 5.0)
     fx.core().addNode(std::make_shared<sim::GenericNode>(std::vector<uint32_t>{Head1Cmd}, durationMs));
 }
 
-void postFrame(SimFixture& fx, uint32_t fid, const sim::Payload& data)
+void postFrame(sim::BridgeCore& core, uint32_t fid, const sim::Payload& data)
 {
-    fx.core().withLock([&](sim::BridgeCore& c) { c.post(fid, data); });
+    core.withLock([&](sim::BridgeCore& c) { c.post(fid, data); });
 }
+void postFrame(SimFixture& fx, uint32_t fid, const sim::Payload& data) { postFrame(fx.core(), fid, data); }
+
+// A bridge on loopback for one connection that answers as the simulator's core does, but holds its
+// reply to the first request of `fid` until the next request has come in and sends it just before
+// that one's: the late reply lands while the program waits for its next reply, however slowly either
+// side runs. It ends with its scope.
+class HoldingBridge
+{
+public:
+    explicit HoldingBridge(uint32_t fid) : heldFid(fid)
+    {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&at), size) == 0 && ::listen(listener, 1) == 0 &&
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+            boundPort = ntohs(at.sin_port);
+        worker = std::thread([this] { serve(); });
+    }
+    ~HoldingBridge()
+    {
+        ::shutdown(listener, SHUT_RDWR);
+        if (const int fd = client.load(); fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+        worker.join();
+        ::close(listener);
+        if (client >= 0)
+            ::close(client);
+    }
+    HoldingBridge(const HoldingBridge&) = delete;
+    HoldingBridge& operator=(const HoldingBridge&) = delete;
+
+    uint16_t port() const { return boundPort; }
+    sim::BridgeCore core{1.0};
+
+private:
+    void serve()
+    {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        client = fd;
+        std::vector<uint8_t> late;
+        bool holding = true;
+        rtxBuf request;
+        while (::recv(fd, request.buf, RTX_FRAME_SIZE, MSG_WAITALL) == RTX_FRAME_SIZE) {
+            const std::vector<uint8_t> reply =
+                core.handle(reinterpret_cast<const uint8_t*>(request.buf)).bytes;
+            if (holding && request.fid == heldFid) {
+                holding = false;
+                late = reply;
+                continue;
+            }
+            late.insert(late.end(), reply.begin(), reply.end());
+            if (::send(fd, late.data(), late.size(), MSG_NOSIGNAL) != ssize_t(late.size()))
+                return;
+            late.clear();
+        }
+    }
+
+    const uint32_t heldFid;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t boundPort = 0;
+    std::atomic<int> client{-1};
+    std::thread worker;
+};
 }
 
 class TestBridge : public QObject
@@ -460,7 +534,8 @@ void TestBridge::executingPollPeriods_data()
 
 // At time scale 1 each poll of the exchange waits its full period before the next request: the
 // command's flag while the bridge holds it, the response's flag until the node answers, the
-// response while the node is busy.
+// response while the node is busy. The node stays busy past the run, which the busy check ends at
+// the fourth busy response: a row's polls are counted, not timed, so a slow machine sees them all.
 void TestBridge::executingPollPeriods()
 {
     QFETCH(FaultKind, kind);
@@ -470,20 +545,21 @@ void TestBridge::executingPollPeriods()
     QFETCH(int, cycle);
 
     SimFixture fx(1.0);
-    genericHead1(fx, 30);
+    genericHead1(fx, 60000);
     if (kind != FaultKind::WrongFlag)
         fx.core().addFault(fault(kind, Head1Cmd, 1, 6));
+    int busyReads = 0;
     StepHost<Executing> host;
     Executing* ex = host.step;
     ex->in.fidCmd = Head1Cmd;
     ex->in.fidRsp = Head1CmdRsp;
     std::memcpy(ex->in.cmdData, hghSet, 8);
     ex->behavior.cycle = cycle;
-    ex->checkBusyWith([ex](Action* reader) {
-        if (ex->out.rspData[0] == 0)
+    ex->checkBusyWith([ex, &busyReads](Action* reader) {
+        if (ex->out.rspData[0] == 0 || ++busyReads == 4)
             emit reader->abort();
     });
-    QVERIFY(host.run(3000));
+    QVERIFY(host.run(10000));
 
     // Each pair of polls that follow one another with no other request between them.
     const auto requests = requestsOf(fx.core());
@@ -644,28 +720,22 @@ void TestBridge::commandWriteFaults()
 // the repeated read returns the frame as it is now, not as it was.
 void TestBridge::lateReplyNotTaken()
 {
-    SimFixture fx(1.0);
-    QVERIFY(fx.ok());
     LogCapture log;
-    postFrame(fx, Valve2State, sample);
     {
-        StepHost<ReadMsg> connected;
-        connected.step->in.fid = Valve2State;
-        QVERIFY(connected.run(2000));
+        HoldingBridge bridge(Valve2State);
+        QVERIFY(bridge.port());
+        SimFixture::pointProgramAt(bridge.port());
+        postFrame(bridge.core, Valve2State, sample);
+        const sim::Payload now{9, 8, 7, 6, 5, 4, 3, 2};
+        StepHost<Socket> host;
+        host.step->in.fid = Valve2State;
+        host.step->in.opt = MSG_R;
+        connect(host.step, &Action::timeout, [&]() { postFrame(bridge.core, Valve2State, now); });
+        QVERIFY(host.run(10000));
+        QCOMPARE(bytes(host.step->out.data), bytes(now));
+        Socket::client->abort();
     }
-    // The first reply comes while the next request waits for its own, which the bridge never sends.
-    fx.core().addFault(fault(FaultKind::LateReply, Valve2State, 1, 100));
-    sim::Fault second = fault(FaultKind::NoReply, Valve2State);
-    second.skip = 1;
-    fx.core().addFault(second);
-    const sim::Payload now{9, 8, 7, 6, 5, 4, 3, 2};
-    StepHost<Socket> host;
-    host.step->in.fid = Valve2State;
-    host.step->in.opt = MSG_R;
-    connect(host.step, &Action::timeout, [&]() { postFrame(fx, Valve2State, now); });
-    QVERIFY(host.run(3000));
-    QCOMPARE(bytes(host.step->out.data), bytes(now));
-    QVERIFY2(log.has(" late bytes dropped"), qPrintable(dump(log)));
+    QVERIFY2(log.has("socket: 16 late bytes dropped"), qPrintable(dump(log)));
 }
 
 void TestBridge::reconnectAfterDrop_data()

@@ -543,8 +543,11 @@ void TestEditSrv::testPlacement()
     assembly()->affineSet("[[0.9, 0.1, 2.0], [0.0, 1.0, 0.0]]");
     assembly()->affineAngleSet(3);
     QList<QSqlRecord> given[2];
-    const auto c1 = connect(assembly(), &AssembleEvent::comp1Changed, this, [&](const QSqlRecord& r) { given[0] << r; });
-    const auto c2 = connect(assembly(), &AssembleEvent::comp2Changed, this, [&](const QSqlRecord& r) { given[1] << r; });
+    QObject scope; // the handlers go with it, however the test ends
+    const auto c1 = connect(assembly(), &AssembleEvent::comp1Changed, &scope,
+                            [&](const QSqlRecord& r) { given[0] << r; });
+    const auto c2 = connect(assembly(), &AssembleEvent::comp2Changed, &scope,
+                            [&](const QSqlRecord& r) { given[1] << r; });
     Journal journal;
     post({{"testFeed", "start"}, {"chl", chl}, {"rowid", row}});
     QVERIFY(idle(service<EditFeed>(), 90000));
@@ -815,7 +818,8 @@ void TestEditSrv::feedTestTakesTheRequestsPitch()
     QVERIFY(needle);
     auto* peel = service<EditPeel>();
     int feeds = 0;
-    connect(peel->feed, &QState::entered, this, [&feeds]() { ++feeds; });
+    QObject scope; // the handlers go with it, however the test ends
+    connect(peel->feed, &QState::entered, &scope, [&feeds]() { ++feeds; });
     post({{"feed", "start"}, {"stack", "LeftStack05"}, {"offset", QPointF((*needle)[0], (*needle)[1])}, {"pitch", 8},
           {"footprint", "FP-S"}, {"name", "M-S"}});
     QCOMPARE(peel->pitch, 8);

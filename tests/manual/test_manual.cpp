@@ -235,8 +235,11 @@ private slots:
         DatabaseEvent::dbEventSolo->head1EnableSet(head1);
         DatabaseEvent::dbEventSolo->head2EnableSet(head2);
         QStringList order;
-        auto c1 = connect(rig->service.security()->headInit->init, &QState::exited, this, [&]() { order << "InitHead"; });
-        auto c2 = connect(rig->head()->placePos->locate, &QState::entered, this, [&]() { order << "move"; });
+        QObject scope; // the handlers go with it, however the test ends
+        auto c1 = connect(rig->service.security()->headInit->init, &QState::exited, &scope,
+                          [&]() { order << "InitHead"; });
+        auto c2 =
+            connect(rig->head()->placePos->locate, &QState::entered, &scope, [&]() { order << "move"; });
         post({{"head", "replace"}});
         QVERIFY(waitUntil([this]() { return !rig->head()->replaceWait->active(); }, 1000));
         QVERIFY(rig->replaceDone(10000));
@@ -303,7 +306,8 @@ private slots:
     {
         rig->world().setBlocked(1, true);
         QList<QVariantMap> replies;
-        auto c = connect(ManualEvent::ManualEventSolo.get(), &ManualEvent::qmlMsgChanged, this,
+        QObject scope; // the handlers go with it, however the test ends
+        auto c = connect(ManualEvent::ManualEventSolo.get(), &ManualEvent::qmlMsgChanged, &scope,
                          [&](const QVariantMap& m) { replies << m; });
         post({{"head", "startUpdateVacuum"}});
         post(valve(1, "Suck"));

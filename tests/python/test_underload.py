@@ -46,11 +46,25 @@ def ctest_tree(tmp_path, body):
                 RECORD=str(tmp_path / "record"), TMPDIR=str(tmp_path / "scratch"))
 
 
+# Seconds for what a test waits on to happen: a margin over the few milliseconds each takes when quiet.
+BOUND = 60
+
+
+def compilers(tmp_path):
+    """The process ids of the compilers the stand-in build started so far."""
+    record = tmp_path / "record" / "compilers"
+    return [int(p) for p in record.read_text().split()] if record.exists() else []
+
+
 def assert_load_ended(tmp_path, out):
-    """Every load process, every compiler of the build and the build's scratch directory are gone."""
-    compilers = [int(p) for p in (tmp_path / "record" / "compilers").read_text().split()]
-    assert compilers
-    assert not any(alive(p) for p in load_pids(out) + compilers)
+    """Every load process, every compiler of the build and the build's scratch directory are gone (a
+    process the script ended may take a moment to go on a busy machine)."""
+    started = compilers(tmp_path)
+    assert started
+    deadline = time.monotonic() + BOUND
+    while any(alive(p) for p in load_pids(out) + started) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert not any(alive(p) for p in load_pids(out) + started)
     assert not any((tmp_path / "scratch").iterdir())
 
 
@@ -76,10 +90,13 @@ def alive(pid):
 def test_reports_each_run_and_ends_its_load(tmp_path, body, code, expected):
     env = ctest_tree(tmp_path, body)
     done = subprocess.run([str(SCRIPT), "--ctest", "-n", "2", "-l", "2", "-b", "3", "-t", "60"], env=env,
-                          capture_output=True, text=True, timeout=60)
+                          capture_output=True, text=True, timeout=2 * BOUND)
     assert done.returncode == code, done.stderr
     for line in expected:
         assert line in done.stdout, done.stdout
+    # Each run's line tells the load average it saw beside the processors.
+    assert re.search(r"== run 2: .*; load average (mean [0-9.]+, peak [0-9.]+|not read) over the run on [0-9]+ "
+                     r"processors", done.stdout), done.stdout
     # Two busy processes (or stress-ng for both) and the build.
     assert len(load_pids(done.stdout)) == (2 if "stress-ng" in done.stdout else 3)
     calls = (tmp_path / "record" / "calls").read_text()
@@ -87,16 +104,20 @@ def test_reports_each_run_and_ends_its_load(tmp_path, body, code, expected):
     assert_load_ended(tmp_path, done.stdout)
 
 
+# Out of time, the limit is a margin over the stand-in build's start, so that its compiler runs when
+# the limit ends the load; interrupted, the script is stopped once the compiler runs.
 @pytest.mark.parametrize("how", ["interrupted", "out of time"])
 def test_load_ends_when_the_run_is_cut_short(tmp_path, how):
     env = ctest_tree(tmp_path, "sleep 30")
-    limit = "2" if how == "out of time" else "60"
+    limit = "10" if how == "out of time" else str(BOUND)
     proc = subprocess.Popen([str(SCRIPT), "--ctest", "-n", "1", "-l", "2", "-b", "2", "-t", limit], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     first = proc.stdout.readline() + proc.stdout.readline()
     if how == "interrupted":
-        time.sleep(0.5)
+        deadline = time.monotonic() + BOUND
+        while not compilers(tmp_path) and time.monotonic() < deadline:
+            time.sleep(0.05)
         proc.send_signal(signal.SIGTERM)
-    out, _ = proc.communicate(timeout=20)
+    out, _ = proc.communicate(timeout=2 * BOUND)
     assert proc.returncode != 0
     assert_load_ended(tmp_path, first + out)

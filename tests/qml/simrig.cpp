@@ -10,10 +10,13 @@
 
 #include "eventobjects.h"
 #include "locate.h"
+#include "videosrv.h"
 
 #include <QPointF>
 #include <QStateMachine>
 #include <QTimer>
+
+#include <time.h>
 
 namespace {
 
@@ -210,4 +213,24 @@ QVariantList SimRig::chipIn(const QImage& picture) const
     if (n < 20)
         return {};
     return pair(sx / n, sy / n);
+}
+
+double SimRig::clockUs() const
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec / 1000);
+}
+
+double SimRig::publishedUs(const QString& chl)
+{
+    if (VideoSrv::videoSrvSolo && video != VideoSrv::videoSrvSolo) {
+        disconnect(watching);
+        video = VideoSrv::videoSrvSolo;
+        watching = connect(VideoSrv::videoSrvSolo, &VideoSrv::published, this,
+                           [this](const QString&, const QString& id, qint64 captureUs) {
+                               published[id] = std::max(published.value(id), captureUs);
+                           });
+    }
+    return double(published.value(chl));
 }

@@ -6,7 +6,9 @@
 //
 // startCameras() lets the program's simulated cameras ("sim:ucam", "sim:dcam") stream what the
 // simulated machine shows, and layPart(x, y, length, width, angle) lays a part on the platform for
-// the top camera to see.
+// the top camera to see. clockUs() is the clock the cameras stamp their frames with, and
+// publishedUs(chl) when the newest frame the program published under an image-queue id was captured:
+// a view shows the machine as it stands once a frame captured after it stood still is published.
 //
 // runLocate(request) runs the program's own gantry move (the `Locate` step) for a request with the
 // keys of the "Locate" service ("head", "table", "name", "tagX", "tagY", "offset", "accuracy",
@@ -14,7 +16,10 @@
 // a service host on the Event objects carries such requests out; tests then post the request and
 // keep their checks of the world.
 #include <QImage>
+#include <QMap>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -74,6 +79,11 @@ public:
     // grey thing on the platform, [x, y] in the picture's pixels; [] when it shows none.
     Q_INVOKABLE QVariantList chipIn(const QImage& picture) const;
 
+    // Microseconds of the monotonic clock; when the newest frame published under `chl` since the
+    // first call was captured (0: none yet).
+    Q_INVOKABLE double clockUs() const;
+    Q_INVOKABLE double publishedUs(const QString& chl);
+
 signals:
     void runningChanged();
     void locateEnded(bool onTarget);
@@ -84,4 +94,8 @@ private:
     std::unique_ptr<QStateMachine> move;
     std::shared_ptr<sim::PartsWorld> parts;
     std::unique_ptr<sim::CameraServer> cameras;
+    // The program's video service as last watched; it is made anew when the start-up machine opens.
+    QPointer<QObject> video;
+    QMetaObject::Connection watching;
+    QMap<QString, qint64> published;
 };

@@ -262,8 +262,9 @@ void TestAffine::templateForms()
     const sim::Board b = board(0.3, -0.2, 0.5);
     fx.rig->world().setBoard(b);
     QVariantMap posted;
+    QObject scope; // the handlers go with it, however the test ends
     const auto sent =
-        connect(security(), &SecurityEvent::cppMsgChanged, this, [&](const QVariantMap& m) { posted = m; });
+        connect(security(), &SecurityEvent::cppMsgChanged, &scope, [&](const QVariantMap& m) { posted = m; });
     MotionRun run;
     auto* sync = run.add<SecuritySync>();
     sync->in.msg = request(b, 1, templateText(grey));

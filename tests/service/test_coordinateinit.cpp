@@ -45,8 +45,11 @@ private slots:
         QVERIFY(motiontest::commandsTo(rig->core(), DriverxyCmd).empty());
         // A page's head initialisation meanwhile waits its turn.
         QStringList order;
-        const auto ended = connect(service->init, &QState::exited, this, [&]() { order << "coordinates done"; });
-        const auto heads = connect(rig->security()->headInit->init, &QState::entered, this, [&]() { order << "heads"; });
+        QObject scope; // the handlers go with it, however the test ends
+        const auto ended =
+            connect(service->init, &QState::exited, &scope, [&]() { order << "coordinates done"; });
+        const auto heads =
+            connect(rig->security()->headInit->init, &QState::entered, &scope, [&]() { order << "heads"; });
         ServiceRig::post({{"srv", "InitHead"}});
         spin(100);
         QVERIFY(order.isEmpty());

@@ -316,7 +316,9 @@ void TestSafety::syncTakesOnlyItsOwnAnswer()
         security()->srvResultSet(answer);
     });
     QVariantMap posted;
-    const auto seen = connect(security(), &SecurityEvent::cppMsgChanged, this, [&](const QVariantMap& m) { posted = m; });
+    QObject scope; // the handlers go with it, however the test ends
+    const auto seen =
+        connect(security(), &SecurityEvent::cppMsgChanged, &scope, [&](const QVariantMap& m) { posted = m; });
     MotionRun run;
     auto* sync = run.add<SecuritySync>();
     sync->in.msg = request;

@@ -252,10 +252,12 @@ void TestScanReplace::clientFindsItsTaggedAnswer()
     knownAxes();
     security()->srvResultSet({{"srv", "ScanNozzle"}, {SecuritySync::TagKey, -1}});
     bool busyWhenAnswered = false;
-    const auto seen = connect(security(), &SecurityEvent::srvResultChanged, this,
-                              [&]() { busyWhenAnswered = fx.rig->security()->busy; });
     QVariantMap request;
-    const auto sent = connect(security(), &SecurityEvent::cppMsgChanged, this, [&](const QVariantMap& m) { request = m; });
+    QObject scope; // the handlers go with it, however the test ends
+    const auto seen = connect(security(), &SecurityEvent::srvResultChanged, &scope,
+                              [&]() { busyWhenAnswered = fx.rig->security()->busy; });
+    const auto sent = connect(security(), &SecurityEvent::cppMsgChanged, &scope,
+                              [&](const QVariantMap& m) { request = m; });
     MotionRun run;
     auto* sync = run.add<SecuritySync>();
     sync->in.msg = {{"srv", "ScanNozzle"}};
@@ -341,10 +343,12 @@ void TestScanReplace::moduleCheckRunsTheStartUp()
     posted.clear();
     QList<std::array<double, 2>> gantryAtClose;
     const auto sent = connect(security(), &SecurityEvent::cppMsgChanged, this, [this](const QVariantMap& m) { posted << m; });
-    const auto closed = connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, this, [&](const QVariantMap& m) {
-        if (m.value("dialog") == "block" && m.value("opt") == "close")
-            gantryAtClose << fx.rig->world().gantryCounts();
-    });
+    QObject scope; // the handlers go with it, however the test ends
+    const auto closed = connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &scope,
+                                [&](const QVariantMap& m) {
+                                    if (m.value("dialog") == "block" && m.value("opt") == "close")
+                                        gantryAtClose << fx.rig->world().gantryCounts();
+                                });
     security()->airPumSet(true);
     BootEvent::BootEventSolo->cppMsg({{"init", "start"}});
     QVERIFY(waitUntil([this]() { return !check->wait->active(); }, 1000));

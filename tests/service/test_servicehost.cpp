@@ -380,7 +380,9 @@ void TestServiceHost::pressuresAtTheirPeriod()
     QElapsedTimer clock;
     clock.start();
     QList<qint64> times;
-    const auto watch = connect(security(), &SecurityEvent::p2Changed, this, [&]() { times << clock.elapsed(); });
+    QObject scope; // the handlers go with it, however the test ends
+    const auto watch =
+        connect(security(), &SecurityEvent::p2Changed, &scope, [&]() { times << clock.elapsed(); });
     QVERIFY(waitUntil([&]() { return times.size() >= 4; }, 4 * refresh + 1000));
     disconnect(watch);
     // The first reading may be the one the earlier period had scheduled.

@@ -430,7 +430,8 @@ void TestSpecial::waitEndsAtOnceAndWaitsForBoth()
         wait->in.chl = 2;
         // Still waiting when the event loop next turns: no test before the first poll's end.
         bool waitingAfterEntry = true;
-        wait->enterWith([&]() { QTimer::singleShot(0, [&]() { waitingAfterEntry = wait->active(); }); });
+        wait->enterWith(
+            [&]() { QTimer::singleShot(0, wait, [&]() { waitingAfterEntry = wait->active(); }); });
         QVERIFY(run.run(1000));
         spin(10);
         QVERIFY(!waitingAfterEntry);

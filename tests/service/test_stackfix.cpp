@@ -108,8 +108,11 @@ void TestStackFix::threeStacksOneHidden()
     rig->hideStackMark("LeftStack02");
     VideoLog video;
     QStringList order;
-    const auto failed = connect(special(), &SpecialEvent::failListChanged, this, [&]() { order << "failList"; });
-    const auto idle = connect(special(), &SpecialEvent::fixStackBusyChanged, this, [&](bool b) { order << (b ? "busy" : "idle"); });
+    QObject scope; // the handlers go with it, however the test ends
+    const auto failed =
+        connect(special(), &SpecialEvent::failListChanged, &scope, [&]() { order << "failList"; });
+    const auto idle = connect(special(), &SpecialEvent::fixStackBusyChanged, &scope,
+                              [&](bool b) { order << (b ? "busy" : "idle"); });
     QVERIFY(runFix({"LeftStack01", "LeftStack02", "RightStack03"}));
     disconnect(failed);
     disconnect(idle);
@@ -188,7 +191,8 @@ void TestStackFix::stopWhileMovingToTheSecond()
     const QPointF fifth = row("LeftStackBank", "LeftStack05");
     rig->services.core().setTimeScale(1.0);
     int moves = 0;
-    const auto stop = connect(service()->loc, &QState::entered, this, [&]() {
+    QObject scope; // the handlers go with it, however the test ends
+    const auto stop = connect(service()->loc, &QState::entered, &scope, [&]() {
         if (++moves == 2)
             QTimer::singleShot(20, []() { special()->fixStackBusySet(false); });
     });
@@ -286,7 +290,8 @@ void TestStackFix::startDuringARun()
     QVERIFY(teach("LeftStackBank", "LeftStack07", {-0.1, 0.1}));
     const QPointF seventh = row("LeftStackBank", "LeftStack07");
     int moves = 0;
-    const auto again = connect(service()->loc, &QState::entered, this, [&]() {
+    QObject scope; // the handlers go with it, however the test ends
+    const auto again = connect(service()->loc, &QState::entered, &scope, [&]() {
         if (++moves == 1) {
             special()->stackListSet({"LeftStack07"});
             special()->fixStackBusySet(true);

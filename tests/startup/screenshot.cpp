@@ -2,13 +2,15 @@
 // selects a page or opens a dialog, then saves a picture of the main window and quits. Needs a
 // real display or Xvfb (the offscreen platform grabs empty pictures).
 //   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--eval JS] [--language NAME] [--size WxH]
-//   [--delay MS] [--all-pages] [--job NAME] [--texts FILE]
+//   [--delay MS] [--all-pages] [--job NAME] [--texts FILE] [--shows TEXT]
 // --eval runs a QML expression in the window's context once the page shows (a sub-page, a popup);
 // given again, each runs once the one before has settled (see below);
 // --language installs that translation in place of the stored language's; --size resizes the window;
 // --all-pages pictures the try-out window of every built page (tryout.h) in place of the main window;
 // --job holds that job file as the job-file pages' current one (tryout.h); --texts writes the texts
-// the picture shows (every visible item's "text"), one a line, so a test can tell what it pictures.
+// the picture shows (every visible item's "text"), one a line, so a test can tell what it pictures;
+// --shows, given once or more, holds the picture until the window shows each such text (at most
+// showLimitMs), so a test pictures the page once it holds what the test looks for.
 #include "eventobjects.h"
 #include "startup.h"
 #include "tryout.h"
@@ -24,20 +26,21 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// A step that keeps its block dialog open longer is pictured as it stands.
+// A step that keeps its block dialog open longer is pictured as it stands; so is a window that has
+// not shown the texts asked for by then, a margin over a page filling on a busy machine.
 constexpr int busyLimitMs = 30000;
+constexpr int showLimitMs = 120000;
 constexpr int tickMs = 50;
 
 // Depth first, popups included (they live in the window's overlay, a child of its content item).
-bool writeShownTexts(QQuickWindow* window, const QString& path)
+QStringList shownTexts(QQuickWindow* window)
 {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    QStringList texts;
     QList<QQuickItem*> items{window->contentItem()};
     while (!items.isEmpty()) {
         QQuickItem* item = items.takeLast();
@@ -45,14 +48,30 @@ bool writeShownTexts(QQuickWindow* window, const QString& path)
             continue;
         const QVariant text = item->property("text");
         if (text.userType() == QMetaType::QString && !text.toString().isEmpty())
-            out.write(text.toString().toUtf8() + '\n');
+            texts << text.toString();
         const QList<QQuickItem*> children = item->childItems();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             items << *it;
     }
+    return texts;
+}
+
+bool writeShownTexts(QQuickWindow* window, const QString& path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const QString& text : shownTexts(window))
+        out.write(text.toUtf8() + '\n');
     return out.flush();
 }
 
+bool showsAll(QQuickWindow* window, const QStringList& wanted)
+{
+    const QStringList shown = shownTexts(window);
+    return std::all_of(wanted.begin(), wanted.end(),
+                       [&shown](const QString& text) { return shown.contains(text); });
+}
 }
 
 int main(int argc, char* argv[])
@@ -77,6 +96,8 @@ int main(int argc, char* argv[])
     parser.addOption(job);
     parser.addOption({QStringLiteral("texts"), QStringLiteral("file for the texts the picture shows"),
                       QStringLiteral("file")});
+    parser.addOption(
+        {QStringLiteral("shows"), QStringLiteral("a text the picture waits for"), QStringLiteral("text")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -123,8 +144,9 @@ int main(int argc, char* argv[])
     // The expressions run in turn, each once the one before has settled: a quarter of the delay has
     // passed with no block dialog open (a job loads behind one), the work page in standby when it
     // shows a job, and every tick on time (a late one means the program, or the machine it shares, is
-    // still busy). The picture follows the last alike.
+    // still busy). The picture follows the last alike, once the window shows the texts asked for.
     const QStringList steps = parser.values(QStringLiteral("eval"));
+    const QStringList wanted = parser.values(QStringLiteral("shows"));
     bool busy = false;
     QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &app,
                      [&busy](const QVariantMap& msg) {
@@ -159,6 +181,10 @@ int main(int argc, char* argv[])
             return;
         if (next < steps.size()) {
             runStep();
+            return;
+        }
+        if (!showsAll(window, wanted) && stepStarted.elapsed() < showLimitMs) {
+            settled.start();
             return;
         }
         tick.stop();

@@ -260,8 +260,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QList<QPair<qint64, QString>> lamps;
-        const auto watch = connect(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::lampChanged, this,
-                                   [&](const QString& colour) { lamps << qMakePair(clock.elapsed(), colour); });
+        QObject scope; // the handlers go with it, however the test ends
+        const auto watch =
+            connect(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::lampChanged, &scope,
+                    [&](const QString& colour) { lamps << qMakePair(clock.elapsed(), colour); });
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 2000);
         QCOMPARE(order, (QStringList{"boot:open", "page:manual"}));
         QVERIFY(Startup::machines());
@@ -362,8 +364,11 @@ private slots:
         QuitSafety::quitOnSignals();
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         bool fellBack = false;
-        QTimer::singleShot(20, [] { ::raise(SIGTERM); });
-        QTimer::singleShot(5000, [&fellBack] {
+        // Both timers die with the test: the signal usually ends the loop first, and a timer left
+        // running would fire in a later test's wait, into this frame gone.
+        QObject scope;
+        QTimer::singleShot(20, &scope, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(5000, &scope, [&fellBack] {
             fellBack = true;
             QCoreApplication::quit();
         });

@@ -294,10 +294,12 @@ private slots:
         ReplyLog replies;
         QElapsedTimer clock;
         qint64 opened = -1, closed = -1;
-        auto c = QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, [&](const QVariantMap& m) {
-            if (m.value("dialog") == "block")
-                (m.value("opt") == "open" ? opened : closed) = clock.elapsed();
-        });
+        QObject scope; // the handlers go with it, however the test ends
+        auto c = QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &scope,
+                                  [&](const QVariantMap& m) {
+                                      if (m.value("dialog") == "block")
+                                          (m.value("opt") == "open" ? opened : closed) = clock.elapsed();
+                                  });
         clock.start();
         request({{"ccdScope", "updateChart"}, {"chl", 1}});
         request({{"ccdScope", "updateChart"}, {"chl", 2}});
@@ -553,7 +555,9 @@ private slots:
         m->random.seed(7);
         rig->core().setTimeScale(0.02);
         QList<QPointF> targets;
-        auto c = QObject::connect(m->randMove, &Action::sumUp, [&]() { targets << m->randMove->out.position; });
+        QObject scope; // the handlers go with it, however the test ends
+        auto c = QObject::connect(m->randMove, &Action::sumUp, &scope,
+                                  [&]() { targets << m->randMove->out.position; });
         tools()->moveOptSet("X");
         QVERIFY(waitUntil([&]() { return targets.size() >= 3; }, 4000));
         const int xMoves = targets.size();
@@ -601,10 +605,13 @@ private slots:
     {
         SecurityLog posted;
         QList<QVariantMap> order;
-        auto c = QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, [&](const QVariantMap& m) {
-            if (m.value("dialog") == "scan")
-                order << QVariantMap{{"popup", posted.of("ScanNozzle").size()}, {"busy", SecuritySrv::isBusy()}};
-        });
+        QObject scope; // the handlers go with it, however the test ends
+        auto c = QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &scope,
+                                  [&](const QVariantMap& m) {
+                                      if (m.value("dialog") == "scan")
+                                          order << QVariantMap{{"popup", posted.of("ScanNozzle").size()},
+                                                               {"busy", SecuritySrv::isBusy()}};
+                                  });
         request({{"nozzleBank", "scanNozzle"}});
         QVERIFY(waitUntil([&]() { return !order.isEmpty(); }, 30000));
         QObject::disconnect(c);

@@ -353,10 +353,11 @@ private slots:
         tools()->centerSet(before);
         QStringList order;
         QList<QMetaObject::Connection> c;
-        c << connect(tools(), &ToolsEvent::angleChanged, [&]() { order << "angle"; });
-        c << connect(tools(), &ToolsEvent::lengthChanged, [&]() { order << "length"; });
-        c << connect(tools(), &ToolsEvent::widthChanged, [&]() { order << "width"; });
-        c << connect(tools(), &ToolsEvent::centerChanged, [&]() { order << "center"; });
+        QObject scope; // the handlers go with it, however the test ends
+        c << connect(tools(), &ToolsEvent::angleChanged, &scope, [&]() { order << "angle"; });
+        c << connect(tools(), &ToolsEvent::lengthChanged, &scope, [&]() { order << "length"; });
+        c << connect(tools(), &ToolsEvent::widthChanged, &scope, [&]() { order << "width"; });
+        c << connect(tools(), &ToolsEvent::centerChanged, &scope, [&]() { order << "center"; });
         QSignalSpy frames(root()->camera->algorithmTest.get, &QState::entered);
         testkit::LogCapture log;
         request({{"dcamTest", "testAlgorithm"}, {"way", way}});
@@ -660,7 +661,8 @@ private slots:
         servicetest::ServiceRig::safeFlags(true, true, true);
         DatabaseEvent::dbEventSolo->head2EnableSet(false);
         QStringList posted;
-        auto c = connect(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::cppMsgChanged,
+        QObject scope; // the handlers go with it, however the test ends
+        auto c = connect(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::cppMsgChanged, &scope,
                          [&](const QVariantMap& m) { posted << m.value("srv").toString(); });
         ToolsPickPlace* p = root()->pickPlace;
         QSignalSpy done(p->setHeight, &QState::exited);

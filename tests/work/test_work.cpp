@@ -502,7 +502,8 @@ private slots:
         work()->currentCompNumSet(9);
         work()->currentPanelNumSet(9);
         QString pickMessage;
-        auto pick = connect(work(), &WorkEvent::qmlMsgChanged, this, [&](const QVariantMap& m) {
+        QObject scope; // the handlers go with it, however the test ends
+        auto pick = connect(work(), &WorkEvent::qmlMsgChanged, &scope, [&](const QVariantMap& m) {
             if (m.contains("msg"))
                 pickMessage = m.value("msg").toString();
         });
@@ -1404,10 +1405,11 @@ private slots:
         QCOMPARE(max[0], root->standby->prepare->standby->out.position.x());
         QStringList seen;
         QSignalSpy busy(work(), &WorkEvent::standbyBusyChanged);
+        QObject scope; // the handlers go with it, however the test ends
         for (int i = 0; i < 2; ++i)
-            connect(opt->heads[i].setHgh, &QState::entered, this,
+            connect(opt->heads[i].setHgh, &QState::entered, &scope,
                     [&seen, i]() { seen << QString::number(i + 1); });
-        connect(opt->placePos, &QState::entered, this, [&seen]() { seen << "placePos"; });
+        connect(opt->placePos, &QState::entered, &scope, [&seen]() { seen << "placePos"; });
         journal->lines.clear();
         work()->cppMsg({{"nozzle", "replace"}});
         work()->cppMsg({{"nozzle", "replace"}}); // the branch is moving: dropped

@@ -58,6 +58,14 @@ Item {
         }
         function last() { return root.requests[root.requests.length - 1] }
         function button(page, name) { return findChild(page, name) }
+        // Clicks a button where the page lays it out: a row places a button that just appeared at its
+        // next polish, and till then the button stands where it stood last, over another one.
+        function press(page, name) {
+            var pressed = button(page, name)
+            for (var item = pressed.parent; item; item = item.parent)
+                verify(waitForItemPolished(item, 20000), "the page laid out")
+            mouseClick(pressed)
+        }
         function sets() { return libraryDB.query("SELECT DISTINCT [Name] FROM [FeederBankLib];").map(function (r) { return r.Name }) }
         function tableRows(table) { return JSON.stringify(settingDB.query("SELECT * FROM [" + table + "] ORDER BY rowid")) }
 
@@ -77,7 +85,7 @@ Item {
             verify(button(left, "correct").visible)
             verify(!button(left, "calibrate").visible)
             verify(!button(left, "feed").visible)
-            mouseClick(button(left, "toggle"))
+            press(left, "toggle")
             compare(left.mode, "拉针")
             compare(last().tagX, "NeedleX")
             compare(findChild(left.teach, "fieldX").text, "20")
@@ -93,16 +101,16 @@ Item {
         function lastSetting() { return root.settingMsgs[root.settingMsgs.length - 1] }
         function test_feed_correction_and_calibration_messages() {
             select(left, "LeftStack02")
-            mouseClick(button(left, "toggle"))
-            mouseClick(button(left, "feed"))
+            press(left, "toggle")
+            press(left, "feed")
             compare(root.settingMsgs.length, 1)
             compare([lastSetting().peel, lastSetting().stack, lastSetting().offset], ["start", "LeftStack02", Qt.point(20, 33.5)])
-            mouseClick(button(left, "toggle"))
-            mouseClick(button(left, "correct"))
+            press(left, "toggle")
+            press(left, "correct")
             compare(settingEvent.fixList, ["LeftStack02"])
             compare(lastSetting(), { fixstack: "start", name: "LeftStackBank" })
             select(left, "Mark2")
-            mouseClick(button(left, "calibrate"))
+            press(left, "calibrate")
             compare(lastSetting(), { affine: "left" })
         }
 
@@ -114,12 +122,12 @@ Item {
         }
         function test_needle_point_at_no_number_feeds_nothing(data) {
             select(left, "LeftStack04")
-            mouseClick(button(left, "toggle"))
+            press(left, "toggle")
             var row = rowOf(left, "LeftStack04")
             var kept = left.model.roleData(row, data.column)
             verify(left.model.setRoleData(row, data.column, data.value))
             root.tips = []
-            mouseClick(button(left, "feed"))
+            press(left, "feed")
             var told = root.tips.slice()
             verify(left.model.setRoleData(row, data.column, kept))
             compare(root.settingMsgs, [])
@@ -145,7 +153,7 @@ Item {
         }
         function test_create(data) {
             var before = sets()
-            mouseClick(button(left, "create"))
+            press(left, "create")
             tryCompare(left.newPopup, "opened", true)
             left.newPopup.nameField.text = data.name
             mouseClick(findChild(left.newPopup.contentItem, "create"))
@@ -171,7 +179,7 @@ Item {
             var count = function () { resets++ }
             left.model.modelReset.connect(count)
             right.model.modelReset.connect(count)
-            mouseClick(button(left, "replace"))
+            press(left, "replace")
             tryCompare(left.modifyPopup, "opened", true)
             compare(left.modifyPopup.bankName, "LeftBank")
             var entry = findChild(left.modifyPopup.contentItem, "set_Moved")
@@ -208,7 +216,7 @@ Item {
             var stored = settingDB.query("SELECT [Unused1], [Unused2] FROM [SystemOptions] WHERE [Name] = 'SNCode'")[0]
             compare([stored.Unused1, stored.Unused2], ["", ""])
             root.tips = []
-            mouseClick(button(left, "save"))     // no current set: nothing
+            press(left, "save")     // no current set: nothing
             compare(root.tips, [])
             dbEvent.leftBankName = "LeftBank"
             dbEvent.rightBankName = "RightBank"
@@ -216,12 +224,12 @@ Item {
 
         function test_save_and_delete() {
             verify(settingDB.execBound("UPDATE [LeftStackBank] SET [X] = 33 WHERE [Name] = 'Mark1'"))
-            mouseClick(button(left, "save"))
+            press(left, "save")
             compare(root.tips, ["保存成功!"])
             compare(Number(libraryDB.query("SELECT [X] FROM [FeederBankLib] WHERE [Name] = 'LeftBank' AND [Stack] = 'Mark1'")[0].X), 33)
             verify(settingDB.execBound("UPDATE [LeftStackBank] SET [X] = 10 WHERE [Name] = 'Mark1'"))
             verify(libraryDB.execBound("INSERT INTO [FeederBankLib] ([Name]) VALUES ('Gone')"))
-            mouseClick(button(left, "delete"))
+            press(left, "delete")
             tryCompare(left.deletePopup, "opened", true)
             mouseDoubleClickSequence(findChild(left.deletePopup.contentItem, "set_Gone"))
             tryCompare(left.deletePopup, "visible", false)
@@ -236,7 +244,7 @@ Item {
         function test_a_python_failure_is_a_failure() {
             dbEvent.rightBankName = " "
             right.visible = true
-            mouseClick(button(right, "save"))
+            press(right, "save")
             compare(root.tips, ["保存失败!"])
             dbEvent.rightBankName = "RightBank"
         }

@@ -108,8 +108,11 @@ Item {
         // Two pictures published after now: the second was taken after the camera stood still.
         function freshPictures() {
             pictures.clear()
-            tryVerify(function () { return pictures.count >= 2 }, 10000, "live pictures")
-            wait(50)
+            // Counted by when they were taken: on a busy machine a picture taken before may still be
+            // on its way, showing the camera where it was. The bound is a margin over that way.
+            var since = simulator.clockUs()
+            tryVerify(function () { return pictures.count >= 2 && simulator.publishedUs("UcamPreview") > since },
+                      30000, "live pictures")
         }
         // The camera settled within 0.15 mm of `at`.
         function cameraAt(at, what) {
@@ -128,7 +131,7 @@ Item {
         function partIn(item) {
             var shot = null
             item.grabToImage(function (result) { shot = result.image })
-            tryVerify(function () { return shot !== null }, 5000, "a picture of the view")
+            tryVerify(function () { return shot !== null }, 20000, "a picture of the view")
             var at = simulator.chipIn(shot)
             return at.length === 2 ? { x: at[0], y: at[1] } : null
         }

@@ -64,7 +64,9 @@ def pictured(arguments):
 
 
 def program_arguments(arguments, texts):
-    """The screenshot program's arguments for scripts/run's, as scripts/run hands them on."""
+    """The screenshot program's arguments for scripts/run's, as scripts/run hands them on, with the
+    texts the test looks for: the picture waits for the page to show them (at most 120 s more, within
+    LIMIT), which a busy machine may hold back past any settling time."""
     out, rest = [], list(arguments)
     while rest:
         word = rest.pop(0)
@@ -74,8 +76,9 @@ def program_arguments(arguments, texts):
             out += ["--job", "demo.pcb"]
         else:
             out.append(word)
+    shows = [word for text in SHOWS[pictured(arguments)] for word in ("--shows", text)]
     # A longer settling time than scripts/run's: the suite shares the machine with the others.
-    return out + ["--texts", str(texts), "--delay", "6000"]
+    return out + ["--texts", str(texts), "--delay", "6000"] + shows
 
 
 def started(command, pattern):
@@ -96,6 +99,17 @@ def started(command, pattern):
     raise RuntimeError("%s did not start" % command[0])
 
 
+def copy_present(source, target):
+    """Copies a file of the install directory as it stands: other suites run from it while it is
+    copied, and a file gone since the folder was listed (a temporary file renamed) is left out. The
+    interpreter's byte-code caches, which they write there, are left for the copy to rebuild."""
+    try:
+        shutil.copy2(source, target)
+    except FileNotFoundError:
+        if os.path.exists(source):
+            raise
+
+
 def stop(process):
     process.terminate()
     try:
@@ -109,7 +123,8 @@ def stop(process):
 def machine(tmp_path_factory):
     root = tmp_path_factory.mktemp("recipes")
     app, work = root / "app", root / "work"
-    shutil.copytree(os.environ["DAVADI_RECIPE_APPDIR"], app)
+    shutil.copytree(os.environ["DAVADI_RECIPE_APPDIR"], app, ignore=shutil.ignore_patterns("__pycache__"),
+                    copy_function=copy_present)
     work.mkdir()
     xvfb, (display,) = started(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                                r"^(\d+)$")
@@ -162,7 +177,8 @@ def test_recipe_pictures_the_demo_job(machine, arguments):
 # stack holds parts of its footprint's size.
 def test_each_part_of_the_demo_job_lies_on_a_stack_the_simulator_fills_with_it(tmp_path):
     app, work = tmp_path / "app", tmp_path / "work"
-    shutil.copytree(os.environ["DAVADI_RECIPE_APPDIR"], app)
+    shutil.copytree(os.environ["DAVADI_RECIPE_APPDIR"], app, ignore=shutil.ignore_patterns("__pycache__"),
+                    copy_function=copy_present)
     work.mkdir()
     env = dict(os.environ, DAVADI_APP_DIR=str(app) + "/", DAVADI_WORK_DIR=str(work) + "/")
     demo = subprocess.run([str(DEMO_JOB)], env=env, capture_output=True, text=True, timeout=LIMIT)
