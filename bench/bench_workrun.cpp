@@ -33,6 +33,7 @@
 //   again_ms         wall time of the second anchorings, summed: the time the board's check adds
 //   board_ms         wall time from Run to the board's end
 #include "benchenv.h"
+#include "panelboard.h"
 #include "runrig.h"
 #include "sqlfile.h"
 
@@ -278,31 +279,11 @@ void workRun(benchmark::State& state)
     state.counters["placed"] = placements;
 }
 
-// A board of `columns` x `rows` panels of 60 x 45 mm from (160, 90), each with two marks on its
-// diagonal and one part.
-Job boardOfPanels(int columns, int rows)
-{
-    Job job(0, 1, 0);
-    job.marks.clear();
-    for (int panel = 0; panel < columns * rows; ++panel) {
-        const QPointF corner(160 + panel % columns * 60.0, 90 + panel / columns * 45.0);
-        job.marks.push_back({corner + QPointF(3.5, 3.5), corner + QPointF(56.5, 41.5)});
-        job.names.push_back("P" + QByteArray::number(panel + 1));
-        job.panelNames.push_back(QByteArray::number(panel + 1));
-    }
-    for (int panel = 0; panel < columns * rows; ++panel) {
-        const QPointF at = job.marks[panel][0] + QPointF(20, 15);
-        job.rows.push_back({job.names[panel].constData(), "TST-SENSOR", "LeftStack05", 4, at.x(), at.y(), 0,
-                            job.panelNames[panel].constData(), "False"});
-    }
-    return job;
-}
-
 void anchoring(benchmark::State& state)
 {
     const int columns = int(state.range(0)), rows = int(state.range(1));
     const double scale = double(state.range(2));
-    const Job job = boardOfPanels(columns, rows);
+    const benchwork::PanelBoard job(columns, rows, 1);
     worktest::RunRig& run = *rig;
     std::vector<double> first, again, board, count;
     for (auto _ : state) {
