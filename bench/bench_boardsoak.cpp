@@ -17,16 +17,14 @@
 // Over the 4,032 placements the resident memory must stay within 0.5 % and the descriptors flat;
 // the run's failed placements (a part not placed) are counted. The simulator's own records of what
 // it was given and where parts landed are let go after every board, so what grows is the program's.
-#include "benchenv.h"
-#include "panelboard.h"
 #include "runrig.h"
+#include "wholerun.h"
 
 #include "assemble.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -204,20 +202,10 @@ bool flat()
 
 int main(int argc, char** argv)
 {
-    useAssembledInstall(DAVADI_BENCH_APPDIR);
-    QCoreApplication app(argc, argv);
-    // The steps log every move; the figures are what this program prints.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    RunPy::loadModules(QStringLiteral(DAVADI_BENCH_APPDIR "python/"), true);
-    rig = std::make_unique<worktest::RunRig>();
-    if (!rig->ok() || !RunPy::evalScript(QStringLiteral("import sys"))) {
-        std::fprintf(stderr, "bench_boardsoak: no simulated machine to run on\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printReadings();
-    rig.reset();
-    return flat() && failedParts == 0 ? 0 : 1;
+    return benchwork::runRows(
+        argc, argv, "bench_boardsoak", rig, []() { return RunPy::evalScript(QStringLiteral("import sys")); },
+        []() {
+            printReadings();
+            return flat() && failedParts == 0 ? 0 : 1;
+        });
 }

@@ -33,9 +33,9 @@
 //   again_ms         wall time of the second anchorings, summed: the time the board's check adds
 //   board_ms         wall time from Run to the board's end
 #include "benchenv.h"
-#include "panelboard.h"
 #include "runrig.h"
 #include "sqlfile.h"
+#include "wholerun.h"
 
 #include "assemble.h"
 #include "boot.h"
@@ -46,7 +46,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -153,14 +152,16 @@ struct Job
     Job(int count, int panels, int seen)
     {
         if (seen > 0)
-            generated = QStringList{"UPDATE Component SET Area = 'OriginalList'",
-                         "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
-                         "SELECT Designator, Footprint, X, Y, Rotation FROM Component WHERE rowid <= 100 ORDER BY rowid",
-                         "UPDATE PCB SET X = 180, Y = 120 WHERE Name = 'PanelUnit'",
-                         QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                 "INSERT INTO PCB (Name, Value, X, Y) SELECT 'Seen', '1', 180 + 76.0 * i / %1, "
-                                 "120 + 6 * (i % 5) FROM n")
-                             .arg(seen - 1)};
+            generated = QStringList{
+                "UPDATE Component SET Area = 'OriginalList'",
+                "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
+                "SELECT Designator, Footprint, X, Y, Rotation FROM Component WHERE rowid <= 100 ORDER BY "
+                "rowid",
+                "UPDATE PCB SET X = 180, Y = 120 WHERE Name = 'PanelUnit'",
+                QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                        "INSERT INTO PCB (Name, Value, X, Y) SELECT 'Seen', '1', 180 + 76.0 * i / %1, "
+                        "120 + 6 * (i % 5) FROM n")
+                    .arg(seen - 1)};
         names.reserve(count);
         for (int i = 0; i < count; ++i) {
             names.push_back("C" + QByteArray::number(i + 1));
@@ -305,12 +306,13 @@ void anchoring(benchmark::State& state)
         bool firstVisit = false;
         FiducialSearch* search = run.special.services.root()->service->special->affine->affine;
         const QList<QMetaObject::Connection> timing{
-            QObject::connect(search, &QState::entered, [&]() {
-                ++anchorings;
-                firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
-                seen.insert(worktest::work()->currentPanelNumGet());
-                anchor.start();
-            }),
+            QObject::connect(search, &QState::entered,
+                             [&]() {
+                                 ++anchorings;
+                                 firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
+                                 seen.insert(worktest::work()->currentPanelNumGet());
+                                 anchor.start();
+                             }),
             QObject::connect(search, &QState::exited,
                              [&]() { (firstVisit ? firstMs : againMs) += anchor.nsecsElapsed() / 1e6; })};
         clock.start();
@@ -364,19 +366,5 @@ BENCHMARK(workRun)
 
 int main(int argc, char** argv)
 {
-    useAssembledInstall(DAVADI_BENCH_APPDIR);
-    QCoreApplication app(argc, argv);
-    // The steps log every move; the figures are what this program prints.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    RunPy::loadModules(QStringLiteral(DAVADI_BENCH_APPDIR "python/"), true);
-    rig = std::make_unique<worktest::RunRig>();
-    if (!rig->ok() || !timePythonCalls()) {
-        std::fprintf(stderr, "bench_workrun: no simulated machine to run on\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    rig.reset();
-    return 0;
+    return benchwork::runRows(argc, argv, "bench_workrun", rig, timePythonCalls, []() { return 0; });
 }
