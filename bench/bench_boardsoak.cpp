@@ -15,8 +15,9 @@
 //   sqlite        the memory SQLite holds for every connection of the process, kB (page caches,
 //                 statements, schemas): Qt's and Python's share the one library
 // Over the 4,032 placements the resident memory must stay within 0.5 % and the descriptors flat;
-// the run's failed placements (a part not placed) are counted. The simulator's own records of what
-// it was given and where parts landed are let go after every board, so what grows is the program's.
+// the run's failed placements (a part not placed) are counted. The simulator's and the rig's own
+// records (what the simulator was given, where parts landed, the dialogs shown) are let go after
+// every board, so what grows is the program's.
 #include "runrig.h"
 #include "wholerun.h"
 
@@ -76,8 +77,9 @@ std::unique_ptr<worktest::RunRig> rig;
 std::vector<Reading> readings;
 int boardsRun = 0, placedParts = 0, failedParts = 0;
 
-// A new board on the platform: the simulator forgets the parts set down on the last one and the
-// peels that fed them, the tapes loaded afresh; the operator's dialogs of the last board let go.
+// A new board on the platform: the simulator forgets the parts set down on the last one, the peels
+// that fed them and the camera settings it was given, the tapes loaded afresh; the rig's records of
+// the dialogs shown let go.
 void layNewBoard()
 {
     worktest::RunRig& run = *rig;
@@ -89,6 +91,8 @@ void layNewBoard()
     });
     for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
         run.special.parts->loadTape(stack, handlingtest::partOf(), PerBoard / 2 + 10, pitch);
+    run.special.cams.clearControlLog();
+    run.special.services.motion.dialogs.clear();
     run.dialogs.clear();
 }
 
