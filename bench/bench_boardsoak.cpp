@@ -9,8 +9,9 @@
 //   resident      the resident memory, kB, and its anonymous part (heap, pools, stacks)
 //   heap          what the program's allocations hold (kB, of every malloc arena) and what the
 //                 arenas keep from the system for them: held beyond what is used is free space the
-//                 allocator keeps (camera frames of megabytes come from the heap, see camerasteps)
-//   descriptors   the open file descriptors
+//                 allocator keeps (camera frames of megabytes come from the heap, see camerasteps;
+//                 a frame being decoded as it reads adds some megabytes to what is used)
+//   descriptors   the open file descriptors, the fewest over a second at rest
 //   python        the Python engine's allocated blocks (its objects and what they hold)
 //   sqlite        the memory SQLite holds for every connection of the process, kB (page caches,
 //                 statements, schemas): Qt's and Python's share the one library
@@ -27,9 +28,13 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <malloc.h>
 
 namespace {
@@ -51,6 +56,21 @@ struct Reading
     long sqliteKb = 0;
 };
 
+// The descriptors open at rest: the fewest over a second, so that a camera connection whose far end
+// the simulator's thread is still closing counts as closed; one kept open counts every time.
+int descriptorsAtRest()
+{
+    int fewest = std::numeric_limits<int>::max();
+    for (int i = 0; i < 5; ++i) {
+        fewest = std::min(
+            fewest, int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()));
+        QEventLoop pause;
+        QTimer::singleShot(200, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return fewest;
+}
+
 Reading readNow(int placements)
 {
     Reading r;
@@ -67,7 +87,7 @@ Reading readNow(int placements)
     const struct mallinfo2 heap = mallinfo2();
     r.heapUsed = long((heap.uordblks + heap.hblkhd) / 1024);
     r.heapHeld = long((heap.arena + heap.hblkhd) / 1024);
-    r.descriptors = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    r.descriptors = descriptorsAtRest();
     r.pythonBlocks = RunPy::callScript(QStringLiteral("sys.getallocatedblocks()")).toLongLong();
     r.sqliteKb = long(sqlite3_memory_used() / 1024);
     return r;
