@@ -35,6 +35,7 @@
 #include "benchenv.h"
 #include "runrig.h"
 #include "sqlfile.h"
+#include "wholerun.h"
 
 #include "assemble.h"
 #include "boot.h"
@@ -45,7 +46,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -152,14 +152,16 @@ struct Job
     Job(int count, int panels, int seen)
     {
         if (seen > 0)
-            generated = QStringList{"UPDATE Component SET Area = 'OriginalList'",
-                         "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
-                         "SELECT Designator, Footprint, X, Y, Rotation FROM Component WHERE rowid <= 100 ORDER BY rowid",
-                         "UPDATE PCB SET X = 180, Y = 120 WHERE Name = 'PanelUnit'",
-                         QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                 "INSERT INTO PCB (Name, Value, X, Y) SELECT 'Seen', '1', 180 + 76.0 * i / %1, "
-                                 "120 + 6 * (i % 5) FROM n")
-                             .arg(seen - 1)};
+            generated = QStringList{
+                "UPDATE Component SET Area = 'OriginalList'",
+                "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
+                "SELECT Designator, Footprint, X, Y, Rotation FROM Component WHERE rowid <= 100 ORDER BY "
+                "rowid",
+                "UPDATE PCB SET X = 180, Y = 120 WHERE Name = 'PanelUnit'",
+                QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                        "INSERT INTO PCB (Name, Value, X, Y) SELECT 'Seen', '1', 180 + 76.0 * i / %1, "
+                        "120 + 6 * (i % 5) FROM n")
+                    .arg(seen - 1)};
         names.reserve(count);
         for (int i = 0; i < count; ++i) {
             names.push_back("C" + QByteArray::number(i + 1));
@@ -278,31 +280,11 @@ void workRun(benchmark::State& state)
     state.counters["placed"] = placements;
 }
 
-// A board of `columns` x `rows` panels of 60 x 45 mm from (160, 90), each with two marks on its
-// diagonal and one part.
-Job boardOfPanels(int columns, int rows)
-{
-    Job job(0, 1, 0);
-    job.marks.clear();
-    for (int panel = 0; panel < columns * rows; ++panel) {
-        const QPointF corner(160 + panel % columns * 60.0, 90 + panel / columns * 45.0);
-        job.marks.push_back({corner + QPointF(3.5, 3.5), corner + QPointF(56.5, 41.5)});
-        job.names.push_back("P" + QByteArray::number(panel + 1));
-        job.panelNames.push_back(QByteArray::number(panel + 1));
-    }
-    for (int panel = 0; panel < columns * rows; ++panel) {
-        const QPointF at = job.marks[panel][0] + QPointF(20, 15);
-        job.rows.push_back({job.names[panel].constData(), "TST-SENSOR", "LeftStack05", 4, at.x(), at.y(), 0,
-                            job.panelNames[panel].constData(), "False"});
-    }
-    return job;
-}
-
 void anchoring(benchmark::State& state)
 {
     const int columns = int(state.range(0)), rows = int(state.range(1));
     const double scale = double(state.range(2));
-    const Job job = boardOfPanels(columns, rows);
+    const benchwork::PanelBoard job(columns, rows, 1);
     worktest::RunRig& run = *rig;
     std::vector<double> first, again, board, count;
     for (auto _ : state) {
@@ -324,12 +306,13 @@ void anchoring(benchmark::State& state)
         bool firstVisit = false;
         FiducialSearch* search = run.special.services.root()->service->special->affine->affine;
         const QList<QMetaObject::Connection> timing{
-            QObject::connect(search, &QState::entered, [&]() {
-                ++anchorings;
-                firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
-                seen.insert(worktest::work()->currentPanelNumGet());
-                anchor.start();
-            }),
+            QObject::connect(search, &QState::entered,
+                             [&]() {
+                                 ++anchorings;
+                                 firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
+                                 seen.insert(worktest::work()->currentPanelNumGet());
+                                 anchor.start();
+                             }),
             QObject::connect(search, &QState::exited,
                              [&]() { (firstVisit ? firstMs : againMs) += anchor.nsecsElapsed() / 1e6; })};
         clock.start();
@@ -383,19 +366,5 @@ BENCHMARK(workRun)
 
 int main(int argc, char** argv)
 {
-    useAssembledInstall(DAVADI_BENCH_APPDIR);
-    QCoreApplication app(argc, argv);
-    // The steps log every move; the figures are what this program prints.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    RunPy::loadModules(QStringLiteral(DAVADI_BENCH_APPDIR "python/"), true);
-    rig = std::make_unique<worktest::RunRig>();
-    if (!rig->ok() || !timePythonCalls()) {
-        std::fprintf(stderr, "bench_workrun: no simulated machine to run on\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    rig.reset();
-    return 0;
+    return benchwork::runRows(argc, argv, "bench_workrun", rig, timePythonCalls, []() { return 0; });
 }

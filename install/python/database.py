@@ -1839,7 +1839,10 @@ LOG_DB = "log.db"
 # which syncs the write-ahead log with every line before it: a long board loses at most its last
 # half minute of lines, not all since the last checkpoint (some hundreds of placements). The mode
 # stays with the file; the log page reads it as before.
-LOG_PRAGMAS = (("journal_mode", "WAL"), ("synchronous", "NORMAL"))
+# The writer only appends, at the right edge of the table and of its time index: a few pages stay in
+# use. A page cache of SQLite's default size would keep every page the day's lines filled, up to
+# 2 MB on the connection kept open for the whole day, and that memory would grow through the day.
+LOG_PRAGMAS = (("cache_size", "-64"), ("journal_mode", "WAL"), ("synchronous", "NORMAL"))
 LOG_SYNC_SECONDS = 30.0
 _clock = None  # the clock of the log's syncs (time.monotonic); a test may set its own
 _log_synced = []  # when the log was last synced (or first written), by _clock

@@ -574,6 +574,25 @@ def test_the_log_switch_and_the_attachment(mods, job, appdir):
         [("Completed", "2026-01-05"), ("Date", "kept"), ("File", "kept")]
 
 
+# The writer's connection stays open the whole day: what SQLite holds for it must not grow with the
+# lines written (some thousands a day of boards), once the connection is warm.
+def test_the_run_log_writer_holds_no_more_memory_as_the_log_grows(mods, job, appdir):
+    import _sqlite3
+    import ctypes
+    used = ctypes.CDLL(_sqlite3.__file__).sqlite3_memory_used
+    used.restype = ctypes.c_int64
+
+    def write(lines):
+        for i in range(lines):
+            assert mods.database.loginput_opt(True, "demo.pcb", "CompOK", "R%d|R0402|10K|0.5|0.25|0.05" % i,
+                                              "Head1", "3DSensor") == "ok"
+    write(500)
+    before = used()
+    write(3000)  # some 80 pages of lines and time index
+    assert used() - before < 100 * 1024
+    assert sql(appdir / "log.db", "SELECT count(*) FROM log") == [(3500,)]
+
+
 # ---- what no run decides silently -------------------------------------------------------------
 
 def state_of(job, designator):
