@@ -25,13 +25,14 @@
 // The anchoring of a board of panels ("anchoring" rows: 2 panels side by side, 3 x 2 panels; the
 // simulator at time scale 0, where only the program's own time and the cameras' frames count, and at
 // 1, the gantry's moves at their true speed): every panel's marks are found before the first part
-// goes down, then each panel is anchored again right before its parts. Per board, one part a panel,
-// run to its end:
-//   anchorings       how many anchorings the board took (twice its panels)
-//   first_ms         wall time of each panel's first anchoring, summed: what one anchoring a panel,
-//                    right before its parts, cost before
-//   again_ms         wall time of the second anchorings, summed: the time the board's check adds
+// goes down (the survey, which anchors the panel placed first), then each later panel's first mark is
+// looked at again right before its parts. Per board, one part a panel, run to its end:
+//   anchorings       how many mark searches the board took (the survey's and the looks again)
+//   first_ms         wall time of each panel's first search (the survey), summed
+//   again_ms         wall time of the looks again, summed: what catching a board moved costs
 //   board_ms         wall time from Run to the board's end
+// The "boardRun" rows place whole boards at time scale 1 (3 x 2 panels of 10 parts, 2 x 1 of 30): what
+// the anchoring costs a board as an operator runs it (see boardRun).
 #include "benchenv.h"
 #include "runrig.h"
 #include "sqlfile.h"
@@ -356,6 +357,108 @@ void anchoring(benchmark::State& state)
 }
 
 }
+
+// A board of `columns` x `rows` panels (60 x 45 mm, two marks each, as boardOfPanels) with `parts`
+// parts a panel in rows of five, 9 mm by 7 mm apart from 8 mm in from the panel's corner, taken from
+// both heads' stacks in turn.
+Job wholeBoard(int columns, int rows, int parts)
+{
+    Job job = boardOfPanels(columns, rows);
+    job.rows.clear();
+    job.names.clear();
+    job.names.reserve(columns * rows * parts);
+    for (int panel = 0; panel < columns * rows; ++panel)
+        for (int i = 0; i < parts; ++i)
+            job.names.push_back("P" + QByteArray::number(panel + 1) + "-" + QByteArray::number(i + 1));
+    for (int panel = 0; panel < columns * rows; ++panel)
+        for (int i = 0; i < parts; ++i) {
+            const QPointF at = job.marks[panel][0] + QPointF(4.5 + 9 * (i % 5), 4.5 + 7 * (i / 5));
+            const bool left = i % 2 == 0;
+            job.rows.push_back({job.names[panel * parts + i].constData(), "TST-SENSOR",
+                                left ? "LeftStack05" : "RightStack03", left ? 4 : 2, at.x(), at.y(), 0,
+                                job.panelNames[panel].constData(), "False"});
+        }
+    return job;
+}
+
+// A whole board placed at the gantry's true speed (time scale 1), as an operator runs it: what the
+// anchoring of its panels costs the board. Per board:
+//   board_ms       wall time from Run to the board's end
+//   first_part_ms  wall time from Run to the first part set down
+//   search_ms      wall time in the mark searches, summed
+//   searches       how many mark searches the board took
+//   looks          how many pictures of marks they matched
+void boardRun(benchmark::State& state)
+{
+    const int columns = int(state.range(0)), rows = int(state.range(1)), parts = int(state.range(2));
+    const Job job = wholeBoard(columns, rows, parts);
+    worktest::RunRig& run = *rig;
+    std::vector<double> board, firstPart, searching, searches, looks;
+    for (auto _ : state) {
+        if (!run.reset()) {
+            state.SkipWithError("no machine reset");
+            return;
+        }
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            run.special.parts->loadTape(stack, handlingtest::partOf(), columns * rows * parts / 2 + 4, pitch);
+        if (!run.makeJob("board.pcb", job.rows, job.marks, servicetest::BoardPose{0.8, {0.3, -0.2}}) ||
+            !run.enterWork("board.pcb")) {
+            state.SkipWithError(qPrintable("no job in standby: " + run.shown()));
+            return;
+        }
+        run.special.services.core().setTimeScale(1);
+        QElapsedTimer clock, search;
+        double firstMs = 0, searchMs = 0;
+        int searchCount = 0, lookCount = 0;
+        FiducialSearch* fiducials = run.special.services.root()->service->special->affine->affine;
+        AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
+        const auto placed = [&](const QVariantMap& result) {
+            if (firstMs == 0 && result.value(QStringLiteral("state")).toString() == QLatin1String("CompOK"))
+                firstMs = clock.nsecsElapsed() / 1e6;
+        };
+        const QList<QMetaObject::Connection> timing{
+            QObject::connect(fiducials, &QState::entered,
+                             [&]() {
+                                 ++searchCount;
+                                 search.start();
+                             }),
+            QObject::connect(fiducials, &QState::exited, [&]() { searchMs += search.nsecsElapsed() / 1e6; }),
+            QObject::connect(fiducials->get, &QState::exited, [&]() { ++lookCount; }),
+            QObject::connect(assembly, &AssembleEvent::result1Changed, placed),
+            QObject::connect(assembly, &AssembleEvent::result2Changed, placed)};
+        clock.start();
+        run.pressRun();
+        const bool done = run.runUntil(QStringLiteral("info 工作完成"), 1200000);
+        const double boardMs = clock.nsecsElapsed() / 1e6;
+        for (const auto& c : timing)
+            QObject::disconnect(c);
+        run.special.services.core().setTimeScale(0);
+        if (!done || !run.inStandby(60000) || !run.leaveWork()) {
+            state.SkipWithError(qPrintable("the board was not placed: " + run.shown()));
+            return;
+        }
+        board.push_back(boardMs);
+        firstPart.push_back(firstMs);
+        searching.push_back(searchMs);
+        searches.push_back(searchCount);
+        looks.push_back(lookCount);
+        state.SetIterationTime(boardMs / 1e3);
+    }
+    state.counters["board_ms"] = median(board);
+    state.counters["first_part_ms"] = median(firstPart);
+    state.counters["search_ms"] = median(searching);
+    state.counters["searches"] = median(searches);
+    state.counters["looks"] = median(looks);
+}
+
+// Panel columns, rows, parts a panel.
+BENCHMARK(boardRun)
+    ->ArgNames({"columns", "rows", "parts"})
+    ->Args({3, 2, 10})
+    ->Args({2, 1, 30})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Panel columns, rows, time scale.
 BENCHMARK(anchoring)
