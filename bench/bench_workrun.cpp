@@ -53,6 +53,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -299,63 +301,87 @@ Job boardOfPanels(int columns, int rows)
     return job;
 }
 
+// One board of `job` placed whole, on a fresh machine, at time scale `scale`, the board lying 0.8
+// degrees and (0.3, -0.2) mm off where it was taught: `watch` connects what the row measures (dropped
+// once the board is done). The wall time from Run to the board's end, or a negative time with the row
+// skipped when the board was not placed.
+double placeBoard(benchmark::State& state, const Job& job, double scale,
+                  const std::function<QList<QMetaObject::Connection>()>& watch)
+{
+    worktest::RunRig& run = *rig;
+    if (!run.reset())
+        return state.SkipWithError("no machine reset"), -1;
+    for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+        run.special.parts->loadTape(stack, handlingtest::partOf(), int(job.rows.size()) + 4, pitch);
+    if (!run.makeJob("board.pcb", job.rows, job.marks, servicetest::BoardPose{0.8, {0.3, -0.2}}) ||
+        !run.enterWork("board.pcb"))
+        return state.SkipWithError(qPrintable("no job in standby: " + run.shown())), -1;
+    run.special.services.core().setTimeScale(scale);
+    const QList<QMetaObject::Connection> watching = watch();
+    QElapsedTimer clock;
+    clock.start();
+    run.pressRun();
+    const bool done = run.runUntil(QStringLiteral("info 工作完成"), 1200000);
+    const double boardMs = clock.nsecsElapsed() / 1e6;
+    for (const auto& c : watching)
+        QObject::disconnect(c);
+    run.special.services.core().setTimeScale(0);
+    if (!done || !run.inStandby(60000) || !run.leaveWork())
+        return state.SkipWithError(qPrintable("the board was not placed: " + run.shown())), -1;
+    state.SetIterationTime(boardMs / 1e3);
+    return boardMs;
+}
+
+FiducialSearch* fiducialSearch() { return rig->special.services.root()->service->special->affine->affine; }
+
+// A row's figures, one reading of each an iteration; the row shows their medians.
+struct Figures
+{
+    std::map<std::string, std::vector<double>> readings;
+
+    void add(std::initializer_list<std::pair<const char*, double>> figures)
+    {
+        for (const auto& [name, value] : figures)
+            readings[name].push_back(value);
+    }
+    void report(benchmark::State& state) const
+    {
+        for (const auto& [name, values] : readings)
+            state.counters[name] = median(values);
+    }
+};
+
 void anchoring(benchmark::State& state)
 {
-    const int columns = int(state.range(0)), rows = int(state.range(1));
-    const double scale = double(state.range(2));
-    const Job job = boardOfPanels(columns, rows);
-    worktest::RunRig& run = *rig;
-    std::vector<double> first, again, board, count;
+    const Job job = boardOfPanels(int(state.range(0)), int(state.range(1)));
+    Figures figures;
     for (auto _ : state) {
-        if (!run.reset()) {
-            state.SkipWithError("no machine reset");
-            return;
-        }
-        run.special.parts->loadTape("LeftStack05", handlingtest::partOf(), columns * rows + 4, 4);
-        if (!run.makeJob("anchor.pcb", job.rows, job.marks, servicetest::BoardPose{0.8, {0.3, -0.2}}) ||
-            !run.enterWork("anchor.pcb")) {
-            state.SkipWithError(qPrintable("no job in standby: " + run.shown()));
-            return;
-        }
-        run.special.services.core().setTimeScale(scale);
         QSet<int> seen;
-        QElapsedTimer clock, anchor;
+        QElapsedTimer anchor;
         double firstMs = 0, againMs = 0;
         int anchorings = 0;
         bool firstVisit = false;
-        FiducialSearch* search = run.special.services.root()->service->special->affine->affine;
-        const QList<QMetaObject::Connection> timing{
-            QObject::connect(search, &QState::entered, [&]() {
-                ++anchorings;
-                firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
-                seen.insert(worktest::work()->currentPanelNumGet());
-                anchor.start();
-            }),
-            QObject::connect(search, &QState::exited,
-                             [&]() { (firstVisit ? firstMs : againMs) += anchor.nsecsElapsed() / 1e6; })};
-        clock.start();
-        run.pressRun();
-        const bool done = run.runUntil(QStringLiteral("info 工作完成"), 600000);
-        const double boardMs = clock.nsecsElapsed() / 1e6;
-        for (const auto& c : timing)
-            QObject::disconnect(c);
-        run.special.services.core().setTimeScale(0);
-        if (!done || !run.inStandby(60000) || !run.leaveWork()) {
-            state.SkipWithError(qPrintable("the board was not placed: " + run.shown()));
+        FiducialSearch* search = fiducialSearch();
+        const double boardMs = placeBoard(state, job, double(state.range(2)), [&]() {
+            return QList<QMetaObject::Connection>{
+                QObject::connect(search, &QState::entered,
+                                 [&]() {
+                                     ++anchorings;
+                                     firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
+                                     seen.insert(worktest::work()->currentPanelNumGet());
+                                     anchor.start();
+                                 }),
+                QObject::connect(search, &QState::exited,
+                                 [&]() { (firstVisit ? firstMs : againMs) += anchor.nsecsElapsed() / 1e6; })};
+        });
+        if (boardMs < 0)
             return;
-        }
-        first.push_back(firstMs);
-        again.push_back(againMs);
-        board.push_back(boardMs);
-        count.push_back(anchorings);
-        state.SetIterationTime(boardMs / 1e3);
+        figures.add({{"anchorings", anchorings},
+                     {"first_ms", firstMs},
+                     {"again_ms", againMs},
+                     {"board_ms", boardMs}});
     }
-    state.counters["anchorings"] = median(count);
-    state.counters["first_ms"] = median(first);
-    state.counters["again_ms"] = median(again);
-    state.counters["board_ms"] = median(board);
-}
-
+    figures.report(state);
 }
 
 // A board of `columns` x `rows` panels (60 x 45 mm, two marks each, as boardOfPanels) with `parts`
@@ -390,65 +416,42 @@ Job wholeBoard(int columns, int rows, int parts)
 //   looks          how many pictures of marks they matched
 void boardRun(benchmark::State& state)
 {
-    const int columns = int(state.range(0)), rows = int(state.range(1)), parts = int(state.range(2));
-    const Job job = wholeBoard(columns, rows, parts);
-    worktest::RunRig& run = *rig;
-    std::vector<double> board, firstPart, searching, searches, looks;
+    const Job job = wholeBoard(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    Figures figures;
     for (auto _ : state) {
-        if (!run.reset()) {
-            state.SkipWithError("no machine reset");
-            return;
-        }
-        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
-            run.special.parts->loadTape(stack, handlingtest::partOf(), columns * rows * parts / 2 + 4, pitch);
-        if (!run.makeJob("board.pcb", job.rows, job.marks, servicetest::BoardPose{0.8, {0.3, -0.2}}) ||
-            !run.enterWork("board.pcb")) {
-            state.SkipWithError(qPrintable("no job in standby: " + run.shown()));
-            return;
-        }
-        run.special.services.core().setTimeScale(1);
         QElapsedTimer clock, search;
         double firstMs = 0, searchMs = 0;
         int searchCount = 0, lookCount = 0;
-        FiducialSearch* fiducials = run.special.services.root()->service->special->affine->affine;
+        FiducialSearch* fiducials = fiducialSearch();
         AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
         const auto placed = [&](const QVariantMap& result) {
             if (firstMs == 0 && result.value(QStringLiteral("state")).toString() == QLatin1String("CompOK"))
                 firstMs = clock.nsecsElapsed() / 1e6;
         };
-        const QList<QMetaObject::Connection> timing{
-            QObject::connect(fiducials, &QState::entered,
-                             [&]() {
-                                 ++searchCount;
-                                 search.start();
-                             }),
-            QObject::connect(fiducials, &QState::exited, [&]() { searchMs += search.nsecsElapsed() / 1e6; }),
-            QObject::connect(fiducials->get, &QState::exited, [&]() { ++lookCount; }),
-            QObject::connect(assembly, &AssembleEvent::result1Changed, placed),
-            QObject::connect(assembly, &AssembleEvent::result2Changed, placed)};
-        clock.start();
-        run.pressRun();
-        const bool done = run.runUntil(QStringLiteral("info 工作完成"), 1200000);
-        const double boardMs = clock.nsecsElapsed() / 1e6;
-        for (const auto& c : timing)
-            QObject::disconnect(c);
-        run.special.services.core().setTimeScale(0);
-        if (!done || !run.inStandby(60000) || !run.leaveWork()) {
-            state.SkipWithError(qPrintable("the board was not placed: " + run.shown()));
+        const double boardMs = placeBoard(state, job, 1, [&]() {
+            clock.start();
+            return QList<QMetaObject::Connection>{
+                QObject::connect(fiducials, &QState::entered,
+                                 [&]() {
+                                     ++searchCount;
+                                     search.start();
+                                 }),
+                QObject::connect(fiducials, &QState::exited,
+                                 [&]() { searchMs += search.nsecsElapsed() / 1e6; }),
+                QObject::connect(fiducials->get, &QState::exited, [&]() { ++lookCount; }),
+                QObject::connect(assembly, &AssembleEvent::result1Changed, placed),
+                QObject::connect(assembly, &AssembleEvent::result2Changed, placed)};
+        });
+        if (boardMs < 0)
             return;
-        }
-        board.push_back(boardMs);
-        firstPart.push_back(firstMs);
-        searching.push_back(searchMs);
-        searches.push_back(searchCount);
-        looks.push_back(lookCount);
-        state.SetIterationTime(boardMs / 1e3);
+        figures.add({{"board_ms", boardMs},
+                     {"first_part_ms", firstMs},
+                     {"search_ms", searchMs},
+                     {"searches", searchCount},
+                     {"looks", lookCount}});
     }
-    state.counters["board_ms"] = median(board);
-    state.counters["first_part_ms"] = median(firstPart);
-    state.counters["search_ms"] = median(searching);
-    state.counters["searches"] = median(searches);
-    state.counters["looks"] = median(looks);
+    figures.report(state);
+}
 }
 
 // Panel columns, rows, parts a panel.
