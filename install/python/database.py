@@ -1485,8 +1485,8 @@ class _Strategy:
         run = self.run
         kind = run.fiducial_type()
         key = "" if kind == "NoMark" else ("pcb" if kind == "Pcb" else str(panel))
-        # "Anchored" names only a panel anchored for its parts: a visit of the survey or a look
-        # at a panel that is not the current one anchors nothing.
+        # "Anchored" names only the panel anchored for its parts; the survey's visits anchor no
+        # other (see _visit).
         visit = self._visit(kind, key) if key and run.get("Anchored") != key else None
         mode = _origin_mode()
         fixed = run.get("OriginFixed")
