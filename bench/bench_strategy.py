@@ -7,9 +7,10 @@ for each pair of heads ("assemble" hands out two rows), then "set-comp-placing" 
 panels placed panel by panel) whose first half is already placed (at most 100 placements, fewer
 on a small job). Prints the wall time and the
 process CPU time per placement (CPU leaves out the waits for the disk's syncs). Each size runs in
-three cases: both heads fit every row ("both fit"), head 2's nozzle fits none of them ("head 2
-fits none": each decision looks for head 2's mate in vain), and 1,000 points seen on the board in
-the job's [PCB] table ("1000 seen").
+four cases: both heads fit every row ("both fit"), head 2's nozzle fits none of them ("head 2
+fits none": each decision looks for head 2's mate in vain), head 2's nozzle fits only rows of the
+placed half ("head 2 fits placed": each decision looks past them in vain), and 1,000 points seen on
+the board in the job's [PCB] table ("1000 seen").
 
 Run by hand, not in CI:
     python3 bench/bench_strategy.py                       # this tree, 100 / 5,000 / 50,000
@@ -39,9 +40,10 @@ INSERT INTO SystemOptions VALUES ('Head1Nozzle', 'CN040', '1', '', '', ''), ('He
 """
 FOOTPRINTS = 200  # a library of some size (its names indexed, as the installed one)
 PANELS = 20
-# Head 2's nozzle (the job's rows all take CN040, the library's other footprints CN065) and the
-# points seen on the board, by case.
-CASES = {"both fit": ("CN040", 0), "head 2 fits none": ("CN065", 0), "1000 seen": ("CN040", 1000)}
+# Head 2's nozzle (the job's rows all take CN040, the library's other footprints CN065), the points
+# seen on the board, and whether the placed half's rows take CN065 instead, by case.
+CASES = {"both fit": ("CN040", 0, False), "head 2 fits none": ("CN065", 0, False),
+         "head 2 fits placed": ("CN065", 0, True), "1000 seen": ("CN040", 1000, False)}
 
 
 def make_db(path, script, rows=()):
@@ -60,7 +62,7 @@ def make_install(tree, app, work, size, panels, case):
     for name in os.listdir(os.path.join(tree, "install", "python")):
         if name.endswith(".py"):
             shutil.copy(os.path.join(tree, "install", "python", name), app + "python/")
-    nozzle, seen = CASES[case]
+    nozzle, seen, placed_odd = CASES[case]
     make_db(app + "setting.db", SETTINGS % nozzle)
     make_db(app + "system.db", "CREATE TABLE Options (Name TEXT PRIMARY KEY, Value TEXT);"
                                "INSERT INTO Options VALUES ('pitch2back', '0');")
@@ -76,8 +78,8 @@ def make_install(tree, app, work, size, panels, case):
          [("M%d" % n, "FP%d" % (2 * n), "LeftStack%d" % (n + 1)) for n in range(20)]),
         ("INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel)"
          " VALUES (?, ?, ?, 0, ?, ?, 'False', ?)",
-         [("R%d" % n, n % 100, n // 100, "M%d" % (n % 20), "FP%d" % (2 * (n % 20)), str(n // per_panel + 1))
-          for n in range(size)]),
+         [("R%d" % n, n % 100, n // 100, "M%d" % (n % 20),
+           "FP%d" % (2 * (n % 20) + (placed_odd and n < size // 2)), str(n // per_panel + 1)) for n in range(size)]),
         ("INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('PanelUnit', ?, 0, 0, 0, '0', 'False')",
          [(p + 1,) for p in range(panels)] if panels > 1 else []),
         ("INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('PanelFiducial', ?, ?, ?, 2, '', '')",

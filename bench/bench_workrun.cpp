@@ -25,13 +25,14 @@
 // The anchoring of a board of panels ("anchoring" rows: 2 panels side by side, 3 x 2 panels; the
 // simulator at time scale 0, where only the program's own time and the cameras' frames count, and at
 // 1, the gantry's moves at their true speed): every panel's marks are found before the first part
-// goes down, then each panel is anchored again right before its parts. Per board, one part a panel,
-// run to its end:
-//   anchorings       how many anchorings the board took (twice its panels)
-//   first_ms         wall time of each panel's first anchoring, summed: what one anchoring a panel,
-//                    right before its parts, cost before
-//   again_ms         wall time of the second anchorings, summed: the time the board's check adds
+// goes down (the survey, which anchors the panel placed first), then each later panel's first mark is
+// looked at again right before its parts. Per board, one part a panel, run to its end:
+//   anchorings       how many mark searches the board took (the survey's and the looks again)
+//   first_ms         wall time of each panel's first search (the survey), summed
+//   again_ms         wall time of the looks again, summed: what catching a board moved costs
 //   board_ms         wall time from Run to the board's end
+// The "boardRun" rows place whole boards at time scale 1 (3 x 2 panels of 10 parts, 2 x 1 of 30): what
+// the anchoring costs a board as an operator runs it (see boardRun).
 #include "benchenv.h"
 #include "runrig.h"
 #include "sqlfile.h"
@@ -52,6 +53,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -280,65 +283,147 @@ void workRun(benchmark::State& state)
     state.counters["placed"] = placements;
 }
 
+// One board of `job` placed whole, on a fresh machine, at time scale `scale`, the board lying 0.8
+// degrees and (0.3, -0.2) mm off where it was taught: `watch` connects what the row measures (dropped
+// once the board is done). The wall time from Run to the board's end, or a negative time with the row
+// skipped when the board was not placed.
+double placeBoard(benchmark::State& state, const benchwork::PanelBoard& job, double scale,
+                  const std::function<QList<QMetaObject::Connection>()>& watch)
+{
+    worktest::RunRig& run = *rig;
+    if (!run.reset())
+        return state.SkipWithError("no machine reset"), -1;
+    for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+        run.special.parts->loadTape(stack, handlingtest::partOf(), int(job.rows.size()) + 4, pitch);
+    if (!run.makeJob("board.pcb", job.rows, job.marks, servicetest::BoardPose{0.8, {0.3, -0.2}}) ||
+        !run.enterWork("board.pcb"))
+        return state.SkipWithError(qPrintable("no job in standby: " + run.shown())), -1;
+    run.special.services.core().setTimeScale(scale);
+    const QList<QMetaObject::Connection> watching = watch();
+    QElapsedTimer clock;
+    clock.start();
+    run.pressRun();
+    const bool done = run.runUntil(QStringLiteral("info 工作完成"), 1200000);
+    const double boardMs = clock.nsecsElapsed() / 1e6;
+    for (const auto& c : watching)
+        QObject::disconnect(c);
+    run.special.services.core().setTimeScale(0);
+    if (!done || !run.inStandby(60000) || !run.leaveWork())
+        return state.SkipWithError(qPrintable("the board was not placed: " + run.shown())), -1;
+    state.SetIterationTime(boardMs / 1e3);
+    return boardMs;
+}
+
+FiducialSearch* fiducialSearch() { return rig->special.services.root()->service->special->affine->affine; }
+
+// A row's figures, one reading of each an iteration; the row shows their medians.
+struct Figures
+{
+    std::map<std::string, std::vector<double>> readings;
+
+    void add(std::initializer_list<std::pair<const char*, double>> figures)
+    {
+        for (const auto& [name, value] : figures)
+            readings[name].push_back(value);
+    }
+    void report(benchmark::State& state) const
+    {
+        for (const auto& [name, values] : readings)
+            state.counters[name] = median(values);
+    }
+};
+
 void anchoring(benchmark::State& state)
 {
-    const int columns = int(state.range(0)), rows = int(state.range(1));
-    const double scale = double(state.range(2));
-    const benchwork::PanelBoard job(columns, rows, 1);
-    worktest::RunRig& run = *rig;
-    std::vector<double> first, again, board, count;
+    const benchwork::PanelBoard job(int(state.range(0)), int(state.range(1)), 1);
+    Figures figures;
     for (auto _ : state) {
-        if (!run.reset()) {
-            state.SkipWithError("no machine reset");
-            return;
-        }
-        run.special.parts->loadTape("LeftStack05", handlingtest::partOf(), columns * rows + 4, 4);
-        if (!run.makeJob("anchor.pcb", job.rows, job.marks, servicetest::BoardPose{0.8, {0.3, -0.2}}) ||
-            !run.enterWork("anchor.pcb")) {
-            state.SkipWithError(qPrintable("no job in standby: " + run.shown()));
-            return;
-        }
-        run.special.services.core().setTimeScale(scale);
         QSet<int> seen;
-        QElapsedTimer clock, anchor;
+        QElapsedTimer anchor;
         double firstMs = 0, againMs = 0;
         int anchorings = 0;
         bool firstVisit = false;
-        FiducialSearch* search = run.special.services.root()->service->special->affine->affine;
-        const QList<QMetaObject::Connection> timing{
-            QObject::connect(search, &QState::entered,
-                             [&]() {
-                                 ++anchorings;
-                                 firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
-                                 seen.insert(worktest::work()->currentPanelNumGet());
-                                 anchor.start();
-                             }),
-            QObject::connect(search, &QState::exited,
-                             [&]() { (firstVisit ? firstMs : againMs) += anchor.nsecsElapsed() / 1e6; })};
-        clock.start();
-        run.pressRun();
-        const bool done = run.runUntil(QStringLiteral("info 工作完成"), 600000);
-        const double boardMs = clock.nsecsElapsed() / 1e6;
-        for (const auto& c : timing)
-            QObject::disconnect(c);
-        run.special.services.core().setTimeScale(0);
-        if (!done || !run.inStandby(60000) || !run.leaveWork()) {
-            state.SkipWithError(qPrintable("the board was not placed: " + run.shown()));
+        FiducialSearch* search = fiducialSearch();
+        const double boardMs = placeBoard(state, job, double(state.range(2)), [&]() {
+            return QList<QMetaObject::Connection>{
+                QObject::connect(search, &QState::entered,
+                                 [&]() {
+                                     ++anchorings;
+                                     firstVisit = !seen.contains(worktest::work()->currentPanelNumGet());
+                                     seen.insert(worktest::work()->currentPanelNumGet());
+                                     anchor.start();
+                                 }),
+                QObject::connect(search, &QState::exited,
+                                 [&]() { (firstVisit ? firstMs : againMs) += anchor.nsecsElapsed() / 1e6; })};
+        });
+        if (boardMs < 0)
             return;
-        }
-        first.push_back(firstMs);
-        again.push_back(againMs);
-        board.push_back(boardMs);
-        count.push_back(anchorings);
-        state.SetIterationTime(boardMs / 1e3);
+        figures.add({{"anchorings", anchorings},
+                     {"first_ms", firstMs},
+                     {"again_ms", againMs},
+                     {"board_ms", boardMs}});
     }
-    state.counters["anchorings"] = median(count);
-    state.counters["first_ms"] = median(first);
-    state.counters["again_ms"] = median(again);
-    state.counters["board_ms"] = median(board);
+    figures.report(state);
 }
 
+// A whole board placed at the gantry's true speed (time scale 1), as an operator runs it: what the
+// anchoring of its panels costs the board. Per board:
+//   board_ms       wall time from Run to the board's end
+//   first_part_ms  wall time from Run to the first part set down
+//   search_ms      wall time in the mark searches, summed
+//   searches       how many mark searches the board took
+//   looks          how many pictures of marks they matched
+void boardRun(benchmark::State& state)
+{
+    // Five parts a line, 9 mm by 7 mm apart from 4.5 mm in from the panel's first mark: 30 parts fill a
+    // panel.
+    const benchwork::PanelBoard job(int(state.range(0)), int(state.range(1)), int(state.range(2)),
+                                    {5, {4.5, 4.5}, {9, 7}, false});
+    Figures figures;
+    for (auto _ : state) {
+        QElapsedTimer clock, search;
+        double firstMs = 0, searchMs = 0;
+        int searchCount = 0, lookCount = 0;
+        FiducialSearch* fiducials = fiducialSearch();
+        AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
+        const auto placed = [&](const QVariantMap& result) {
+            if (firstMs == 0 && result.value(QStringLiteral("state")).toString() == QLatin1String("CompOK"))
+                firstMs = clock.nsecsElapsed() / 1e6;
+        };
+        const double boardMs = placeBoard(state, job, 1, [&]() {
+            clock.start();
+            return QList<QMetaObject::Connection>{
+                QObject::connect(fiducials, &QState::entered,
+                                 [&]() {
+                                     ++searchCount;
+                                     search.start();
+                                 }),
+                QObject::connect(fiducials, &QState::exited,
+                                 [&]() { searchMs += search.nsecsElapsed() / 1e6; }),
+                QObject::connect(fiducials->get, &QState::exited, [&]() { ++lookCount; }),
+                QObject::connect(assembly, &AssembleEvent::result1Changed, placed),
+                QObject::connect(assembly, &AssembleEvent::result2Changed, placed)};
+        });
+        if (boardMs < 0)
+            return;
+        figures.add({{"board_ms", boardMs},
+                     {"first_part_ms", firstMs},
+                     {"search_ms", searchMs},
+                     {"searches", searchCount},
+                     {"looks", lookCount}});
+    }
+    figures.report(state);
 }
+}
+
+// Panel columns, rows, parts a panel.
+BENCHMARK(boardRun)
+    ->ArgNames({"columns", "rows", "parts"})
+    ->Args({3, 2, 10})
+    ->Args({2, 1, 30})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Panel columns, rows, time scale.
 BENCHMARK(anchoring)

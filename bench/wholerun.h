@@ -16,12 +16,22 @@
 namespace benchwork {
 
 // A board of `columns` x `lines` panels of 60 x 45 mm from (160, 90), each with two marks on its
-// diagonal and `parts` components on a grid 6 mm apart, the first 20 x 15 mm from the panel's first
-// mark; by turns from the left and the right tape stack, so that both heads place, panel 1 first.
+// diagonal and `parts` components on a grid (by default four a line, 6 mm apart, the first 20 x 15 mm
+// from the panel's first mark, turned by quarters in turn); by turns from the left and the right tape
+// stack, so that both heads place, panel 1 first.
+
+// Where a panel's parts lie.
+struct PanelGrid
+{
+    int across = 4;         // parts a line
+    QPointF from{20, 15};   // the first part from the panel's first mark, mm
+    QPointF pitch{6, 6};    // mm
+    bool turned = true;     // by quarters in turn, or all at 0
+};
 
 struct PanelBoard
 {
-    PanelBoard(int columns, int lines, int parts)
+    PanelBoard(int columns, int lines, int parts, PanelGrid grid = PanelGrid())
     {
         const int panels = columns * lines;
         for (int panel = 0; panel < panels; ++panel) {
@@ -35,11 +45,12 @@ struct PanelBoard
         // The rows point into the names, which no longer move.
         for (size_t i = 0; i < names.size(); ++i) {
             const int at = int(i) % parts, panel = int(i) / parts;
-            const QPointF p = marks[panel][0] + QPointF(20 + 6 * (at % 4), 15 + 6 * (at / 4));
+            const QPointF p = marks[panel][0] + grid.from +
+                              QPointF(grid.pitch.x() * (at % grid.across), grid.pitch.y() * (at / grid.across));
             const bool left = at % 2 == 0;
             rows.push_back({names[i].constData(), "TST-SENSOR", left ? "LeftStack05" : "RightStack03",
-                            left ? 4 : 2, p.x(), p.y(), double(at % 4 * 90), panelNames[i].constData(),
-                            "False"});
+                            left ? 4 : 2, p.x(), p.y(), grid.turned ? double(at % 4 * 90) : 0.0,
+                            panelNames[i].constData(), "False"});
         }
     }
 

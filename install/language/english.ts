@@ -3977,6 +3977,14 @@
         <translation>These components have a place position or angle that is not a valid number; the run cannot start:</translation>
     </message>
     <message>
+        <source>以下基准点的坐标不是有效数字, 无法运行:</source>
+        <translation>These fiducials have a position that is not a valid number; the run cannot start:</translation>
+    </message>
+    <message>
+        <source>基准点 %1</source>
+        <translation>Fiducial %1</translation>
+    </message>
+    <message>
         <source>以下元件不在电路板上或超出行程, 无法运行:</source>
         <translation>These components lie off the board or beyond the travel; the run cannot start:</translation>
     </message>

@@ -882,9 +882,9 @@ _RUN_STATE_STATEMENTS = _statements(RUN_STATE_SQL)
 
 # Values of RunJob: the pass in progress ("1"), the current panel, the panel anchored for its parts
 # ("" none), the service action awaiting its completion verb, whether the origin was corrected (for
-# the pass, or the key of the panel it was corrected for), and the marks the pass found on the board
-# (see _Strategy._aims). A "LastAssemble" row of an older file is left as it is and read no more (see
-# _handed_out).
+# the pass, or the look at the board it was corrected for, as "survey:2"), and the marks the pass
+# found on the board (see _Strategy._visit). A "LastAssemble" row of an older file is left as it is
+# and read no more (see _handed_out).
 _JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": "", "Marks": ""}
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
 # comparison that found the lists agreeing ("" none).
@@ -1280,6 +1280,21 @@ class _Run:
     def first_pending(self):
         return self.pending(limit=1).fetchone()
 
+    def panels_to_place(self):
+        """The panels with a row to place, by their numbers as the run reads them (none, 0 or no
+        number is 1): one look at the rows of each run of a panel's rows, through the state index."""
+        runs = self.rows().panel_runs
+        if runs is None:
+            return {panel or 1 for (panel,) in self.db.execute(
+                "SELECT DISTINCT CAST(c.Panel AS INTEGER) FROM RunComp r JOIN Component c ON c.rowid = r.CompRowid"
+                " LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint"
+                " WHERE r.State = '' AND " + PLACED)}
+        found, sql = set(), self._PENDING % "?" + " AND r.CompRowid BETWEEN ? AND ? LIMIT 1"
+        for panel, first, last in runs:
+            if (panel or 1) not in found and self.db.execute(sql, ("", first, last)).fetchone() is not None:
+                found.add(panel or 1)
+        return found
+
     def placing(self):
         return self.db.execute("SELECT r.CompRowid AS rowid, r.Designator, c.Panel FROM RunComp r"
                                " LEFT JOIN Component c ON c.rowid = r.CompRowid"
@@ -1350,6 +1365,17 @@ def _fits(comp, nozzle):
     return nozzle is not None and nozzle in _types(comp["NozzleTypes"])
 
 
+def _in_order(keys):
+    """Panel keys ("1", "2", "10", "pcb") in the order of their numbers, as texts."""
+    return sorted(keys, key=lambda k: (not k.isdigit(), int(k) if k.isdigit() else 0, k))
+
+
+def _surveyed(kept, taught):
+    """Whether the marks of a panel as the pass found them (`kept`) are those taught now; a panel
+    anchored without its marks reported ([]) counts, with nothing to set against the others."""
+    return isinstance(kept, list) and (not kept or [p[:2] for p in kept if _is_pair(p)] == taught)
+
+
 def _is_pair(value):
     """A taught point and its mark as found: four finite numbers."""
     return (isinstance(value, list) and len(value) == 4
@@ -1393,18 +1419,23 @@ class _Strategy:
         # A list, not joined text: a designator may hold a line break of its own.
         return [str(c["Designator"]) for c in unmatched] if unmatched else "ok"
 
-    def rows_to_place(self):
-        """The rows the run will place, in the order it places them, as "sync" would leave the job:
-        what Run checks before anything is recorded. Found by doing what "sync" does and rolling it
-        back, so the answer writes nothing: a Run refused on it leaves the job as it was."""
+    def as_synced(self, look):
+        """What `look` finds in the job as "sync" would leave it: what Run checks before anything is
+        recorded. Found by doing what "sync" does and rolling it back, so the answer writes nothing:
+        a Run refused on it leaves the job as it was."""
         run, handed = self.run, self.run.handed_out
         self.sync()
-        rows = [run.row_of(c["rowid"]) for c in run.pending()]
-        run.db.rollback()
-        run.hand_out(handed)
-        # What this connection found of the run state was in part rolled back with it.
-        _state_checked.drop(run.db)
-        return rows
+        try:
+            return look()
+        finally:
+            run.db.rollback()
+            run.hand_out(handed)
+            # What this connection found of the run state was in part rolled back with it.
+            _state_checked.drop(run.db)
+
+    def rows_to_place(self):
+        """The rows the run will place, in the order it places them."""
+        return self.as_synced(lambda: [self.run.row_of(c["rowid"]) for c in self.run.pending()])
 
     # -- "next-action" --
     def next_action(self):
@@ -1454,38 +1485,77 @@ class _Strategy:
         run = self.run
         kind = run.fiducial_type()
         key = "" if kind == "NoMark" else ("pcb" if kind == "Pcb" else str(panel))
-        # "Anchored" names only a panel anchored for its parts, which the run does once every panel's
-        # marks are found: before, the first panel whose marks the pass has not found is anchored.
-        anchored = bool(key) and run.get("Anchored") == key
-        survey = self._unsurveyed() if kind == "Panel" and not anchored else None
-        if survey is not None:
-            key = str(survey)
+        # "Anchored" names only the panel anchored for its parts; the survey's visits anchor no
+        # other (see _visit).
+        visit = self._visit(kind, key) if key and run.get("Anchored") != key else None
         mode = _origin_mode()
         fixed = run.get("OriginFixed")
-        if (mode == 1 and fixed != "pass") or (mode == 2 and key and not anchored and fixed != key):
-            run.put("Awaiting", "origin-fix:" + ("pass" if mode == 1 else key))
+        # Mode 2 corrects before each look at the board: the survey's of a panel and the one before
+        # its parts are two.
+        look = None if visit is None else ":".join(visit)
+        if (mode == 1 and fixed != "pass") or (mode == 2 and look is not None and fixed != look):
+            run.put("Awaiting", "origin-fix:" + ("pass" if mode == 1 else look))
             return {"action": "origin-fix"}
-        if not key or anchored:
-            return None
+        return None if visit is None else self._seek(kind, *visit)
+
+    def _seek(self, kind, why, key):
+        """The anchoring `why` ("survey", "check" or "affine") of the panel `key`, None for a panel
+        without marks."""
+        run = self.run
         target = 1 if key == "pcb" else int(key)
         marks = self._marks(kind, target)
         if not marks:
             return None
         default = run.db.execute("SELECT Value FROM PCB WHERE Name = 'FiducialTemp'").fetchone()
         default = str(default[0]) if default and default[0] is not None else ""
-        run.put("Awaiting", ("survey:" if survey is not None else "affine:") + key)
-        taught = [[base.to_float(m["X"]), base.to_float(m["Y"])] for m in marks]
-        answer = {"action": "affine-panel", "id": target, "pts": taught,
-                  "tmp": [str(m["Type"]) if m["Type"] else default for m in marks]}
-        aims = self._aims(key, taught)
+        taught = self._taught(marks, target)
+        templates = [str(m["Type"]) if m["Type"] else default for m in marks]
+        aims, panels = self._aims(key, taught)
+        if why == "check":
+            # Marks reported by no anchoring, or a fit that does not reach the panel: anchored anew.
+            if aims is None or not self._pairs(but=key) or self._transformation(key) is None:
+                why = "affine"
+            else:
+                # Where the survey found it: the first look lands on it unless the board moved.
+                own = self._pairs().get(key) or []
+                aims = [own[0][2:]] if own and own[0][:2] == taught[0] else aims[:1]
+                taught, templates = taught[:1], templates[:1]
+        run.put("Awaiting", why + ":" + key)
+        answer = {"action": "affine-panel", "id": target, "pts": taught, "tmp": templates}
         if aims is not None:
             answer["aims"] = aims
+            if panels:
+                answer["aimsFrom"] = panels
         return answer
 
     def _marks(self, kind, panel):
         name = "PcbFiducial" if kind == "Pcb" else "PanelFiducial"
         return self.run.db.execute("SELECT X, Y, Type FROM PCB WHERE Name = ? AND (? = 'PcbFiducial' OR Value = ?)"
                                    " ORDER BY CAST([Index] AS INTEGER), rowid", (name, name, str(panel))).fetchall()
+
+    @staticmethod
+    def _taught(marks, panel):
+        """Where the marks were taught. A mark at no number is never sought (Run refuses it, see
+        unread_marks): one found here has been taught so since, and stops the run."""
+        points = [[base.stored_number(m["X"]), base.stored_number(m["Y"])] for m in marks]
+        for number, point in enumerate(points, 1):
+            if None in point:
+                raise ValueError("mark %d of panel %s is taught at no number" % (number, panel))
+        return points
+
+    def unread_marks(self):
+        """The marks the run will seek whose X or Y is no number, each {"panel": its panel (0 for
+        the board's marks), "mark": its place in the panel's list, from 1, "panels": how many
+        panels the job has}: what Run refuses before anything moves."""
+        run = self.run
+        kind = run.fiducial_type()
+        if kind == "NoMark" or run.first_pending() is None:
+            return []
+        panels = [1] if kind == "Pcb" else sorted(run.panels_to_place())
+        count = run.db.execute("SELECT count(*) FROM PCB WHERE Name = 'PanelUnit'").fetchone()[0]
+        return [{"panel": 0 if kind == "Pcb" else panel, "mark": number, "panels": count}
+                for panel in panels for number, m in enumerate(self._marks(kind, panel), 1)
+                if base.stored_number(m["X"]) is None or base.stored_number(m["Y"]) is None]
 
     # -- where the marks are sought --
     # Each anchoring of the pass records its marks: where they were taught and where they were
@@ -1501,9 +1571,39 @@ class _Strategy:
     # The board is one rigid body: every panel's marks found must fit one transformation of where
     # they were taught, with the marks of every other panel found in the pass. A mark taken wrong (a
     # look-alike beside it) sets its panel off that fit, which no check of the panel alone can see
-    # with two marks. On a board of two panels or more every panel is anchored before a part goes
-    # down (_unsurveyed), so a panel that disagrees stops the run before the board is half made; each
-    # panel is then anchored again, where the board's fit puts its marks, right before its parts.
+    # with two marks. When two panels or more have a row to place, each of them is surveyed before a
+    # part goes down (_visit), so a panel that disagrees stops the run before the board is half made;
+    # a panel with nothing to place is not looked at. The survey's marks then anchor each panel;
+    # before a panel's parts, unless none went down since the survey, one of its marks is looked at
+    # again where the board's fit puts it, and must lie where the other panels' marks put it: a board
+    # moved since the survey stops the run before a part goes down wrong.
+    def _visit(self, kind, key):
+        """What the panel `key` needs before its parts: ("survey", panel) while a panel of the survey
+        has not had its marks found where they are taught now, else ("check", key) when its own
+        were, else ("affine", key). The survey takes the panels in the order they are placed."""
+        if kind != "Panel":
+            return "affine", key
+        panels, found = self._survey_panels(), self._found()
+        if len(panels) >= 2:
+            for panel, taught in panels.items():
+                if not _surveyed(found.get(str(panel)), taught):
+                    return "survey", str(panel)
+        marks = self._marks(kind, int(key))
+        own = found.get(key)
+        return ("check" if marks and own and _surveyed(own, self._taught(marks, key)) else "affine"), key
+
+    def _survey_panels(self):
+        """The panels with marks and a row to place, each with where its marks were taught, in
+        the order, and by the numbers, that _marks finds them."""
+        panels = collections.OrderedDict()
+        for row in self.run.db.execute(
+                "SELECT CAST(Value AS INTEGER) AS Panel, X, Y FROM PCB WHERE Name = 'PanelFiducial'"
+                " AND Value = CAST(Value AS INTEGER) ORDER BY 1, CAST([Index] AS INTEGER), rowid"):
+            panels.setdefault(row["Panel"], []).append(row)
+        placing = self.run.panels_to_place() if len(panels) >= 2 else ()
+        return collections.OrderedDict((panel, self._taught(marks, panel)) for panel, marks in panels.items()
+                                       if panel in placing)
+
     def _found(self):
         text = self.run.get("Marks")
         try:
@@ -1514,45 +1614,22 @@ class _Strategy:
 
     def _taught_marks(self):
         """Where every fiducial is taught now, as a set of points."""
-        return {(base.to_float(x), base.to_float(y)) for x, y in self.run.db.execute(
-            "SELECT X, Y FROM PCB WHERE Name IN ('PcbFiducial', 'PanelFiducial')")}
+        points = ((base.stored_number(x), base.stored_number(y)) for x, y in self.run.db.execute(
+            "SELECT X, Y FROM PCB WHERE Name IN ('PcbFiducial', 'PanelFiducial')"))
+        return {p for p in points if None not in p}
 
     def _pairs(self, but=None):
-        """The marks found in the pass and still taught where they were, of every panel but `but`:
-        pairs [taught x, taught y, found x, found y]."""
+        """The marks found in the pass and still taught where they were, of every panel but `but`,
+        by panel: pairs [taught x, taught y, found x, found y]."""
         current = self._taught_marks()
-        return [p for key, panel in self._found().items() if key != but and isinstance(panel, list) for p in panel
-                if _is_pair(p) and (p[0], p[1]) in current]
+        pairs = {key: [p for p in panel if _is_pair(p) and (p[0], p[1]) in current]
+                 for key, panel in self._found().items() if key != but and isinstance(panel, list)}
+        return {key: panel for key, panel in pairs.items() if panel}
 
-    def _unsurveyed(self):
-        """On a panel job of two panels or more with marks (panels left out not counted), the first
-        panel whose marks the pass has not found where they are taught now; None when every one's
-        are."""
-        panels = collections.OrderedDict()
-        # In the order, and by the numbers, that _marks finds them.
-        for row in self.run.db.execute(
-                "SELECT CAST(f.Value AS INTEGER), f.X, f.Y FROM PCB f WHERE f.Name = 'PanelFiducial'"
-                " AND f.Value = CAST(f.Value AS INTEGER) AND NOT EXISTS (SELECT 1 FROM PCB u"
-                " WHERE u.Name = 'PanelUnit' AND u.Value = f.Value AND u.Skip = 'True')"
-                " ORDER BY 1, CAST(f.[Index] AS INTEGER), f.rowid"):
-            panels.setdefault(row[0], []).append([base.to_float(row[1]), base.to_float(row[2])])
-        if len(panels) < 2:
-            return None
-        found = self._found()
-        for panel, taught in panels.items():
-            kept = found.get(str(panel))
-            # Anchored without its marks reported ([]): nothing to set against the others.
-            if not isinstance(kept, list) or (kept and [p[:2] for p in kept if _is_pair(p)] != taught):
-                return panel
-        return None
-
-    def _aims(self, key, taught):
-        """Where the taught points of the panel `key` lie by the fit of every mark found so far (a
-        similarity over two pairs or more, a shift over one), or None when the pass has found none,
-        or when the fit puts a point farther from where it was taught than the board can lie."""
-        pairs = self._pairs()
-        if not pairs:
-            return None
+    @staticmethod
+    def _fit(pairs):
+        """Where the pairs' fit (a similarity over two pairs or more, a shift over one) puts a point,
+        as a function."""
         src, dst = [p[:2] for p in pairs], [p[2:] for p in pairs]
         try:
             a, d, c, f = base._similarity(src, dst)
@@ -1561,8 +1638,19 @@ class _Strategy:
             a, d = 1.0, 0.0
             c = sum(u - x for (x, _), (u, _) in zip(src, dst)) / n
             f = sum(v - y for (_, y), (_, v) in zip(src, dst)) / n
-        aims = [[a * x - d * y + c + 0.0, d * x + a * y + f + 0.0] for x, y in taught]
-        cx, cy = sum(x for x, _ in src) / len(src), sum(y for _, y in src) / len(src)
+        return lambda x, y: [a * x - d * y + c + 0.0, d * x + a * y + f + 0.0]
+
+    def _aims(self, key, taught):
+        """Where the taught points of the panel `key` lie by the fit of every mark found so far, and
+        the panels whose marks those are; None when the pass has found none, or when the fit puts a
+        point farther from where it was taught than the board can lie."""
+        by_panel = self._pairs()
+        pairs = [p for panel in by_panel.values() for p in panel]
+        if not pairs:
+            return None, None
+        fit = self._fit(pairs)
+        aims = [fit(x, y) for x, y in taught]
+        cx, cy = sum(p[0] for p in pairs) / len(pairs), sum(p[1] for p in pairs) / len(pairs)
         turn = 2 * math.sin(math.radians(BOARD_TURN_LIMIT) / 2)
         for (x, y), (u, v) in zip(taught, aims):
             reach = BOARD_SHIFT_LIMIT + turn * math.hypot(x - cx, y - cy)
@@ -1570,8 +1658,8 @@ class _Strategy:
                 base.log("work_strategy: panel %s sought where its marks were taught: the marks found put"
                          " (%g, %g) %.3g mm from there, farther than the board can lie (%.3g mm)"
                          % (key, x, y, math.hypot(u - x, v - y), reach))
-                return None
-        return aims
+                return None, None
+        return aims, [int(k) for k in _in_order(by_panel) if k.isdigit()]
 
     def _record_found(self, key, found):
         """Records the marks of the panel `key` as the anchoring found them, paired with where they
@@ -1579,25 +1667,74 @@ class _Strategy:
         not pair up with the panel's marks or do not fit one transformation with the marks found on
         the rest of the board, records nothing and says why."""
         kind = self.run.fiducial_type()
-        taught = [[base.to_float(m["X"]), base.to_float(m["Y"])]
-                  for m in self._marks(kind, 1 if key == "pcb" else key)]
-        try:
-            points = [] if found is None else [list(base._point(p)) for p in found]
-        except (TypeError, ValueError):
-            points = None
+        target = 1 if key == "pcb" else key
+        taught = self._taught(self._marks(kind, target), target)
+        points = self._points(found)
         if points is None or (found is not None and len(points) != len(taught)):
             return "the marks found on panel %s do not pair up with its %d marks: %r" % (key, len(taught), found)
         pairs = [t + p for t, p in zip(taught, points)]
         others = self._pairs(but=key)
         if pairs and others:
-            every = others + pairs
+            every = [p for panel in others.values() for p in panel] + pairs
             fault = base.affine_fault([p[:2] for p in every], [p[2:] for p in every])
             if fault:
-                return "the marks found on panel %s do not fit the board with the marks found before: %s" % (key, fault)
+                return "panel %s does not fit panels %s: %s" % (key, ", ".join(_in_order(others)), fault)
         kept = self._found()
         kept[key] = pairs
         self.run.put("Marks", json.dumps(kept, sort_keys=True))
         return ""
+
+    @staticmethod
+    def _points(found):
+        """The points an anchoring reported ([] for none), or None when they are no points."""
+        try:
+            return [] if found is None else [list(base._point(p)) for p in found]
+        except (TypeError, ValueError):
+            return None
+
+    def _looked_again(self, key, found, transformation):
+        """Why the mark of the panel `key` looked at again does not lie where the other panels' marks
+        found in the survey put it (within the residual a mark may lie off the board's fit): the
+        board moved since. "" when it does."""
+        target = int(key)
+        taught = self._taught(self._marks("Panel", target), target)[:1]
+        points = self._points(found)
+        others = self._pairs(but=key)
+        if not points or len(points) != len(taught) or not others or transformation is None:
+            return "the mark looked at again on panel %s cannot be set against the board: %r" % (key, found)
+        (x, y), (u, v) = taught[0], points[0]
+        aim = self._fit([p for panel in others.values() for p in panel])(x, y)
+        off = math.hypot(u - aim[0], v - aim[1])
+        if off > base.AFFINE_RESIDUAL_LIMIT:
+            return ("panel %s does not fit panels %s: its mark 1 lies %.3g mm from where their marks put it,"
+                    " beyond %g mm (the board moved since they were found)"
+                    % (key, ", ".join(_in_order(others)), off, base.AFFINE_RESIDUAL_LIMIT))
+        return ""
+
+    def _transformation(self, key):
+        """The panel's transformation from the survey's marks, as the affine search answers it: its
+        own marks' fit, or with one mark the fit of every mark found; None when none were reported."""
+        by_panel = self._pairs()
+        pairs = by_panel.get(key) or []
+        if len(pairs) == 1:
+            pairs = [p for panel in by_panel.values() for p in panel]
+        try:
+            text = base.affine_matrix([p[:2] for p in pairs], [p[2:] for p in pairs])
+        except ValueError:  # too few marks reported
+            return None
+        return {"affine": text, "affineAngle": base.affine_angle(text)}
+
+    def _anchor_first(self):
+        """Once the survey is done, the panel placed first is anchored by its marks: no part went
+        down since they were found. Its transformation, or None when there is nothing to anchor."""
+        comp = self.run.first_pending()
+        if comp is None:
+            return None
+        key = str(base.to_int(comp["Panel"], 1) or 1)
+        transformation = self._transformation(key) if self._visit("Panel", key) == ("check", key) else None
+        if transformation is not None:
+            self.run.put("Anchored", key)
+        return transformation
 
     def _assemble(self, comp, panel):
         run = self.run
@@ -1622,18 +1759,20 @@ class _Strategy:
 
     # The mate of a row is the first row of its panel still to place, after it in the order of
     # placing, that the other head's nozzle fits. Mostly it is among the next few; looked for there
-    # first, then through the footprints the nozzle fits (the library names them, the index on the
-    # component list's footprints finds their rows): a nozzle that fits none of the job's rows costs
-    # no walk over the rows to place.
+    # first, then by leaps between two indexed lists: the rows of the footprints the nozzle fits
+    # (the library names them, the index on the component list's footprints finds their rows) and
+    # the rows to place (the state index). Each leap goes to the first row of the one list at or
+    # after the row the other list reached, so rows placed, and rows to place that the nozzle does
+    # not fit, are stepped over a run at a time: the look does not grow with the rows placed, and a
+    # nozzle that fits none of the job's rows costs no walk over the rows to place.
     _MATE_NEAR = 32
-    _MATE_BY_FOOTPRINT = """
-        SELECT min((SELECT c.rowid FROM Component c INDEXED BY RunComponent_footprint CROSS JOIN RunComp r
-                    LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint
-                    WHERE c.Footprint = f.Name AND c.Panel IS ? AND c.rowid != ? AND r.CompRowid = c.rowid
-                      AND r.State = '' AND %s
-                    ORDER BY c.rowid LIMIT 1))
+    _FITTING_FROM = """
+        SELECT min((SELECT c.rowid FROM Component c INDEXED BY RunComponent_footprint
+                    WHERE c.Footprint = f.Name AND c.Panel IS ? AND c.rowid >= ? ORDER BY c.rowid LIMIT 1))
         FROM library.FootprintLib f WHERE instr(';' || f.NozzleTypes || ';', ';' || ? || ';') > 0
-    """ % PLACED
+    """
+    _PENDING_FROM = ("SELECT CompRowid FROM RunComp INDEXED BY RunComp_state WHERE State = '' AND CompRowid >= ?"
+                     " ORDER BY CompRowid LIMIT 1")
 
     def _mate(self, comp, nozzle):
         run, panel = self.run, comp["Panel"] or ""
@@ -1644,13 +1783,25 @@ class _Strategy:
         if ";" in nozzle:  # no footprint's list names it: it fits nothing
             return None
         # A row with no panel is told by its NULL or empty panel alike.
-        panels = (panel,) if panel else (None, "")
-        found = [run.db.execute(self._MATE_BY_FOOTPRINT, (p, comp["rowid"], nozzle)).fetchone()[0] for p in panels]
-        found = [f for f in found if f is not None]
-        if not found:
-            return None
-        mate = run.pending(" AND c.rowid = ?", (min(found),)).fetchone()
-        return mate if mate is not None and _fits(mate, nozzle) else None
+        found = [m for m in (self._fitting_pending(p, nozzle, comp["rowid"]) for p in ((panel,) if panel else (None, "")))
+                 if m is not None]
+        return min(found, key=lambda m: m["rowid"]) if found else None
+
+    def _fitting_pending(self, panel, nozzle, but):
+        """The first row of `panel` to place, but `but`, whose footprint the nozzle fits."""
+        run, at = self.run, 0
+        while True:
+            fitting = run.db.execute(self._FITTING_FROM, (panel, at, nozzle)).fetchone()[0]
+            pending = None if fitting is None else run.db.execute(self._PENDING_FROM, (fitting,)).fetchone()
+            if pending is None:
+                return None
+            if pending[0] != fitting:
+                at = pending[0]
+                continue
+            mate = None if fitting == but else run.pending(" AND c.rowid = ?", (fitting,)).fetchone()
+            if mate is not None and _fits(mate, nozzle):
+                return mate
+            at = fitting + 1  # skipped by the operator, or the row itself
 
     def _free_head(self, panel):
         """The enabled head whose nozzle the panel's pending components need least."""
@@ -1668,14 +1819,18 @@ class _Strategy:
         run.put("Awaiting", "")
         if what == "origin" and awaiting.startswith("origin-fix:"):
             run.put("OriginFixed", awaiting.split(":", 1)[1])
-        elif what == "affine" and awaiting.startswith(("affine:", "survey:")):
+        elif what == "affine" and awaiting.startswith(("affine:", "survey:", "check:")):
             why, key = awaiting.split(":", 1)
-            refused = self._record_found(key, found)
+            # Anchored by the survey's marks, not by the one looked at again.
+            transformation = self._transformation(key) if why == "check" else None
+            refused = self._looked_again(key, found, transformation) if why == "check" else self._record_found(key, found)
             if refused:
                 base.log("work_strategy: panel %s not anchored: %s" % (key, refused))
                 return refused
-            if why == "affine":
-                run.put("Anchored", key)
+            if why == "survey":
+                return self._anchor_first()
+            run.put("Anchored", key)
+            return transformation
         return None
 
     def comp_done(self, row):
@@ -1780,6 +1935,8 @@ _VERBS = {
     "placing-rows": (1, lambda s: s.run.placing_items()),
     # The rows the run will still place, in the order it places them: what Run checks before it moves.
     "rows-to-place": (1, lambda s: s.rows_to_place()),
+    # The marks the run will seek that are taught at no number: what Run refuses before it moves.
+    "unread-marks": (1, lambda s: s.as_synced(s.unread_marks)),
     "origin-fix-done": (0, lambda s: s.completed("origin")),
     # With the marks as the anchoring found them (a list of points, in the order of "pts"), or none.
     "affine-panel-ok": ((0, 1), lambda s: s.completed("affine")),

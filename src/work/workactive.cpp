@@ -174,18 +174,31 @@ WorkActive::WorkActive(QState* parent)
         const QVariantMap out = special()->affineOutGet();
         const int panel = work()->currentPanelNumGet();
         if (!out.value(QStringLiteral("ok")).toBool()) {
-            qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored: its marks were not all found where sought").arg(panel);
+            qCWarning(lcWork).noquote()
+                << QStringLiteral("work: panel %1 not anchored: its marks were not all found where %2")
+                       .arg(panel)
+                       .arg(aimedBy.isEmpty()
+                                ? QStringLiteral("sought")
+                                : QStringLiteral("the marks found on panels %1 put them").arg(aimedBy));
             return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
         }
         // The marks as found: the strategy sets them against the rest of the board, and seeks the next
-        // panels' marks where they put it. Marks it cannot record anchor nothing.
-        const QVariant refused = strategy(QStringLiteral("affine-panel-ok"), {out.value(QStringLiteral("pts"))});
-        if (RunPy::isFailure(refused) || !refused.toString().isEmpty()) {
-            qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored:").arg(panel) << refused.toString();
+        // panels' marks where they put it. Marks it cannot record anchor nothing. Where it anchors a
+        // panel by the marks it found before (a survey of the board), it answers that transformation.
+        const QVariant verdict =
+            strategy(QStringLiteral("affine-panel-ok"), {out.value(QStringLiteral("pts"))});
+        const bool anchoredBefore = verdict.type() == QVariant::Map;
+        const QVariantMap anchoring = anchoredBefore ? verdict.toMap() : out;
+        const QVariant affine = anchoring.value(QStringLiteral("affine"));
+        const QVariant angle = anchoring.value(QStringLiteral("affineAngle"));
+        if (RunPy::isFailure(verdict) || (!anchoredBefore && !verdict.toString().isEmpty()) ||
+            (anchoredBefore && (affine.type() != QVariant::String || !isNumber(angle)))) {
+            qCWarning(lcWork).noquote()
+                << QStringLiteral("work: panel %1 not anchored:").arg(panel) << verdict;
             return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
         }
-        assembly()->affineSet(out.value(QStringLiteral("affine")).toString());
-        assembly()->affineAngleSet(out.value(QStringLiteral("affineAngle")).toDouble());
+        assembly()->affineSet(affine.toString());
+        assembly()->affineAngleSet(angle.toDouble());
         emit waitAffine->end();
     });
     connect(special(), &SpecialEvent::rplNzlBusyChanged, this, [this](bool busy) {
@@ -243,7 +256,7 @@ void WorkActive::checksIdle()
 void WorkActive::prepare()
 {
     refused = 0;
-    if (!boardAsGenerated() || !allPlaceable())
+    if (!boardAsGenerated() || !allPlaceable() || !marksReadable())
         return;
     assembly()->pcbThinknessSet(work()->pcbThinknessGet());
     assembly()->affineSet(Identity);
@@ -433,6 +446,30 @@ bool WorkActive::allPlaceable()
     return false;
 }
 
+// A mark taught at no number would send the camera to X or Y 0: every mark the run will seek is read
+// before anything moves, and one that is no number refuses the Run by its place in its panel's list.
+bool WorkActive::marksReadable()
+{
+    const QString name = work()->currentFileGet();
+    const QVariant marks = strategy(QStringLiteral("unread-marks"), {name});
+    if (marks.type() != QVariant::List)
+        return boardUnread(QStringLiteral("the marks of %1 not read:").arg(name), marks);
+    Named unread{tr("以下基准点的坐标不是有效数字, 无法运行:")};
+    for (const QVariant& v : marks.toList()) {
+        const QVariantMap mark = v.toMap();
+        unread.add(WorkEvent::componentLabel(tr("基准点 %1").arg(mark.value(QStringLiteral("mark")).toInt()),
+                                             mark.value(QStringLiteral("panel")).toInt(),
+                                             mark.value(QStringLiteral("panels")).toInt()));
+    }
+    if (unread.count == 0)
+        return true;
+    qCWarning(lcWork).noquote() << QStringLiteral("work: Run refused: %1 marks of %2 taught at no number")
+                                       .arg(unread.count)
+                                       .arg(name);
+    fail(unread.text(), QStringLiteral("BadPosition"));
+    return false;
+}
+
 QString WorkActive::refusal(const QVariant& reply)
 {
     if (RunPy::isFailure(reply) || reply.type() != QVariant::Map)
@@ -525,6 +562,10 @@ void WorkActive::dispatch(const QVariantMap& reply)
         toPoints(reply.value(QStringLiteral("pts")), &points);
         toPoints(reply.value(QStringLiteral("aims")), &aims);
         work()->currentPanelNumSet(reply.value(QStringLiteral("id")).toInt());
+        QStringList panels;
+        for (const QVariant& p : reply.value(QStringLiteral("aimsFrom")).toList())
+            panels << p.toString();
+        aimedBy = panels.join(QStringLiteral(", "));
         special()->affinePtsSet(points);
         special()->affineTmpSet(reply.value(QStringLiteral("tmp")).toList());
         special()->affineAimsSet(aims);

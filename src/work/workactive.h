@@ -7,7 +7,7 @@
 // Run is refused, before anything moves and before the strategy records anything, when the job's
 // board cannot be read or changed since its generation, or when a component still to place lies off
 // the board or beyond the travel, has no number for where it goes (X, Y, Rotation), or is not in the
-// list on screen (each named).
+// list on screen (each named), or when a mark the run will seek is taught at no number (each named).
 //
 // Contract of the decide step:
 // - a reply is acted on only when it is whole: a map with a known "action" whose fields convert
@@ -23,6 +23,9 @@
 //   refused for its target sets the row aside (left out of the pass, the operator told); a row left
 //   being placed (a crash, an abort during the motion) is put to the operator, row by row, by the
 //   strategy's "placing" pause;
+// - an anchoring passes only when the strategy takes the marks found ("affine-panel-ok"): its answer ""
+//   anchors the panel by the search's transformation, a map {"affine", "affineAngle"} by the one the
+//   strategy gives (the panel anchored by marks found before), anything else stops the run;
 // - completion and the failure path wait until both post-placement checks are idle.
 // The run also watches both heads' post-placement checks it started: a part still on the nozzle
 // ("Retention") pauses the run (lamp "Red", tips), is logged, and its row is pending again, also when
@@ -70,6 +73,7 @@ private:
     bool boardAsGenerated();
     bool boardUnread(const QString& what, const QVariant& answer);
     bool allPlaceable();
+    bool marksReadable();
     void setAside(int row, const QSqlRecord& r, const QString& why);
     void decide();
     void junk(const QVariant& reply, const QString& why);
@@ -96,4 +100,5 @@ private:
     int checkRow[2] = {-1, -1};
     QString checkJob[2];
     std::function<void()> deferred; // what waits for the post-placement checks to end
+    QString aimedBy;                // the panels whose marks found put the aims of the anchoring under way
 };

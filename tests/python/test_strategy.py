@@ -59,11 +59,11 @@ def call(mods, *args):
 
 
 def first_placement(mods):
-    """The next action that is no anchoring, every anchoring before it answered as done (on this
-    board of two panels: both panels', then panel 1's again)."""
+    """The next action that is no anchoring, every anchoring before it answered with the board's
+    marks (on this board of two panels: the survey of both, which anchors panel 1)."""
     answer = call(mods, "next-action")
     while answer["action"] == "affine-panel":
-        call(mods, "affine-panel-ok")
+        call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]])
         answer = call(mods, "next-action")
     return answer
 
@@ -82,7 +82,8 @@ def set_option(appdir, db, table, name, value, column="Value"):
 
 
 def run_pass(mods, limit=40, replace=None):
-    """Answers every action as a successful service would and records the answers."""
+    """Answers every action as a successful service would (the marks found where the board has
+    them) and records the answers."""
     answers = []
     for _ in range(limit):
         answer = call(mods, "next-action")
@@ -95,7 +96,7 @@ def run_pass(mods, limit=40, replace=None):
                 if key in answer:
                     call(mods, "set-comp-done", "", answer[key])
         elif kind == "affine-panel":
-            call(mods, "affine-panel-ok")
+            call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]])
         elif kind == "origin-fix":
             call(mods, "origin-fix-done")
         elif kind == "replace-nozzle":
@@ -115,18 +116,18 @@ def test_a_whole_pass_places_every_component_once(mods, job):
     assert call(mods, "sync", "demo.pcb") == "ok"
     answers = run_pass(mods)
     assert sorted(placed(answers)) == [0, 1, 3, 4]
-    # every panel anchored before a part goes down, then panel by panel, each anchored again right
-    # before its parts, with its own marks and templates (the default for none)
+    # every panel's marks found before a part goes down, with its own templates (the default for
+    # none); panel 2's first mark looked at again, where the board's fit puts it, before its parts
     kinds = [a["action"] for a in answers]
-    assert kinds == ["affine-panel", "affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]
-    assert [a.get("id") for a in answers if a["action"] == "affine-panel"] == [1, 2, 1, 2]
-    first, second = answers[0], answers[1]
+    assert kinds == ["affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]
+    first, second, again = answers[0], answers[1], answers[3]
     assert (first["id"], first["pts"], first["tmp"][0]) == (1, [[1.5, 2.0], [30.0, 20.0]], "TPL1")
     assert first["tmp"][1] == sql(job, "SELECT Value FROM PCB WHERE Name = 'FiducialTemp'")[0][0]
     assert (second["id"], second["tmp"]) == (2, ["TPL3", "TPL4"])
-    assert answers[2]["pts"] == first["pts"] and answers[4]["tmp"] == second["tmp"]
+    assert (again["id"], again["pts"], again["tmp"]) == (2, [[51.5, 2.0]], ["TPL3"])
+    assert _near(again["aims"], [_board([51.5, 2.0])]) and again["aimsFrom"] == [1, 2]
     # text keys; head 1 takes R (CN040), head 2 the capacitor of the same panel
-    assert answers[3] == {"action": "assemble", "1": 0, "2": 1}
+    assert answers[2] == {"action": "assemble", "1": 0, "2": 1}
     assert call(mods, "is-over", "demo.pcb") == "true"
     assert call(mods, "next-action") == {"action": "abort"}
 
@@ -165,7 +166,7 @@ def test_resume_asked_only_after_a_placement(mods, job, before):
     call(mods, "sync", "demo.pcb")
     answer = call(mods, "next-action")
     while answer["action"] != "assemble":
-        call(mods, "affine-panel-ok")
+        call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]])
         answer = call(mods, "next-action")
     call(mods, "set-comp-placing", "", answer["1"])
     assert call(mods, "is-over", "demo.pcb") == "false"  # a part went down: resume or not
@@ -194,7 +195,7 @@ def test_a_pass_continues_from_the_job_file(mods, job, workdir, how):
         if answer["action"] == "abort":
             break
         if answer["action"] == "affine-panel":
-            database.work_strategy("affine-panel-ok")
+            database.work_strategy("affine-panel-ok", [_board(p) for p in answer["pts"]])
         for key in ("1", "2"):
             if key in answer:
                 rest.append(answer[key])
@@ -294,19 +295,26 @@ def test_only_head_two_fits(mods, job, appdir):
 
 # Head 2 (CN065) takes the first row of the panel still to place that its nozzle fits, near or far
 # behind rows only head 1 fits (R0402); none when no row of the panel it fits is left to place. The
-# footprints are read as they are now (a row changed to one it fits, after "sync", is its mate).
-@pytest.mark.parametrize("between, mate_panel, change, mate", [
-    (3, "1", None, 4),
-    (100, "1", None, 101),
-    (100, None, None, 101),  # rows of no panel
-    (100, "2", None, None),
-    (100, "1", "UPDATE Component SET Skip = 'True' WHERE Designator = 'Q9'", None),
-    (100, "1", "UPDATE Materiel SET Skip = 'True' WHERE Name = 'Q'", None),
-    (100, "1", "UPDATE RunComp SET State = 'Done' WHERE Designator = 'Q9'", None),
-    (100, "1", "UPDATE Component SET Footprint = 'R0402', Materiel = '10K' WHERE Designator = 'Q9'", None),
-    (100, "1", "UPDATE Component SET Footprint = 'C0603', Materiel = '1u' WHERE Designator IN ('R60', 'R50')", 50),
+# footprints are read as they are now (a row changed to one it fits, after "sync", is its mate), and
+# rows it fits that are placed, or skipped, are stepped over, before or after the row of head 1.
+@pytest.mark.parametrize("between, mate_panel, change, first, mate", [
+    (3, "1", None, 0, 4),
+    (100, "1", None, 0, 101),
+    (100, None, None, 0, 101),  # rows of no panel
+    (100, "2", None, 0, None),
+    (100, "1", "UPDATE Component SET Skip = 'True' WHERE Designator = 'Q9'", 0, None),
+    (100, "1", "UPDATE Materiel SET Skip = 'True' WHERE Name = 'Q'", 0, None),
+    (100, "1", "UPDATE RunComp SET State = 'Done' WHERE Designator = 'Q9'", 0, None),
+    (100, "1", "UPDATE Component SET Footprint = 'R0402', Materiel = '10K' WHERE Designator = 'Q9'", 0, None),
+    (100, "1", "UPDATE Component SET Footprint = 'C0603', Materiel = '1u' WHERE Designator IN ('R60', 'R50')", 0, 50),
+    (100, "1", ["UPDATE Component SET Footprint = 'SOT23', Materiel = 'Q' WHERE Designator IN ('R0', 'R50', 'R60')",
+                "UPDATE RunComp SET State = 'Done' WHERE Designator = 'R50'",
+                "UPDATE Component SET Skip = 'True' WHERE Designator = 'R60'",
+                "UPDATE RunComp SET State = 'Done' WHERE Designator = 'R0'"], 1, 101),
+    (100, "1", ["UPDATE Component SET Footprint = 'SOT23', Materiel = 'Q' WHERE Designator IN ('R0', 'R70')",
+                "UPDATE RunComp SET State = 'Done' WHERE Designator = 'R0'"], 1, 70),
 ])
-def test_the_second_head_takes_the_first_row_its_nozzle_fits(mods, job, between, mate_panel, change, mate):
+def test_the_second_head_takes_the_first_row_its_nozzle_fits(mods, job, between, mate_panel, change, first, mate):
     panel = "1" if mate_panel is not None else None
     rows = [("R%d" % n, "10K", "R0402", panel) for n in range(between + 1)] + [("Q9", "Q", "SOT23", mate_panel)]
     sql(job, "UPDATE PCB SET Value = 'NoMark' WHERE Name = 'FiducialType'")
@@ -317,19 +325,20 @@ def test_the_second_head_takes_the_first_row_its_nozzle_fits(mods, job, between,
                        rows)
     db.close()
     call(mods, "sync", "demo.pcb")
-    if change:
-        sql(job, change)
-    expected = {"action": "assemble", "1": 0}
+    for statement in [change] if isinstance(change, str) else change or []:
+        sql(job, statement)
+    expected = {"action": "assemble", "1": first}
     if mate is not None:
         expected["2"] = mate
     assert call(mods, "next-action") == expected
 
 
 @pytest.mark.parametrize("mode,expected", [
-    (0, ["affine-panel", "affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
-    (1, ["origin-fix", "affine-panel", "affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
-    (2, ["origin-fix", "affine-panel", "origin-fix", "affine-panel", "origin-fix", "affine-panel", "assemble",
-         "origin-fix", "affine-panel", "assemble", "abort"]),
+    (0, ["affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
+    (1, ["origin-fix", "affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]),
+    # a correction before each look at the board
+    (2, ["origin-fix", "affine-panel", "origin-fix", "affine-panel", "assemble", "origin-fix", "affine-panel",
+         "assemble", "abort"]),
 ])
 def test_origin_correction_by_option(mods, job, appdir, mode, expected):
     set_option(appdir, "system.db", "Options", "pitch2back", str(mode))
@@ -382,9 +391,15 @@ def _place_first(mods):
     """The first part of the pass, every anchoring before it answered with the board's marks."""
     answer = call(mods, "next-action")
     while answer["action"] == "affine-panel":
-        assert call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]]) == ""
+        assert _taken(call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]]))
         answer = call(mods, "next-action")
     return answer
+
+
+def _taken(verdict):
+    """Whether the strategy took the marks found: "" (the search's transformation anchors the panel,
+    or nothing), or the transformation of the panel it anchored by marks found before."""
+    return verdict == "" or (isinstance(verdict, dict) and set(verdict) == {"affine", "affineAngle"})
 
 
 def _near(points, wanted):
@@ -416,22 +431,24 @@ _FOUND_ON_PANEL_1 = {
 # The first panel is sought where it was taught. Its marks found are then set against the rest of
 # the board: marks that cannot be paired with the panel's are refused, and panel 1 is sought again.
 # Once a panel is anchored, the next panels' marks are sought where the marks found so far put them
-# ("aims"), the transformation still taken from where they were taught ("pts"), unless that puts a
-# mark farther from where it was taught than the board can lie (a half turn, a far shift): then where
-# taught. Panel 2's marks, found where the board has them, are taken only when they fit one
-# transformation with panel 1's.
-@pytest.mark.parametrize("found, sought, verdict", [
-    ("marks found", "aimed", ""),
-    ("nothing reported", "where taught", ""),
-    ("too few", "refused", None),
-    ("not a point", "refused", None),
-    ("not points", "refused", None),
-    ("a half turn", "where taught", "do not fit the board"),
-    ("a far shift", "where taught", "do not fit the board"),
-    ("a look-alike across the line", "aimed", "do not fit the board"),
-    ("a mark 0.6 mm across the line", "aimed", "do not fit the board"),
+# ("aims", with the panels whose marks those are), the transformation still taken from where they
+# were taught ("pts"), unless that puts a mark farther from where it was taught than the board can
+# lie (a half turn, a far shift): then where taught. Panel 2's marks, found where the board has
+# them, are taken only when they fit one transformation with panel 1's, and the refusal names the
+# panels they do not fit. Taken, they end the survey: panel 1 is anchored by its marks found (and
+# answered its transformation), or anew when none were reported.
+@pytest.mark.parametrize("found, sought, verdict, then", [
+    ("marks found", "aimed", "", ("assemble", None)),
+    ("nothing reported", "where taught", "", ("affine-panel", 1)),
+    ("too few", "refused", None, None),
+    ("not a point", "refused", None, None),
+    ("not points", "refused", None, None),
+    ("a half turn", "where taught", "panel 2 does not fit panels 1: scale", ("affine-panel", 2)),
+    ("a far shift", "where taught", "panel 2 does not fit panels 1: scale", ("affine-panel", 2)),
+    ("a look-alike across the line", "aimed", "panel 2 does not fit panels 1: scale", ("affine-panel", 2)),
+    ("a mark 0.6 mm across the line", "aimed", "panel 2 does not fit panels 1: a mark lies", ("affine-panel", 2)),
 ], ids=lambda v: v if isinstance(v, str) else None)
-def test_later_panels_are_sought_where_the_board_lies(mods, job, found, sought, verdict):
+def test_later_panels_are_sought_where_the_board_lies(mods, job, found, sought, verdict, then):
     call(mods, "sync", "demo.pcb")
     first = _anchor(mods, _FOUND_ON_PANEL_1[found])
     assert first["id"] == 1 and "aims" not in first and first["pts"] == _P1
@@ -445,11 +462,17 @@ def test_later_panels_are_sought_where_the_board_lies(mods, job, found, sought, 
     if sought == "aimed":
         wanted = [_board(p) for p in second["pts"]]
         assert ("aims" in second) and (_near(second["aims"], wanted) or found != "marks found")
+        assert second["aimsFrom"] == [1]
     else:
-        assert "aims" not in second
-    assert verdict in second["verdict"] and ("panel 2" in second["verdict"]) == bool(verdict)
-    # A panel refused is not anchored: it is sought again.
-    assert (_anchor(mods)["id"] == 2) == bool(verdict)
+        assert "aims" not in second and "aimsFrom" not in second
+    if verdict:
+        assert second["verdict"].startswith(verdict)
+    else:
+        assert _taken(second["verdict"]) and isinstance(second["verdict"], dict) == (found == "marks found")
+    # A panel refused is not anchored: it is sought again, whole, before a part goes down.
+    after = call(mods, "next-action")
+    assert (after["action"], after.get("id")) == then
+    assert after["action"] != "affine-panel" or len(after["pts"]) == 2
 
 
 # The marks found belong to the pass: a run resumed on the half-made board seeks even its first
@@ -489,17 +512,123 @@ def test_marks_found_that_do_not_read_teach_nothing(mods, job):
     assert again["id"] == 1 and "aims" not in again  # panel 1 sought again, where it was taught
 
 
-# A panel anchored again (a resumed run) replaces its marks found before with the new ones, as long as
-# they still fit the rest of the board.
-def test_a_panel_anchored_again_replaces_its_marks(mods, job):
+# The survey's marks anchor each panel. Before a panel's parts, unless none went down since the
+# survey (panel 1 here), its first mark is looked at again where the survey found it, and must lie
+# where the other panels' marks found put it, within the residual a mark may lie off the board's fit
+# (base.AFFINE_RESIDUAL_LIMIT, 0.2 mm): set against the other panels only, not against its own
+# survey. Panel 2's marks found `own` mm above where the board has them (which the survey takes), the
+# mark looked at again `found` mm above: taken, the panel is anchored by its marks of the survey (the
+# answer its transformation); beyond, the board moved since, and the run stops before its parts.
+@pytest.mark.parametrize("own, found, taken", [
+    (0.0, 0.0, True),
+    (0.0, 0.19, True),
+    (0.0, 0.21, False),
+    (0.15, 0.25, False),  # 0.1 from where its survey found it
+    (0.15, -0.1, True),  # 0.25 from where its survey found it
+])
+def test_a_panel_looked_at_again_is_set_against_the_other_panels(mods, job, own, found, taken):
+    taught = [[51.5, 2.0], [80.0, 20.0]]
+    surveyed = [_off(_board(p), 0.0, own) for p in taught]
     call(mods, "sync", "demo.pcb")
-    call(mods, "set-comp-done", "", _place_first(mods)["1"])
-    call(mods, "sync", "demo.pcb")
-    moved = [_off(_board(p), 0.05, 0.0) for p in _P1]
-    again = _anchor(mods, moved)
-    assert again["id"] == 1 and again["verdict"] == ""
+    _anchor(mods)
+    survey = _anchor(mods, surveyed)
+    assert survey["id"] == 2 and isinstance(survey["verdict"], dict)  # panel 1 anchored by the survey
+    assert placed([call(mods, "next-action")]) == [0, 1]
+    for row in (0, 1):
+        call(mods, "set-comp-done", "", row)
+    check = _anchor(mods, [_off(_board(taught[0]), 0.0, found)])
+    assert (check["id"], check["pts"], check["tmp"]) == (2, taught[:1], ["TPL3"])
+    assert _near(check["aims"], surveyed[:1]) and check["aimsFrom"] == [1, 2]
+    if taken:
+        text = mods.base.affine_matrix(taught, surveyed)
+        assert check["verdict"] == {"affine": text, "affineAngle": mods.base.affine_angle(text)}
+        assert placed([call(mods, "next-action")]) == [3, 4]
+    else:
+        assert check["verdict"].startswith("panel 2 does not fit panels 1: its mark 1 lies %.3g mm" % abs(found))
+        again = call(mods, "next-action")  # not anchored: looked at again
+        assert (again["action"], again["id"], len(again["pts"])) == ("affine-panel", 2, 1)
+    # the panel's marks stay those of the survey
     marks = json.loads(sql(job, "SELECT Value FROM RunJob WHERE Name = 'Marks'")[0][0])
-    assert marks["1"] == [t + m for t, m in zip(_P1, moved)] and len(marks["2"]) == 2
+    assert _near([p[2:] for p in marks["2"]], surveyed)
+
+
+# A third panel of the demo job, with its two marks and a component.
+PANEL_3 = ["INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('PanelUnit', 3, 0, 100, 0, '0', 'False'),"
+           " ('PanelFiducial', 3, 1, 101.5, 2, '', ''), ('PanelFiducial', 3, 2, 130, 20, '', '')",
+           "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel, X, Y, Rotation)"
+           " VALUES ('R3', '10K', 'R0402', 'False', '3', 105, 5, 0)"]
+
+
+# The survey takes the panels with a row to place in the pass, two or more of them (or none is
+# needed): a panel with nothing to place is not looked at, whatever left its rows out. Each
+# anchoring as (panel, marks sought); with one panel to place it is anchored once, with all its marks.
+@pytest.mark.parametrize("how, sought", [
+    ("started from R2", [(2, 2)]),
+    ("panel 1's rows skipped", [(2, 2)]),
+    ("panel 1's rows set aside", [(2, 2)]),
+    ("panel 1 skipped", [(2, 2)]),
+    ("panel 1's rows placed", [(2, 2)]),
+    ("a third panel with nothing to place", [(1, 2), (2, 2), (2, 1)]),
+    ("a third panel to place", [(1, 2), (2, 2), (3, 2), (2, 1), (3, 1)]),
+])
+def test_the_survey_takes_the_panels_with_a_row_to_place(mods, job, how, sought):
+    if how.startswith("a third panel"):
+        for statement in PANEL_3:
+            sql(job, statement)
+        sql(job, "UPDATE Component SET Skip = ? WHERE Designator = 'R3'", ("False" if how == "a third panel to place" else "True",))
+    if how == "panel 1's rows skipped":
+        sql(job, "UPDATE Component SET Skip = 'True' WHERE Panel = '1'")
+    elif how == "panel 1 skipped":
+        sql(job, "UPDATE PCB SET Skip = 'True' WHERE Name = 'PanelUnit' AND Value = '1'")
+    call(mods, "sync", "demo.pcb")
+    if how == "started from R2":
+        call(mods, "start-from-comp", "demo.pcb", 3)
+    elif how == "panel 1's rows set aside":
+        for row in (0, 1):
+            call(mods, "skip-comp", "demo.pcb", row)
+    elif how == "panel 1's rows placed":
+        for row in (0, 1):
+            call(mods, "set-comp-done", "", row)
+        call(mods, "sync", "demo.pcb")
+    answers = run_pass(mods)
+    assert [(a["id"], len(a["pts"])) for a in answers if a["action"] == "affine-panel"] == sought
+    assert [3, 4] == [r for r in placed(answers) if r in (3, 4)]
+
+
+# A refusal names every panel the marks disagree with: the panel sought and those it was set against.
+def test_a_refusal_names_the_panels_the_marks_disagree_with(mods, job):
+    for statement in PANEL_3:
+        sql(job, statement)
+    call(mods, "sync", "demo.pcb")
+    _anchor(mods)
+    _anchor(mods)
+    look_alike = [_board([101.5, 2.0]), _off(_board([130.0, 20.0]), 2.0, -2.0)]
+    third = _anchor(mods, look_alike)
+    assert third["id"] == 3 and third["verdict"].startswith("panel 3 does not fit panels 1, 2: ")
+
+
+# A mark taught at no number is never sought at 0: Run is refused naming it (its place in its panel's
+# list, its panel, how many panels) when the run will seek it, and only then; the answer writes
+# nothing. One taught so after Run stops the run before anything moves.
+@pytest.mark.parametrize("column, value", [("X", "abc"), ("Y", ""), ("X", "nan"), ("Y", None), ("X", "1_0")])
+def test_a_mark_taught_at_no_number_refuses_the_run(mods, job, column, value):
+    sql(job, "UPDATE PCB SET %s = ? WHERE Name = 'PanelFiducial' AND Value = '2' AND [Index] = 2" % column, (value,))
+    kept = job.read_bytes()
+    assert call(mods, "unread-marks", "demo.pcb") == [{"panel": 2, "mark": 2, "panels": 2}]
+    assert job.read_bytes() == kept
+    sql(job, "UPDATE Component SET Skip = 'True' WHERE Panel = '2'")  # panel 2 is not looked at
+    assert call(mods, "unread-marks", "demo.pcb") == []
+    sql(job, "UPDATE Component SET Skip = 'False' WHERE Designator != 'Q1'")
+    sql(job, "UPDATE PCB SET Value = 'Pcb' WHERE Name = 'FiducialType'")
+    sql(job, "INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PcbFiducial', 1, 1, 3, 4, ''),"
+             " ('PcbFiducial', 1, 2, ?, 40, '')", (value,))
+    assert call(mods, "unread-marks", "demo.pcb") == [{"panel": 0, "mark": 2, "panels": 2}]
+    sql(job, "UPDATE PCB SET Value = 'NoMark' WHERE Name = 'FiducialType'")
+    assert call(mods, "unread-marks", "demo.pcb") == []
+    sql(job, "UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType'")
+    call(mods, "sync", "demo.pcb")
+    with pytest.raises(ValueError, match="mark 2 of panel 2 is taught at no number"):
+        call(mods, "next-action")
 
 
 def test_junk_calls_fail(mods, job):

@@ -168,14 +168,15 @@ def test_a_job_file_with_or_without_the_run_state_is_imported(mods, job, appdir,
 A, P = "assemble", "affine-panel"
 
 
-# Both panels with marks are anchored before the first part (SURVEY), each again before its parts.
+# Both panels with marks are surveyed before the first part (SURVEY), which anchors the panel placed
+# first; each other panel is looked at again before its parts.
 SURVEY = [(P, 1), (P, 2)]
 
 
 @pytest.mark.parametrize("panels, order", [
-    (["2", None, "1", "1.9", "x"], SURVEY + [(P, 1), (A, 1, None), (A, 4, None), (A, None, 2), (A, 3, None),
+    (["2", None, "1", "1.9", "x"], SURVEY + [(A, 1, None), (A, 4, None), (A, None, 2), (A, 3, None),
                                              (P, 2), (A, 0, None)]),
-    (["2", "10", "1", "2", "1"], SURVEY + [(P, 1), (A, 4, 2), (P, 2), (A, 0, None), (A, 3, None), (A, 1, None)]),
+    (["2", "10", "1", "2", "1"], SURVEY + [(A, 4, 2), (P, 2), (A, 0, None), (A, 3, None), (A, 1, None)]),
     ([" 2", "2abc", "-1", "", "3"], SURVEY + [(A, None, 2), (P, 1), (A, 3, None), (P, 2), (A, 0, None), (P, 1),
                                               (A, 1, None), (A, 4, None)]),
 ], ids=["null-and-text", "apart", "blanks-and-suffixes"])

@@ -10,6 +10,7 @@ DEFAULTS = {
     "work-status": {"currentPanel": 2, "currentComp": 3, "compCount": 5},
     "next-action": {"action": "origin-fix"},  # holds the cycle until the test clears the flag
     "rows-to-place": [],
+    "unread-marks": [],
     "board_changed": "ok",
     "board_outline": [],  # nothing known of the board: nothing bounded
     "board_bounded": True,

@@ -1093,6 +1093,157 @@ private slots:
         QTRY_VERIFY(root->ending->active() || root->standby->active());
     }
 
+    // Where the strategy anchors a panel by marks it found before (the board's survey) it answers the
+    // panel's transformation, which the run takes in place of the search's (a mark looked at again
+    // gives none); an answer that is no transformation stops the run as marks refused do.
+    void anchoredByMarksFoundBefore_data()
+    {
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("affine"); // the board's transformation afterwards; "" refused
+        QTest::addColumn<double>("angle");
+        const QString own = "[[1.0, 0.0, 5.0], [0.0, 1.0, 6.0]]";
+        QTest::newRow("the search's") << "''"
+                                      << "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]" << 0.5;
+        QTest::newRow("the strategy's") << "{'affine': '" + own + "', 'affineAngle': 0.25}" << own << 0.25;
+        QTest::newRow("no transformation") << "{'affineAngle': 0.25}"
+                                           << "" << 0.0;
+        QTest::newRow("no angle") << "{'affine': '" + own + "'}"
+                                  << "" << 0.0;
+        QTest::newRow("an angle of text") << "{'affine': '" + own + "', 'affineAngle': '0.25'}"
+                                          << "" << 0.0;
+        QTest::newRow("an empty map") << "{}"
+                                      << "" << 0.0;
+    }
+
+    void anchoredByMarksFoundBefore()
+    {
+        QFETCH(QString, verdict);
+        QFETCH(QString, affine);
+        QFETCH(double, angle);
+        QVERIFY(toStandby("a.pcb"));
+        QVariantMap out{{"ok", true}, {"pts", QVariantList{QPointF(1, 2)}}};
+        if (verdict == "''")
+            out = {{"ok", true},
+                   {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
+                   {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
+                   {"affineAngle", 0.5}};
+        special()->affineOutSet(out);
+        StrategyDouble::queue("affine-panel-ok", verdict);
+        QVERIFY(runWith(
+            "{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1.1, 2.1]]}"));
+        QTest::qWait(50);
+        assembly()->affineSet("before"); // the previous panel's
+        assembly()->affineAngleSet(0);
+        journal->lines.clear();
+        if (affine.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^work: panel 2 not anchored: "));
+        special()->affineBusySet(false);
+        if (affine.isEmpty()) {
+            QTRY_COMPARE(journal->lines.mid(0, 3),
+                         (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!"}));
+            QCOMPARE(assembly()->affineGet(), QString("before"));
+            QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
+            return;
+        }
+        QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
+        QCOMPARE(assembly()->affineGet(), affine);
+        QCOMPARE(assembly()->affineAngleGet(), angle);
+        QVERIFY(journal->starting("dialog warning").isEmpty());
+    }
+
+    // A mark not found where the marks found before put it names the panel sought and the panels whose
+    // marks put it there: any of them may hold the mark taken wrong.
+    void searchFailureNamesThePanels_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("aimed") << ", 'aims': [[1.1, 2.1]], 'aimsFrom': [1, 3]"
+                               << "the marks found on panels 1, 3 put them";
+        QTest::newRow("where taught") << ""
+                                      << "sought";
+    }
+
+    void searchFailureNamesThePanels()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, where);
+        QVERIFY(toStandby("a.pcb"));
+        special()->affineOutSet({{"ok", false}});
+        QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2]], 'tmp': ['']" + from + "}"));
+        QTest::qWait(50);
+        journal->lines.clear();
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable("work: panel 2 not anchored: its marks were not all found where " + where));
+        special()->affineBusySet(false);
+        QTRY_COMPARE(journal->lines.mid(0, 3),
+                     (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!"}));
+        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy affine-panel-ok"));
+    }
+
+    // Every mark the run will seek is read at Run, before anything moves or is recorded: one taught at
+    // no number refuses the Run, named by its place in its panel's list (with the panel on a job of
+    // several), the first few and how many more, as components are.
+    void marksCheckedAtRun_data()
+    {
+        QTest::addColumn<QString>("unread");
+        QTest::addColumn<QString>("warning"); // empty: the run goes on
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("every mark a number") << "[]"
+                                             << ""
+                                             << "";
+        QTest::newRow("a panel's mark") << "[{'panel': 2, 'mark': 1, 'panels': 2}]"
+                                        << "以下基准点的坐标不是有效数字, 无法运行:\n基准点 1 (拼板 2)"
+                                        << "BadPosition";
+        QTest::newRow("the board's marks")
+            << "[{'panel': 0, 'mark': 1, 'panels': 3}, {'panel': 0, 'mark': 2, 'panels': 3}]"
+            << "以下基准点的坐标不是有效数字, 无法运行:\n基准点 1, 基准点 2"
+            << "BadPosition";
+        QString seven;
+        for (int panel = 1; panel <= 7; ++panel)
+            seven += QString("{'panel': %1, 'mark': 2, 'panels': 7}, ").arg(panel);
+        QTest::newRow("seven: five named")
+            << "[" + seven + "]"
+            << "以下基准点的坐标不是有效数字, 无法运行:\n基准点 2 (拼板 1), 基准点 2 (拼板 2), "
+               "基准点 2 (拼板 3), 基准点 2 (拼板 4), 基准点 2 (拼板 5), 另有 2 个"
+            << "BadPosition";
+        QTest::newRow("not read") << "'raise'"
+                                  << "无法核对任务文件中的电路板, 请检查任务文件!"
+                                  << "BoardUnread";
+    }
+
+    void marksCheckedAtRun()
+    {
+        QFETCH(QString, unread);
+        QFETCH(QString, warning);
+        QFETCH(QString, reason);
+        QVERIFY(toStandby("a.pcb"));
+        StrategyDouble::queue("unread-marks", unread);
+        journal->lines.clear();
+        if (!reason.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^work: Run refused: "));
+        work()->workStateSet(QStringLiteral("active"));
+        if (warning.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
+            QVERIFY(StrategyDouble::lines().contains("work_strategy unread-marks a.pcb"));
+            QVERIFY(journal->starting("dialog warning").isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);
+        const QStringList warned = journal->starting("dialog warning ");
+        QCOMPARE(warned.size(), 1);
+        // a failed call's text follows the heading
+        QVERIFY2(reason == "BoardUnread" ? warned.first().startsWith("dialog warning " + warning + "\n")
+                                         : warned.first() == "dialog warning " + warning,
+                 qPrintable(warned.first()));
+        QVERIFY(
+            StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort " + reason + "  "));
+        QVERIFY(!journal->lines.contains("srv InitHead"));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy sync a.pcb"));
+    }
+
     void resultLogging_data()
     {
         QTest::addColumn<QString>("state");

@@ -930,8 +930,9 @@ private slots:
     }
 
     // Each panel's marks sought where the marks found before put the board, every panel's before the
-    // first part goes down (panel 1's again then, right before its parts). On a board lying 1.1
-    // degrees and 0.6 mm off its taught pose, panel 6's lower mark lies 3.2 mm from where it was
+    // first part goes down (which anchors panel 1), each later panel's first mark again right before
+    // its parts, where the survey found it. On a board lying 1.1 degrees and 0.6 mm off its taught
+    // pose, panel 6's lower mark lies 3.2 mm from where it was
     // taught and 4.1 mm from panel 3's upper mark, so sought there it is told from neither. With the
     // upper row shifted 18 mm to the right and the board turned 4 degrees the other way, panel 6's
     // marks lie 10.8 mm or more off where they were taught, beyond the picture's edge. The first
@@ -1005,9 +1006,10 @@ private slots:
         for (int panel = 2; panel <= 6; ++panel)
             QVERIFY2(missed[panel] < 0.05, qPrintable(QString("panel %1 missed by %2 mm").arg(panel).arg(missed[panel])));
         QVERIFY(!run->dialogs.contains("warning 锚定拼板失败!"));
-        // every panel anchored before the first part went down; each again before its own parts
-        QCOMPARE(anchoredFirst, 7);
-        QCOMPARE(run->dialogs.count("block 锚定..."), 12);
+        // every panel's marks found before the first part went down; each later panel looked at again
+        // before its own parts
+        QCOMPARE(anchoredFirst, 6);
+        QCOMPARE(run->dialogs.count("block 锚定..."), 11);
     }
 
     // A board is one rigid body: a panel whose marks found do not fit it stops the run before a part of
@@ -1068,8 +1070,10 @@ private slots:
         QVERIFY(run->inStandby(60000));
         QCOMPARE(onBoard(), size_t(0));
         QVERIFY(run->dialogs.filter("result").isEmpty());
-        // the panel and how far its mark lay from where the board's marks put it
-        QVERIFY2(log.has("work: panel 2 not anchored"), qPrintable(log.all()));
+        // the panel, the panels whose marks put it there, and how far its mark lay from there
+        QVERIFY2(log.has("work: panel 2 not anchored: its marks were not all found where the marks found on "
+                         "panels 1 put them"),
+                 qPrintable(log.all()));
         const QRegularExpression distance("mark (\\d) found (\\d+\\.\\d+) mm from where the marks found before put it");
         const QRegularExpressionMatch found = distance.match(log.all());
         QVERIFY2(found.hasMatch() && found.captured(2).toDouble() > 2 && found.captured(2).toDouble() < 7,
@@ -1208,6 +1212,127 @@ private slots:
         QCOMPARE(placedOnPads(), all);
     }
 
+    // The survey takes the panels with a row to place: a panel with nothing to place is not looked at,
+    // so a mark of it covered (or damaged) stops nothing. Started from panel 2's first component, or
+    // with panel 2's rows all skipped, the one panel left is anchored once and placed whole.
+    void surveyTakesThePanelsToPlace_data()
+    {
+        QTest::addColumn<int>("covered"); // the panel whose first mark is covered
+        QTest::newRow("started from panel 2, panel 1's mark covered") << 1;
+        QTest::newRow("panel 2's rows skipped, its mark covered") << 2;
+    }
+
+    void surveyTakesThePanelsToPlace()
+    {
+        QFETCH(int, covered);
+        PanelBoard job(PanelBoard::pair(), {0.9, {0.3, -0.2}, {215, 117.5}});
+        const int placing = 3 - covered;
+        for (Row& r : job.rows)
+            if (covered == 2 && QByteArray(r.panel) == "2")
+                r.skip = "True";
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads + 4, pitch));
+        QVERIFY(run->makeJob("pair.pcb", job.rows, job.marks, job.pose));
+        std::vector<sim::CameraWorld::Mark> drawn;
+        for (size_t panel = 0; panel < job.marks.size(); ++panel)
+            for (int i = 0; i < job.marks[panel].size(); ++i)
+                if (int(panel) + 1 != covered || i != 0)
+                    drawn.push_back(
+                        {job.pose(job.marks[panel][i]).x(), job.pose(job.marks[panel][i]).y(), 1.0});
+        rig->setFiducials(drawn);
+        enterWork("pair.pcb");
+        if (covered == 1) // the page's 定位 on panel 2's first component
+            RunPy::callFunc("database.work_strategy", {"start-from-comp", "pair.pcb", PanelBoard::Pads});
+        run->pressRun();
+        const bool ended = waitUntil(
+            [this]() {
+                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
+            },
+            120000);
+        QVERIFY2(ended && run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        QCOMPARE(run->dialogs.count("block 锚定..."), 1);
+        const auto placed = placedOnPads(job.rows, job.pose);
+        for (const Row& r : job.rows)
+            QCOMPARE(placed.count(r.designator) ? placed.at(r.designator) : 0,
+                     QByteArray(r.panel).toInt() == placing ? 1 : 0);
+        QCOMPARE(onBoard(), size_t(PanelBoard::Pads));
+    }
+
+    // The survey's marks anchor each panel; a board moved after the survey still stops before a part
+    // of the next panel goes down, at the look at that panel's mark: moved more than a mark may lie off
+    // the board's fit (0.2 mm), the strategy refuses the mark found; farther than the search takes a
+    // mark from its aim (0.5 mm), the search finds none. The board is moved as panel 1's last part is
+    // reported placed; at real machine timing as well.
+    void boardMovedAfterTheSurvey_data()
+    {
+        QTest::addColumn<double>("moved"); // mm, along X
+        QTest::addColumn<double>("timeScale");
+        QTest::addColumn<QString>("told"); // what the log says of it
+        const QString refused = "panel 2 does not fit panels 1: its mark 1 lies 0.";
+        const QString notFound = "work: panel 2 not anchored: its marks were not all found where the marks "
+                                 "found on panels 1, 2 put them";
+        QTest::newRow("0.35 mm") << 0.35 << 0.0 << refused;
+        QTest::newRow("1 mm") << 1.0 << 0.0 << notFound;
+        QTest::newRow("0.35 mm at time scale 1") << 0.35 << 1.0 << refused;
+    }
+
+    void boardMovedAfterTheSurvey()
+    {
+        QFETCH(double, moved);
+        QFETCH(double, timeScale);
+        QFETCH(QString, told);
+        PanelBoard job(PanelBoard::pair(), {0.9, {0.3, -0.2}, {215, 117.5}});
+        // at real timing panel 1 has four parts to place, the rest skipped
+        const int first = timeScale > 0 ? 4 : PanelBoard::Pads;
+        for (size_t i = first; i < PanelBoard::Pads; ++i)
+            job.rows[i].skip = "True";
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads + 4, pitch));
+        QVERIFY(run->makeJob("moved.pcb", job.rows, job.marks, job.pose));
+        servicetest::BoardPose after = job.pose;
+        after.shift += QPointF(moved, 0);
+        int placed = 0;
+        const auto move = [&](const QVariantMap& result) {
+            if (result.value("state").toString() != "CompOK" || ++placed != first)
+                return;
+            std::vector<sim::CameraWorld::Mark> drawn;
+            for (const QList<QPointF>& marks : job.marks)
+                for (const QPointF& m : marks)
+                    drawn.push_back({after(m).x(), after(m).y(), 1.0});
+            rig->setFiducials(drawn);
+        };
+        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
+        const QList<QMetaObject::Connection> moving{connect(a, &AssembleEvent::result1Changed, this, move),
+                                                    connect(a, &AssembleEvent::result2Changed, this, move)};
+        const auto unhook = qScopeGuard([&]() {
+            for (const auto& c : moving)
+                disconnect(c);
+            rig->services.core().setTimeScale(0.0);
+        });
+        enterWork("moved.pcb");
+        testkit::LogCapture log;
+        rig->services.core().setTimeScale(timeScale);
+        run->pressRun();
+        const bool ended = waitUntil(
+            [this]() {
+                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
+            },
+            180000);
+        QVERIFY2(ended && run->dialogs.contains("warning 锚定拼板失败!"), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        // panel 1's parts where the board lay, none of panel 2's
+        const auto onPads = placedOnPads(job.rows, job.pose);
+        for (int i = 0; i < first; ++i)
+            QVERIFY2(onPads.count(job.rows[i].designator) && onPads.at(job.rows[i].designator) == 1,
+                     job.rows[i].designator);
+        QCOMPARE(onBoard(), size_t(first));
+        QCOMPARE(run->dialogs.count("block 锚定..."), 3);
+        QVERIFY2(log.has(told), qPrintable(log.all()));
+    }
+
     // Run A, then B, then A: each time the job on screen is the one placed.
     void runAThenBThenA()
     {
@@ -1245,9 +1370,10 @@ private slots:
         prepareJob();
         enterWork();
         run->pressRun();
-        // panel 2 anchored before its parts (both panels were, then each again before its parts): panel 1
-        // is placed and no part is held
-        QVERIFY2(waitUntil([this]() { return run->dialogs.count("block 锚定...") == 4; }, 120000), qPrintable(run->shown()));
+        // panel 2 looked at again before its parts (both panels' marks were found before the first
+        // part): panel 1 is placed and no part is held
+        QVERIFY2(waitUntil([this]() { return run->dialogs.count("block 锚定...") == 3; }, 120000),
+                 qPrintable(run->shown()));
         run->logKey("Abort");
         work()->workStateSet("init");  // the work page's abort button
         QVERIFY(run->inStandby(60000));
