@@ -1711,15 +1711,29 @@ class _Strategy:
                     % (key, ", ".join(_in_order(others)), off, base.AFFINE_RESIDUAL_LIMIT))
         return ""
 
-    def _transformation(self, key):
-        """The panel's transformation from the survey's marks, as the affine search answers it: its
-        own marks' fit, or with one mark the fit of every mark found; None when none were reported."""
+    def _moved(self, key, found):
+        """How far the mark of the panel `key` looked at again lies from where the survey found it:
+        what the board moved since, within the residual the look was taken by; no move when the
+        survey did not find that mark."""
+        own, points = self._pairs().get(key) or [], self._points(found)
+        if not own or not points:
+            return 0.0, 0.0
+        taught = self._taught(self._marks("Panel", int(key)), key)[0]
+        if own[0][:2] != taught:
+            return 0.0, 0.0
+        return points[0][0] - own[0][2], points[0][1] - own[0][3]
+
+    def _transformation(self, key, moved=(0.0, 0.0)):
+        """The panel's transformation from the survey's marks, each moved by `moved`, as the affine
+        search answers it: its own marks' fit, or with one mark the fit of every mark found; None
+        when none were reported."""
         by_panel = self._pairs()
         pairs = by_panel.get(key) or []
         if len(pairs) == 1:
             pairs = [p for panel in by_panel.values() for p in panel]
         try:
-            text = base.affine_matrix([p[:2] for p in pairs], [p[2:] for p in pairs])
+            text = base.affine_matrix([p[:2] for p in pairs],
+                                      [[p[2] + moved[0], p[3] + moved[1]] for p in pairs])
         except ValueError:  # too few marks reported
             return None
         return {"affine": text, "affineAngle": base.affine_angle(text)}
@@ -1821,16 +1835,18 @@ class _Strategy:
             run.put("OriginFixed", awaiting.split(":", 1)[1])
         elif what == "affine" and awaiting.startswith(("affine:", "survey:", "check:")):
             why, key = awaiting.split(":", 1)
-            # Anchored by the survey's marks, not by the one looked at again.
-            transformation = self._transformation(key) if why == "check" else None
-            refused = self._looked_again(key, found, transformation) if why == "check" else self._record_found(key, found)
+            if why == "check":
+                refused = self._looked_again(key, found, self._transformation(key))
+            else:
+                refused = self._record_found(key, found)
             if refused:
                 base.log("work_strategy: panel %s not anchored: %s" % (key, refused))
                 return refused
             if why == "survey":
                 return self._anchor_first()
             run.put("Anchored", key)
-            return transformation
+            # Anchored by the survey's marks, moved as the mark looked at again moved since.
+            return self._transformation(key, self._moved(key, found)) if why == "check" else None
         return None
 
     def comp_done(self, row):

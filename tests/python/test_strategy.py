@@ -517,8 +517,9 @@ def test_marks_found_that_do_not_read_teach_nothing(mods, job):
 # where the other panels' marks found put it, within the residual a mark may lie off the board's fit
 # (base.AFFINE_RESIDUAL_LIMIT, 0.2 mm): set against the other panels only, not against its own
 # survey. Panel 2's marks found `own` mm above where the board has them (which the survey takes), the
-# mark looked at again `found` mm above: taken, the panel is anchored by its marks of the survey (the
-# answer its transformation); beyond, the board moved since, and the run stops before its parts.
+# mark looked at again `found` mm above: taken, the panel is anchored by its marks of the survey moved
+# as that mark moved since (the answer its transformation); beyond, the board moved since, and the run
+# stops before its parts.
 @pytest.mark.parametrize("own, found, taken", [
     (0.0, 0.0, True),
     (0.0, 0.19, True),
@@ -540,7 +541,7 @@ def test_a_panel_looked_at_again_is_set_against_the_other_panels(mods, job, own,
     assert (check["id"], check["pts"], check["tmp"]) == (2, taught[:1], ["TPL3"])
     assert _near(check["aims"], surveyed[:1]) and check["aimsFrom"] == [1, 2]
     if taken:
-        text = mods.base.affine_matrix(taught, surveyed)
+        text = mods.base.affine_matrix(taught, [_off(p, 0.0, found - own) for p in surveyed])
         assert check["verdict"] == {"affine": text, "affineAngle": mods.base.affine_angle(text)}
         assert placed([call(mods, "next-action")]) == [3, 4]
     else:

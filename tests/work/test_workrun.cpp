@@ -1263,16 +1263,18 @@ private slots:
     // The survey's marks anchor each panel; a board moved after the survey still stops before a part
     // of the next panel goes down, at the look at that panel's mark: moved more than a mark may lie off
     // the board's fit (0.2 mm), the strategy refuses the mark found; farther than the search takes a
-    // mark from its aim (0.5 mm), the search finds none. The board is moved as panel 1's last part is
-    // reported placed; at real machine timing as well.
+    // mark from its aim (0.5 mm), the search finds none. Moved less, the next panel's parts follow the
+    // mark looked at again and land where the board lies now. The board is moved as panel 1's last
+    // part is reported placed; at real machine timing as well.
     void boardMovedAfterTheSurvey_data()
     {
         QTest::addColumn<double>("moved"); // mm, along X
         QTest::addColumn<double>("timeScale");
-        QTest::addColumn<QString>("told"); // what the log says of it
+        QTest::addColumn<QString>("told"); // what the log says of it; empty: the board is placed
         const QString refused = "panel 2 does not fit panels 1: its mark 1 lies 0.";
         const QString notFound = "work: panel 2 not anchored: its marks were not all found where the marks "
                                  "found on panels 1, 2 put them";
+        QTest::newRow("0.15 mm") << 0.15 << 0.0 << QString();
         QTest::newRow("0.35 mm") << 0.35 << 0.0 << refused;
         QTest::newRow("1 mm") << 1.0 << 0.0 << notFound;
         QTest::newRow("0.35 mm at time scale 1") << 0.35 << 1.0 << refused;
@@ -1321,15 +1323,25 @@ private slots:
                 return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
             },
             180000);
-        QVERIFY2(ended && run->dialogs.contains("warning 锚定拼板失败!"), qPrintable(run->shown()));
-        QVERIFY(run->inStandby(60000));
-        // panel 1's parts where the board lay, none of panel 2's
+        // panel 1's parts where the board lay
         const auto onPads = placedOnPads(job.rows, job.pose);
         for (int i = 0; i < first; ++i)
             QVERIFY2(onPads.count(job.rows[i].designator) && onPads.at(job.rows[i].designator) == 1,
                      job.rows[i].designator);
-        QCOMPARE(onBoard(), size_t(first));
         QCOMPARE(run->dialogs.count("block 锚定..."), 3);
+        if (told.isEmpty()) { // panel 2's where it lies now
+            QVERIFY2(ended && run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
+            QVERIFY(run->inStandby(60000));
+            const auto onMoved = placedOnPads(job.rows, after);
+            for (size_t i = PanelBoard::Pads; i < job.rows.size(); ++i)
+                QVERIFY2(onMoved.count(job.rows[i].designator) && onMoved.at(job.rows[i].designator) == 1,
+                         job.rows[i].designator);
+            QCOMPARE(onBoard(), size_t(first + PanelBoard::Pads));
+            return;
+        }
+        QVERIFY2(ended && run->dialogs.contains("warning 锚定拼板失败!"), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        QCOMPARE(onBoard(), size_t(first));
         QVERIFY2(log.has(told), qPrintable(log.all()));
     }
 
