@@ -56,6 +56,12 @@ def compilers(tmp_path):
     return [int(p) for p in record.read_text().split()] if record.exists() else []
 
 
+def suites(tmp_path):
+    """The process ids of the stand-in suites started so far."""
+    record = tmp_path / "record" / "suites"
+    return [int(p) for p in record.read_text().split()] if record.exists() else []
+
+
 def assert_load_ended(tmp_path, out):
     """Every load process, every compiler of the build and the build's scratch directory are gone (a
     process the script ended may take a moment to go on a busy machine)."""
@@ -105,19 +111,26 @@ def test_reports_each_run_and_ends_its_load(tmp_path, body, code, expected):
 
 
 # Out of time, the limit is a margin over the stand-in build's start, so that its compiler runs when
-# the limit ends the load; interrupted, the script is stopped once the compiler runs.
+# the limit ends the load; interrupted, the script is stopped once the compiler and the suite run.
 @pytest.mark.parametrize("how", ["interrupted", "out of time"])
 def test_load_ends_when_the_run_is_cut_short(tmp_path, how):
-    env = ctest_tree(tmp_path, "sleep 30")
-    limit = "10" if how == "out of time" else str(BOUND)
+    # The stand-in suite outlasts the wait for its end unless the script ends it.
+    env = ctest_tree(tmp_path, f'echo $$ >> "$RECORD/suites"; sleep {2 * BOUND}')
+    limit = "10" if how == "out of time" else str(10 * BOUND)
     proc = subprocess.Popen([str(SCRIPT), "--ctest", "-n", "1", "-l", "2", "-b", "2", "-t", limit], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     first = proc.stdout.readline() + proc.stdout.readline()
     if how == "interrupted":
         deadline = time.monotonic() + BOUND
-        while not compilers(tmp_path) and time.monotonic() < deadline:
+        while not (compilers(tmp_path) and suites(tmp_path)) and time.monotonic() < deadline:
             time.sleep(0.05)
         proc.send_signal(signal.SIGTERM)
     out, _ = proc.communicate(timeout=2 * BOUND)
     assert proc.returncode != 0
     assert_load_ended(tmp_path, first + out)
+    # The suite goes with it, its tests too.
+    started = suites(tmp_path)
+    deadline = time.monotonic() + BOUND
+    while any(alive(p) for p in started) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert started and not any(alive(p) for p in started)
