@@ -435,14 +435,18 @@ _GENERATE_AGAIN = "请重新生成坐标!"
 _EARLIER_SKIP = 5
 
 
-def _board_stamp(db):
+def _stamp_rows(db):
     rows = db.execute("SELECT [Name], [Value], [X], [Y], [Type], [Index] FROM [PCB] WHERE [Name] IN (%s)"
                       " ORDER BY [Name], [Value], rowid" % ", ".join("?" * len(_BOARD_ROWS)), _BOARD_ROWS)
-    return json.dumps([["" if v is None else str(v) for v in r] for r in rows], ensure_ascii=False)
+    return [["" if v is None else str(v) for v in r] for r in rows]
+
+
+def _board_stamp(db):
+    return json.dumps(_stamp_rows(db), ensure_ascii=False)
 
 
 def _stamped(text):
-    """The rows of a kept stamp as _board_stamp writes them; None for a text that is no stamp."""
+    """The rows of a kept stamp as _stamp_rows reads them; None for a text that is no stamp."""
     try:
         rows = json.loads(text)
     except (TypeError, ValueError):
@@ -552,7 +556,7 @@ def _board_changed(db):
         return False
     row = db.execute("SELECT [Value] FROM [PCB] WHERE [Name] = ?", (GENERATED_ROW,)).fetchone()
     # A job generated before the stamp was kept cannot be compared: it runs as before.
-    return row is not None and _stamped(row["Value"]) != json.loads(_board_stamp(db))
+    return row is not None and _stamped(row["Value"]) != _stamp_rows(db)
 
 
 def _panels_without_components(db):
