@@ -3566,6 +3566,13 @@
     </message>
 </context>
 <context>
+    <name>SecurityLocate</name>
+    <message>
+        <source>%1/%2 的偏移不是有效数字, 无法移动!</source>
+        <translation>The offset to %1/%2 is not a valid number, cannot move!</translation>
+    </message>
+</context>
+<context>
     <name>SensorInfo</name>
     <message>
         <source>range_θ</source>

@@ -97,12 +97,16 @@ bool trayCell(const QString& stack, const QString& mode, int chl, QPointF* cell,
     return false;
 }
 
+QString refusal(const QString& fault)
+{
+    return QCoreApplication::translate("Stack", "料站无效: %1").arg(fault);
+}
+
 void refuse(const char* who, const QString& fault)
 {
     qCWarning(lcCombo).noquote() << QStringLiteral("%1: refused: %2").arg(QLatin1String(who), fault);
     DialogEvent::DialogEventSolo->qmlMsg(
-        {{QStringLiteral("dialog"), QStringLiteral("tips")},
-         {QStringLiteral("content"), QCoreApplication::translate("Stack", "料站无效: %1").arg(fault)}});
+        {{QStringLiteral("dialog"), QStringLiteral("tips")}, {QStringLiteral("content"), refusal(fault)}});
 }
 
 }

@@ -40,6 +40,9 @@ QString table(Kind kind);
 // answer is not a list whose first two elements are numbers.
 bool trayCell(const QString& stack, const QString& mode, int chl, QPointF* cell, QString* fault);
 
+// What the operator is shown when a stack refused for `fault` moves nothing.
+QString refusal(const QString& fault);
+
 // Logs why `who` refuses to act and shows it to the operator as a tips dialog.
 void refuse(const char* who, const QString& fault);
 

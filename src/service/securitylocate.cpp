@@ -1,10 +1,12 @@
 #include "securitylocate.h"
 
 #include "eventobjects.h"
+#include "logcategories.h"
 #include "locate.h"
 #include "protection.h"
 #include "stackname.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -33,54 +35,56 @@ int speedOf(const QVariantMap& msg, int fallback)
 SecurityLocate::SecurityLocate(QState* parent)
     : SecurityRequest(parent, QStringLiteral("SecurityLocate"), QStringLiteral("Locate"), SrvMatch::Equals),
       loop(new Action(this, QStringLiteral("srv:Locate"))),
-      safe(new HeadProtection(loop)),
       set(new Action(loop, QString())),
+      safe(new HeadProtection(loop)),
+      fresh(new Action(loop, QString())),
       lct(new Locate(loop)),
       chk(new Action(loop, QString()))
 {
     auto* done = new End(loop);
-    *loop << *safe ^ *set ^ *lct ^ *chk ^ *done;
-    set->next(chk, set, &Action::abort);
+    *loop << *set ^ *safe ^ *fresh ^ *lct ^ *chk ^ *done;
+    set->next(done, set, &Action::abort);
+    fresh->next(set, fresh, &Action::loop);
     chk->next(set, chk, &Action::loop);
     serve(loop);
 
-    // "cancel" and "valve" are truth values as QVariant reads them ("0", "false", "" are false).
-    safe->startWith([this]() {
-        safe->behavior.cancel = msgBak.value(QStringLiteral("cancel")).toBool();
-        const QString valve = QStringLiteral("valve");
-        safe->in.valve = msgBak.contains(valve) ? msgBak.value(valve).toBool() : true;
-    });
+    // A refused request moves nothing, not even the heads.
     set->bind([this]() {
         update = false;
         LocateIn in;
-        QString fault;
-        if (!aim(msgBak, DatabaseEvent::dbEventSolo->movingSpeedGet(), &in, &fault)) {
-            Stack::refuse("SecurityLocate", fault);
+        Refusal refusal;
+        if (!aim(msgBak, DatabaseEvent::dbEventSolo->movingSpeedGet(), &in, &refusal)) {
+            qCWarning(lcService).noquote() << QStringLiteral("SecurityLocate: refused: %1").arg(refusal.log);
+            DialogEvent::DialogEventSolo->qmlMsg(
+                {{QStringLiteral("dialog"), QStringLiteral("tips")}, {QStringLiteral("content"), refusal.tips}});
             emit set->abort();
             return;
         }
         lct->in = in;
+        // "cancel" and "valve" are truth values as QVariant reads them ("0", "false", "" are false).
+        const QString valve = QStringLiteral("valve");
+        guard.cancel = msgBak.value(QStringLiteral("cancel")).toBool();
+        guard.valve = msgBak.contains(valve) ? msgBak.value(valve).toBool() : true;
         emit set->end();
     });
-    chk->bind([this]() {
-        if (update)
-            emit chk->loop();
-        else
-            emit chk->end();
+    safe->startWith([this]() {
+        safe->behavior.cancel = guard.cancel;
+        safe->in.valve = guard.valve;
     });
+    for (Action* newer : {fresh, chk}) {
+        newer->bind([this, newer]() {
+            if (update)
+                emit newer->loop();
+            else
+                emit newer->end();
+        });
+    }
 }
 
 void SecurityLocate::keep(const QVariantMap& msg)
 {
     msgBak = msg;
     update = true;
-}
-
-QPointF SecurityLocate::offsetOf(const QVariant& value)
-{
-    QPointF offset(0, 0);
-    pointOf(value, &offset);
-    return offset;
 }
 
 int SecurityLocate::trayCellNumber(const QString& head)
@@ -92,7 +96,7 @@ int SecurityLocate::trayCellNumber(const QString& head)
     return ok && n > 0 ? n : 1;
 }
 
-bool SecurityLocate::aim(const QVariantMap& msg, int movingSpeed, LocateIn* in, QString* fault)
+bool SecurityLocate::aim(const QVariantMap& msg, int movingSpeed, LocateIn* in, Refusal* refusal)
 {
     *in = LocateIn();
     in->head = text(msg, "head", in->head);
@@ -100,7 +104,17 @@ bool SecurityLocate::aim(const QVariantMap& msg, int movingSpeed, LocateIn* in, 
     in->name = text(msg, "name", in->name);
     in->tagX = text(msg, "tagX", in->tagX);
     in->tagY = text(msg, "tagY", in->tagY);
-    in->offset = offsetOf(msg.value(QStringLiteral("offset")));
+    // Absent, the point itself; given, it must be one: a page that read an empty field would
+    // otherwise send the gantry to the bare table point, somewhere the operator did not ask.
+    const QString offsetKey = QStringLiteral("offset");
+    if (msg.contains(offsetKey) && !pointOf(msg.value(offsetKey), &in->offset)) {
+        QString given;
+        QDebug(&given) << msg.value(offsetKey);
+        refusal->log = QStringLiteral("the offset of the move to %1/%2 is no pair of numbers: %3")
+                           .arg(in->table, in->name, given.trimmed());
+        refusal->tips = tr("%1/%2 的偏移不是有效数字, 无法移动!").arg(in->table, in->name);
+        return false;
+    }
     in->accuracy = text(msg, "accuracy", in->accuracy);
     in->speed = speedOf(msg, movingSpeed);
 
@@ -115,8 +129,10 @@ bool SecurityLocate::aim(const QVariantMap& msg, int movingSpeed, LocateIn* in, 
         return true;
     case Stack::Kind::Tray: {
         QPointF cell;
-        if (!Stack::trayCell(stack, QStringLiteral("Current"), trayCellNumber(in->head), &cell, fault))
+        if (!Stack::trayCell(stack, QStringLiteral("Current"), trayCellNumber(in->head), &cell, &refusal->log)) {
+            refusal->tips = Stack::refusal(refusal->log);
             return false;
+        }
         in->table = QStringLiteral("Platform");
         in->name = QStringLiteral("Origin");
         in->offset += cell;

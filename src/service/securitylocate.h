@@ -1,8 +1,10 @@
 #pragma once
 // Moves the gantry to a named point on request: {"srv": "Locate", ...} with a settings row, a stack
 // (table and row by its kind, a tray's current cell) and an offset. Requests are not lost while the
-// gantry moves: the newest one is stored and carried out right after the current move, without a
-// new protection; requests that came in between are never carried out.
+// gantry moves: the newest one is stored and carried out right after the current move; requests that
+// came in between are never carried out. Every move, a chained one too, is preceded by the head
+// protection as its own request asks: a nozzle lowered by hand while the gantry moved must not travel
+// down with it to the next point (with every nozzle up the protection moves nothing).
 
 #include "securitysrv.h"
 
@@ -20,20 +22,34 @@ public:
     QVariantMap msgBak;   // the last request received, run or not
     bool update = false;  // a request came after the current move was set up
 
-    // The move a request asks for, on the keys' defaults; false with a reason when it cannot be
-    // made (a tray whose current cell is not known). `movingSpeed` stands in for a missing "speed".
-    static bool aim(const QVariantMap& msg, int movingSpeed, LocateIn* in, QString* fault);
+    // Why a request moves nothing: the log's words and the tips the operator is shown.
+    struct Refusal
+    {
+        QString log;
+        QString tips;
+    };
+    // The move a request asks for, on the keys' defaults; false with the refusal when it cannot be
+    // made (an offset given that is no pair of numbers, a tray whose current cell is not known).
+    // `movingSpeed` stands in for a missing "speed".
+    static bool aim(const QVariantMap& msg, int movingSpeed, LocateIn* in, Refusal* refusal);
     // The cell number a tray is asked for: the integer after "Head" in the tool name, else 1.
     static int trayCellNumber(const QString& head);
-    // The request's offset in millimetres; one that is not two finite numbers counts as (0, 0).
-    static QPointF offsetOf(const QVariant& value);
 
     Action* const loop;
+    Action* const set;       // reads the newest request: the move and its protection
     HeadProtection* const safe;
-    Action* const set;
+    Action* const fresh;     // a newer request during the protection: set up again
     Locate* const lct;
-    Action* const chk;
+    Action* const chk;       // a newer request during the move: set up again
 
 protected:
     void keep(const QVariantMap& msg) override;
+
+private:
+    // The protection the request being set up asks for.
+    struct Guard
+    {
+        bool cancel = false;
+        bool valve = true;
+    } guard;
 };

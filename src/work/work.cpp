@@ -157,7 +157,12 @@ Work::Work(QState* parent)
         work()->workStateSet(QStringLiteral("init"));
         SecurityEvent::SecurityEventSolo->airPumSet(false);
         AssembleEvent::AssembleEventSolo->busySet(false);
-        SpecialEvent::SpecialEventSolo->affineBusySet(false);
+        SpecialEvent* special = SpecialEvent::SpecialEventSolo;
+        special->affineBusySet(false);
+        // Where the run asked a search that never started to look: no later search (the editor's
+        // panel check, the bank calibration) may take them as its own.
+        special->affineAimsSet({});
+        special->affineFollowSet(false);
     });
     waitSafe->syncRequestWith([this]() {
         const SpecialEvent* sp = SpecialEvent::SpecialEventSolo;

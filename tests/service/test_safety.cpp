@@ -6,9 +6,12 @@
 
 #include "headinit.h"
 #include "locate.h"
+#include "nozzleactions.h"
 #include "protection.h"
 #include "securityinit.h"
 #include "securitylocate.h"
+
+#include "logcapture.h"
 
 #include <QSignalSpy>
 
@@ -138,6 +141,8 @@ private slots:
     void locateRefused();
     void requestsDuringAMoveRunOnce();
     void requestDuringTheProtectionIsTheFirstMove();
+    void chainedMoveIsProtected_data();
+    void chainedMoveIsProtected();
     void locateProtection_data();
     void locateProtection();
 
@@ -439,10 +444,8 @@ void TestSafety::locateKeys_data()
                             << 80 << high;
     QTest::newRow("offset as a map") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantMap{{"x", 1.5}, {"y", "-2.25"}}}}
                                      << QPointF(5150, 37750) << 80 << high;
-    QTest::newRow("offset x no number") << QVariantMap{{"srv", "Locate"}, {"offset", QPointF(qQNaN(), 3)}}
-                                        << QPointF(5000, 40000) << 80 << high;
-    QTest::newRow("offset x empty text") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantMap{{"x", ""}, {"y", 3}}}}
-                                         << QPointF(5000, 40000) << 80 << high;
+    QTest::newRow("offset as a list of texts") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantList{"1.5", " -2.25 "}}}
+                                               << QPointF(5150, 37750) << 80 << high;
     QTest::newRow("speed cut toward zero") << QVariantMap{{"srv", "Locate"}, {"speed", 35.9}} << QPointF(5000, 40000)
                                            << 35 << high;
     QTest::newRow("speed as text") << QVariantMap{{"srv", "Locate"}, {"speed", "60"}} << QPointF(5000, 40000) << 60 << high;
@@ -524,19 +527,38 @@ void TestSafety::locateStacks()
     QCOMPARE(calls, trayCall.isEmpty() ? QVariantList() : QVariantList{trayCall});
 }
 
-// No move where the target cannot be read: the operator is told, and the service is free again.
+// No move where the target cannot be read: the operator is told, and the service is free again. What
+// the service itself refuses (an offset given that is no pair of numbers, a tray's unknown cell)
+// moves nothing at all, with a log line; a missing row or column is the gantry move's to refuse.
 void TestSafety::locateRefused_data()
 {
     QTest::addColumn<QVariantMap>("request");
     QTest::addColumn<QString>("trayAnswer");   // the Python stand-in's answer (a Python expression)
     QTest::addColumn<QString>("tips");
+    QTest::addColumn<bool>("byService");
 
-    QTest::newRow("tray answer no list") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "'busy'" << "料站无效";
-    QTest::newRow("tray answer one number") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "[3.0]" << "料站无效";
+    QTest::newRow("tray answer no list") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "'busy'" << "料站无效"
+                                         << true;
+    QTest::newRow("tray answer one number") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "[3.0]" << "料站无效"
+                                            << true;
     QTest::newRow("tray answer no numbers") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "['a', 'b']"
-                                            << "料站无效";
-    QTest::newRow("missing row") << QVariantMap{{"srv", "Locate"}, {"name", "Nowhere"}} << "" << "移动目标无效: Platform/Nowhere";
-    QTest::newRow("missing column") << QVariantMap{{"srv", "Locate"}, {"tagX", "Nothing"}} << "" << "移动目标无效";
+                                            << "料站无效" << true;
+    const QString offset = QString::fromUtf8("Platform/Origin 的偏移不是有效数字, 无法移动!");
+    QTest::newRow("offset abc") << QVariantMap{{"srv", "Locate"}, {"offset", "abc"}} << "" << offset << true;
+    QTest::newRow("offset [null, 40]") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantList{QVariant(), 40}}} << ""
+                                       << offset << true;
+    QTest::newRow("offset a text of two numbers") << QVariantMap{{"srv", "Locate"}, {"offset", "1.5, 2"}} << "" << offset
+                                                  << true;
+    QTest::newRow("offset x no number") << QVariantMap{{"srv", "Locate"}, {"offset", QPointF(qQNaN(), 3)}} << ""
+                                        << offset << true;
+    QTest::newRow("offset x empty text") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantMap{{"x", ""}, {"y", 3}}}}
+                                         << "" << offset << true;
+    QTest::newRow("offset null") << QVariantMap{{"srv", "Locate"}, {"offset", QVariant()}} << "" << offset << true;
+    QTest::newRow("offset of a row named") << QVariantMap{{"srv", "Locate"}, {"name", "Dcam"}, {"offset", "abc"}} << ""
+                                           << QString::fromUtf8("Platform/Dcam 的偏移不是有效数字, 无法移动!") << true;
+    QTest::newRow("missing row") << QVariantMap{{"srv", "Locate"}, {"name", "Nowhere"}} << "" << "移动目标无效: Platform/Nowhere"
+                                 << false;
+    QTest::newRow("missing column") << QVariantMap{{"srv", "Locate"}, {"tagX", "Nothing"}} << "" << "移动目标无效" << false;
 }
 
 void TestSafety::locateRefused()
@@ -544,12 +566,20 @@ void TestSafety::locateRefused()
     QFETCH(QVariantMap, request);
     QFETCH(QString, trayAnswer);
     QFETCH(QString, tips);
+    QFETCH(bool, byService);
     QVERIFY(recordTrayCells(trayAnswer));
-    ServiceRig::post(request);
-    spin(10);
-    QVERIFY(rig->idle());
+    ServiceRig::safeFlags(false, true, true);
+    {
+        testkit::LogCapture log;
+        ServiceRig::post(request);
+        spin(10);
+        QVERIFY(rig->idle());
+        QCOMPARE(log.lines().filter("SecurityLocate: refused:").size(), byService ? 1 : 0);
+    }
     QCOMPARE(motiontest::gantryMoves(rig->core()), 0);
     QVERIFY(!rig->security()->busy);
+    // Refused before the protection: the lowered nozzle is not even raised.
+    QCOMPARE(ids(rig->core(), Head1Cmd).isEmpty(), byService);
     bool told = false;
     for (const QVariantMap& m : rig->motion.dialogs.requests)
         told = told || (m.value("dialog") == "tips" && m.value("content").toString().startsWith(tips));
@@ -576,8 +606,8 @@ void TestSafety::requestsDuringAMoveRunOnce()
     QCOMPARE(motiontest::gantryMoves(rig->core()), 2);
     QCOMPARE(gantryTarget(rig->world()), QPointF(5200, 43000));
     QCOMPARE(log.entered(), QStringList{"+Locate"});
-    // One protection for both moves.
-    QCOMPARE(ids(rig->core(), Head1Cmd), QList<int>{HeadCmd_AGL_SET});
+    // A protection before each move.
+    QCOMPARE(ids(rig->core(), Head1Cmd), (QList<int>{HeadCmd_AGL_SET, HeadCmd_AGL_SET}));
 }
 
 void TestSafety::requestDuringTheProtectionIsTheFirstMove()
@@ -591,6 +621,86 @@ void TestSafety::requestDuringTheProtectionIsTheFirstMove()
     QVERIFY(rig->idle());
     QCOMPARE(motiontest::gantryMoves(rig->core()), 1);
     QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
+}
+
+// A request that arrives during a move is carried out after it (in the same run of the service) behind
+// a protection of its own, as that request asks: a nozzle lowered by hand while the gantry moved is
+// raised and homed before the gantry moves on; with every nozzle up the protection only sends the
+// angles the nozzles already hold and, unless asked not to, closes the valves.
+void TestSafety::chainedMoveIsProtected_data()
+{
+    QTest::addColumn<double>("timeScale");
+    QTest::addColumn<bool>("lowered");       // nozzle 1 lowered by hand during the first move
+    QTest::addColumn<QVariantMap>("extra");  // keys of the request posted during the move
+    QTest::addColumn<bool>("guarded");       // the chained move has its protection
+    QTest::addColumn<int>("valves");         // valve commands of both protections
+
+    QTest::newRow("every nozzle up") << 0.0 << false << QVariantMap{} << true << 4;
+    QTest::newRow("nozzle lowered during the first move") << 0.0 << true << QVariantMap{} << true << 4;
+    QTest::newRow("nozzle lowered, time scale 1") << 1.0 << true << QVariantMap{} << true << 4;
+    QTest::newRow("every nozzle up, time scale 1") << 1.0 << false << QVariantMap{} << true << 4;
+    QTest::newRow("cancel on the chained request") << 0.0 << false << QVariantMap{{"cancel", true}} << false << 2;
+    QTest::newRow("valve 0 on the chained request") << 0.0 << true << QVariantMap{{"valve", "0"}} << true << 2;
+}
+
+void TestSafety::chainedMoveIsProtected()
+{
+    QFETCH(double, timeScale);
+    QFETCH(bool, lowered);
+    QFETCH(QVariantMap, extra);
+    QFETCH(bool, guarded);
+    QFETCH(int, valves);
+    rig->core().setTimeScale(timeScale);
+    // Long enough for a hand on the slider: at time scale 1 the move across the platform itself.
+    if (timeScale == 0)
+        rig->core().addFault(slowDrive(300));
+    BodyLog log(rig->security());
+    ServiceRig::post({{"srv", "Locate"}, {"offset", QPointF(400, 300)}});
+    QVERIFY(waitUntil([&]() { return motiontest::gantryMoves(rig->core()) == 1; }, 2000));
+    if (lowered) {
+        MotionRun slider;
+        auto* down = slider.add<NzlSetHgh>();
+        down->in = {1, 100, 5.0};
+        QVERIFY(slider.run(3000));
+        QVERIFY(!security()->nozzle1SafeGet());
+    }
+    const sim::MachineState before = rig->world().snapshot();
+    QVERIFY2(rig->security()->locate->lct->active(), "the first move ended before the second request");
+    QVariantMap chained{{"srv", "Locate"}, {"offset", QPointF(395, 295)}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        chained.insert(it.key(), it.value());
+    ServiceRig::post(chained);
+    QVERIFY(rig->idle(15000));
+
+    QCOMPARE(log.entered(), QStringList{"+Locate"});
+    QCOMPARE(motiontest::gantryMoves(rig->core()), 2);
+    QCOMPARE(gantryTarget(rig->world()), QPointF(44500, 335000));
+    const QList<int> head1 = ids(rig->core(), Head1Cmd);
+    QCOMPARE(head1.count(HeadCmd_AGL_SET), guarded ? 2 : 1);
+    QCOMPARE(int(motiontest::commandsTo(rig->core(), Valve1Cmd).size()), valves);
+    const sim::MachineState after = rig->world().snapshot();
+    if (lowered) {
+        // Raised and homed, and only then the gantry moved on.
+        QCOMPARE(head1, (QList<int>{HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_HGH_RST}));
+        const auto homed = motiontest::commandsTo(rig->core(), Head1Cmd, HeadCmd_HGH_RST);
+        const auto moves = motiontest::commandsTo(rig->core(), DriverxyCmd, DriverxyCmd_HIGH_MODE);
+        QCOMPARE(int(moves.size()), 2);
+        QVERIFY(moves.back().tUs > homed.back().tUs);
+        QCOMPARE(after.head[1].height, 0);
+        QVERIFY(security()->nozzle1SafeGet());
+        return;
+    }
+    // Nothing moved but the gantry: the angles sent are those the nozzles hold, no height or needle.
+    for (uint32_t fid : {Head1Cmd, Head2Cmd}) {
+        for (const motiontest::BusCommand& c : motiontest::commandsTo(rig->core(), fid)) {
+            QCOMPARE(int(c.data[0]), int(HeadCmd_AGL_SET));
+            QCOMPARE(int(canGetS16(&c.data[2])), 0);
+        }
+    }
+    for (int chl : {1, 2}) {
+        QCOMPARE(after.head[size_t(chl)].angle, before.head[size_t(chl)].angle);
+        QCOMPARE(after.head[size_t(chl)].height, before.head[size_t(chl)].height);
+    }
 }
 
 // "cancel" and "valve" read as truth values: the protection runs unless "cancel" is true; the valves

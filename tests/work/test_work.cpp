@@ -1182,6 +1182,47 @@ private slots:
         QVERIFY(!StrategyDouble::lines().contains("work_strategy affine-panel-ok"));
     }
 
+    // A search the run asked for that never started (its service was not waiting for it) is forgotten
+    // when the run is aborted: a later search started the way the editor's panel check and the bank
+    // calibration start theirs (marks and templates only) finds neither the run's aims nor its
+    // following, and seeks its marks where they are given.
+    void abortedRunLeavesNoAims_data()
+    {
+        QTest::addColumn<QString>("aims");
+        QTest::newRow("a later panel, sought where the marks found put it") << ", 'aims': [[1.1, 2.1]]";
+        QTest::newRow("the first panel of a pass, following its first mark") << "";
+    }
+
+    void abortedRunLeavesNoAims()
+    {
+        QFETCH(QString, aims);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2]], 'tmp': ['']" + aims + "}"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->active->waitAffine->active(), 3000);
+        // No search service here: the request is never taken.
+        QCOMPARE(special()->affineAimsGet().isEmpty(), aims.isEmpty());
+        QVERIFY(special()->affineFollowGet());
+        work()->workStateSet("init"); // the work page's abort button
+        QTRY_VERIFY_WITH_TIMEOUT(root->standby->active(), 3000);
+        QVERIFY(!special()->affineBusyGet());
+
+        QVariantList aimsTaken{"none seen"};
+        bool followTaken = true;
+        QObject scope;
+        connect(special(), &SpecialEvent::affineBusyChanged, &scope, [&](bool busy) {
+            if (busy) {
+                aimsTaken = special()->affineAimsGet();
+                followTaken = special()->affineFollowGet();
+            }
+        });
+        special()->affinePtsSet({QPointF(10, 20), QPointF(60, 20)});
+        special()->affineTmpSet({"t", "t"});
+        special()->affineBusySet(true);
+        special()->affineBusySet(false);
+        QCOMPARE(aimsTaken, QVariantList());
+        QVERIFY(!followTaken);
+    }
+
     // Every mark the run will seek is read at Run, before anything moves or is recorded: one taught at
     // no number refuses the Run, named by its place in its panel's list (with the panel on a job of
     // several), the first few and how many more, as components are.
