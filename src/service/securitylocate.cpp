@@ -1,8 +1,8 @@
 #include "securitylocate.h"
 
 #include "eventobjects.h"
-#include "logcategories.h"
 #include "locate.h"
+#include "logcategories.h"
 #include "protection.h"
 #include "stackname.h"
 
@@ -55,8 +55,8 @@ SecurityLocate::SecurityLocate(QState* parent)
         Refusal refusal;
         if (!aim(msgBak, DatabaseEvent::dbEventSolo->movingSpeedGet(), &in, &refusal)) {
             qCWarning(lcService).noquote() << QStringLiteral("SecurityLocate: refused: %1").arg(refusal.log);
-            DialogEvent::DialogEventSolo->qmlMsg(
-                {{QStringLiteral("dialog"), QStringLiteral("tips")}, {QStringLiteral("content"), refusal.tips}});
+            DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("tips")},
+                                                  {QStringLiteral("content"), refusal.tips}});
             emit set->abort();
             return;
         }
@@ -129,7 +129,8 @@ bool SecurityLocate::aim(const QVariantMap& msg, int movingSpeed, LocateIn* in, 
         return true;
     case Stack::Kind::Tray: {
         QPointF cell;
-        if (!Stack::trayCell(stack, QStringLiteral("Current"), trayCellNumber(in->head), &cell, &refusal->log)) {
+        if (!Stack::trayCell(stack, QStringLiteral("Current"), trayCellNumber(in->head), &cell,
+                             &refusal->log)) {
             refusal->tips = Stack::refusal(refusal->log);
             return false;
         }

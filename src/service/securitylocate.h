@@ -19,8 +19,8 @@ class SecurityLocate : public SecurityRequest
 public:
     explicit SecurityLocate(QState* parent);
 
-    QVariantMap msgBak;   // the last request received, run or not
-    bool update = false;  // a request came after the current move was set up
+    QVariantMap msgBak;  // the last request received, run or not
+    bool update = false; // a request came after the current move was set up
 
     // Why a request moves nothing: the log's words and the tips the operator is shown.
     struct Refusal
@@ -36,11 +36,11 @@ public:
     static int trayCellNumber(const QString& head);
 
     Action* const loop;
-    Action* const set;       // reads the newest request: the move and its protection
+    Action* const set; // reads the newest request: the move and its protection
     HeadProtection* const safe;
-    Action* const fresh;     // a newer request during the protection: set up again
+    Action* const fresh; // a newer request during the protection: set up again
     Locate* const lct;
-    Action* const chk;       // a newer request during the move: set up again
+    Action* const chk; // a newer request during the move: set up again
 
 protected:
     void keep(const QVariantMap& msg) override;

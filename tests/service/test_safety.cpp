@@ -444,8 +444,9 @@ void TestSafety::locateKeys_data()
                             << 80 << high;
     QTest::newRow("offset as a map") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantMap{{"x", 1.5}, {"y", "-2.25"}}}}
                                      << QPointF(5150, 37750) << 80 << high;
-    QTest::newRow("offset as a list of texts") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantList{"1.5", " -2.25 "}}}
-                                               << QPointF(5150, 37750) << 80 << high;
+    QTest::newRow("offset as a list of texts")
+        << QVariantMap{{"srv", "Locate"}, {"offset", QVariantList{"1.5", " -2.25 "}}} << QPointF(5150, 37750) << 80
+        << high;
     QTest::newRow("speed cut toward zero") << QVariantMap{{"srv", "Locate"}, {"speed", 35.9}} << QPointF(5000, 40000)
                                            << 35 << high;
     QTest::newRow("speed as text") << QVariantMap{{"srv", "Locate"}, {"speed", "60"}} << QPointF(5000, 40000) << 60 << high;
@@ -537,28 +538,29 @@ void TestSafety::locateRefused_data()
     QTest::addColumn<QString>("tips");
     QTest::addColumn<bool>("byService");
 
-    QTest::newRow("tray answer no list") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "'busy'" << "料站无效"
-                                         << true;
-    QTest::newRow("tray answer one number") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "[3.0]" << "料站无效"
-                                            << true;
-    QTest::newRow("tray answer no numbers") << QVariantMap{{"srv", "Locate"}, {"stack", "Tray01"}} << "['a', 'b']"
-                                            << "料站无效" << true;
+    auto locate = [](const QString& key, const QVariant& value, const QString& name = QString()) {
+        QVariantMap request{{"srv", "Locate"}, {key, value}};
+        if (!name.isEmpty())
+            request.insert("name", name);
+        return request;
+    };
+    const QString tray = QString::fromUtf8("料站无效");
+    QTest::newRow("tray answer no list") << locate("stack", "Tray01") << "'busy'" << tray << true;
+    QTest::newRow("tray answer one number") << locate("stack", "Tray01") << "[3.0]" << tray << true;
+    QTest::newRow("tray answer no numbers") << locate("stack", "Tray01") << "['a', 'b']" << tray << true;
     const QString offset = QString::fromUtf8("Platform/Origin 的偏移不是有效数字, 无法移动!");
-    QTest::newRow("offset abc") << QVariantMap{{"srv", "Locate"}, {"offset", "abc"}} << "" << offset << true;
-    QTest::newRow("offset [null, 40]") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantList{QVariant(), 40}}} << ""
-                                       << offset << true;
-    QTest::newRow("offset a text of two numbers") << QVariantMap{{"srv", "Locate"}, {"offset", "1.5, 2"}} << "" << offset
-                                                  << true;
-    QTest::newRow("offset x no number") << QVariantMap{{"srv", "Locate"}, {"offset", QPointF(qQNaN(), 3)}} << ""
-                                        << offset << true;
-    QTest::newRow("offset x empty text") << QVariantMap{{"srv", "Locate"}, {"offset", QVariantMap{{"x", ""}, {"y", 3}}}}
-                                         << "" << offset << true;
-    QTest::newRow("offset null") << QVariantMap{{"srv", "Locate"}, {"offset", QVariant()}} << "" << offset << true;
-    QTest::newRow("offset of a row named") << QVariantMap{{"srv", "Locate"}, {"name", "Dcam"}, {"offset", "abc"}} << ""
+    QTest::newRow("offset abc") << locate("offset", "abc") << "" << offset << true;
+    QTest::newRow("offset [null, 40]") << locate("offset", QVariantList{QVariant(), 40}) << "" << offset
+                                       << true;
+    QTest::newRow("offset a text of two numbers") << locate("offset", "1.5, 2") << "" << offset << true;
+    QTest::newRow("offset x no number") << locate("offset", QPointF(qQNaN(), 3)) << "" << offset << true;
+    QTest::newRow("offset x empty text") << locate("offset", QVariantMap{{"x", ""}, {"y", 3}}) << "" << offset
+                                         << true;
+    QTest::newRow("offset null") << locate("offset", QVariant()) << "" << offset << true;
+    QTest::newRow("offset of a row named") << locate("offset", "abc", "Dcam") << ""
                                            << QString::fromUtf8("Platform/Dcam 的偏移不是有效数字, 无法移动!") << true;
-    QTest::newRow("missing row") << QVariantMap{{"srv", "Locate"}, {"name", "Nowhere"}} << "" << "移动目标无效: Platform/Nowhere"
-                                 << false;
-    QTest::newRow("missing column") << QVariantMap{{"srv", "Locate"}, {"tagX", "Nothing"}} << "" << "移动目标无效" << false;
+    QTest::newRow("missing row") << locate("name", "Nowhere") << "" << "移动目标无效: Platform/Nowhere" << false;
+    QTest::newRow("missing column") << locate("tagX", "Nothing") << "" << "移动目标无效" << false;
 }
 
 void TestSafety::locateRefused()
@@ -655,6 +657,14 @@ void TestSafety::chainedMoveIsProtected()
     if (timeScale == 0)
         rig->core().addFault(slowDrive(300));
     BodyLog log(rig->security());
+    // Where nozzle 1 is as each gantry move is set up.
+    QList<int> heightAtMove;
+    QList<bool> safeAtMove;
+    QObject scope;
+    connect(rig->security()->locate->lct, &QState::entered, &scope, [&]() {
+        heightAtMove << rig->world().snapshot().head[1].height;
+        safeAtMove << security()->nozzle1SafeGet();
+    });
     ServiceRig::post({{"srv", "Locate"}, {"offset", QPointF(400, 300)}});
     QVERIFY(waitUntil([&]() { return motiontest::gantryMoves(rig->core()) == 1; }, 2000));
     if (lowered) {
@@ -681,13 +691,11 @@ void TestSafety::chainedMoveIsProtected()
     const sim::MachineState after = rig->world().snapshot();
     if (lowered) {
         // Raised and homed, and only then the gantry moved on.
-        QCOMPARE(head1, (QList<int>{HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_HGH_RST}));
-        const auto homed = motiontest::commandsTo(rig->core(), Head1Cmd, HeadCmd_HGH_RST);
-        const auto moves = motiontest::commandsTo(rig->core(), DriverxyCmd, DriverxyCmd_HIGH_MODE);
-        QCOMPARE(int(moves.size()), 2);
-        QVERIFY(moves.back().tUs > homed.back().tUs);
+        QCOMPARE(head1, (QList<int>{HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_AGL_SET, HeadCmd_HGH_SET,
+                                    HeadCmd_HGH_RST}));
+        QCOMPARE(heightAtMove, (QList<int>{0, 0}));
+        QCOMPARE(safeAtMove, (QList<bool>{true, true}));
         QCOMPARE(after.head[1].height, 0);
-        QVERIFY(security()->nozzle1SafeGet());
         return;
     }
     // Nothing moved but the gantry: the angles sent are those the nozzles hold, no height or needle.
