@@ -257,7 +257,7 @@ Item {
                     rows.push({ tag: t.tag + " " + s[0] + "x" + s[1], w: s[0], h: s[1], text: t.text, scrolls: !!t.scrolls })
                 })
             })
-            // Taller than the window less its edges from 22 lines at 1280 x 720, from 19 at 800 x 600.
+            // Taller than the window less its edges from 22 lines at 1280 x 720, from 18 at 800 x 600.
             ;[20, 21, 22, 23].forEach(function (n) {
                 rows.push({ tag: n + " lines 1280x720", w: 1280, h: 720, text: refusalLines(n), scrolls: n >= 22 })
                 rows.push({ tag: n + " lines 800x600", w: 800, h: 600, text: refusalLines(n), scrolls: true })
