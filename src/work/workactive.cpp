@@ -40,8 +40,8 @@ SecuritySync* request(QState* parent, const QString& srv)
 bool turnsDirection(QChar c)
 {
     const ushort u = c.unicode();
-    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e)
-        || (u >= 0x2066 && u <= 0x2069);
+    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) ||
+           (u >= 0x2066 && u <= 0x2069);
 }
 
 // The designators the strategy leaves out, one to a line and each as written: a line break, another
