@@ -3669,6 +3669,14 @@
         <translation>Stack settings</translation>
     </message>
     <message>
+        <source>未选择料栈, 请在物料的菜单中选择"修改料栈"</source>
+        <translation>No stack chosen: choose "Change stack" in the material's menu</translation>
+    </message>
+    <message>
+        <source>%1 不是本机的料栈, 请在物料的菜单中选择"修改料栈"</source>
+        <translation>%1 is not a stack of this machine: choose "Change stack" in the material's menu</translation>
+    </message>
+    <message>
         <source>已锁定</source>
         <translation>Locked</translation>
     </message>

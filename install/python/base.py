@@ -426,19 +426,25 @@ def named(labels, most=5):
 
 NAME_SHOWN = 40
 _ESCAPES = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
+# The marks and embeddings, overrides and isolates that turn the direction of the text after them:
+# one in a name would show the rest of an answer or a log line reversed or moved.
+_BIDI_CONTROLS = frozenset("\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069")
 
 
 def _escaped(char):
     if char in _ESCAPES:
         return _ESCAPES[char]
-    return "\\u%04x" % ord(char) if unicodedata.category(char) in ("Cc", "Zl", "Zp") else char
+    if char in _BIDI_CONTROLS or unicodedata.category(char) in ("Cc", "Zl", "Zp"):
+        return "\\u%04x" % ord(char)
+    return char
 
 
 def shown_name(name, most=NAME_SHOWN):
-    """A name read from an outside file as an answer or a log line shows it: a control character or
-    a line or paragraph separator escaped ("\\n", "\\u001b", as the program shows designators), so
-    that one name never reads as two nor acts on a terminal, and the whole at most `most` characters,
-    the last of them "…" where the name was cut, so that one name of a file cannot swell them."""
+    """A name read from an outside file as an answer or a log line shows it: a control character, a
+    line or paragraph separator or a control of the text's direction escaped ("\\n", "\\u001b",
+    "\\u202e", as the program shows designators), so that one name never reads as two, turns the
+    text after it nor acts on a terminal, and the whole at most `most` characters, the last of them
+    "…" where the name was cut, so that one name of a file cannot swell them."""
     pieces, length = [], 0
     for char in str(name):
         piece = _escaped(char)

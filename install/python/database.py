@@ -458,12 +458,18 @@ class CsvRefused(ValueError):
 
 
 def decode_text(data):
-    """The text of a coordinate file's bytes; CsvRefused for a file that is no text."""
+    """The text of a coordinate file's bytes; CsvRefused for a file that is no text. A NUL is none in
+    any encoding: a UTF-16 file holding one is refused as a UTF-8 one is."""
+    text = _decoded(data)
+    if "\0" in text:
+        raise CsvRefused("not a text file (NUL characters)")
+    return text
+
+
+def _decoded(data):
     try:
         if data.startswith((codecs.BOM_UTF16_LE, codecs.BOM_UTF16_BE)):
             return data.decode("utf-16")
-        if b"\0" in data:
-            raise CsvRefused("not a text file (NUL bytes)")
         if data.startswith(codecs.BOM_UTF8):
             return data.decode("utf-8-sig")
         try:

@@ -715,6 +715,11 @@ def _open_untrusted(path):
     return db
 
 
+# SQLite's own words about a file that is no job file may quote the file's schema (its names and
+# statements): shown as a name is, and bounded.
+ERROR_SHOWN = 200
+
+
 def _check_job_file(path):
     """Refuses a file that is not a job file: not SQLite, damaged, without the template's tables,
     columns and fixed PCB rows, or holding schema objects the template lacks (a trigger or view
@@ -727,7 +732,7 @@ def _check_job_file(path):
     try:
         db = _open_untrusted(path)
     except sqlite3.Error as error:
-        raise JobError("not a job file: %s" % error)
+        raise JobError("not a job file: %s" % base.shown_name(error, ERROR_SHOWN))
     try:
         if db.execute("PRAGMA integrity_check").fetchall() != [("ok",)]:
             raise JobError("not a job file: damaged")
@@ -735,7 +740,7 @@ def _check_job_file(path):
         for name, entry in found.items():
             if name not in wanted or wanted[name][0] != entry[0] \
                     or (entry[0] != "table" and wanted[name] != entry):
-                raise JobError("not a job file: unknown %s %s" % (entry[0], name))
+                raise JobError("not a job file: unknown %s %s" % (base.shown_name(entry[0]), base.shown_name(name)))
         for name, entry in wanted.items():
             if name not in found and name not in RUN_STATE_TABLES and name not in RUN_STATE_EXTRAS:
                 raise JobError("not a job file: no %s %s" % (entry[0], name))
@@ -750,7 +755,7 @@ def _check_job_file(path):
                 raise JobError("not a job file: no PCB row %s" % name)
         _check_placements(db)
     except sqlite3.DatabaseError as error:
-        raise JobError("not a job file: %s" % error)
+        raise JobError("not a job file: %s" % base.shown_name(error, ERROR_SHOWN))
     finally:
         db.close()
 

@@ -36,8 +36,17 @@ SecuritySync* request(QState* parent, const QString& srv)
     return sync;
 }
 
-// The designators the strategy leaves out, one to a line and each as written: a line break or another
-// control character inside one is shown as an escape, so that one component never reads as two.
+// The controls that turn the direction of the text after them (marks, embeddings, overrides, isolates).
+bool turnsDirection(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+// The designators the strategy leaves out, one to a line and each as written: a line break, another
+// control character or a control of the text's direction inside one is shown as an escape, so that
+// one component never reads as two nor turns the names after it.
 QString leftOut(const QStringList& designators)
 {
     QStringList lines;
@@ -51,7 +60,7 @@ QString leftOut(const QStringList& designators)
             else if (c == QLatin1Char('\t'))
                 line += QStringLiteral("\\t");
             else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-                     c.category() == QChar::Separator_Paragraph)
+                     c.category() == QChar::Separator_Paragraph || turnsDirection(c))
                 line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 line += c;

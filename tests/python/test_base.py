@@ -74,8 +74,8 @@ def test_every_short_text_is_read_by_the_plain_decimal_rule(mods):
 
 
 # A name from an outside file in an answer or a log line: at most 40 characters, "…" where it was cut,
-# control characters and line separators escaped as the program shows designators, an escape never
-# cut in two.
+# control characters, line separators and the controls of the text's direction escaped as the program
+# shows designators (letters of a right-to-left script shown as they are), an escape never cut in two.
 @pytest.mark.parametrize("name, shown", [
     ("R1", "R1"),
     ("x" * 40, "x" * 40),
@@ -84,12 +84,16 @@ def test_every_short_text_is_read_by_the_plain_decimal_rule(mods):
     ("R\n1\r\t", "R\\n1\\r\\t"),
     ("\x1b[2J\x00\x7f\x85", "\\u001b[2J\\u0000\\u007f\\u0085"),
     ("C1\u2028C2\u2029", "C1\\u2028C2\\u2029"),
+    ("R\u202e1C\u202a\u202b\u202c\u202d", "R\\u202e1C\\u202a\\u202b\\u202c\\u202d"),
+    ("\u2066a\u2067b\u2068c\u2069", "\\u2066a\\u2067b\\u2068c\\u2069"),
+    ("\u200eR1\u200f\u061c", "\\u200eR1\\u200f\\u061c"),
+    ("شريحة R1", "شريحة R1"),
     ("x" * 37 + "\x1b" + "y", "x" * 37 + "…"),
     ("电阻 R1 ✓", "电阻 R1 ✓"),
     (12, "12"),
 ], ids=["short", "40 characters", "41 characters", "a million characters", "line breaks and a tab",
-        "other control characters", "line and paragraph separators", "an escape at the cut", "other scripts",
-        "a number"])
+        "other control characters", "line and paragraph separators", "right-to-left override and embeddings",
+        "isolates", "marks", "right-to-left letters", "an escape at the cut", "other scripts", "a number"])
 def test_a_name_from_a_file_is_shown_cut_and_escaped(mods, name, shown):
     assert mods.base.shown_name(name) == shown
 

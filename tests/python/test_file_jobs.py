@@ -216,6 +216,27 @@ def test_an_import_refused_for_its_components_shows_each_name_cut_and_escaped(jo
         == "error: components placed at no number: \\u001b[2J" + "D" * 30 + "… (X), R1\\nR2 (Y)"
 
 
+# A schema object the template lacks is refused naming it as base.shown_name shows a name: a table
+# name of a million characters does not swell the answer, and an index name holding a terminal's escape
+# sequence, a line break or a control of the text's direction neither forges a line of the log nor
+# turns the text after it.
+@pytest.mark.parametrize("extra, named", [
+    ("CREATE TABLE [%s] (a);" % ("T" * 1000000), "unknown table " + "T" * 39 + "…"),
+    ("CREATE INDEX [ix\x1b[2J\n00:00 forged\u202e] ON [Component] ([X]);",
+     "unknown index ix\\u001b[2J\\n00:00 forged\\u202e"),
+    ("CREATE VIEW [v\u2067\u200f] AS SELECT 1;", "unknown view v\\u2067\\u200f"),
+], ids=["a table of a million characters", "an index with an escape and a line break", "a view turning the text"])
+def test_an_import_names_an_unknown_schema_object_cut_and_escaped(jobs, workdir, monkeypatch, extra, named):
+    path = jobs.media / "in.pcb"
+    make_job(path, extra)
+    lines = []
+    monkeypatch.setattr(jobs.base, "log", lines.append)
+    answer = opt(jobs, "import", str(path), "in.pcb")
+    assert answer == "error: not a job file: " + named
+    assert lines == ["file_opt import: not a job file: " + named]
+    assert listing(workdir) == ["board.top.pcb", "other.pcb"]
+
+
 def _manual_list(last, options=""):
     """The template's ManualList made again, its last column and the table's options changed."""
     return ("DROP TABLE [ManualList]; CREATE TABLE [ManualList] (Designator TEXT, Comment TEXT, Footprint TEXT, "

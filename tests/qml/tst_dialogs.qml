@@ -233,8 +233,17 @@ Item {
             return { x: from.x, y: from.y, right: to.x, bottom: to.y }
         }
 
+        // A refusal of `count` lines, one component a line.
+        function refusalLines(count) {
+            var lines = []
+            for (var i = 1; i <= count; ++i)
+                lines.push("C" + (1000 + i) + " (拼板 2) 在底边之下")
+            return lines.join("\n")
+        }
+
         // A warning is read whole at the dialogs' size: its box grows with the text, within the
-        // window; a text longer than the window scrolls.
+        // window as drawn, and its text is drawn at the dialogs' size whatever the window's; a text
+        // longer than the window scrolls.
         function test_warning_shows_its_text_whole_data() {
             var rows = []
             var texts = [
@@ -248,6 +257,11 @@ Item {
                     rows.push({ tag: t.tag + " " + s[0] + "x" + s[1], w: s[0], h: s[1], text: t.text, scrolls: !!t.scrolls })
                 })
             })
+            // Taller than the window less its edges from 22 lines at 1280 x 720, from 18 at 800 x 600.
+            ;[20, 21, 22, 23].forEach(function (n) {
+                rows.push({ tag: n + " lines 1280x720", w: 1280, h: 720, text: refusalLines(n), scrolls: n >= 22 })
+                rows.push({ tag: n + " lines 800x600", w: 800, h: 600, text: refusalLines(n), scrolls: true })
+            })
             return rows
         }
         function test_warning_shows_its_text_whole(data) {
@@ -257,12 +271,14 @@ Item {
             var text = findChild(hub.warning.contentItem, "message")
             var view = findChild(hub.warning.contentItem, "messageView")
             compare(text.text, data.text)
-            compare(text.fontInfo.pixelSize, 20)
-            verify(!text.truncated)
-            verifyInside(hub.warning, view, "the text")
             var box = onWindow(hub.warning)
             verify(box.x >= 0 && box.y >= 0 && box.right <= data.w + 0.5 && box.bottom <= data.h + 0.5,
                    "the box " + JSON.stringify(box) + " in a window of " + data.w + " x " + data.h)
+            compare(text.fontInfo.pixelSize, 20)
+            var top = text.mapToItem(null, 0, 0), below = text.mapToItem(null, 0, text.fontInfo.pixelSize)
+            fuzzyCompare(below.y - top.y, 20, 0.01, "the text drawn 20 px high")
+            verify(!text.truncated)
+            verifyInside(hub.warning, view, "the text")
             verify(text.contentWidth <= view.width + 0.5, "lines " + text.contentWidth + " wide in " + view.width)
             if (!data.scrolls) {
                 verify(hub.warning.box.width > 320 && hub.warning.box.height > 120, "the box grew")

@@ -1677,6 +1677,8 @@ private slots:
                                      << "R1\nR2";
         QTest::newRow("a line break inside one") << "['R1\\nR2', 'C1\\t\\u2028']"
                                                  << "R1\\nR2\nC1\\t\\u2028";
+        QTest::newRow("a control of the text's direction inside one") << "['R\\u202e1', '\\u2066C1\\u200f']"
+                                                                      << "R\\u202e1\n\\u2066C1\\u200f";
         QTest::newRow("a text") << "'no job'"
                                 << "no job";
     }

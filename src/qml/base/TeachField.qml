@@ -30,6 +30,9 @@ TextField {
     }
     // A text the validator does not accept ("", "-") ends no edit: left so, the field shows the place.
     onActiveFocusChanged: if (!activeFocus && !acceptableInput) place()
+    // Hidden (the page changed) is left, as by Tab or a press elsewhere: the focus goes, and with it
+    // what was typed is handed on. Kept, it would be shown again as a place that is not stored.
+    onVisibleChanged: if (!visible && activeFocus) focus = false
     onEditingFinished: {
         var was = edited
         edited = false

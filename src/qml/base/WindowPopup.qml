@@ -19,6 +19,9 @@ Popup {
     signal pressedAway()
     readonly property real sx: page.width / 1920
     readonly property real sy: page.height / 1080
+    // How much the box is shrunk in a window smaller than the design. A popup that lays its box out
+    // in the window's own pixels (the warning, which is read and must stay readable) keeps 1.
+    property real shrink: Math.min(1, sx, sy)
     readonly property alias box: box
     default property alias boxContent: box.data
 
@@ -51,14 +54,17 @@ Popup {
             onWheel: wheel.accepted = true
         }
         // Above the design size the box grows with the window; below it the box keeps its design
-        // size and is shrunk as a whole, so the controls laid out in it stay inside it.
+        // size and is shrunk as a whole, so the controls laid out in it stay inside it. It shrinks
+        // about its top, so that the top lies where the design puts it and the box as drawn ends
+        // where its design height, shrunk, ends: within the window wherever it fits the design.
         Rectangle {
             id: box
             width: popup.boxWidth * Math.max(1, popup.sx)
             height: popup.boxHeight * Math.max(1, popup.sy)
-            scale: Math.min(1, popup.sx, popup.sy)
+            scale: popup.shrink
+            transformOrigin: Item.Top
             anchors.horizontalCenter: parent.horizontalCenter
-            y: popup.boxTop < 0 ? (page.height - height) / 2 : popup.boxTop * popup.sy
+            y: popup.boxTop < 0 ? (page.height - height * scale) / 2 : popup.boxTop * popup.sy
             color: popup.boxColor
             radius: popup.boxRadius
             border.width: popup.boxBorder

@@ -28,6 +28,16 @@ function storedPair(model, row, tagX, tagY) {
     return none.length > 0 ? { none: none } : { pair: values }
 }
 
+// The turn stored in row `row` of `model` (the model's roleNumber), a blank one being 0 degrees as
+// everywhere in the program; undefined for text that is no number.
+function storedRotation(model, row, tag) {
+    var value = model.roleNumber(row, tag)
+    if (value !== undefined)
+        return value
+    var raw = model.roleData(row, tag)
+    return raw === undefined || raw === null || String(raw).trim() === "" ? 0 : undefined
+}
+
 // Whether a typed text is a whole number the pair may take (not "", "-" or "3.").
 function acceptable(text) { return numberPattern.test(String(text)) }
 

@@ -11,8 +11,9 @@ EditTeachPopup {
     property int manualRow: -1
     property alias comp: comp
 
+    // Opened by the page only for a row whose turn is a stored number (or blank, 0 degrees).
     function start() {
-        comp._rotation = Number(manualList.roleData(manualRow, "Rotation")) || 0
+        comp._rotation = Teach.storedRotation(manualList, manualRow, "Rotation")
         var size = Board.outline(libraryDB, String(manualList.roleData(manualRow, "Footprint")),
                                  Teach.overlayFactor(dbEvent.ucamScale))
         if (size === null) {

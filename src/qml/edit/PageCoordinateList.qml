@@ -177,14 +177,15 @@ Item {
     function layerToggled(row) {
         manualModel.setRoleData(row, "Layer", manualModel.roleData(row, "Layer") === "T" ? "B" : "T")
     }
-    // A row whose place is no number opens no teach popup: the camera would go to 0 (or nowhere) and
-    // "保存" would write that back as the row's place.
+    // A row whose place or turn is no number opens no teach popup: the camera would go to 0 (or
+    // nowhere) and "保存" would write that back as the row's place and turn.
     function teach(row) {
         var stored = Teach.storedPair(manualModel, row, "Mid X", "Mid Y")
-        if (stored.none) {
+        var none = (stored.none || []).concat(Teach.storedRotation(manualModel, row, "Rotation") === undefined ? ["Rotation"] : [])
+        if (none.length > 0) {
             var designator = String(manualModel.roleData(row, "Designator") || "")
             tips(qsTr("%1 的 %2 不是有效数字, 无法移动!").arg(designator !== "" ? designator : qsTr("第%1行").arg(row + 1))
-                 .arg(stored.none.join(", ")))
+                 .arg(none.join(", ")))
             return
         }
         manualTeach.manualRow = row

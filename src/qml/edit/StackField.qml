@@ -30,6 +30,8 @@ Row {
         text: shown
         onShownChanged: if (!activeFocus) text = shown
         onEditingFinished: { box.apply(); text = shown }
+        // Hidden (the page changed) is left, as by Tab: the typed value is written.
+        onVisibleChanged: if (!visible && activeFocus) focus = false
         IntValidator { id: intValidator; bottom: box.low; top: box.high }
         DoubleValidator { id: doubleValidator; bottom: box.low; top: box.high; notation: DoubleValidator.StandardNotation }
     }

@@ -7,8 +7,9 @@ import "stackteach.js" as Stacks
 // "料栈设置": teaches the positions of the current material's stack with the top camera and writes
 // them straight into the stack's settings row, so every job on that stack sees them. Every change
 // of the position being taught brings the camera there; a re-read takes the row's values as a
-// change too, which writes them back and moves the camera. A name that is not one of the machine's
-// stacks is no stack: the panel shows 0, sends the camera to (0, 0) and writes nothing.
+// change too, which writes them back and moves the camera. Without a stack (a material of a new job
+// before its stack is chosen, or a name that is none of the machine's stacks) there is nothing to
+// teach: the panel shows 0 and says so, and nothing moves or is written.
 Rectangle {
     id: panel
     objectName: "stackTeach"
@@ -47,6 +48,8 @@ Rectangle {
     function material(column) { return materialValid() ? model.roleData(row, column) : undefined }
     function tips(text) { dialogEvent.qmlMsg = { "dialog": "tips", "content": text } }
     function locate(x, y) {
+        if (kind === "")
+            return
         securityEvent.cppMsg = Teach.request("head", "", "", "X", "Y", Qt.point(x, y), 100)
     }
     // Writes column -> value into the stack's row; nothing for no stack or a foreign column.
@@ -65,9 +68,10 @@ Rectangle {
         if (kind === "") {
             taught = "stack"
             bank = {}
+            stackX = 0
+            stackY = 0
             needleX = 0
             needleY = 0
-            setStack(0, 0)
             return
         }
         if (!tape)
@@ -140,6 +144,8 @@ Rectangle {
             write({ "NeedleX": Teach.fixed2(needleX), "NeedleY": Teach.fixed2(needleY) })
     }
     function moveTaught(x, y) {
+        if (kind === "")
+            return
         if (taught === "needle")
             setNeedle(x, y, Number(Teach.fixed2(x)) !== needleX)
         else
@@ -276,6 +282,16 @@ Rectangle {
                 spacing: 10
                 Text { text: qsTr("料栈设置"); font.pixelSize: 22 }
                 Text { objectName: "stackName"; text: panel.stack; font.pixelSize: 22 }
+            }
+            Text {
+                objectName: "noStack"
+                visible: panel.kind === ""
+                width: preview.width
+                wrapMode: Text.Wrap
+                color: "firebrick"
+                font.pixelSize: 20
+                text: panel.stack === "" ? qsTr("未选择料栈, 请在物料的菜单中选择\"修改料栈\"")
+                                         : qsTr("%1 不是本机的料栈, 请在物料的菜单中选择\"修改料栈\"").arg(panel.stack)
             }
             Row {
                 spacing: 10

@@ -105,17 +105,22 @@ Item {
                 { tag: "left", act: function () { return page.arrow("left") }, x: 9.98, y: 5 },
                 { tag: "right", act: function () { return page.arrow("right") }, x: 10.03, y: 5 },
                 // a row at no number: the camera is sent nowhere, nothing is written, the row is named
+                // with its panel where the board has several, as the work page names it
                 { tag: "click on X 'abc'", spoil: ["X", "abc"], act: function () { return page.clicked(240 + 48, 180) },
-                  told: "R1 的 X 不是有效数字, 无法移动!" },
+                  told: "R1 (拼板 1) 的 X 不是有效数字, 无法移动!" },
                 { tag: "up on Y ''", spoil: ["Y", ""], act: function () { return page.arrow("up") },
-                  told: "R1 的 Y 不是有效数字, 无法移动!" },
+                  told: "R1 (拼板 1) 的 Y 不是有效数字, 无法移动!" },
                 { tag: "right on X 'nan'", spoil: ["X", "nan"], act: function () { return page.arrow("right") },
-                  told: "R1 的 X 不是有效数字, 无法移动!" },
+                  told: "R1 (拼板 1) 的 X 不是有效数字, 无法移动!" },
+                { tag: "right on X 'nan' on a board of one panel", spoil: ["X", "nan"], onePanel: true,
+                  act: function () { return page.arrow("right") }, told: "R1 的 X 不是有效数字, 无法移动!" },
                 { tag: "left on a row without a designator at Y 'inf'", spoil: ["Y", "inf", "Designator", ""],
                   act: function () { return page.arrow("left") }, told: "第1行 的 Y 不是有效数字, 无法移动!" }
             ]
         }
         function test_clicks_and_arrows(data) {
+            if (data.onePanel)
+                sql("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit' AND [Value] = '2'")
             if (data.spoil) {
                 for (var i = 0; i < data.spoil.length; i += 2)
                     sql("UPDATE [Component] SET [" + data.spoil[i] + "] = ? WHERE rowid = (SELECT min(rowid) FROM [Component])",

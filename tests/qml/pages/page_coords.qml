@@ -233,19 +233,26 @@ Item {
 
         // "定位" on a hand-made row opens its teach popup and sends the camera there; a row at no
         // number opens nothing and sends the camera nowhere (not to the origin), so "保存" cannot
-        // write "NaN" back: the operator is told which row and columns.
+        // write "NaN" back: the operator is told which row and columns. Its Rotation is read as every
+        // stored number is (a blank one is 0 degrees): one that is no number ('0x10', 'abc') is
+        // refused by name, not saved back as 16 or 0.
         function test_the_teach_button_moves_by_stored_numbers_data() {
             return [
-                { tag: "numbers", row: ["M1", "5", "6.25"], at: [5, 6.25] },
-                { tag: "Mid X 'abc'", row: ["M1", "abc", "6"], told: "M1 的 Mid X 不是有效数字, 无法移动!" },
-                { tag: "Mid Y ''", row: ["M1", "5", ""], told: "M1 的 Mid Y 不是有效数字, 无法移动!" },
-                { tag: "'nan' and 'inf' in a row without a designator", row: ["", "nan", "inf"],
-                  told: "第1行 的 Mid X, Mid Y 不是有效数字, 无法移动!" }
+                { tag: "numbers", row: ["M1", "5", "6.25", "0"], at: [5, 6.25], rotation: 0 },
+                { tag: "Mid X 'abc'", row: ["M1", "abc", "6", "0"], told: "M1 的 Mid X 不是有效数字, 无法移动!" },
+                { tag: "Mid Y ''", row: ["M1", "5", "", "0"], told: "M1 的 Mid Y 不是有效数字, 无法移动!" },
+                { tag: "'nan' and 'inf' in a row without a designator", row: ["", "nan", "inf", "0"],
+                  told: "第1行 的 Mid X, Mid Y 不是有效数字, 无法移动!" },
+                { tag: "Rotation ' -90.5 '", row: ["M1", "5", "6", " -90.5 "], at: [5, 6], rotation: -90.5 },
+                { tag: "Rotation blank", row: ["M1", "5", "6", " "], at: [5, 6], rotation: 0 },
+                { tag: "Rotation '0x10'", row: ["M1", "5", "6", "0x10"], told: "M1 的 Rotation 不是有效数字, 无法移动!" },
+                { tag: "Rotation 'abc' and Mid X 'nan'", row: ["M1", "nan", "6", "abc"],
+                  told: "M1 的 Mid X, Rotation 不是有效数字, 无法移动!" }
             ]
         }
         function test_the_teach_button_moves_by_stored_numbers(data) {
             sql("INSERT INTO [ManualList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) "
-                + "VALUES (?, '1K', 'R0402', ?, ?, 0)", data.row)
+                + "VALUES (?, '1K', 'R0402', ?, ?, ?)", data.row)
             page.showManual = true
             page.reread()
             var stored = JSON.stringify(editfileDB.query("SELECT * FROM [ManualList]"))
@@ -258,6 +265,7 @@ Item {
             } else {
                 tryCompare(page.manualTeach, "opened", true)
                 compare([page.manualTeach.valueX, page.manualTeach.valueY], data.at)
+                compare(page.manualTeach.comp._rotation, data.rotation)
                 compare(locates.count, 1)
                 compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], data.at)
                 page.manualTeach.close()

@@ -138,6 +138,85 @@ Item {
             verify(!page.advanced.visible)
         }
 
+        // A job just made from a coordinate file: its materials come with no stack (none of them in
+        // the library), each waiting for the operator to choose one.
+        function freshJob() {
+            runpy.callFunc("file.file_opt", ["remove", "fresh.pcb"])
+            compare(runpy.callFunc("file.file_opt", ["new", "fresh.pcb"]), "ok")
+            var path = runpy.callFunc("file.edit_backup", ["backup", "fresh.pcb"])
+            verify(editfileDB.load(path), path)
+            editEvent.currentFile = "fresh.pcb"
+            var file = workDir + "fresh.csv"
+            verify(runpy.evalScript("open(" + JSON.stringify(file) + ", 'w', encoding='utf-8').write(" + JSON.stringify(
+                "Ref,Val,Package,PosX,PosY,Rot,Side\nR1,22K,R0805,10,10,0,top\nC1,4u7,C1206,20,10,90,top\n"
+                + "R2,22K,R0805,30,10,0,top\nD1,LED,LED0805,40,10,0,top\n") + ")"))
+            compare(runpy.callFunc("database.import_csv", ["fresh.pcb", file]), "ok")
+            verify(editfileDB.execBound("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) "
+                                        + "VALUES ('PanelUnit', '1', 0, 0, '0', '0', 'False')"))
+            verify(editfileDB.execBound("UPDATE [PCB] SET [X] = ?, [Y] = ? WHERE [Name] = 'Origin'", [50, 60]))
+            verify(editfileDB.execBound("UPDATE [PCB] SET [X] = ?, [Y] = ?, [Value] = 0 WHERE [Name] = 'Orthogonality'", [150, 60]))
+            compare(runpy.callFunc("database.generate_comps", ["fresh.pcb", "OriginalList",
+                                                               ["GenerateMaterialsFromOriginalList.sql"]]), "ok")
+            page.setFilter("All")
+            page.currentRow = 0
+            page.evaluate()
+            compare(column("Name"), ["22K", "4u7", "LED"])
+            compare(column("Stack"), ["", "", ""])
+        }
+        function locates() {
+            return root.securityMsgs.filter(function (m) { return m.srv === "Locate" })
+                .map(function (m) { return [m.head, m.offset.x, m.offset.y] })
+        }
+
+        // Choosing a material that has no stack yet, as the page shows, by a click or the menu's right
+        // click, after a material that has one or not, moves nothing: there is nothing to teach, and
+        // the teaching panel says so.
+        function test_a_material_without_a_stack_moves_nothing_data() {
+            return [
+                { tag: "the first, as the page shows", given: "", by: "show" },
+                { tag: "each by a right click", given: "", by: Qt.RightButton },
+                { tag: "each by a right click, after one given a stack", given: "LeftStack01", by: Qt.RightButton },
+                { tag: "each by a click, after one given a tray", given: "Tray02", by: Qt.LeftButton }
+            ]
+        }
+        function test_a_material_without_a_stack_moves_nothing(data) {
+            try {
+                freshJob()
+                if (data.given !== "") {
+                    page.menuAction("stack")
+                    tryCompare(page.stackChooser, "opened", true)
+                    page.stackChooser.choose(data.given)
+                    tryCompare(page.stackChooser, "visible", false)
+                    compare(page.teach.stack, data.given)
+                    verify(locates().length > 0, "a stack chosen: the camera goes there")
+                }
+                root.securityMsgs = []
+                if (data.by === "show") {
+                    page.visible = false
+                    page.currentRow = 1
+                    var read = page.revision
+                    page.visible = true
+                    tryVerify(function () { return page.revision > read }, 3000, "the list read as the page shows")
+                    compare(page.currentRow, 1)
+                } else {
+                    for (var r = 1; r < 3; ++r) {
+                        mouseClick(findChild(page.list, "row_" + r), 20, 20, data.by)
+                        compare(page.currentRow, r)
+                        page.menu.close()
+                    }
+                }
+                compare(page.teach.stack, "")
+                compare(locates(), [])
+                var note = findChild(page.teach, "noStack")
+                verify(note.visible, "the panel says that no stack is chosen")
+                compare(note.text, "未选择料栈, 请在物料的菜单中选择\"修改料栈\"")
+                compare([page.teach.stackX, page.teach.stackY], [0, 0])
+            } finally {
+                loadJob([])
+                editEvent.currentFile = "page.pcb"
+            }
+        }
+
         function test_the_pick_test_returns_to_the_taught_position() {
             loadJob([["A", "LeftStack02"]])
             root.editMsgs = []

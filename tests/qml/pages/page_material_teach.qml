@@ -153,6 +153,57 @@ Item {
                                        [before[kept[0]], before[kept[1]], data.stack]))
         }
 
+        // A value typed into a field is written whichever way the field is left: Enter, Tab, or the
+        // panel hidden by a page change (no Enter); it is neither kept unwritten in a hidden field
+        // nor shown again later as a place that is not stored. A text that is no number is dropped
+        // alike, the stored value shown again.
+        function test_a_typed_value_is_written_whichever_way_the_field_is_left_data() {
+            var x = { stack: "LeftStack05", field: "fieldX", column: "X" }
+            var rows = []
+            ;[["Enter", Qt.Key_Return], ["Tab", Qt.Key_Tab], ["the panel hidden", "hide"]].forEach(function (way) {
+                rows.push({ tag: "X, " + way[0], stack: x.stack, field: x.field, column: x.column, typed: "31.5", leave: way[1],
+                            stored: "31.5" })
+                rows.push({ tag: "a tray corner, " + way[0], stack: "Tray01", field: "corner_LeftTopY1", column: "LeftTopY1",
+                            typed: "391", leave: way[1], stored: "391" })
+                rows.push({ tag: "a feeder's pick delay, " + way[0], stack: "VibrationFeeder02", field: "field_PickDelay",
+                            column: "PickDelay", typed: "0.5", leave: way[1], stored: "0.5" })
+            })
+            rows.push({ tag: "X, no number, the panel hidden", stack: x.stack, field: x.field, column: x.column, typed: "-",
+                        leave: "hide", stored: null })
+            return rows
+        }
+        function test_a_typed_value_is_written_whichever_way_the_field_is_left(data) {
+            loadJob(data.stack)
+            var table = Stacks.kinds[Stacks.kindOf(data.stack)].table
+            var before = row(table, data.stack)
+            try {
+                var field = findChild(panel, data.field)
+                mouseClick(field)
+                tryVerify(function () { return field.activeFocus }, 2000, "the field focused")
+                field.selectAll()
+                for (var i = 0; i < data.typed.length; ++i)
+                    keyClick(data.typed[i])
+                compare(field.text, data.typed)
+                if (data.leave === "hide")
+                    panel.visible = false
+                else
+                    keyClick(data.leave)
+                var stored = Number(data.stored === null ? before[data.column] : data.stored)
+                compare(Number(row(table, data.stack)[data.column]), stored)
+                panel.visible = true
+                if (data.leave !== Qt.Key_Return)
+                    verify(!field.activeFocus, "the field left")
+                compare(Number(field.text), stored, "the field shows what is stored")
+                keyClick(Qt.Key_Tab)
+                compare(Number(row(table, data.stack)[data.column]), stored, "nothing written later")
+            } finally {
+                panel.visible = true
+                var columns = Object.keys(before).filter(function (c) { return c !== "Name" })
+                verify(settingDB.execBound("UPDATE [" + table + "] SET " + columns.map(function (c) { return "[" + c + "] = ?" }).join(", ")
+                                           + " WHERE [Name] = ?", columns.map(function (c) { return before[c] }).concat([data.stack])))
+            }
+        }
+
         function test_the_lock_stops_clicks_arrows_and_fields_but_not_the_map() {
             loadJob("VibrationFeeder02")
             var before = snapshot()
@@ -178,6 +229,8 @@ Item {
             compare(Number(row("LeftStackBank", "LeftStack07").X).toFixed(2), (x + 14).toFixed(2))
         }
 
+        // No stack, or a name that is none of the machine's: nothing to teach, so nothing is written
+        // and the camera stays where it is; the panel says why.
         function test_names_that_are_no_stack_write_nothing_data() {
             return [{ tag: "empty", stack: "" }, { tag: "quote", stack: "LeftStack01'" },
                     { tag: "injection", stack: "x' OR '1'='1" }, { tag: "out of range", stack: "Tray91" },
@@ -187,14 +240,18 @@ Item {
             var before = snapshot()
             loadJob(data.stack)
             compare([panel.stackX, panel.stackY, panel.needleX, panel.needleY], [0, 0, 0, 0])
-            compare(root.locates[root.locates.length - 1], ["Ucam", 0, 0])
             panel.arrow("up")
             panel.mapClick(300, 300)
             panel.teach("needle")
             panel.typed("x", "12")
             panel.field("X", "5", true)
             panel.chooseTemplate("R0603")
+            panel.teach("stack")
             compare(snapshot(), before)
+            compare(root.locates, [], "nothing to teach: the camera stays")
+            verify(findChild(panel, "noStack").visible)
+            compare(findChild(panel, "noStack").text, data.stack === "" ? "未选择料栈, 请在物料的菜单中选择\"修改料栈\""
+                                                                   : data.stack + " 不是本机的料栈, 请在物料的菜单中选择\"修改料栈\"")
             compare(findChild(panel, "lockBox").visible, false)
             ;["feederBox", "trayBox", "bulkBox"].forEach(function (b) { compare(findChild(panel, b).visible, false, b) })
         }
