@@ -45,8 +45,9 @@ QStringList nozzleCommands(sim::BridgeCore& core, int chl)
             continue;
         const int value = canGetS16(e.data.data() + 2);
         QString command;
+        const qint8 opt = qint8(e.data[3]);
         if (e.fid == Valve1Cmd && e.data[0] == ValveCmd_SET && e.data[2] == chl)
-            command = QStringLiteral("valve %1").arg(qint8(e.data[3]) == 0 ? "close" : qint8(e.data[3]) < 0 ? "suck" : "blow");
+            command = QStringLiteral("valve %1").arg(opt == 0 ? "close" : opt < 0 ? "suck" : "blow");
         else if (e.fid != head)
             continue;
         else if (e.data[0] == HeadCmd_HGH_SET)
@@ -90,8 +91,9 @@ QStringList headKeys(int chl, bool offset = true)
 QStringList scanned()
 {
     const QStringList measure{"hgh -20 150", "agl 9000 150", "snap", "agl 0 150", "snap"};
-    const QStringList reset{"valve close", "agl 0 150",     "hgh 0 100", "hgh home",  "hgh -20 150", "agl -9000 150",
-                            "snap",        "agl 9000 150", "snap",      "agl 0 150", "hgh home"};
+    const QStringList reset{"valve close", "agl 0 150",     "hgh 0 100", "hgh home",
+                            "hgh -20 150", "agl -9000 150", "snap",      "agl 9000 150",
+                            "snap",        "agl 0 150",     "hgh home"};
     return QStringList{"valve close", "hgh 0 100", "hgh home"} + measure + reset;
 }
 
