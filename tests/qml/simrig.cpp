@@ -8,17 +8,52 @@
 
 #include "simrig.h"
 
+#include "camerasteps.h"
 #include "eventobjects.h"
 #include "locate.h"
+#include "simvideodevice.h"
 #include "videosrv.h"
 
 #include <QPointF>
 #include <QStateMachine>
 #include <QTimer>
 
+#include <mutex>
+
 #include <time.h>
 
 namespace {
+
+qint64 monotonicUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// When frames of each simulated camera reached the program: the newest, and the longest stretch
+// without one that ended since watchFrames(). Written on the devices' receiving threads, which may
+// outlive the rig: kept for the whole process.
+struct FrameArrivals
+{
+    std::mutex lock;
+    const qint64 sinceUs = monotonicUs();   // before the first frame
+    QMap<QString, qint64> lastUs;
+    QMap<QString, qint64> longestGapUs;
+
+    void arrived(const QString& camera, qint64 atUs)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const qint64 gap = atUs - lastUs.value(camera, sinceUs);
+        longestGapUs[camera] = std::max(longestGapUs.value(camera), gap);
+        lastUs[camera] = atUs;
+    }
+};
+FrameArrivals& arrivals()
+{
+    static auto* kept = new FrameArrivals;
+    return *kept;
+}
 
 QVariantList pair(double x, double y) { return {x, y}; }
 
@@ -45,7 +80,14 @@ void fill(LocateIn& in, const QVariantMap& r)
 
 }
 
-SimRig::SimRig() = default;
+SimRig::SimRig()
+{
+    // Set before any camera device opens: the receiving threads read it unguarded.
+    if (!SimVideoDevice::arrivalHook)
+        SimVideoDevice::arrivalHook = [](const QString& camera, int64_t, int64_t arrivalUs) {
+            arrivals().arrived(camera, arrivalUs);
+        };
+}
 
 SimRig::~SimRig() { stop(); }
 
@@ -215,12 +257,7 @@ QVariantList SimRig::chipIn(const QImage& picture) const
     return pair(sx / n, sy / n);
 }
 
-double SimRig::clockUs() const
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec / 1000);
-}
+double SimRig::clockUs() const { return double(monotonicUs()); }
 
 double SimRig::publishedUs(const QString& chl)
 {
@@ -233,4 +270,27 @@ double SimRig::publishedUs(const QString& chl)
                            });
     }
     return double(published.value(chl));
+}
+
+bool SimRig::videoOn(const QString& cam) const
+{
+    const VideoSrv::Camera* rec = VideoSrv::record(cam);
+    return rec && rec->enable;
+}
+
+int SimRig::cameraTimeoutMs() const { return UcamGetImg::readsBeforeTimeout * UcamGetImg::readPause; }
+
+void SimRig::watchFrames()
+{
+    FrameArrivals& a = arrivals();
+    std::lock_guard<std::mutex> guard(a.lock);
+    a.longestGapUs.clear();
+}
+
+double SimRig::frameGapMs(const QString& camera) const
+{
+    FrameArrivals& a = arrivals();
+    std::lock_guard<std::mutex> guard(a.lock);
+    const qint64 open = monotonicUs() - a.lastUs.value(camera, a.sinceUs);
+    return std::max(a.longestGapUs.value(camera), open) / 1000.0;
 }

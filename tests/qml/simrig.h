@@ -10,6 +10,13 @@
 // publishedUs(chl) when the newest frame the program published under an image-queue id was captured:
 // a view shows the machine as it stands once a frame captured after it stood still is published.
 //
+// videoOn(cam) tells whether the program's live video of "Ucam" or "Dcam" is on: it goes off by
+// itself when its camera gives up waiting for a frame, after cameraTimeoutMs(). frameGapMs(camera)
+// is the longest stretch without a frame of the simulated camera ("ucam", "dcam") reaching the
+// program that lasted into the time since watchFrames(), the stretch still open up to now included:
+// a simulator starved on a busy machine shows as a stretch as long as the camera's timeout, a
+// picture the program loses while frames come does not.
+//
 // runLocate(request) runs the program's own gantry move (the `Locate` step) for a request with the
 // keys of the "Locate" service ("head", "table", "name", "tagX", "tagY", "offset", "accuracy",
 // "speed") and signals locateEnded(onTarget). It stands in for posting {"srv": "Locate", ...} until
@@ -83,6 +90,11 @@ public:
     // first call was captured (0: none yet).
     Q_INVOKABLE double clockUs() const;
     Q_INVOKABLE double publishedUs(const QString& chl);
+
+    Q_INVOKABLE bool videoOn(const QString& cam) const;
+    Q_INVOKABLE int cameraTimeoutMs() const;
+    Q_INVOKABLE void watchFrames();
+    Q_INVOKABLE double frameGapMs(const QString& camera) const;
 
 signals:
     void runningChanged();

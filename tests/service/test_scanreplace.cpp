@@ -32,10 +32,38 @@ QString storedNozzle(int chl)
     return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().toMap().value(QStringLiteral("Value")).toString();
 }
 
-// Frames to the head node for one nozzle.
-int headFrames(sim::BridgeCore& core, int chl)
+// The commands that went out for one nozzle, in order: its valve's ("valve close") and its head
+// node's ("hgh 0 100": height in hundredths of a millimetre and speed; "hgh home"; "agl 9000 150";
+// "snap"). A command written again for want of its reply (a slow machine's) counts once: no step of
+// a scan sends the same command twice in a row.
+QStringList nozzleCommands(sim::BridgeCore& core, int chl)
 {
-    return int(motiontest::commandsTo(core, chl == 1 ? Head1Cmd : Head2Cmd).size());
+    const uint32_t head = chl == 1 ? Head1Cmd : Head2Cmd;
+    QStringList out;
+    for (const sim::TraceEntry& e : core.trace()) {
+        if (e.kind != sim::TraceEntry::BusOut)
+            continue;
+        const int value = canGetS16(e.data.data() + 2);
+        QString command;
+        const qint8 opt = qint8(e.data[3]);
+        if (e.fid == Valve1Cmd && e.data[0] == ValveCmd_SET && e.data[2] == chl)
+            command = QStringLiteral("valve %1").arg(opt == 0 ? "close" : opt < 0 ? "suck" : "blow");
+        else if (e.fid != head)
+            continue;
+        else if (e.data[0] == HeadCmd_HGH_SET)
+            command = QStringLiteral("hgh %1 %2").arg(value).arg(e.data[1]);
+        else if (e.data[0] == HeadCmd_AGL_SET)
+            command = QStringLiteral("agl %1 %2").arg(value).arg(e.data[1]);
+        else if (e.data[0] == HeadCmd_HGH_RST)
+            command = QStringLiteral("hgh home");
+        else if (e.data[0] == HeadCmd_CCD_SNAP)
+            command = QStringLiteral("snap");
+        else
+            command = QString::fromLatin1(canCmdName(e.fid, e.data[0]));
+        if (out.isEmpty() || out.last() != command)
+            out << command;
+    }
+    return out;
 }
 // The keys a scan answers besides "srv" and the tag, sorted.
 QStringList answerKeys(QVariantMap answer)
@@ -55,6 +83,18 @@ QStringList headKeys(int chl, bool offset = true)
         keys << "offset" + n;
     keys.sort();
     return keys;
+}
+
+// What a scan sends for a nozzle it measures, step by step: the valve closed, the nozzle to height 0
+// at speed 100, the height homed, the line-sensor measure (into the sensor, a reading at 90 degrees
+// and one at 0), the head's reset (which finds the rotation axis again).
+QStringList scanned()
+{
+    const QStringList measure{"hgh -20 150", "agl 9000 150", "snap", "agl 0 150", "snap"};
+    const QStringList reset{"valve close", "agl 0 150",     "hgh 0 100", "hgh home",
+                            "hgh -20 150", "agl -9000 150", "snap",      "agl 9000 150",
+                            "snap",        "agl 0 150",     "hgh home"};
+    return QStringList{"valve close", "hgh 0 100", "hgh home"} + measure + reset;
 }
 
 void knownAxes()
@@ -142,15 +182,17 @@ void TestScanReplace::scanSelectsHeads_data()
     QTest::addColumn<QString>("srv");
     QTest::addColumn<bool>("head1");
     QTest::addColumn<bool>("head2");
-    QTest::addColumn<QList<int>>("measured");
+    QTest::addColumn<QStringList>("commands1");   // the commands for each nozzle, in order
+    QTest::addColumn<QStringList>("commands2");
 
-    QTest::newRow("both, both enabled") << "ScanNozzle" << true << true << QList<int>{1, 2};
-    QTest::newRow("both, head 1 disabled") << "ScanNozzle" << false << true << QList<int>{2};
-    QTest::newRow("both, none enabled") << "ScanNozzle" << false << false << QList<int>{};
-    QTest::newRow("head 1") << "ScanNozzle1" << true << true << QList<int>{1};
-    QTest::newRow("head 2") << "ScanNozzle2" << true << true << QList<int>{2};
-    QTest::newRow("head 2 disabled") << "ScanNozzle2" << true << false << QList<int>{};
-    QTest::newRow("contains the name") << "xScanNozzle1" << true << true << QList<int>{};
+    const QStringList none;
+    QTest::newRow("both, both enabled") << "ScanNozzle" << true << true << scanned() << scanned();
+    QTest::newRow("both, head 1 disabled") << "ScanNozzle" << false << true << none << scanned();
+    QTest::newRow("both, none enabled") << "ScanNozzle" << false << false << none << none;
+    QTest::newRow("head 1") << "ScanNozzle1" << true << true << scanned() << none;
+    QTest::newRow("head 2") << "ScanNozzle2" << true << true << none << scanned();
+    QTest::newRow("head 2 disabled") << "ScanNozzle2" << true << false << none << none;
+    QTest::newRow("contains the name") << "xScanNozzle1" << true << true << none << none;
 }
 
 void TestScanReplace::scanSelectsHeads()
@@ -158,7 +200,8 @@ void TestScanReplace::scanSelectsHeads()
     QFETCH(QString, srv);
     QFETCH(bool, head1);
     QFETCH(bool, head2);
-    QFETCH(QList<int>, measured);
+    QFETCH(QStringList, commands1);
+    QFETCH(QStringList, commands2);
     db()->head1EnableSet(head1);
     db()->head2EnableSet(head2);
     db()->nozzleHead1Set("stale");
@@ -170,16 +213,18 @@ void TestScanReplace::scanSelectsHeads()
 
     const QVariantMap answer = fx.serve({{"srv", srv}});
     QCOMPARE(answer.value("srv").toString(), srv);
+    const QStringList commands[3] = {{}, commands1, commands2};
     QStringList keys;
-    for (int chl : measured)
-        keys << headKeys(chl);
+    for (int chl = 1; chl <= 2; ++chl)
+        if (!commands[chl].isEmpty())
+            keys << headKeys(chl);
     keys.sort();
     QCOMPARE(answerKeys(answer), keys);
     QCOMPARE(int(motiontest::commandsTo(fx.rig->core(), DriverxyCmd).size()), 0);
     const QString fitted[3] = {"", "CN040", "CN065"};
     for (int chl = 1; chl <= 2; ++chl) {
-        const bool scanned = measured.contains(chl);
-        QCOMPARE(headFrames(fx.rig->core(), chl) > 0, scanned);
+        const bool scanned = !commands[chl].isEmpty();
+        QCOMPARE(nozzleCommands(fx.rig->core(), chl).join(", "), commands[chl].join(", "));
         QCOMPARE(storedNozzle(chl), scanned ? fitted[chl] : QStringLiteral("stale"));
         const double radiusH = chl == 1 ? db()->nozzleRadiusH1Get() : db()->nozzleRadiusH2Get();
         if (!scanned) {

@@ -377,27 +377,32 @@ void TestSetting::serviceThatNeverAnswers_data()
                                 << QStringList{failed, video, "reply fixstack LeftStackBank"};
 }
 
-// Past the limit the flag is cleared, the failure shown and the next request taken.
+// Past the limit the flag is cleared, the failure shown and the next request taken. The limit is
+// lowered for the request that goes unanswered only: the next one, slower than that (as any is on a
+// busy machine), is served under the operations' own limit.
 void TestSetting::serviceThatNeverAnswers()
 {
     QFETCH(QVariantMap, request);
     QFETCH(QStringList, lines);
-    setting->root()->affine->bound.limitMs = setting->root()->fixStack->bound.limitMs = 300;
+    const int loweredMs = 300;
+    setting->root()->affine->bound.limitMs = setting->root()->fixStack->bound.limitMs = loweredMs;
     standIn->active = false;
     const Rows before = bank("LeftStackBank");
     PageLog log;
     SettingMachine::send(request);
     QVERIFY(setting->root()->underWay());
-    QVERIFY(setting->idle(5000));
+    QVERIFY(setting->idle(30000));
     standIn->active = true;
     QCOMPARE(log.lines, lines);
     QVERIFY(!SpecialEvent::SpecialEventSolo->affineBusyGet() && !SpecialEvent::SpecialEventSolo->fixStackBusyGet());
     QVERIFY(bank("LeftStackBank") == before);
 
+    setting->root()->affine->bound.limitMs = setting->root()->fixStack->bound.limitMs = ServiceLimitMs;
+    standIn->delayMs = 2 * loweredMs;
     standIn->affineOut = {{"ok", true}, {"affine", shifted}};
     PageLog next;
     SettingMachine::send({{"affine", "left"}});
-    QVERIFY(setting->idle(5000));
+    QVERIFY(setting->idle(30000));
     QCOMPARE(next.lines, QStringList({done, video}));
 }
 

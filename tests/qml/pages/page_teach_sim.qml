@@ -48,7 +48,7 @@ Item {
         function test_a_click_on_the_part_brings_it_under_the_cross(data) {
             var view = data.view
             view.open(data.from[0], data.from[1])
-            imgEvent.cppMsg = { "srv": "OpenVideo", "cam": "Ucam", "chl": "UcamPreview" }
+            openVideo()
             var live = view.live()
             var area = view.area()
             compare([live.width, live.height], [area.width, area.height], "the picture lies under the click area")
@@ -105,14 +105,33 @@ Item {
             compare(Number(field.text), Number(text))
         }
 
+        // The live video of the top camera, its frames watched from now on.
+        function openVideo() {
+            simulator.watchFrames()
+            imgEvent.cppMsg = { "srv": "OpenVideo", "cam": "Ucam", "chl": "UcamPreview" }
+        }
         // Two pictures published after now: the second was taken after the camera stood still.
+        // Counted by when they were taken: on a busy machine a picture taken before may still be
+        // on its way, showing the camera where it was. The bound is a margin over that way.
+        // A simulator starved on a busy machine can send no frame for as long as the camera waits
+        // for one; the camera then gives up and the video goes off. Only then is it opened again,
+        // a few times at most: a video that goes off while frames come, or pictures that do not
+        // come while it is on, fail.
         function freshPictures() {
-            pictures.clear()
-            // Counted by when they were taken: on a busy machine a picture taken before may still be
-            // on its way, showing the camera where it was. The bound is a margin over that way.
-            var since = simulator.clockUs()
-            tryVerify(function () { return pictures.count >= 2 && simulator.publishedUs("UcamPreview") > since },
-                      30000, "live pictures")
+            for (var reopened = 0; ; ++reopened) {
+                pictures.clear()
+                var since = simulator.clockUs()
+                var fresh = function () { return pictures.count >= 2 && simulator.publishedUs("UcamPreview") > since }
+                tryVerify(function () { return fresh() || !simulator.videoOn("Ucam") }, 30000, "live pictures")
+                if (fresh())
+                    return
+                var gap = simulator.frameGapMs("ucam")
+                verify(gap >= simulator.cameraTimeoutMs(),
+                       "the video went off while frames came: none missing for longer than " + Math.round(gap) + " ms")
+                verify(reopened < 3, "the simulator starved again and again, the last time for " + Math.round(gap) + " ms")
+                console.warn("the simulated camera sent no frame for " + Math.round(gap) + " ms: the video opened again")
+                openVideo()
+            }
         }
         // The camera settled within 0.15 mm of `at`.
         function cameraAt(at, what) {
