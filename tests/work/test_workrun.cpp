@@ -231,6 +231,17 @@ private:
         return placed;
     }
 
+    // The marks of `panels` drawn where `pose` puts them.
+    template <class Pose>
+    void drawMarks(const worktest::PanelMarks& panels, const Pose& pose)
+    {
+        std::vector<sim::CameraWorld::Mark> drawn;
+        for (const QList<QPointF>& marks : panels)
+            for (const QPointF& m : marks)
+                drawn.push_back({pose(m).x(), pose(m).y(), 1.0});
+        rig->setFiducials(drawn);
+    }
+
     size_t onBoard()
     {
         const auto landed = rig->parts->landed();
@@ -1340,21 +1351,14 @@ private slots:
         }
         const QList<QPointF>& second = marks[1];
         const servicetest::BoardPose after{degrees, moved, about == "mark" ? second[0] : (second[0] + second[1]) / 2};
-        const auto draw = [this](const worktest::PanelMarks& panels, const servicetest::BoardPose& pose) {
-            std::vector<sim::CameraWorld::Mark> drawn;
-            for (const QList<QPointF>& m : panels)
-                for (const QPointF& p : m)
-                    drawn.push_back({pose(p).x(), pose(p).y(), 1.0});
-            rig->setFiducials(drawn);
-        };
-        draw(marks, servicetest::BoardPose{});
+        drawMarks(marks, servicetest::BoardPose{});
         // where each panel's parts belong: where its marks put them, panel 2's on the board as moved
         const auto panelOne = [&](QPointF p) { return similar(job.marks[0], marks[0], p); };
         const auto panelTwo = [&](QPointF p) { return after(similar(job.marks[1], marks[1], p)); };
         int placed = 0;
         const auto move = [&](const QVariantMap& result) {
             if (result.value("state").toString() == "CompOK" && ++placed == first)
-                draw(marks, after);
+                drawMarks(marks, after);
         };
         AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
         const QList<QMetaObject::Connection> moving{connect(a, &AssembleEvent::result1Changed, this, move),
@@ -1439,11 +1443,7 @@ private slots:
         const auto stop = [&](const QVariantMap& result) {
             if (result.value("state").toString() != "CompOK" || ++placed != PanelBoard::Pads)
                 return;
-            std::vector<sim::CameraWorld::Mark> drawn;
-            for (const QList<QPointF>& marks : job.marks)
-                for (const QPointF& m : marks)
-                    drawn.push_back({nudged(m).x(), nudged(m).y(), 1.0});
-            rig->setFiducials(drawn);
+            drawMarks(job.marks, nudged);
             QTimer::singleShot(0, this, [this]() { // the work page's 终止
                 run->logKey("Abort");
                 work()->workStateSet("init");
