@@ -1126,8 +1126,8 @@ private slots:
     }
 
     // Where the strategy anchors a panel by marks it found before (the board's survey) it answers the
-    // panel's transformation, which the run takes in place of the search's (a mark looked at again
-    // gives none); an answer that is no transformation stops the run as marks refused do.
+    // panel's transformation, which the run takes in place of the search's (a single mark gives none);
+    // an answer that is no transformation stops the run as marks refused do.
     void anchoredByMarksFoundBefore_data()
     {
         QTest::addColumn<QString>("verdict");

@@ -955,8 +955,8 @@ private slots:
     }
 
     // Each panel's marks sought where the marks found before put the board, every panel's before the
-    // first part goes down (which anchors panel 1), each later panel's first mark again right before
-    // its parts, where the survey found it. On a board lying 1.1 degrees and 0.6 mm off its taught
+    // first part goes down (which anchors panel 1), each later panel's marks again right before its
+    // parts, where the survey found them. On a board lying 1.1 degrees and 0.6 mm off its taught
     // pose, panel 6's lower mark lies 3.2 mm from where it was
     // taught and 4.1 mm from panel 3's upper mark, so sought there it is told from neither. With the
     // upper row shifted 18 mm to the right and the board turned 4 degrees the other way, panel 6's
