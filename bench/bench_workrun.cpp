@@ -25,7 +25,7 @@
 // The anchoring of a board of panels ("anchoring" rows: 2 panels side by side, 3 x 2 panels; the
 // simulator at time scale 0, where only the program's own time and the cameras' frames count, and at
 // 1, the gantry's moves at their true speed): every panel's marks are found before the first part
-// goes down (the survey, which anchors the panel placed first), then each later panel's first mark is
+// goes down (the survey, which anchors the panel placed first), then each later panel's marks are
 // looked at again right before its parts. Per board, one part a panel, run to its end:
 //   anchorings       how many mark searches the board took (the survey's and the looks again)
 //   first_ms         wall time of each panel's first search (the survey), summed

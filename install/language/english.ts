@@ -24,6 +24,33 @@
     </message>
 </context>
 <context>
+    <name>Anchoring</name>
+    <message>
+        <source>电路板</source>
+        <translation>The board</translation>
+    </message>
+    <message>
+        <source>拼板 %1</source>
+        <translation>Panel %1</translation>
+    </message>
+    <message>
+        <source>%1: 基准点不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)</source>
+        <translation>%1: its marks were not found where they should lie (is the board laid in off or moved? is a mark covered?)</translation>
+    </message>
+    <message>
+        <source>%1: 基准点 %2 自找到后移动了 %3 mm, 超过 %4 mm: 电路板已移动. 若要继续, 请用 "定位" 从下一个元件重新开始</source>
+        <translation>%1: its mark %2 moved %3 mm since it was found, beyond %4 mm: the board has moved. To go on, start again from the next component with "Go to"</translation>
+    </message>
+    <message>
+        <source>%1: 基准点与拼板 %2 的基准点不符 (基准点是否认错或示教有误?)</source>
+        <translation>%1: its marks do not fit those of panels %2 (a mark taken wrong, or taught wrong?)</translation>
+    </message>
+    <message>
+        <source>%1: 运行策略无法核对找到的基准点</source>
+        <translation>%1: the run strategy could not check the marks found</translation>
+    </message>
+</context>
+<context>
     <name>Assemble</name>
     <message>
         <source>%1 贴装位置不在电路板上</source>

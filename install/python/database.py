@@ -888,10 +888,12 @@ _RUN_STATE_STATEMENTS = _statements(RUN_STATE_SQL)
 
 # Values of RunJob: the pass in progress ("1"), the current panel, the panel anchored for its parts
 # ("" none), the service action awaiting its completion verb, whether the origin was corrected (for
-# the pass, or the look at the board it was corrected for, as "survey:2"), and the marks the pass
-# found on the board (see _Strategy._visit). A "LastAssemble" row of an older file is left as it is
+# the pass, or the look at the board it was corrected for, as "survey:2"), the marks the pass found
+# on the board, and whether a panel was anchored for its parts since they were found ("1": parts may
+# have gone down since; see _Strategy._visit). A "LastAssemble" row of an older file is left as it is
 # and read no more (see _handed_out).
-_JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": "", "Marks": ""}
+_JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": "", "Marks": "",
+             "MarksUsed": ""}
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
 # comparison that found the lists agreeing ("" none).
 _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
@@ -1082,6 +1084,9 @@ class _Run:
                 # rolls back ("rows-to-place") leaves a job that never ran without them.
                 for statement in _RUN_STATE_STATEMENTS:
                     self.db.execute(statement)
+            # A pass of a file older than "MarksUsed" may have placed parts since its marks were found.
+            self.db.execute("INSERT OR IGNORE INTO RunJob (Name, Value) SELECT 'MarksUsed', CASE WHEN EXISTS"
+                            " (SELECT 1 FROM RunJob WHERE Name = 'Pass' AND Value = '1') THEN '1' ELSE '' END")
             self.db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
                                 list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
             self.db.execute("INSERT INTO RunJob (Name, Value) VALUES (?, ?) ON CONFLICT (Name) DO UPDATE"
@@ -1204,6 +1209,7 @@ class _Run:
         self.put("Anchored", "")
         if not self.begun():
             self.put("Marks", "")
+            self.put("MarksUsed", "")
         if self.get("OriginFixed") not in ("", "pass"):
             self.put("OriginFixed", "")
 
@@ -1382,6 +1388,17 @@ def _surveyed(kept, taught):
     return isinstance(kept, list) and (not kept or [p[:2] for p in kept if _is_pair(p)] == taught)
 
 
+def _refusal(text, reason, panel, **what):
+    """Marks found that anchor nothing: what the log says (`text`), and for the operator the panel,
+    the `reason` ("unpaired", "misfit" or "moved") and what it names."""
+    return dict(what, refused=text, reason=reason, panel=1 if panel == "pcb" else int(panel))
+
+
+def _unpaired(panel, count, found):
+    return _refusal("the marks found on panel %s do not pair up with its %d marks: %r" % (panel, count, found),
+                    "unpaired", panel)
+
+
 def _is_pair(value):
     """A taught point and its mark as found: four finite numbers."""
     return (isinstance(value, list) and len(value) == 4
@@ -1516,16 +1533,15 @@ class _Strategy:
         default = str(default[0]) if default and default[0] is not None else ""
         taught = self._taught(marks, target)
         templates = [str(m["Type"]) if m["Type"] else default for m in marks]
-        aims, panels = self._aims(key, taught)
         if why == "check":
-            # Marks reported by no anchoring, or a fit that does not reach the panel: anchored anew.
-            if aims is None or not self._pairs(but=key) or self._transformation(key) is None:
+            # Each mark where the survey found it: the look lands on it unless the board moved since.
+            own = self._pairs().get(key) or []
+            if [p[:2] for p in own] == taught and self._pairs(but=key) and self._transformation(key) is not None:
+                aims, panels = [p[2:] for p in own], [target]
+            else:  # not all its marks found as taught now, or no other panel's: anchored anew
                 why = "affine"
-            else:
-                # Where the survey found it: the first look lands on it unless the board moved.
-                own = self._pairs().get(key) or []
-                aims = [own[0][2:]] if own and own[0][:2] == taught[0] else aims[:1]
-                taught, templates = taught[:1], templates[:1]
+        if why != "check":
+            aims, panels = self._aims(key, taught)
         run.put("Awaiting", why + ":" + key)
         answer = {"action": "affine-panel", "id": target, "pts": taught, "tmp": templates}
         if aims is not None:
@@ -1579,10 +1595,14 @@ class _Strategy:
     # look-alike beside it) sets its panel off that fit, which no check of the panel alone can see
     # with two marks. When two panels or more have a row to place, each of them is surveyed before a
     # part goes down (_visit), so a panel that disagrees stops the run before the board is half made;
-    # a panel with nothing to place is not looked at. The survey's marks then anchor each panel;
-    # before a panel's parts, unless none went down since the survey, one of its marks is looked at
-    # again where the board's fit puts it, and must lie where the other panels' marks put it: a board
-    # moved since the survey stops the run before a part goes down wrong.
+    # a panel with nothing to place is not looked at. The survey's marks anchor the panel placed first
+    # when it ends, while no part of the pass went down since they were found ("MarksUsed"); before
+    # each other panel's parts every one of its marks is looked at again, where the survey found it,
+    # and the panel is anchored by them as any panel is by its marks, so a shift or a turn of the board
+    # since is followed. The survey set the panel against the rest of the board; the look sets each
+    # mark against its own find only: one moved since by more than a mark may lie off the board's fit
+    # stops the run before a part goes down wrong (the board moved, and the survey's verdict on it no
+    # longer holds).
     def _visit(self, kind, key):
         """What the panel `key` needs before its parts: ("survey", panel) while a panel of the survey
         has not had its marks found where they are taught now, else ("check", key) when its own
@@ -1671,20 +1691,21 @@ class _Strategy:
         """Records the marks of the panel `key` as the anchoring found them, paired with where they
         were taught (None: none reported, which records the panel without marks); or, when they do
         not pair up with the panel's marks or do not fit one transformation with the marks found on
-        the rest of the board, records nothing and says why."""
+        the rest of the board, records nothing and answers why (see _refusal)."""
         kind = self.run.fiducial_type()
         target = 1 if key == "pcb" else key
         taught = self._taught(self._marks(kind, target), target)
         points = self._points(found)
         if points is None or (found is not None and len(points) != len(taught)):
-            return "the marks found on panel %s do not pair up with its %d marks: %r" % (key, len(taught), found)
+            return _unpaired(key, len(taught), found)
         pairs = [t + p for t, p in zip(taught, points)]
         others = self._pairs(but=key)
         if pairs and others:
             every = [p for panel in others.values() for p in panel] + pairs
             fault = base.affine_fault([p[:2] for p in every], [p[2:] for p in every])
             if fault:
-                return "panel %s does not fit panels %s: %s" % (key, ", ".join(_in_order(others)), fault)
+                return _refusal("panel %s does not fit panels %s: %s" % (key, ", ".join(_in_order(others)), fault),
+                                "misfit", key, panels=[int(k) for k in _in_order(others) if k.isdigit()])
         kept = self._found()
         kept[key] = pairs
         self.run.put("Marks", json.dumps(kept, sort_keys=True))
@@ -1698,36 +1719,30 @@ class _Strategy:
         except (TypeError, ValueError):
             return None
 
-    def _looked_again(self, key, found, transformation):
-        """Why the mark of the panel `key` looked at again does not lie where the other panels' marks
-        found in the survey put it (within the residual a mark may lie off the board's fit): the
-        board moved since. "" when it does."""
-        target = int(key)
-        taught = self._taught(self._marks("Panel", target), target)[:1]
-        points = self._points(found)
-        others = self._pairs(but=key)
-        if not points or len(points) != len(taught) or not others or transformation is None:
-            return "the mark looked at again on panel %s cannot be set against the board: %r" % (key, found)
-        (x, y), (u, v) = taught[0], points[0]
-        aim = self._fit([p for panel in others.values() for p in panel])(x, y)
-        off = math.hypot(u - aim[0], v - aim[1])
-        if off > base.AFFINE_RESIDUAL_LIMIT:
-            return ("panel %s does not fit panels %s: its mark 1 lies %.3g mm from where their marks put it,"
-                    " beyond %g mm (the board moved since they were found)"
-                    % (key, ", ".join(_in_order(others)), off, base.AFFINE_RESIDUAL_LIMIT))
+    def _looked_again(self, key, found):
+        """Why the marks of the panel `key` looked at again are not taken: one lies farther from where
+        the survey found it than a mark may lie off the board's fit (base.AFFINE_RESIDUAL_LIMIT), or
+        they do not pair up with its marks. "" when they are taken."""
+        own, points = self._pairs().get(key) or [], self._points(found)
+        if not points or len(points) != len(own):
+            return _unpaired(key, len(own), found)
+        for number, (pair, (u, v)) in enumerate(zip(own, points), 1):
+            moved = math.hypot(u - pair[2], v - pair[3])
+            if moved > base.AFFINE_RESIDUAL_LIMIT:
+                return _refusal("panel %s: its mark %d moved %.3f mm since the survey found it, beyond %.3f mm"
+                                " (the board moved since)" % (key, number, moved, base.AFFINE_RESIDUAL_LIMIT),
+                                "moved", key, mark=number, distance=round(moved, 3),
+                                limit=base.AFFINE_RESIDUAL_LIMIT)
         return ""
 
-    def _moved(self, key, found):
-        """How far the mark of the panel `key` looked at again lies from where the survey found it:
-        what the board moved since, within the residual the look was taken by; no move when the
-        survey did not find that mark."""
+    def _looked_at(self, key, found):
+        """The transformation of the panel `key` by its marks looked at again (taken): None, the
+        search's own, for two marks or more, which follows a shift or a turn since the survey; for one
+        mark the survey's fit of the board shifted as that mark moved since."""
         own, points = self._pairs().get(key) or [], self._points(found)
-        if not own or not points:
-            return 0.0, 0.0
-        taught = self._taught(self._marks("Panel", int(key)), key)[0]
-        if own[0][:2] != taught:
-            return 0.0, 0.0
-        return points[0][0] - own[0][2], points[0][1] - own[0][3]
+        if len(own) != 1:
+            return None
+        return self._transformation(key, (points[0][0] - own[0][2], points[0][1] - own[0][3]))
 
     def _transformation(self, key, moved=(0.0, 0.0)):
         """The panel's transformation from the survey's marks, each moved by `moved`, as the affine
@@ -1745,16 +1760,23 @@ class _Strategy:
         return {"affine": text, "affineAngle": base.affine_angle(text)}
 
     def _anchor_first(self):
-        """Once the survey is done, the panel placed first is anchored by its marks: no part went
-        down since they were found. Its transformation, or None when there is nothing to anchor."""
+        """Once the survey is done, the panel placed first is anchored by its marks, unless a part of
+        the pass may have gone down since they were found (then it is looked at again, as every later
+        panel is). Its transformation, or None when it anchors nothing."""
         comp = self.run.first_pending()
-        if comp is None:
+        if comp is None or self.run.get("MarksUsed"):
             return None
         key = str(base.to_int(comp["Panel"], 1) or 1)
         transformation = self._transformation(key) if self._visit("Panel", key) == ("check", key) else None
         if transformation is not None:
-            self.run.put("Anchored", key)
+            self._anchored(key)
         return transformation
+
+    def _anchored(self, key):
+        """The panel `key` anchored for its parts: once they go down, the marks found before no longer
+        say where the board lies without a look."""
+        self.run.put("Anchored", key)
+        self.run.put("MarksUsed", "1")
 
     def _assemble(self, comp, panel):
         run = self.run
@@ -1841,18 +1863,15 @@ class _Strategy:
             run.put("OriginFixed", awaiting.split(":", 1)[1])
         elif what == "affine" and awaiting.startswith(("affine:", "survey:", "check:")):
             why, key = awaiting.split(":", 1)
-            if why == "check":
-                refused = self._looked_again(key, found, self._transformation(key))
-            else:
-                refused = self._record_found(key, found)
+            # A look again compares with the survey, whose marks stay those recorded.
+            refused = self._looked_again(key, found) if why == "check" else self._record_found(key, found)
             if refused:
-                base.log("work_strategy: panel %s not anchored: %s" % (key, refused))
+                base.log("work_strategy: panel %s not anchored: %s" % (key, refused["refused"]))
                 return refused
             if why == "survey":
                 return self._anchor_first()
-            run.put("Anchored", key)
-            # Anchored by the survey's marks, moved as the mark looked at again moved since.
-            return self._transformation(key, self._moved(key, found)) if why == "check" else None
+            self._anchored(key)
+            return self._looked_at(key, found) if why == "check" else None
         return None
 
     def comp_done(self, row):

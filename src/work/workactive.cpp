@@ -3,6 +3,7 @@
 #include "assemble.h"
 #include "boardoutline.h"
 #include "component.h"
+#include "database.h"
 #include "eventobjects.h"
 #include "runpy.h"
 #include "securitysrv.h"
@@ -10,6 +11,7 @@
 
 #include "logcategories.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
 #include <QHash>
@@ -75,6 +77,36 @@ bool isNumber(const QVariant& v)
     bool ok = false;
     v.toDouble(&ok);
     return ok && v.type() != QVariant::Bool && v.type() != QVariant::String;
+}
+
+// Why the panel `panel` was not anchored, as the operator reads it under "锚定拼板失败!": its marks not
+// found where sought (`refusal` empty), or the strategy's refusal of the marks found (a map with
+// "reason": "moved", "misfit" or another; anything else it answered is the strategy's fault).
+QString anchoringFault(int panel, const QVariantMap& refusal)
+{
+    const QVariantList kind = WorkFileDB::query(QStringLiteral("SELECT Value FROM PCB WHERE Name = 'FiducialType'"));
+    const QString subject = kind.value(0).toMap().value(QStringLiteral("Value")).toString() == QLatin1String("Pcb")
+                                ? QCoreApplication::translate("Anchoring", "电路板")
+                                : QCoreApplication::translate("Anchoring", "拼板 %1").arg(panel);
+    if (refusal.isEmpty())
+        return QCoreApplication::translate("Anchoring", "%1: 基准点不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)")
+            .arg(subject);
+    const QString reason = refusal.value(QStringLiteral("reason")).toString();
+    if (reason == QLatin1String("moved"))
+        return QCoreApplication::translate(
+                   "Anchoring", "%1: 基准点 %2 自找到后移动了 %3 mm, 超过 %4 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始")
+            .arg(subject)
+            .arg(refusal.value(QStringLiteral("mark")).toInt())
+            .arg(QString::number(refusal.value(QStringLiteral("distance")).toDouble(), 'f', 3),
+                 QString::number(refusal.value(QStringLiteral("limit")).toDouble(), 'f', 3));
+    if (reason == QLatin1String("misfit")) {
+        QStringList panels;
+        for (const QVariant& p : refusal.value(QStringLiteral("panels")).toList())
+            panels << QString::number(p.toInt());
+        return QCoreApplication::translate("Anchoring", "%1: 基准点与拼板 %2 的基准点不符 (基准点是否认错或示教有误?)")
+            .arg(subject, panels.join(QStringLiteral(", ")));
+    }
+    return QCoreApplication::translate("Anchoring", "%1: 运行策略无法核对找到的基准点").arg(subject);
 }
 
 bool toPoints(const QVariant& v, QVariantList* points)
@@ -182,14 +214,16 @@ WorkActive::WorkActive(QState* parent)
             return;
         const QVariantMap out = special()->affineOutGet();
         const int panel = work()->currentPanelNumGet();
+        const auto failed = [this, panel](const QVariantMap& refusal) {
+            fail(tr("锚定拼板失败!") + QLatin1Char('\n') + anchoringFault(panel, refusal), QStringLiteral("MarkFail"));
+        };
         if (!out.value(QStringLiteral("ok")).toBool()) {
+            const QString where = aimedBy.isEmpty()                  ? QStringLiteral("sought")
+                                  : aimedBy == QString::number(panel) ? QStringLiteral("they were found before")
+                                                                      : QStringLiteral("the marks found on panels %1 put them").arg(aimedBy);
             qCWarning(lcWork).noquote()
-                << QStringLiteral("work: panel %1 not anchored: its marks were not all found where %2")
-                       .arg(panel)
-                       .arg(aimedBy.isEmpty()
-                                ? QStringLiteral("sought")
-                                : QStringLiteral("the marks found on panels %1 put them").arg(aimedBy));
-            return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
+                << QStringLiteral("work: panel %1 not anchored: its marks were not all found where %2").arg(panel).arg(where);
+            return failed({});
         }
         // The marks as found: the strategy sets them against the rest of the board, and seeks the next
         // panels' marks where they put it. Marks it cannot record anchor nothing. Where it anchors a
@@ -202,9 +236,14 @@ WorkActive::WorkActive(QState* parent)
         const QVariant angle = anchoring.value(QStringLiteral("affineAngle"));
         if (RunPy::isFailure(verdict) || (!anchoredBefore && !verdict.toString().isEmpty()) ||
             (anchoredBefore && (affine.type() != QVariant::String || !isNumber(angle)))) {
-            qCWarning(lcWork).noquote()
-                << QStringLiteral("work: panel %1 not anchored:").arg(panel) << verdict;
-            return fail(tr("锚定拼板失败!"), QStringLiteral("MarkFail"));
+            // A refusal names the panel and why (see anchoringFault); any other answer is the strategy's fault.
+            const bool refused = anchoredBefore && anchoring.contains(QStringLiteral("reason"));
+            if (refused)
+                qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored:").arg(panel)
+                                            << anchoring.value(QStringLiteral("refused")).toString();
+            else
+                qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored:").arg(panel) << verdict;
+            return failed(refused ? anchoring : QVariantMap{{QStringLiteral("reason"), QStringLiteral("strategy")}});
         }
         assembly()->affineSet(affine.toString());
         assembly()->affineAngleSet(angle.toDouble());

@@ -25,7 +25,10 @@
 //   strategy's "placing" pause;
 // - an anchoring passes only when the strategy takes the marks found ("affine-panel-ok"): its answer ""
 //   anchors the panel by the search's transformation, a map {"affine", "affineAngle"} by the one the
-//   strategy gives (the panel anchored by marks found before), anything else stops the run;
+//   strategy gives (the panel anchored by marks found before), anything else stops the run; the
+//   warning "锚定拼板失败!" then says on a second line which panel and why: its marks not found where
+//   sought, or the strategy's refusal ({"refused": the log's text, "reason": "moved" with "mark",
+//   "distance" and "limit", "misfit" with "panels", or another}), or a fault of the strategy;
 // - completion and the failure path wait until both post-placement checks are idle.
 // The run also watches both heads' post-placement checks it started: a part still on the nozzle
 // ("Retention") pauses the run (lamp "Red", tips), is logged, and its row is pending again, also when

@@ -117,15 +117,15 @@ def test_a_whole_pass_places_every_component_once(mods, job):
     answers = run_pass(mods)
     assert sorted(placed(answers)) == [0, 1, 3, 4]
     # every panel's marks found before a part goes down, with its own templates (the default for
-    # none); panel 2's first mark looked at again, where the board's fit puts it, before its parts
+    # none); panel 2's marks looked at again, where the survey found them, before its parts
     kinds = [a["action"] for a in answers]
     assert kinds == ["affine-panel", "affine-panel", "assemble", "affine-panel", "assemble", "abort"]
     first, second, again = answers[0], answers[1], answers[3]
     assert (first["id"], first["pts"], first["tmp"][0]) == (1, [[1.5, 2.0], [30.0, 20.0]], "TPL1")
     assert first["tmp"][1] == sql(job, "SELECT Value FROM PCB WHERE Name = 'FiducialTemp'")[0][0]
     assert (second["id"], second["tmp"]) == (2, ["TPL3", "TPL4"])
-    assert (again["id"], again["pts"], again["tmp"]) == (2, [[51.5, 2.0]], ["TPL3"])
-    assert _near(again["aims"], [_board([51.5, 2.0])]) and again["aimsFrom"] == [1, 2]
+    assert (again["id"], again["pts"], again["tmp"]) == (2, [[51.5, 2.0], [80.0, 20.0]], ["TPL3", "TPL4"])
+    assert _near(again["aims"], [_board(p) for p in again["pts"]]) and again["aimsFrom"] == [2]
     # text keys; head 1 takes R (CN040), head 2 the capacitor of the same panel
     assert answers[2] == {"action": "assemble", "1": 0, "2": 1}
     assert call(mods, "is-over", "demo.pcb") == "true"
@@ -454,7 +454,8 @@ def test_later_panels_are_sought_where_the_board_lies(mods, job, found, sought, 
     assert first["id"] == 1 and "aims" not in first and first["pts"] == _P1
     second = _anchor(mods)
     if sought == "refused":
-        assert "panel 1" in first["verdict"]
+        assert first["verdict"]["reason"] == "unpaired" and first["verdict"]["panel"] == 1
+        assert first["verdict"]["refused"].startswith("the marks found on panel 1 do not pair up")
         assert second["id"] == 1 and "aims" not in second and second["verdict"] == ""
         return
     assert first["verdict"] == ""
@@ -466,7 +467,8 @@ def test_later_panels_are_sought_where_the_board_lies(mods, job, found, sought, 
     else:
         assert "aims" not in second and "aimsFrom" not in second
     if verdict:
-        assert second["verdict"].startswith(verdict)
+        assert second["verdict"]["refused"].startswith(verdict)
+        assert (second["verdict"]["reason"], second["verdict"]["panel"], second["verdict"]["panels"]) == ("misfit", 2, [1])
     else:
         assert _taken(second["verdict"]) and isinstance(second["verdict"], dict) == (found == "marks found")
     # A panel refused is not anchored: it is sought again, whole, before a part goes down.
@@ -512,45 +514,87 @@ def test_marks_found_that_do_not_read_teach_nothing(mods, job):
     assert again["id"] == 1 and "aims" not in again  # panel 1 sought again, where it was taught
 
 
-# The survey's marks anchor each panel. Before a panel's parts, unless none went down since the
-# survey (panel 1 here), its first mark is looked at again where the survey found it, and must lie
-# where the other panels' marks found put it, within the residual a mark may lie off the board's fit
-# (base.AFFINE_RESIDUAL_LIMIT, 0.2 mm): set against the other panels only, not against its own
-# survey. Panel 2's marks found `own` mm above where the board has them (which the survey takes), the
-# mark looked at again `found` mm above: taken, the panel is anchored by its marks of the survey moved
-# as that mark moved since (the answer its transformation); beyond, the board moved since, and the run
-# stops before its parts.
-@pytest.mark.parametrize("own, found, taken", [
-    (0.0, 0.0, True),
-    (0.0, 0.19, True),
-    (0.0, 0.21, False),
-    (0.15, 0.25, False),  # 0.1 from where its survey found it
-    (0.15, -0.1, True),  # 0.25 from where its survey found it
-])
-def test_a_panel_looked_at_again_is_set_against_the_other_panels(mods, job, own, found, taken):
-    taught = [[51.5, 2.0], [80.0, 20.0]]
-    surveyed = [_off(_board(p), 0.0, own) for p in taught]
+# Where the marks of this demo job are printed off their places on the board, mm: each 0.1 mm off,
+# so that a mark looked at again lies 0.31 mm from where the other panel's marks put it, while the
+# four fit one placement of the board within 0.12 mm.
+_PRINTED = {(1.5, 2.0): (0.0, -0.1), (30.0, 20.0): (0.1, 0.0), (51.5, 2.0): (-0.1, 0.0), (80.0, 20.0): (0.0, 0.1)}
+
+
+def _printed(point):
+    return _off(_board(point), *_PRINTED[tuple(point)])
+
+
+def _turned(found, degrees, about):
+    """Where the marks `found` lie once the board turned by `degrees` about the point `about`."""
+    import math
+    r = math.radians(degrees)
+    return [[about[0] + math.cos(r) * (x - about[0]) - math.sin(r) * (y - about[1]),
+             about[1] + math.sin(r) * (x - about[0]) + math.cos(r) * (y - about[1])] for x, y in found]
+
+
+_P2 = [[51.5, 2.0], [80.0, 20.0]]
+_CENTRE_2 = [(_board(_P2[0])[0] + _board(_P2[1])[0]) / 2, (_board(_P2[0])[1] + _board(_P2[1])[1]) / 2]
+# How the survey found the marks, and how the look before panel 2's parts finds panel 2's (from the
+# survey's finds); what the look answers: "taken", or the mark it names moved and how far.
+_LOOKS = {
+    "nothing moved": (_board, lambda f: f, "taken"),
+    "marks printed ±0.1 mm, nothing moved: placed whole": (
+        _printed, lambda f: [_off(f[0], 0.02, -0.015), _off(f[1], -0.01, 0.02)], "taken"),
+    "turned 0.3° about the looked mark": (_board, lambda f: _turned(f, 0.3, f[0]), "taken"),
+    "turned 0.3° about the panel's centre": (_board, lambda f: _turned(f, 0.3, _CENTRE_2), "taken"),
+    "moved 0.19 mm": (_board, lambda f: [_off(p, 0.0, 0.19) for p in f], "taken"),
+    "moved 0.21 mm": (_board, lambda f: [_off(p, 0.0, 0.21) for p in f], (1, 0.21)),
+    "its second mark moved 0.25 mm": (_board, lambda f: [f[0], _off(f[1], -0.25, 0.0)], (2, 0.25)),
+    "slipped 0.8 mm": (_board, lambda f: [_off(p, 0.8, 0.0) for p in f], (1, 0.8)),
+    "one mark, moved 0.15 mm": (_board, lambda f: [_off(f[0], 0.15, 0.0)], "taken"),
+    "one mark, moved 0.21 mm": (_board, lambda f: [_off(f[0], 0.21, 0.0)], (1, 0.21)),
+}
+
+
+# The survey's marks anchor panel 1 (see test_later_panels_are_sought_where_the_board_lies). Before
+# panel 2's parts every one of its marks is looked at again, each sought where the survey found it,
+# and set against that find only (the survey set the panel against the rest of the board): one moved
+# since by more than a mark may lie off the board's fit (base.AFFINE_RESIDUAL_LIMIT, 0.2 mm) refuses
+# the look, naming the panel, the mark and the distance, and the panel is looked at again before its
+# parts; taken, the panel is anchored by the marks as the search found them (the answer "": the
+# search's own transformation, which follows a turn since the survey), with one mark by the survey's
+# fit of the board shifted as that mark moved. Either way the marks recorded stay the survey's.
+@pytest.mark.parametrize("case", list(_LOOKS))
+def test_a_later_panel_is_anchored_by_its_own_marks_looked_at_again(mods, job, case):
+    survey, look, then = _LOOKS[case]
+    marks = _P2[:1] if case.startswith("one mark") else _P2
+    if len(marks) == 1:
+        sql(job, "DELETE FROM PCB WHERE Name = 'PanelFiducial' AND Value = '2' AND [Index] = 2")
     call(mods, "sync", "demo.pcb")
-    _anchor(mods)
-    survey = _anchor(mods, surveyed)
-    assert survey["id"] == 2 and isinstance(survey["verdict"], dict)  # panel 1 anchored by the survey
+    _anchor(mods, [survey(p) for p in _P1])
+    surveyed = [survey(p) for p in marks]
+    assert isinstance(_anchor(mods, surveyed)["verdict"], dict)  # panel 1 anchored by the survey
     assert placed([call(mods, "next-action")]) == [0, 1]
     for row in (0, 1):
         call(mods, "set-comp-done", "", row)
-    check = _anchor(mods, [_off(_board(taught[0]), 0.0, found)])
-    assert (check["id"], check["pts"], check["tmp"]) == (2, taught[:1], ["TPL3"])
-    assert _near(check["aims"], surveyed[:1]) and check["aimsFrom"] == [1, 2]
-    if taken:
-        text = mods.base.affine_matrix(taught, [_off(p, 0.0, found - own) for p in surveyed])
+    found = look(surveyed)
+    check = _anchor(mods, found)
+    assert (check["id"], check["pts"], check["tmp"]) == (2, marks, ["TPL3", "TPL4"][:len(marks)])
+    assert _near(check["aims"], surveyed) and check["aimsFrom"] == [2]
+    if then == "taken" and len(marks) == 2:
+        assert check["verdict"] == ""
+        assert placed([call(mods, "next-action")]) == [3, 4]
+    elif then == "taken":
+        every = [[p, survey(p)] for p in _P1] + [[marks[0], found[0]]]
+        moved = [found[0][0] - surveyed[0][0], found[0][1] - surveyed[0][1]]
+        text = mods.base.affine_matrix([t for t, _ in every], [_off(survey(t), *moved) for t, _ in every])
         assert check["verdict"] == {"affine": text, "affineAngle": mods.base.affine_angle(text)}
         assert placed([call(mods, "next-action")]) == [3, 4]
     else:
-        assert check["verdict"].startswith("panel 2 does not fit panels 1: its mark 1 lies %.3g mm" % abs(found))
+        mark, distance = then
+        assert check["verdict"] == {
+            "refused": "panel 2: its mark %d moved %.3f mm since the survey found it, beyond 0.200 mm (the board"
+                       " moved since)" % (mark, distance),
+            "reason": "moved", "panel": 2, "mark": mark, "distance": distance, "limit": 0.2}
         again = call(mods, "next-action")  # not anchored: looked at again
-        assert (again["action"], again["id"], len(again["pts"])) == ("affine-panel", 2, 1)
-    # the panel's marks stay those of the survey
-    marks = json.loads(sql(job, "SELECT Value FROM RunJob WHERE Name = 'Marks'")[0][0])
-    assert _near([p[2:] for p in marks["2"]], surveyed)
+        assert (again["action"], again["id"], again["pts"]) == ("affine-panel", 2, marks)
+    recorded = json.loads(sql(job, "SELECT Value FROM RunJob WHERE Name = 'Marks'")[0][0])
+    assert _near([p[2:] for p in recorded["2"]], surveyed)
 
 
 # A third panel of the demo job, with its two marks and a component.
@@ -558,6 +602,52 @@ PANEL_3 = ["INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('Pa
            " ('PanelFiducial', 3, 1, 101.5, 2, '', ''), ('PanelFiducial', 3, 2, 130, 20, '', '')",
            "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel, X, Y, Rotation)"
            " VALUES ('R3', '10K', 'R0402', 'False', '3', 105, 5, 0)"]
+
+
+# A panel that joins the survey after parts of the pass went down (its rows taken back in, or its
+# marks taught again) is surveyed; the panel placed next is then not anchored by the survey's marks
+# without a look, since the board may have moved meanwhile: its marks are looked at again before its
+# parts. Here the board moved by `nudge` mm after panel 1's parts: beyond 0.2 mm the look stops the
+# run before panel 2's parts, within it panel 2 is anchored where its marks lie now. What the pass
+# placed since its marks were found is kept with them in the job file: a program restarted after
+# panel 1's parts looks again as well, and so does a pass of a file written before it was kept.
+@pytest.mark.parametrize("joins", ["panel 3 taken back in", "panel 3's mark taught again"])
+@pytest.mark.parametrize("then", ["the same program", "a restart", "a file from before"])
+@pytest.mark.parametrize("nudge, taken", [(0.3, False), (0.1, True)])
+def test_a_panel_joining_the_pass_after_parts_went_down(mods, job, joins, then, nudge, taken):
+    for statement in PANEL_3:
+        sql(job, statement)
+    if joins == "panel 3 taken back in":
+        sql(job, "UPDATE Component SET Skip = 'True' WHERE Designator = 'R3'")
+    call(mods, "sync", "demo.pcb")
+    answer = _place_first(mods)
+    assert placed([answer]) == [0, 1]
+    for row in (0, 1):
+        call(mods, "set-comp-done", "", row)
+    strategy = mods.database
+    if then == "a file from before":
+        sql(job, "DELETE FROM RunJob WHERE Name = 'MarksUsed'")
+    if then != "the same program":
+        strategy = reimport("database")
+    if joins == "panel 3 taken back in":
+        sql(job, "UPDATE Component SET Skip = 'False' WHERE Designator = 'R3'")
+    else:
+        sql(job, "UPDATE PCB SET X = X + 0.5 WHERE Name = 'PanelFiducial' AND Value = '3' AND [Index] = 2")
+    moved = lambda p: _off(_board(p), nudge, 0.0)  # noqa: E731
+    strategy.work_strategy("sync", "demo.pcb")
+    survey = strategy.work_strategy("next-action")
+    assert (survey["action"], survey["id"]) == ("affine-panel", 3)
+    # the survey anchors no panel
+    assert strategy.work_strategy("affine-panel-ok", [moved(p) for p in survey["pts"]]) == ""
+    check = strategy.work_strategy("next-action")
+    assert (check["action"], check["id"], check["pts"]) == ("affine-panel", 2, _P2)
+    verdict = strategy.work_strategy("affine-panel-ok", [moved(p) for p in check["pts"]])
+    if taken:
+        assert verdict == ""
+        assert placed([strategy.work_strategy("next-action")]) == [3, 4]
+    else:
+        assert verdict["reason"] == "moved" and verdict["distance"] == nudge
+        assert strategy.work_strategy("next-action")["id"] == 2
 
 
 # The survey takes the panels with a row to place in the pass, two or more of them (or none is
@@ -569,8 +659,8 @@ PANEL_3 = ["INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('Pa
     ("panel 1's rows set aside", [(2, 2)]),
     ("panel 1 skipped", [(2, 2)]),
     ("panel 1's rows placed", [(2, 2)]),
-    ("a third panel with nothing to place", [(1, 2), (2, 2), (2, 1)]),
-    ("a third panel to place", [(1, 2), (2, 2), (3, 2), (2, 1), (3, 1)]),
+    ("a third panel with nothing to place", [(1, 2), (2, 2), (2, 2)]),
+    ("a third panel to place", [(1, 2), (2, 2), (3, 2), (2, 2), (3, 2)]),
 ])
 def test_the_survey_takes_the_panels_with_a_row_to_place(mods, job, how, sought):
     if how.startswith("a third panel"):
@@ -605,7 +695,8 @@ def test_a_refusal_names_the_panels_the_marks_disagree_with(mods, job):
     _anchor(mods)
     look_alike = [_board([101.5, 2.0]), _off(_board([130.0, 20.0]), 2.0, -2.0)]
     third = _anchor(mods, look_alike)
-    assert third["id"] == 3 and third["verdict"].startswith("panel 3 does not fit panels 1, 2: ")
+    assert third["id"] == 3 and third["verdict"]["refused"].startswith("panel 3 does not fit panels 1, 2: ")
+    assert (third["verdict"]["reason"], third["verdict"]["panel"], third["verdict"]["panels"]) == ("misfit", 3, [1, 2])
 
 
 # A mark taught at no number is never sought at 0: Run is refused naming it (its place in its panel's

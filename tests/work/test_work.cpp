@@ -32,6 +32,8 @@
 #include <memory>
 
 namespace {
+// The warning of marks not found where sought, for the panel (or board) %1.
+const QString NotFound = QStringLiteral("锚定拼板失败!\n%1: 基准点不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)");
 WorkEvent* work() { return WorkEvent::workEventSolo; }
 SpecialEvent* special() { return SpecialEvent::SpecialEventSolo; }
 AssembleEvent* assembly() { return AssembleEvent::AssembleEventSolo; }
@@ -186,7 +188,8 @@ private slots:
     {
         showWork(false);
         WorkFileDB::db.close();
-        execOn(dir + "a.pcb", {"DELETE FROM RunComp", "UPDATE PCB SET Value = 1.2 WHERE Name = 'Thickness'"});
+        execOn(dir + "a.pcb", {"DELETE FROM RunComp", "UPDATE PCB SET Value = 1.2 WHERE Name = 'Thickness'",
+                               "UPDATE PCB SET Value = 'Pcb' WHERE Name = 'FiducialType'"});
         StrategyDouble::reset();
         EditEvent::editEventSolo->fileSavedSet(true);
         special()->safe1BusySet(false);
@@ -1004,7 +1007,7 @@ private slots:
                                            << "OriginFixFail"
                                            << "origin-fix-done";
             QTest::addRow("affine %d", ok)
-                << "{'action': 'affine-panel', 'id': 1, 'pts': [], 'tmp': []}" << ok << "锚定拼板失败!"
+                << "{'action': 'affine-panel', 'id': 1, 'pts': [], 'tmp': []}" << ok << NotFound.arg("电路板")
                 << "MarkFail"
                 << "affine-panel-ok";
             QTest::addRow("nozzle %d", ok)
@@ -1061,19 +1064,46 @@ private slots:
         QTRY_VERIFY(root->ending->active() || root->standby->active());
     }
 
-    // Marks found that the strategy cannot set against the rest of the board (they do not fit it, or
-    // the call failed) anchor nothing: the run stops as for marks not found, the board's transformation
-    // left as it was.
+    // Marks found that the strategy cannot set against the rest of the board (they do not fit it, a
+    // mark moved since the survey found it, or the call failed) anchor nothing: the run stops as for
+    // marks not found, the board's transformation left as it was; the warning's second line names the
+    // panel (the board, on a job anchored by the board's marks) and why, the log the strategy's text.
     void anchoringRefused_data()
     {
+        QTest::addColumn<QString>("kind");    // the job's FiducialType
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("marks that do not fit the board") << "'the marks found on panel 1 do not fit the board'";
-        QTest::newRow("a failed call") << "'raise'";
+        QTest::addColumn<QString>("shown");   // the warning's second line
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a mark moved since the survey")
+            << "Panel"
+            << "{'refused': 'panel 2: its mark 1 moved 0.213 mm since the survey found it, beyond 0.200 mm (the"
+               " board moved since)', 'reason': 'moved', 'panel': 2, 'mark': 1, 'distance': 0.2134, 'limit': 0.2}"
+            << "拼板 2: 基准点 1 自找到后移动了 0.213 mm, 超过 0.200 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始"
+            << "panel 2: its mark 1 moved 0.213 mm since the survey found it, beyond 0.200 mm (the board moved since)";
+        QTest::newRow("marks that do not fit the other panels")
+            << "Panel"
+            << "{'refused': 'panel 2 does not fit panels 1, 3: scale', 'reason': 'misfit', 'panel': 2, 'panels': [1, 3]}"
+            << "拼板 2: 基准点与拼板 1, 3 的基准点不符 (基准点是否认错或示教有误?)"
+            << "panel 2 does not fit panels 1, 3: scale";
+        QTest::newRow("marks that do not pair up")
+            << "Panel" << "{'refused': 'the marks found on panel 2 do not pair up', 'reason': 'unpaired', 'panel': 2}"
+            << "拼板 2: 运行策略无法核对找到的基准点"
+            << "the marks found on panel 2 do not pair up";
+        QTest::newRow("a text") << "Pcb" << "'the marks found on panel 1 do not fit the board'"
+                                << "电路板: 运行策略无法核对找到的基准点"
+                                << "the marks found on panel 1 do not fit the board";
+        QTest::newRow("a failed call") << "Pcb" << "'raise'"
+                                       << "电路板: 运行策略无法核对找到的基准点"
+                                       << "not anchored:";
     }
 
     void anchoringRefused()
     {
+        QFETCH(QString, kind);
         QFETCH(QString, verdict);
+        QFETCH(QString, shown);
+        QFETCH(QString, logged);
+        QVERIFY(execOn(dir + "a.pcb", {QString("UPDATE PCB SET Value = '%1' WHERE Name = 'FiducialType'").arg(kind)}));
         QVERIFY(toStandby("a.pcb"));
         assembly()->affineAngleSet(0);
         special()->affineOutSet({{"ok", true},
@@ -1081,12 +1111,14 @@ private slots:
                                  {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
                                  {"affineAngle", 0.5}});
         StrategyDouble::queue("affine-panel-ok", verdict);
-        QVERIFY(runWith("{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2], [3.5, 4]], 'tmp': ['', '']}"));
+        QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2], [3.5, 4]], 'tmp': ['', '']}"));
         QTest::qWait(50);
         journal->lines.clear();
+        testkit::LogCapture log;
         special()->affineBusySet(false);
         QTRY_COMPARE(journal->lines.mid(0, 3),
-                     (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!"}));
+                     (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!\n" + shown}));
+        QVERIFY2(log.has("work: panel 2 not anchored:") && log.has(logged), qPrintable(log.all()));
         QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
         QCOMPARE(assembly()->affineAngleGet(), 0.0);
         QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
@@ -1094,8 +1126,8 @@ private slots:
     }
 
     // Where the strategy anchors a panel by marks it found before (the board's survey) it answers the
-    // panel's transformation, which the run takes in place of the search's (a mark looked at again
-    // gives none); an answer that is no transformation stops the run as marks refused do.
+    // panel's transformation, which the run takes in place of the search's (a single mark gives none);
+    // an answer that is no transformation stops the run as marks refused do.
     void anchoredByMarksFoundBefore_data()
     {
         QTest::addColumn<QString>("verdict");
@@ -1140,7 +1172,7 @@ private slots:
         special()->affineBusySet(false);
         if (affine.isEmpty()) {
             QTRY_COMPARE(journal->lines.mid(0, 3),
-                         (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!"}));
+                         (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!\n电路板: 运行策略无法核对找到的基准点"}));
             QCOMPARE(assembly()->affineGet(), QString("before"));
             QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
             return;
@@ -1152,21 +1184,30 @@ private slots:
     }
 
     // A mark not found where the marks found before put it names the panel sought and the panels whose
-    // marks put it there: any of them may hold the mark taken wrong.
+    // marks put it there (any of them may hold the mark taken wrong), or that its own were found there
+    // before (the board moved since, or a mark is covered); the warning's second line names the panel
+    // (the board, on a job anchored by the board's marks).
     void searchFailureNamesThePanels_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("where");
-        QTest::newRow("aimed") << ", 'aims': [[1.1, 2.1]], 'aimsFrom': [1, 3]"
-                               << "the marks found on panels 1, 3 put them";
-        QTest::newRow("where taught") << ""
-                                      << "sought";
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("aimed") << "Panel" << ", 'aims': [[1.1, 2.1]], 'aimsFrom': [1, 3]"
+                               << "the marks found on panels 1, 3 put them" << "拼板 2";
+        QTest::newRow("aimed by its own") << "Panel" << ", 'aims': [[1.1, 2.1]], 'aimsFrom': [2]"
+                                          << "they were found before" << "拼板 2";
+        QTest::newRow("where taught") << "Pcb" << ""
+                                      << "sought" << "电路板";
     }
 
     void searchFailureNamesThePanels()
     {
+        QFETCH(QString, kind);
         QFETCH(QString, from);
         QFETCH(QString, where);
+        QFETCH(QString, subject);
+        QVERIFY(execOn(dir + "a.pcb", {QString("UPDATE PCB SET Value = '%1' WHERE Name = 'FiducialType'").arg(kind)}));
         QVERIFY(toStandby("a.pcb"));
         special()->affineOutSet({{"ok", false}});
         QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2]], 'tmp': ['']" + from + "}"));
@@ -1176,8 +1217,7 @@ private slots:
             QtWarningMsg,
             qPrintable("work: panel 2 not anchored: its marks were not all found where " + where));
         special()->affineBusySet(false);
-        QTRY_COMPARE(journal->lines.mid(0, 3),
-                     (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!"}));
+        QTRY_COMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning " + NotFound.arg(subject)}));
         QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy affine-panel-ok"));
     }

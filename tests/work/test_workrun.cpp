@@ -21,6 +21,7 @@
 #include <array>
 
 #include <cmath>
+#include <complex>
 
 using servicetest::SpecialRig;
 using servicetest::spin;
@@ -55,6 +56,16 @@ constexpr double PlaceHeight = -16 + 0.35 + 1.0;
 const worktest::PanelMarks Marks{{{160, 100}, {290, 200}}, {{170, 190}, {280, 110}}};
 
 double apart(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+// Where the similarity that takes the two points `from` onto the two points `to` takes `p`: where a
+// panel anchored by its two marks places a point of it.
+QPointF similar(const QList<QPointF>& from, const QList<QPointF>& to, QPointF p)
+{
+    using Z = std::complex<double>;
+    const auto z = [](QPointF q) { return Z(q.x(), q.y()); };
+    const Z w = z(to[0]) + (z(to[1]) - z(to[0])) / (z(from[1]) - z(from[0])) * (z(p) - z(from[0]));
+    return {w.real(), w.imag()};
+}
 
 // A board cut into panels, `columns` to a row (panel 1 at the lower left, the lower row first), taught
 // with its lower left corner at `corner` and each row after the first shifted sideways by `rowShift`.
@@ -202,9 +213,10 @@ private:
     // thickness and the board's); a part let go higher up, as the protection after an abort does, was
     // dropped, not placed.
     std::map<std::string, int> placedOnPads(const std::vector<Row>& rows = Rows) { return placedOnPads(rows, board); }
-    // `anywhere`: also beyond the simulator's board area, for a board longer than it.
-    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows, const servicetest::BoardPose& board,
-                                            bool anywhere = false)
+    // `board` maps a row's place to where its pad lies; `anywhere`: also beyond the simulator's board
+    // area, for a board longer than it.
+    template <class Pose>
+    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows, const Pose& board, bool anywhere = false)
     {
         std::map<std::string, int> placed;
         for (const auto& l : rig->parts->landed()) {
@@ -217,6 +229,17 @@ private:
             }
         }
         return placed;
+    }
+
+    // The marks of `panels` drawn where `pose` puts them.
+    template <class Pose>
+    void drawMarks(const worktest::PanelMarks& panels, const Pose& pose)
+    {
+        std::vector<sim::CameraWorld::Mark> drawn;
+        for (const QList<QPointF>& marks : panels)
+            for (const QPointF& m : marks)
+                drawn.push_back({pose(m).x(), pose(m).y(), 1.0});
+        rig->setFiducials(drawn);
     }
 
     size_t onBoard()
@@ -885,7 +908,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
         QTest::newRow("origin mark") << "origin" << "原点校正失败!" << "OriginFixFail";
-        QTest::newRow("fiducial") << "fiducial" << "锚定拼板失败!" << "MarkFail";
+        QTest::newRow("fiducial") << "fiducial"
+                                  << "锚定拼板失败!\n拼板 1: 基准点不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)"
+                                  << "MarkFail";
         // the bank holds CN100 where the head's tip is another type: the change finds the wrong tip
         QTest::newRow("nozzle type") << "nozzle" << "更换吸嘴失败!" << "ReplaceFail";
     }
@@ -930,8 +955,8 @@ private slots:
     }
 
     // Each panel's marks sought where the marks found before put the board, every panel's before the
-    // first part goes down (which anchors panel 1), each later panel's first mark again right before
-    // its parts, where the survey found it. On a board lying 1.1 degrees and 0.6 mm off its taught
+    // first part goes down (which anchors panel 1), each later panel's marks again right before its
+    // parts, where the survey found them. On a board lying 1.1 degrees and 0.6 mm off its taught
     // pose, panel 6's lower mark lies 3.2 mm from where it was
     // taught and 4.1 mm from panel 3's upper mark, so sought there it is told from neither. With the
     // upper row shifted 18 mm to the right and the board turned 4 degrees the other way, panel 6's
@@ -1005,7 +1030,7 @@ private slots:
                  qPrintable(QString("%1 against %2").arg(missed[1]).arg(off)));
         for (int panel = 2; panel <= 6; ++panel)
             QVERIFY2(missed[panel] < 0.05, qPrintable(QString("panel %1 missed by %2 mm").arg(panel).arg(missed[panel])));
-        QVERIFY(!run->dialogs.contains("warning 锚定拼板失败!"));
+        QVERIFY(run->dialogs.filter("warning ").isEmpty());
         // every panel's marks found before the first part went down; each later panel looked at again
         // before its own parts
         QCOMPARE(anchoredFirst, 6);
@@ -1065,7 +1090,7 @@ private slots:
         const bool ended = waitUntil([this]() {
             return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
         }, 120000);
-        QVERIFY2(ended && run->dialogs.contains("warning 锚定拼板失败!"),
+        QVERIFY2(ended && run->dialogs.filter("warning ").value(0).startsWith("warning 锚定拼板失败!\n拼板 2: "),
                  qPrintable(QString("%1 placed: %2").arg(onBoard()).arg(run->shown())));
         QVERIFY(run->inStandby(60000));
         QCOMPARE(onBoard(), size_t(0));
@@ -1260,31 +1285,53 @@ private slots:
         QCOMPARE(onBoard(), size_t(PanelBoard::Pads));
     }
 
-    // The survey's marks anchor each panel; a board moved after the survey still stops before a part
-    // of the next panel goes down, at the look at that panel's mark: moved more than a mark may lie off
-    // the board's fit (0.2 mm), the strategy refuses the mark found; farther than the search takes a
-    // mark from its aim (0.5 mm), the search finds none. Moved less, the next panel's parts follow the
-    // mark looked at again and land where the board lies now. The board is moved as panel 1's last
-    // part is reported placed; at real machine timing as well.
+    // The survey's marks anchor panel 1; before panel 2's parts every one of its marks is looked at
+    // again where the survey found it, and the panel is anchored by them: a shift or a turn of the board
+    // since is followed, its parts landing where the board lies now. A mark moved since by more than a
+    // mark may lie off the board's fit (0.2 mm) stops the run before them, the warning's second line
+    // naming the panel, the mark and how far it moved; one farther than the search takes a mark from
+    // its aim (0.5 mm) is not found. Turned 0.3 degrees about panel 2's mark 1, its mark 2 (42 mm away)
+    // moves 0.22 mm: stopped, or within the marks' measure placed, never placed off. Marks printed 0.1
+    // mm off their places, nothing moved, are placed whole, each panel where its own marks put it (one
+    // mark then lies 0.26 mm from where the other panel's marks put it; the four fit one board within
+    // 0.14 mm). The board is moved as panel 1's last part is reported placed; at real machine timing as
+    // well.
     void boardMovedAfterTheSurvey_data()
     {
-        QTest::addColumn<double>("moved"); // mm, along X
+        QTest::addColumn<QPointF>("moved");  // mm
+        QTest::addColumn<double>("degrees"); // turned before it moved, about `about`
+        QTest::addColumn<QString>("about");  // "mark": panel 2's mark 1; "centre": the midpoint of its marks
+        QTest::addColumn<bool>("printed");   // the marks printed 0.1 mm off their places
         QTest::addColumn<double>("timeScale");
-        QTest::addColumn<QString>("told"); // what the log says of it; empty: the board is placed
-        const QString refused = "panel 2 does not fit panels 1: its mark 1 lies 0.";
-        const QString notFound = "work: panel 2 not anchored: its marks were not all found where the marks "
-                                 "found on panels 1, 2 put them";
-        QTest::newRow("0.15 mm") << 0.15 << 0.0 << QString();
-        QTest::newRow("0.35 mm") << 0.35 << 0.0 << refused;
-        QTest::newRow("1 mm") << 1.0 << 0.0 << notFound;
-        QTest::newRow("0.35 mm at time scale 1") << 0.35 << 1.0 << refused;
+        QTest::addColumn<QString>("told");   // what the log says when it stops; empty: the board is placed
+        QTest::addColumn<bool>("placedOrTold"); // either outcome is sound
+        const QString refused = "panel 2: its mark 1 moved 0.3";
+        const QString notFound = "work: panel 2 not anchored: its marks were not all found where they were found before";
+        const QPointF still;
+        QTest::newRow("marks printed ±0.1 mm off, nothing moved")
+            << still << 0.0 << "" << true << 0.0 << QString() << false;
+        QTest::newRow("moved 0.15 mm") << QPointF(0.15, 0) << 0.0 << "" << false << 0.0 << QString() << false;
+        QTest::newRow("turned 0.3° about panel 2's mark 1")
+            << still << 0.3 << "mark" << false << 0.0 << "panel 2: its mark 2 moved 0.2" << true;
+        QTest::newRow("turned 0.3° about panel 2's centre")
+            << still << 0.3 << "centre" << false << 0.0 << QString() << false;
+        QTest::newRow("moved 0.35 mm") << QPointF(0.35, 0) << 0.0 << "" << false << 0.0 << refused << false;
+        QTest::newRow("slipped 0.8 mm") << QPointF(0.8, 0) << 0.0 << "" << false << 0.0 << notFound << false;
+        QTest::newRow("turned 0.3° about panel 2's centre at time scale 1")
+            << still << 0.3 << "centre" << false << 1.0 << QString() << false;
+        QTest::newRow("moved 0.35 mm at time scale 1")
+            << QPointF(0.35, 0) << 0.0 << "" << false << 1.0 << refused << false;
     }
 
     void boardMovedAfterTheSurvey()
     {
-        QFETCH(double, moved);
+        QFETCH(QPointF, moved);
+        QFETCH(double, degrees);
+        QFETCH(QString, about);
+        QFETCH(bool, printed);
         QFETCH(double, timeScale);
         QFETCH(QString, told);
+        QFETCH(bool, placedOrTold);
         PanelBoard job(PanelBoard::pair(), {0.9, {0.3, -0.2}, {215, 117.5}});
         // at real timing panel 1 has four parts to place, the rest skipped
         const int first = timeScale > 0 ? 4 : PanelBoard::Pads;
@@ -1294,17 +1341,24 @@ private slots:
         for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
             QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads + 4, pitch));
         QVERIFY(run->makeJob("moved.pcb", job.rows, job.marks, job.pose));
-        servicetest::BoardPose after = job.pose;
-        after.shift += QPointF(moved, 0);
+        // each panel's marks as printed on the board as it lies first
+        const std::array<QPointF, 4> misprint{QPointF(0, -0.1), QPointF(0.1, 0), QPointF(-0.1, 0), QPointF(0, 0.1)};
+        worktest::PanelMarks marks;
+        for (size_t panel = 0; panel < job.marks.size(); ++panel) {
+            marks.push_back({});
+            for (int i = 0; i < job.marks[panel].size(); ++i)
+                marks.back() << job.pose(job.marks[panel][i]) + (printed ? misprint[panel * 2 + i] : QPointF());
+        }
+        const QList<QPointF>& second = marks[1];
+        const servicetest::BoardPose after{degrees, moved, about == "mark" ? second[0] : (second[0] + second[1]) / 2};
+        drawMarks(marks, servicetest::BoardPose{});
+        // where each panel's parts belong: where its marks put them, panel 2's on the board as moved
+        const auto panelOne = [&](QPointF p) { return similar(job.marks[0], marks[0], p); };
+        const auto panelTwo = [&](QPointF p) { return after(similar(job.marks[1], marks[1], p)); };
         int placed = 0;
         const auto move = [&](const QVariantMap& result) {
-            if (result.value("state").toString() != "CompOK" || ++placed != first)
-                return;
-            std::vector<sim::CameraWorld::Mark> drawn;
-            for (const QList<QPointF>& marks : job.marks)
-                for (const QPointF& m : marks)
-                    drawn.push_back({after(m).x(), after(m).y(), 1.0});
-            rig->setFiducials(drawn);
+            if (result.value("state").toString() == "CompOK" && ++placed == first)
+                drawMarks(marks, after);
         };
         AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
         const QList<QMetaObject::Connection> moving{connect(a, &AssembleEvent::result1Changed, this, move),
@@ -1323,26 +1377,120 @@ private slots:
                 return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
             },
             180000);
-        // panel 1's parts where the board lay
-        const auto onPads = placedOnPads(job.rows, job.pose);
+        const std::vector<Row> ones(job.rows.begin(), job.rows.begin() + PanelBoard::Pads);
+        const std::vector<Row> twos(job.rows.begin() + PanelBoard::Pads, job.rows.end());
+        const auto onPads = placedOnPads(ones, panelOne);
         for (int i = 0; i < first; ++i)
             QVERIFY2(onPads.count(job.rows[i].designator) && onPads.at(job.rows[i].designator) == 1,
                      job.rows[i].designator);
         QCOMPARE(run->dialogs.count("block 锚定..."), 3);
-        if (told.isEmpty()) { // panel 2's where it lies now
-            QVERIFY2(ended && run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
+        const QStringList warnings = run->dialogs.filter("warning ");
+        if (told.isEmpty() || (placedOrTold && warnings.isEmpty())) { // panel 2's where it lies now
+            const auto onMoved = placedOnPads(twos, panelTwo);
+            QVERIFY2(ended && run->dialogs.contains("info 工作完成"),
+                     qPrintable(QString("%1 of panel 2 placed: %2").arg(onMoved.size()).arg(warnings.join(", "))));
             QVERIFY(run->inStandby(60000));
-            const auto onMoved = placedOnPads(job.rows, after);
-            for (size_t i = PanelBoard::Pads; i < job.rows.size(); ++i)
-                QVERIFY2(onMoved.count(job.rows[i].designator) && onMoved.at(job.rows[i].designator) == 1,
-                         job.rows[i].designator);
+            for (const Row& r : twos)
+                QVERIFY2(onMoved.count(r.designator) && onMoved.at(r.designator) == 1, r.designator);
             QCOMPARE(onBoard(), size_t(first + PanelBoard::Pads));
             return;
         }
-        QVERIFY2(ended && run->dialogs.contains("warning 锚定拼板失败!"), qPrintable(run->shown()));
+        // stopped before panel 2's parts, the panel and why on the warning
+        QVERIFY2(ended && warnings.size() == 1 && warnings[0].startsWith("warning 锚定拼板失败!\n拼板 2: "),
+                 qPrintable(run->shown()));
+        const QRegularExpression markMoved("its mark (\\d) moved (0\\.\\d)");
+        const QRegularExpressionMatch named = markMoved.match(told);
+        QVERIFY2(warnings[0].contains(named.hasMatch()
+                                          ? QString("基准点 %1 自找到后移动了 %2").arg(named.captured(1), named.captured(2))
+                                          : QString("基准点不在应在的位置")),
+                 qPrintable(warnings[0]));
         QVERIFY(run->inStandby(60000));
         QCOMPARE(onBoard(), size_t(first));
         QVERIFY2(log.has(told), qPrintable(log.all()));
+        if (DatabaseEvent::dbEventSolo->logWriteGet())
+            QCOMPARE(run->logWith("Abort", "MarkFail"), 1);
+    }
+
+    // A panel that joins the pass after parts went down (its rows taken back in while the run stood)
+    // is surveyed on its own; the panel placed next is then looked at again before its parts, not
+    // anchored by the survey's marks without a look: the board may have moved meanwhile. The 3 x 2
+    // board with panels 1 and 2 to place (panel 3 skipped at first, 4 to 6 throughout): the run
+    // stopped (终止) as panel 1's last part is reported placed, the board nudged along X, panel 3's rows
+    // taken back in, the run resumed. Nudged 0.3 mm, the look stops the run before panel 2's parts;
+    // 0.12 mm, the parts of panels 2 and 3 land where the board lies now.
+    void panelJoiningAfterPartsWentDown_data()
+    {
+        QTest::addColumn<double>("nudge");
+        QTest::newRow("nudged 0.3 mm") << 0.3;
+        QTest::newRow("nudged 0.12 mm") << 0.12;
+    }
+
+    void panelJoiningAfterPartsWentDown()
+    {
+        QFETCH(double, nudge);
+        PanelBoard job(PanelBoard::threeByTwo(0), {0.9, {0.3, -0.2}, {160, 90}});
+        const auto panelOf = [](const Row& r) { return QByteArray(r.panel).toInt(); };
+        for (Row& r : job.rows)
+            if (panelOf(r) >= 3)
+                r.skip = "True";
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads * 2 + 4, pitch));
+        QVERIFY(run->makeJob("joins.pcb", job.rows, job.marks, job.pose));
+        servicetest::BoardPose nudged = job.pose;
+        nudged.shift += QPointF(nudge, 0);
+        int placed = 0;
+        const auto stop = [&](const QVariantMap& result) {
+            if (result.value("state").toString() != "CompOK" || ++placed != PanelBoard::Pads)
+                return;
+            drawMarks(job.marks, nudged);
+            QTimer::singleShot(0, this, [this]() { // the work page's 终止
+                run->logKey("Abort");
+                work()->workStateSet("init");
+            });
+        };
+        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
+        QList<QMetaObject::Connection> stopping{connect(a, &AssembleEvent::result1Changed, this, stop),
+                                                connect(a, &AssembleEvent::result2Changed, this, stop)};
+        const auto unhook = qScopeGuard([&]() {
+            for (const auto& c : stopping)
+                disconnect(c);
+        });
+        enterWork("joins.pcb");
+        run->pressRun();
+        QVERIFY2(waitUntil([&placed]() { return placed >= PanelBoard::Pads; }, 120000), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        QVERIFY(run->leaveWork());
+        QVERIFY(testkit::execOn(run->workDir() + "joins.pcb", {"UPDATE Component SET Skip = 'False' WHERE Panel = '3'"}));
+        run->dialogs.clear();
+        enterWork("joins.pcb", "是");
+        testkit::LogCapture log;
+        run->pressRun();
+        const bool ended = waitUntil(
+            [this]() {
+                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
+            },
+            180000);
+        std::vector<Row> ones, later;
+        for (const Row& r : job.rows)
+            (panelOf(r) == 1 ? ones : later).push_back(r);
+        QCOMPARE(placedOnPads(ones, job.pose).size(), size_t(PanelBoard::Pads));
+        const auto onNudged = placedOnPads(later, nudged);
+        if (nudge > 0.2) {
+            QVERIFY2(ended && run->dialogs.filter("warning ").value(0).startsWith(
+                                  "warning 锚定拼板失败!\n拼板 2: 基准点 1 自找到后移动了 0."),
+                     qPrintable(run->shown()));
+            QVERIFY2(log.has("panel 2: its mark 1 moved 0."), qPrintable(log.all()));
+            QCOMPARE(onBoard(), size_t(PanelBoard::Pads));
+        } else {
+            QVERIFY2(ended && run->dialogs.contains("info 工作完成"),
+                     qPrintable(QString("%1 placed on the nudged panels: %2").arg(onNudged.size()).arg(run->shown())));
+            for (const Row& r : later)
+                if (panelOf(r) <= 3)
+                    QVERIFY2(onNudged.count(r.designator) && onNudged.at(r.designator) == 1, r.designator);
+            QCOMPARE(onBoard(), size_t(3 * PanelBoard::Pads));
+        }
+        QVERIFY(run->inStandby(60000));
     }
 
     // Run A, then B, then A: each time the job on screen is the one placed.
