@@ -287,6 +287,24 @@ def test_nozzles_left_out_replaced_and_missing(mods, job, appdir):
     assert call(mods, "next-action") == {"action": "pause", "tip": "nozzle-not-find"}
 
 
+# A row's panel is read as its number wherever the run reads it: rows of panel "02" and " 2" are
+# panel 2's, anchored by its marks and paired with each other, and a row of no panel is panel 1's,
+# skipped with it.
+def test_a_rows_panel_is_read_as_its_number(mods, job):
+    sql(job, "UPDATE Component SET Panel = '02' WHERE Designator = 'R2'")
+    sql(job, "UPDATE Component SET Panel = ' 2' WHERE Designator = 'C2'")
+    sql(job, "UPDATE Component SET Panel = NULL WHERE Designator = 'C1'")
+    sql(job, "UPDATE PCB SET Skip = 'True' WHERE Name = 'PanelUnit' AND Value = 1")
+    assert call(mods, "rows-to-place", "demo.pcb") == [3, 4]
+    call(mods, "sync", "demo.pcb")
+    answer, anchored = call(mods, "next-action"), []
+    while answer["action"] == "affine-panel":
+        anchored.append(answer["id"])
+        call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]])
+        answer = call(mods, "next-action")
+    assert (anchored, answer) == ([2], {"action": "assemble", "1": 3, "2": 4})
+
+
 def test_only_head_two_fits(mods, job, appdir):
     set_option(appdir, "setting.db", "SystemOptions", "Head1Nozzle", "0", "Unused1")
     call(mods, "sync", "demo.pcb")
@@ -301,6 +319,7 @@ def test_only_head_two_fits(mods, job, appdir):
     (3, "1", None, 0, 4),
     (100, "1", None, 0, 101),
     (100, None, None, 0, 101),  # rows of no panel
+    (100, "01", None, 0, 101),  # another text of the same panel number
     (100, "2", None, 0, None),
     (100, "1", "UPDATE Component SET Skip = 'True' WHERE Designator = 'Q9'", 0, None),
     (100, "1", "UPDATE Materiel SET Skip = 'True' WHERE Name = 'Q'", 0, None),
