@@ -783,7 +783,9 @@ def _rows_near(db):
 def board_outline(name, corners_only=False):
     """The regions of the job `name` (the job file of the run), or an error text. With
     `corners_only`, the taught corners' strips alone as one region ([] when the corners were never
-    taught): where a row beside every region still lies between the corners, on the board's side."""
+    taught): where a row beside every region still lies between the corners, on the board's side;
+    its first strip runs along the bottom edge from the left-bottom corner, its second (when the
+    board's side is known) bounds that side, so the run tells which side a row lies off."""
     def work(db, panels):
         corners = _corner_strips(db, panels)
         if corners_only:
