@@ -1420,11 +1420,11 @@ class _Strategy:
         if not self.heads:  # nothing is known to fit: the run stops on "nozzle-not-find" instead
             return "ok"
         # Rows left out by an earlier "sync" are named again: every run shows what it will not place.
-        unmatched = []
-        for comp in run.pending(states=("", STATE_LEFT)).fetchall():
-            types = _types(comp["NozzleTypes"])
-            if not any(t in self.heads.values() or t in self.bank for t in types):
-                unmatched.append(comp)
+        # Only the rows that no nozzle fits are read (of a large job, none mostly): a nozzle fits a
+        # row whose footprint's list (_types) names it, which no name holding ";" is.
+        nozzles = sorted(n for n in set(self.heads.values()) | set(self.bank) if ";" not in n)
+        fits = " OR ".join(["instr(';' || IFNULL(f.NozzleTypes, '') || ';', ';' || ? || ';') > 0"] * len(nozzles))
+        unmatched = run.pending(" AND NOT (%s)" % fits if nozzles else "", nozzles, states=("", STATE_LEFT)).fetchall()
         run.set_state([c["rowid"] for c in unmatched if c["State"] == ""], STATE_LEFT)
         # A list, not joined text: a designator may hold a line break of its own.
         return [str(c["Designator"]) for c in unmatched] if unmatched else "ok"

@@ -305,6 +305,18 @@ def test_a_rows_panel_is_read_as_its_number(mods, job):
     assert (anchored, answer) == ([2], {"action": "assemble", "1": 3, "2": 4})
 
 
+# "sync" names the rows that no nozzle on a head or in the bank fits, by the footprint's list of
+# nozzle types read item by item: a name within another, or a list of no item, fits nothing.
+@pytest.mark.parametrize("types, left_out", [
+    ("CN040;", False), ("CN040", False), (";CN040", False), ("CN100;", False), ("XX;;CN040;", False),
+    ("CN04;", True), ("XCN040;", True), ("CN040 ;", True), ("", True), (None, True), (";", True),
+])
+def test_sync_names_the_rows_no_nozzle_fits(mods, job, appdir, types, left_out):
+    sql(appdir / "library.db", "UPDATE FootprintLib SET NozzleTypes = ? WHERE Name = 'R0402'", (types,))
+    assert call(mods, "sync", "demo.pcb") == (["R1", "R2"] if left_out else "ok")
+    assert call(mods, "sync", "demo.pcb") == (["R1", "R2"] if left_out else "ok")  # named again
+
+
 def test_only_head_two_fits(mods, job, appdir):
     set_option(appdir, "setting.db", "SystemOptions", "Head1Nozzle", "0", "Unused1")
     call(mods, "sync", "demo.pcb")
