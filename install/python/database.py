@@ -1424,7 +1424,8 @@ class _Strategy:
         # row whose footprint's list (_types) names it, which no name holding ";" is.
         nozzles = sorted(n for n in set(self.heads.values()) | set(self.bank) if ";" not in n)
         fits = " OR ".join(["instr(';' || IFNULL(f.NozzleTypes, '') || ';', ';' || ? || ';') > 0"] * len(nozzles))
-        unmatched = run.pending(" AND NOT (%s)" % fits if nozzles else "", nozzles, states=("", STATE_LEFT)).fetchall()
+        where = " AND NOT (%s)" % fits if nozzles else ""
+        unmatched = run.pending(where, nozzles, states=("", STATE_LEFT)).fetchall()
         run.set_state([c["rowid"] for c in unmatched if c["State"] == ""], STATE_LEFT)
         # A list, not joined text: a designator may hold a line break of its own.
         return [str(c["Designator"]) for c in unmatched] if unmatched else "ok"

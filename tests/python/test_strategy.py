@@ -1007,7 +1007,8 @@ def test_rows_to_place_are_the_pending_rows_in_placing_order(mods, job):
 
 # Run checks the rows before anything is recorded: on a job with no pass open, those a new pass would
 # place (the ones no nozzle serves left out, as "sync" leaves them), and the job file stays as it was,
-# also one written before the run state was kept in it (its tables are made only by a call that goes on).
+# also one written before the run state was kept in it (its tables are made only by a call that goes on);
+# so does the check of its marks.
 RUN_STATE_DROPPED = "".join("DROP %s %s;" % (kind, name) for kind, name in [
     ("TRIGGER", "RunEdit_compInsert"), ("TRIGGER", "RunEdit_compDelete"), ("TRIGGER", "RunEdit_compUpdate"),
     ("INDEX", "RunPCB_name"), ("INDEX", "RunComponent_footprint"), ("TABLE", "RunComp"), ("TABLE", "RunJob")])
@@ -1027,6 +1028,7 @@ def test_rows_to_place_write_nothing(mods, job, appdir, before):
         run_pass(mods)
     kept = job.read_bytes()
     assert call(mods, "rows-to-place", "demo.pcb") == [0, 1, 3, 4]
+    assert call(mods, "unread-marks", "demo.pcb") == []
     assert job.read_bytes() == kept
     assert call(mods, "sync", "demo.pcb") == ["Q1"]
     assert call(mods, "rows-to-place", "demo.pcb") == [0, 1, 3, 4]
