@@ -16,7 +16,9 @@
 //   sqlite        the memory SQLite holds for every connection of the process, kB (page caches,
 //                 statements, schemas): Qt's and Python's share the one library
 // Over the 4,032 placements the resident memory must stay within 0.5 % and the descriptors flat;
-// the run's failed placements (a part not placed) are counted. The simulator's and the rig's own
+// the run's failed placements (a part not placed) are counted, and every board must end with each of
+// its parts on its pad: a board that ends with one not placed fails the run (non-zero exit), a line
+// naming the board and the part. The simulator's and the rig's own
 // records (what the simulator was given, where parts landed, the dialogs shown) are let go after
 // every board, so what grows is the program's.
 #include "runrig.h"
@@ -33,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <malloc.h>
@@ -45,6 +48,9 @@ constexpr int WarmUpBoards = 7;
 constexpr int SoakBoards = 56;
 constexpr int ReadEvery = 7; // boards
 constexpr double MostGrowth = 0.005;
+// How far from its pad (on the board where it lies) a part counts as placed, mm.
+constexpr double OnPad = 0.1;
+const servicetest::BoardPose Pose{0.8, {0.3, -0.2}};
 
 struct Reading
 {
@@ -96,6 +102,24 @@ Reading readNow(int placements)
 std::unique_ptr<worktest::RunRig> rig;
 std::vector<Reading> readings;
 int boardsRun = 0, placedParts = 0, failedParts = 0;
+QStringList notPlaced; // "board N: designator (panel P)"
+
+// The parts of `board` that no nozzle set down on their pads of the board as it lies: what a board
+// that ended complete must not have.
+QStringList partsNotPlaced(const benchwork::PanelBoard& board)
+{
+    const auto landed = rig->special.parts->landed();
+    QStringList missing;
+    for (const worktest::Row& r : board.rows) {
+        const QPointF pad = Pose(QPointF(r.x, r.y));
+        const bool placed = std::any_of(landed.begin(), landed.end(), [&pad](const auto& l) {
+            return l.where == "board" && std::hypot(l.x - pad.x(), l.y - pad.y()) <= OnPad;
+        });
+        if (!placed)
+            missing << QStringLiteral("%1 (panel %2)").arg(QString::fromUtf8(r.designator), QString::fromUtf8(r.panel));
+    }
+    return missing;
+}
 
 // A new board on the platform: the simulator forgets the parts set down on the last one, the peels
 // that fed them and the camera settings it was given, the tapes loaded afresh; the rig's records of
@@ -117,8 +141,9 @@ void layNewBoard()
 }
 
 // One board run from Run to its end and back to standby, where the machine rests between boards and
-// the readings are taken; false when it did not end complete.
-bool runBoard(QString* why)
+// the readings are taken; false when it did not end complete. A part it did not place is named in
+// `notPlaced` (and printed at once), the board counted all the same.
+bool runBoard(const benchwork::PanelBoard& board, QString* why)
 {
     worktest::RunRig& run = *rig;
     layNewBoard();
@@ -130,6 +155,11 @@ bool runBoard(QString* why)
         return *why = QStringLiteral("board %1 did not end complete: %2").arg(boardsRun + 1).arg(run.shown()),
                false;
     ++boardsRun;
+    for (const QString& part : partsNotPlaced(board)) {
+        notPlaced << QStringLiteral("board %1: %2").arg(boardsRun).arg(part);
+        std::printf("board %d ended complete without %s placed\n", boardsRun, qPrintable(part));
+        std::fflush(stdout);
+    }
     return true;
 }
 
@@ -152,7 +182,7 @@ void boardSoak(benchmark::State& state)
     core.setTimeScale(0);
     core.setTraceLimit(0);
     core.clearTrace();
-    if (!run.makeJob("soak.pcb", board.rows, board.marks, servicetest::BoardPose{0.8, {0.3, -0.2}}) ||
+    if (!run.makeJob("soak.pcb", board.rows, board.marks, Pose) ||
         !run.enterWork("soak.pcb")) {
         state.SkipWithError(qPrintable("no job in standby: " + run.shown()));
         return;
@@ -171,7 +201,7 @@ void boardSoak(benchmark::State& state)
     for (auto _ : state) {
         for (int b = 0; b < WarmUpBoards + SoakBoards; ++b) {
             QString why;
-            if (!runBoard(&why)) {
+            if (!runBoard(board, &why)) {
                 state.SkipWithError(qPrintable(why));
                 break;
             }
@@ -186,6 +216,7 @@ void boardSoak(benchmark::State& state)
     state.counters["boards"] = boardsRun;
     state.counters["placed"] = placedParts;
     state.counters["failed"] = failedParts;
+    state.counters["not_placed"] = notPlaced.size();
     state.counters["rss_growth"] = growth(&Reading::resident);
     state.counters["anon_growth"] = growth(&Reading::anonymous);
 }
@@ -211,6 +242,8 @@ void printReadings()
                 placements, growth(&Reading::resident) * 100, MostGrowth * 100,
                 growth(&Reading::anonymous) * 100,
                 readings.empty() ? 0 : readings.back().descriptors - first.descriptors);
+    for (const QString& part : notPlaced)
+        std::printf("  not placed on a board that ended complete: %s\n", qPrintable(part));
     std::fflush(stdout);
 }
 
@@ -230,6 +263,6 @@ int main(int argc, char** argv)
         argc, argv, "bench_boardsoak", rig, []() { return RunPy::evalScript(QStringLiteral("import sys")); },
         []() {
             printReadings();
-            return flat() && failedParts == 0 ? 0 : 1;
+            return flat() && failedParts == 0 && notPlaced.isEmpty() ? 0 : 1;
         });
 }

@@ -16,11 +16,14 @@
 //   python_cpu_ms  the GUI thread's CPU time inside those two (the rest of gui_cpu_ms is the C++ side)
 //   complist_ms    the completion list brought up to date after a placement (from the end of
 //                  "set-comp-done" to the start of the "CompDone" entry)
-// and own_run_ms, the program's own time per placement from Run to the last placed component.
+// and own_run_ms, the program's own time per placement from Run to the last placed component;
+// to_motion_ms, the wall time from Run to its first motion (the heads' reset after Run's checks and
+// "sync"), and start_ms, to the first placed component.
 // Each job size is one benchmark row; --benchmark_repetitions runs it again. A row with points seen
 // gives its job the regions of a generated list (one generated before its regions were recorded:
 // Run computes them from the list) and that many points seen on the board beside its rows, each
-// one more region of the board every row is checked against at Run.
+// one more region of the board every row is checked against at Run, each kept with the row seen
+// there as the components page keeps it.
 //
 // The anchoring of a board of panels ("anchoring" rows: 2 panels side by side, 3 x 2 panels; the
 // simulator at time scale 0, where only the program's own time and the cameras' frames count, and at
@@ -149,7 +152,8 @@ struct Reading
 // `count` components, positions repeating every 100 on the board, split into `panels` panels one after
 // the other; every panel has the same marks (identical panels). With `seen` points seen on the board:
 // the first 100 rows as the list every row was generated from, on panels whose origin is its first
-// row, and the points along the rows (so that each lies at a row, as a point seen does).
+// row, and the points along the rows (so that each lies at a row, as a point seen does), each with
+// the designator of the row it lies at.
 struct Job
 {
     Job(int count, int panels, int seen)
@@ -162,9 +166,10 @@ struct Job
                 "rowid",
                 "UPDATE PCB SET X = 180, Y = 120 WHERE Name = 'PanelUnit'",
                 QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                        "INSERT INTO PCB (Name, Value, X, Y) SELECT 'Seen', '1', 180 + 76.0 * i / %1, "
-                        "120 + 6 * (i % 5) FROM n")
-                    .arg(seen - 1)};
+                        "INSERT INTO PCB (Name, Value, X, Y, Type) SELECT 'Seen', '1', 180 + 76.0 * i / %1, "
+                        "120 + 6 * (i % 5), 'C' || ((i % 5) * 20 + CAST(round(19.0 * i / %1) AS INTEGER) + 1) "
+                        "FROM n")
+                    .arg(std::max(1, seen - 1))};
         names.reserve(count);
         for (int i = 0; i < count; ++i) {
             names.push_back("C" + QByteArray::number(i + 1));
@@ -200,7 +205,7 @@ void abortRun()
 
 // One run of the job up to its `placements`-th placed component: the readings at the first and the
 // last, and at Run.
-bool runOnce(const Job& job, int placements, Reading (&at)[3], QString* why)
+bool runOnce(const Job& job, int placements, Reading (&at)[3], double* toMotion, QString* why)
 {
     worktest::RunRig& run = *rig;
     if (!run.reset())
@@ -233,7 +238,12 @@ bool runOnce(const Job& job, int placements, Reading (&at)[3], QString* why)
         QObject::connect(worktest::work(), &WorkEvent::workStateChanged, [&placing](const QString& s) {
             if (s != QLatin1String("active"))
                 placing.quit(); // the run ended
+        }),
+        QObject::connect(run.root->active->reset, &QState::entered, [&]() {
+            if (*toMotion < 0)
+                *toMotion = clock.nsecsElapsed() / 1e6;
         })};
+    *toMotion = -1;
     QTimer::singleShot(placements * 2000 + 60000, &placing, &QEventLoop::quit);
     clock.start();
     at[0] = Reading::now(clock, waits);
@@ -251,11 +261,12 @@ void workRun(benchmark::State& state)
 {
     const Job job(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     const int placements = std::min(Placed, int(state.range(0)));
-    std::vector<double> own, cpu, strategy, runlog, complist, ownRun, start, pythonCpu;
+    std::vector<double> own, cpu, strategy, runlog, complist, ownRun, start, pythonCpu, toMotion;
     for (auto _ : state) {
         Reading at[3];
         QString why;
-        if (!runOnce(job, placements, at, &why)) {
+        double motion = -1;
+        if (!runOnce(job, placements, at, &motion, &why)) {
             state.SkipWithError(qPrintable(why));
             return;
         }
@@ -270,6 +281,7 @@ void workRun(benchmark::State& state)
         pythonCpu.push_back(((b.strategyCpu - a.strategyCpu) + (b.runlogCpu - a.runlogCpu)) / n);
         ownRun.push_back(((b.wall - at[0].wall) - (b.waits - at[0].waits)) / placements);
         start.push_back(a.wall - at[0].wall);
+        toMotion.push_back(motion - at[0].wall);
         state.SetIterationTime((b.wall - a.wall) / 1e3 / n);
     }
     state.counters["own_ms"] = median(own);
@@ -280,6 +292,7 @@ void workRun(benchmark::State& state)
     state.counters["python_cpu_ms"] = median(pythonCpu);
     state.counters["own_run_ms"] = median(ownRun);
     state.counters["start_ms"] = median(start);
+    state.counters["to_motion_ms"] = median(toMotion);
     state.counters["placed"] = placements;
 }
 

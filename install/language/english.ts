@@ -2008,6 +2008,14 @@
         <translation>The panels or the board origin changed after the coordinates were generated: press "%1"!</translation>
     </message>
     <message>
+        <source>以下拼板没有元件: %1. 若要贴装这些拼板, 请按 “%2”, 选 “%3”, 再按 “%4”; 否则请勾选其 “%5”!</source>
+        <translation>These panels have no components: %1. To place them, press "%2", answer "%3", then press "%4"; otherwise tick their "%5"!</translation>
+    </message>
+    <message>
+        <source>拼板 %1</source>
+        <translation>panel %1</translation>
+    </message>
+    <message>
         <source>生成坐标</source>
         <translation>Generate coordinates</translation>
     </message>
@@ -4007,10 +4015,6 @@
         <translation>%1 and %2 more</translation>
     </message>
     <message>
-        <source>以下元件的位置无从核对 (基板左下角和右下角未示教, 也未在实时画面上确认), 无法运行: 请在"基板设置"中示教基板左下角和右下角, 或在"坐标列表"的实时画面上移动确认:</source>
-        <translation>Nothing bounds the places of these components (the board's left-bottom and right-bottom corners are not taught, and their places were not confirmed on the live picture); the run cannot start: teach the two corners in "Board settings", or confirm each place by moving it on the live picture of "Coordinate list":</translation>
-    </message>
-    <message>
         <source>以下元件在元件列表中找不到, 无法运行:</source>
         <translation>These components are not in the component list; the run cannot start:</translation>
     </message>
@@ -4019,24 +4023,44 @@
         <translation>These components have a place position or angle that is not a valid number; the run cannot start:</translation>
     </message>
     <message>
-        <source>以下基准点的坐标不是有效数字, 无法运行:</source>
-        <translation>These fiducials have a position that is not a valid number; the run cannot start:</translation>
+        <source>以下元件超出行程, 无法运行: 请检查其坐标, 以及"基板设置"中基板和拼板的位置:</source>
+        <translation>These components lie beyond the travel; the run cannot start: check their positions, and the board's and panels' positions in "Board settings":</translation>
     </message>
     <message>
-        <source>基准点 %1</source>
-        <translation>Fiducial %1</translation>
+        <source>以下元件在基板下边缘之下, 无法运行: 请检查其坐标; 若基板下边缘有误, 请在"基板设置"中重新示教基板左下角和右下角:</source>
+        <translation>These components lie below the board's bottom edge; the run cannot start: check their positions; if the bottom edge is wrong, teach the board's left-bottom and right-bottom corners again in "Board settings":</translation>
     </message>
     <message>
-        <source>以下元件不在电路板上或超出行程, 无法运行:</source>
-        <translation>These components lie off the board or beyond the travel; the run cannot start:</translation>
+        <source>以下元件超出基板左下角, 无法运行: 请检查其坐标; 若基板左下角有误, 请在"基板设置"中重新示教:</source>
+        <translation>These components lie beyond the board's left-bottom corner; the run cannot start: check their positions; if the corner is wrong, teach it again in "Board settings":</translation>
+    </message>
+    <message>
+        <source>以下元件超出基板右下角, 无法运行: 请检查其坐标; 若基板右下角有误, 请在"基板设置"中重新示教:</source>
+        <translation>These components lie beyond the board's right-bottom corner; the run cannot start: check their positions; if the corner is wrong, teach it again in "Board settings":</translation>
+    </message>
+    <message>
+        <source>以下元件不在电路板上, 无法运行:</source>
+        <translation>These components lie off the board; the run cannot start:</translation>
     </message>
     <message>
         <source>其中以下元件在设计范围之外: 若位置无误, 请在"坐标列表"的实时画面上移动确认, 或用"校正"确认:</source>
         <translation>Of these, the following lie outside the design: if their positions are right, confirm them by moving them on the live picture of "Coordinate list", or with "Correct":</translation>
     </message>
     <message>
+        <source>以下元件的位置无从核对 (基板左下角和右下角未示教, 也未在实时画面上确认), 无法运行: 请在"基板设置"中示教基板左下角和右下角, 或在"坐标列表"的实时画面上移动确认:</source>
+        <translation>Nothing bounds the places of these components (the board's left-bottom and right-bottom corners are not taught, and their places were not confirmed on the live picture); the run cannot start: teach the two corners in "Board settings", or confirm each place by moving it on the live picture of "Coordinate list":</translation>
+    </message>
+    <message>
         <source>第%1行</source>
         <translation>row %1</translation>
+    </message>
+    <message>
+        <source>以下基准点的坐标不是有效数字, 无法运行:</source>
+        <translation>These fiducials have a position that is not a valid number; the run cannot start:</translation>
+    </message>
+    <message>
+        <source>基准点 %1</source>
+        <translation>Fiducial %1</translation>
     </message>
     <message>
         <source>运行策略出错!</source>

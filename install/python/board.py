@@ -42,6 +42,28 @@ _POSITION_EPS = 1e-6
 
 _LISTS = ("OriginalList", "ManualList")
 
+# A panel number as the job stores it (a component's `Panel`, a "PanelUnit" or "Seen" row's Value),
+# read one way wherever the run or the board reads one: as SQLite's CAST to INTEGER reads it (the
+# whole number the text begins with, blanks before it skipped; "02" is 2, "2.7" 2, "abc" 0), and a
+# number below 1 (none, "abc", "-1") read as panel 1, the panel a job made by hand places its rows
+# on. PANEL_NUMBER is the same reading in SQL, for the column or expression put in its place.
+PANEL_NUMBER = "MAX(IFNULL(CAST(%s AS INTEGER), 0), 1)"
+_LEADING_WHOLE = re.compile(r"[ \t\n\v\f\r]*([+-]?[0-9]+)")
+_WHOLE_MOST = (1 << 63) - 1  # CAST stops at the largest whole number SQLite holds
+
+
+def panel_number(value):
+    if isinstance(value, bytes):
+        value = value.decode("utf-8", "replace")
+    if isinstance(value, str):
+        found = _LEADING_WHOLE.match(value)
+        number = int(found.group(1)) if found else 0
+    elif isinstance(value, (int, float)) and not math.isnan(value):
+        number = int(value) if math.isfinite(value) else (_WHOLE_MOST if value > 0 else 0)
+    else:
+        number = 0
+    return max(min(number, _WHOLE_MOST), 1)
+
 
 def _finite(value, what):
     number = base.stored_number(value)
@@ -560,14 +582,18 @@ def _board_changed(db):
 
 
 def _panels_without_components(db):
-    """The panels, not skipped, that a job generated from a list has no component of: a panel taken
-    back in that its generation (or the operator) left without components would get none of its
-    parts. A job made by hand places what its rows say."""
-    held = {str(r[0]) for r in db.execute("SELECT DISTINCT [Panel] FROM [Component]")}
-    empty = [str(r[0]) for r in db.execute("SELECT [Value] FROM [PCB] WHERE [Name] = 'PanelUnit' AND "
-                                           "IFNULL([Skip], '') != 'True' ORDER BY rowid") if str(r[0]) not in held]
-    # A job without components has nothing to run.
-    return empty if held and empty and _regions(db, _panels(db)) else []
+    """The panels, not skipped, that a job generated from a list has no component to place of: none
+    at all, or every one skipped (a panel skipped at its generation gives its components its skip,
+    which taking the panel back in on the panel table leaves as it was). Such a panel taken back in
+    would get none of its parts. A job made by hand places what its rows say."""
+    if db.execute("SELECT 1 FROM [Component] LIMIT 1").fetchone() is None:
+        return []  # a job without components has nothing to run
+    held = {r[0] for r in db.execute("SELECT DISTINCT %s FROM [Component] WHERE IFNULL([Skip], '') != 'True'"
+                                     % (PANEL_NUMBER % "[Panel]"))}
+    units = [panel_number(r[0]) for r in db.execute("SELECT [Value] FROM [PCB] WHERE [Name] = 'PanelUnit' AND "
+                                                    "IFNULL([Skip], '') != 'True' ORDER BY rowid")]
+    empty = [str(n) for n in units if n not in held]
+    return empty if empty and _regions(db, _panels(db)) else []
 
 
 def board_changed(name, editing=False):
@@ -591,32 +617,41 @@ def board_changed(name, editing=False):
 
 # Points seen on the board: a row moved on the live picture of the components page lies where the
 # operator saw its place through the camera, inside or outside its list's regions (a part added
-# beside the design). Each is a [PCB] row "Seen", Value its panel, X and Y the point; the correction
-# moves a panel's points with its components, a generation that makes every component anew drops
-# them. A point within half the margin of one kept for its panel is held by that one's region and
-# is not kept again, so that the arrows' small steps add no rows. A point goes with its row: it bounds
-# the board only while a row lies within its square (a row typed elsewhere or deleted takes it along).
+# beside the design). Each is a [PCB] row "Seen", Value its panel, X and Y the point, Type the
+# designator of the row seen there; the correction moves a panel's points with its components, a
+# generation that makes every component anew drops them. A point within half the margin of one kept
+# for the same row is held by that one's region and is not kept again, so that the arrows' small
+# steps add no rows. A point goes with its row: it bounds the board only while that row (its panel
+# and designator) lies within its square; typed elsewhere or deleted, the row takes it along, and a
+# row typed in where a deleted one was seen is not bounded by it. A point kept before points named
+# their rows (Type NULL) is held by any row within its square, as it was then.
 SEEN_ROW = "Seen"
 
 
-def seen(name, panel, x, y):
-    """Records that a row of `panel` was moved to (x, y) on the live picture. "ok" or an error text."""
+def seen(name, panel, x, y, designator):
+    """Records that the row `designator` of `panel` was moved to (x, y) on the live picture. "ok" or
+    an error text."""
     def work(db):
         point = (_finite(x, "X"), _finite(y, "Y"))
-        value = "" if panel is None else str(panel)
-        for row in db.execute("SELECT [X], [Y] FROM [PCB] WHERE [Name] = ? AND [Value] = ?", (SEEN_ROW, value)):
-            near = math.hypot(base.to_float(row["X"], math.inf) - point[0], base.to_float(row["Y"], math.inf) - point[1])
+        number = panel_number(panel)
+        row = "" if designator is None else str(designator)
+        for kept in db.execute("SELECT [X], [Y] FROM [PCB] WHERE [Name] = ? AND %s = ? AND [Type] = ?"
+                               % (PANEL_NUMBER % "[Value]"), (SEEN_ROW, number, row)):
+            near = math.hypot(base.to_float(kept["X"], math.inf) - point[0],
+                              base.to_float(kept["Y"], math.inf) - point[1])
             if near <= BOARD_MARGIN / 2.0:
                 return "ok"
-        db.execute("INSERT INTO [PCB] ([Name], [Value], [X], [Y]) VALUES (?, ?, ?, ?)",
-                   (SEEN_ROW, value, _kept(point[0]), _kept(point[1])))
+        db.execute("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Type]) VALUES (?, ?, ?, ?, ?)",
+                   (SEEN_ROW, str(number), _kept(point[0]), _kept(point[1]), row))
         return "ok"
     return _geometry("seen", name, work)
 
 
 def _seen_points(db):
-    return [(_finite(r["X"], "seen X"), _finite(r["Y"], "seen Y"))
-            for r in db.execute("SELECT [X], [Y] FROM [PCB] WHERE [Name] = ? ORDER BY rowid", (SEEN_ROW,))]
+    """Each point seen: (x, y, its panel, the designator of its row or None)."""
+    return [(_finite(r["X"], "seen X"), _finite(r["Y"], "seen Y"), panel_number(r["Value"]), r["Type"])
+            for r in db.execute("SELECT [X], [Y], [Value], [Type] FROM [PCB] WHERE [Name] = ? ORDER BY rowid",
+                                (SEEN_ROW,))]
 
 
 # The board as far as the job knows it, for the run's check that a part is set down on its board:
@@ -696,13 +731,42 @@ def _seen_strips(point):
 
 
 def _held_seen_points(db):
-    """The points seen on the board at which a row still lies (within the point's square): the
-    place of a row seen on the live picture bounds nothing once the row is typed elsewhere or
-    deleted. The rows are sorted into squares of the margin's size, so that each point looks at the
-    rows of the nine squares about it only."""
+    """The points seen on the board that their rows still hold (see SEEN_ROW), as (x, y): only the
+    rows of the points' designators are read, all rows only for points kept before they named theirs."""
     points = _seen_points(db)
     if not points:
         return []
+    rows = {}
+    for row in db.execute("SELECT IFNULL([Designator], ''), %s, [X], [Y] FROM [Component]"
+                          " WHERE IFNULL([Designator], '') IN (SELECT [Type] FROM [PCB] WHERE [Name] = ?)"
+                          % (PANEL_NUMBER % "[Panel]"), (SEEN_ROW,)):
+        rows.setdefault((str(row[0]), row[1]), []).append(row[2:])
+    held, near = [], None
+    for x, y, panel, designator in points:
+        if designator is None:
+            near = near or _rows_near(db)
+            found = near((x, y))
+        else:
+            found = _within((x, y), rows.get((str(designator), panel), ()))
+        if found:
+            held.append((x, y))
+    return held
+
+
+def _within(point, rows):
+    """Whether a row of `rows` ((X, Y) as stored) lies within the square of `point`."""
+    for x, y in rows:
+        x, y = base.stored_number(x), base.stored_number(y)
+        if x is not None and y is not None and \
+                abs(x - point[0]) <= BOARD_MARGIN and abs(y - point[1]) <= BOARD_MARGIN:
+            return True
+    return False
+
+
+def _rows_near(db):
+    """Whether any row lies within the square of a point, as a function of the point. The rows are
+    sorted into squares of the margin's size, so that each point looks at the rows of the nine
+    squares about it only."""
     cells = {}
     for row in db.execute("SELECT [X], [Y] FROM [Component]"):
         x, y = base.stored_number(row["X"]), base.stored_number(row["Y"])
@@ -713,13 +777,15 @@ def _held_seen_points(db):
         cx, cy = math.floor(point[0] / BOARD_MARGIN), math.floor(point[1] / BOARD_MARGIN)
         return any(abs(x - point[0]) <= BOARD_MARGIN and abs(y - point[1]) <= BOARD_MARGIN
                    for i in (-1, 0, 1) for j in (-1, 0, 1) for x, y in cells.get((cx + i, cy + j), ()))
-    return [p for p in points if held(p)]
+    return held
 
 
 def board_outline(name, corners_only=False):
     """The regions of the job `name` (the job file of the run), or an error text. With
     `corners_only`, the taught corners' strips alone as one region ([] when the corners were never
-    taught): where a row beside every region still lies between the corners, on the board's side."""
+    taught): where a row beside every region still lies between the corners, on the board's side;
+    its first strip runs along the bottom edge from the left-bottom corner, its second (when the
+    board's side is known) bounds that side, so the run tells which side a row lies off."""
     def work(db, panels):
         corners = _corner_strips(db, panels)
         if corners_only:
@@ -885,9 +951,9 @@ def _panel_moves(db, pairs):
 
 def _entry_label(db, panel, origin):
     """The designator of the panel's component at `origin` and the point, for the log."""
-    row = db.execute("SELECT [Designator] FROM [Component] WHERE [Panel] = ? AND abs([X] - ?) <= ? AND "
-                     "abs([Y] - ?) <= ? ORDER BY rowid LIMIT 1",
-                     (panel, origin[0], _POSITION_EPS, origin[1], _POSITION_EPS)).fetchone()
+    row = db.execute("SELECT [Designator] FROM [Component] WHERE %s = ? AND abs([X] - ?) <= ? AND "
+                     "abs([Y] - ?) <= ? ORDER BY rowid LIMIT 1" % (PANEL_NUMBER % "[Panel]"),
+                     (panel_number(panel), origin[0], _POSITION_EPS, origin[1], _POSITION_EPS)).fetchone()
     point = "(%s, %s)" % (base.number(origin[0]), base.number(origin[1]))
     return point if row is None else "%s %s" % (row["Designator"], point)
 
@@ -905,23 +971,25 @@ def correction(name, origins, targets, panels):
             raise ValueError("no entries to correct by")
         pairs = {}
         for key, panel in panels.items():
-            pairs.setdefault(str(panel), []).append((key, _map_point(origins[key]), _map_point(targets[key])))
+            entry = (key, _map_point(origins[key]), _map_point(targets[key]))
+            pairs.setdefault(str(panel_number(panel)), []).append(entry)
         moves = _panel_moves(db, pairs)
         regions = _movable_regions(db)
         for panel, (angle, dx, dy) in moves.items():
             moved = _mover(angle, dx, dy)
-            for row in db.execute("SELECT rowid, [X], [Y], [Rotation] FROM [Component] WHERE [Panel] = ?",
-                                  (panel,)).fetchall():
+            number = panel_number(panel)
+            for row in db.execute("SELECT rowid, [X], [Y], [Rotation] FROM [Component] WHERE %s = ?"
+                                  % (PANEL_NUMBER % "[Panel]"), (number,)).fetchall():
                 x, y = moved(row["X"], row["Y"])
                 rotation = _finite(row["Rotation"] if row["Rotation"] not in (None, "") else 0, "Rotation")
                 db.execute("UPDATE [Component] SET [X] = ?, [Y] = ?, [Rotation] = ? WHERE rowid = ?",
                            (_kept(x), _kept(y), _kept_angle(rotation + angle), row["rowid"]))
-            for row in db.execute("SELECT rowid, [X], [Y] FROM [PCB] WHERE [Name] = ? AND [Value] = ?",
-                                  (SEEN_ROW, panel)).fetchall():
+            for row in db.execute("SELECT rowid, [X], [Y] FROM [PCB] WHERE [Name] = ? AND %s = ?"
+                                  % (PANEL_NUMBER % "[Value]"), (SEEN_ROW, number)).fetchall():
                 db.execute("UPDATE [PCB] SET [X] = ?, [Y] = ? WHERE rowid = ?",
                            tuple(_kept(v) for v in moved(row["X"], row["Y"])) + (row["rowid"],))
             for region in regions or []:
-                if region[1] == panel:
+                if panel_number(region[1]) == number:
                     region[2:5] = list(moved(region[2], region[3])) + [fold_angle(region[4] + angle)]
         if regions is not None:
             _keep_regions(db, regions)

@@ -1,6 +1,6 @@
 """Ordering of a job's components for the placement run.
 
-"run" reorders `Component` of the job being edited, panel by panel in panel order, into a short
+"run" reorders `Component` of the job being edited, panel by panel in the order of their numbers, into a short
 path (tsp.tour): each panel's path starts nearest to where the previous one ended, the first one
 nearest to its panel's lower-left corner. Every row keeps every value; only the order changes, and
 the rowids become 1 .. n in the new order, all in one transaction.
@@ -9,21 +9,17 @@ import sqlite3
 
 import base
 import tsp
-
-
-def _panel_key(panel):
-    """Panels in number order; a panel that is no number after them, by its text."""
-    number = base.to_float(panel, None)
-    return (0, number, "") if number is not None else (1, 0.0, str(panel))
+from board import panel_number
 
 
 def order_rows(rows):
-    """The rows (with "X", "Y" and "Panel") in placement order."""
+    """The rows (with "X", "Y" and "Panel") in placement order: panel by panel, each panel read by
+    its number as the run reads it (board.panel_number: "02" is panel 2)."""
     panels = {}
     for row in rows:
-        panels.setdefault(row["Panel"], []).append(row)
+        panels.setdefault(panel_number(row["Panel"]), []).append(row)
     ordered, here = [], None
-    for panel in sorted(panels, key=_panel_key):
+    for panel in sorted(panels):
         members = panels[panel]
         points = [(base.to_float(r["X"]), base.to_float(r["Y"])) for r in members]
         if here is None:

@@ -29,7 +29,8 @@ import threading
 import base
 # The board's geometry lives in its own module; the pages and the program call it as "database.<name>".
 from board import (board_bounded, board_changed, board_outline, correction, fold_angle, generate_comps,  # noqa: F401
-                   seen, taught, update_fiducial_list, update_panel_list, update_panel_unit, update_pcb_theta)
+                   seen, taught, update_fiducial_list, update_panel_list, update_panel_unit, update_pcb_theta,
+                   PANEL_NUMBER, panel_number)
 from base import refused as _refused
 from file import RUN_STATE_EXTRAS, RUN_STATE_TABLES, edit_db as _job, run_file as _job_path
 
@@ -902,10 +903,12 @@ _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
 # file's inode number; a copy the job-file pages make or import gets none (see drop_file_id).
 FILE_ID = "FileId"
 _EDIT_TRIGGERS = sorted(n for n in RUN_STATE_EXTRAS if n.startswith("RunEdit_"))
-# The components a run places by the operator's skips (its own, its material's, its panel's): a
-# condition on Component c joined with its Materiel row m. The job import reads the same rows.
+# The components a run places by the operator's skips (its own, its material's, its panel's, the
+# panel read as the run reads it: board.PANEL_NUMBER): a condition on Component c joined with its
+# Materiel row m. The job import reads the same rows.
 PLACED = ("IFNULL(c.Skip, '') != 'True' AND IFNULL(m.Skip, '') != 'True' AND NOT EXISTS"
-          " (SELECT 1 FROM PCB p WHERE p.Name = 'PanelUnit' AND p.Value = c.Panel AND p.Skip = 'True')")
+          " (SELECT 1 FROM PCB p WHERE p.Name = 'PanelUnit' AND p.Value = %s AND p.Skip = 'True')"
+          % (PANEL_NUMBER % "c.Panel"))
 
 
 
@@ -983,19 +986,25 @@ _PANEL_RUNS_MAX = 256
 
 
 class _CompList:
-    """The component list: the rowids in row order, and the runs of consecutive rows of one panel
-    in the order a panel job places them (by the panel's number as SQL casts it, NULL first, then
-    by row), each (panel, first rowid, last rowid); None for a list of too many runs."""
+    """The component list: the rowids in row order; the runs of consecutive rows of one panel in the
+    order a panel job places them (by the panel's number, board.PANEL_NUMBER, then by row), each
+    (panel, first rowid, last rowid), None for a list of too many runs; and, by panel number, the
+    texts its rows store for it (None for NULL)."""
 
     def __init__(self, db):
-        self.rowids, runs = [], []
-        for rowid, panel in db.execute("SELECT rowid, CAST(Panel AS INTEGER) FROM Component ORDER BY rowid"):
+        self.rowids, runs, self.panel_texts = [], [], {}
+        texts = set()
+        for rowid, panel, text in db.execute("SELECT rowid, %s, Panel FROM Component ORDER BY rowid"
+                                             % (PANEL_NUMBER % "Panel")):
             self.rowids.append(rowid)
+            if (panel, text) not in texts:
+                texts.add((panel, text))
+                self.panel_texts.setdefault(panel, []).append(text)
             if runs and runs[-1][0] == panel:
                 runs[-1][2] = rowid
             else:
                 runs.append([panel, rowid, rowid])
-        runs.sort(key=lambda run: (run[0] is not None, run[0] or 0, run[1]))
+        runs.sort(key=lambda run: (run[0], run[1]))
         self.panel_runs = runs if len(runs) <= _PANEL_RUNS_MAX else None
 
 
@@ -1252,7 +1261,7 @@ class _Run:
         return str(row[0]) if row and row[0] in ("Pcb", "Panel", "NoMark") else "Pcb"
 
     _PENDING = """
-        SELECT c.rowid AS rowid, c.Designator, IFNULL(c.Panel, '') AS Panel, m.Stack AS Stack,
+        SELECT c.rowid AS rowid, c.Designator, %s AS Panel, m.Stack AS Stack,
                IFNULL(f.NozzleTypes, '') AS NozzleTypes, m.PickRetry AS PickRetry, r.Attempts AS Attempts,
                r.State AS State
         FROM RunComp r
@@ -1260,17 +1269,18 @@ class _Run:
         LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint
         LEFT JOIN library.FootprintLib f ON f.Name = c.Footprint
         WHERE r.State IN (%%s) AND %s
-    """ % PLACED
+    """ % (PANEL_NUMBER % "c.Panel", PLACED)
 
     def pending(self, where="", values=(), limit=None, states=("",)):
-        """The rows to place in the order they are placed: by row, on a panel job panel by panel.
-        (r.CompRowid is c.rowid; named by RunComp's column, the order is that of its state index.)"""
+        """The rows to place in the order they are placed: by row, on a panel job panel by panel;
+        "Panel" the panel's number. (r.CompRowid is c.rowid; named by RunComp's column, the order is
+        that of its state index.)"""
         sql = self._PENDING % ",".join("?" * len(states)) + where
         values = tuple(states) + tuple(values)
         limited = "" if limit is None else " LIMIT %d" % int(limit)
         runs = self.rows().panel_runs if self.fiducial_type() == "Panel" else [(None, None, None)]
         if runs is None:
-            return self.db.execute(sql + " ORDER BY CAST(c.Panel AS INTEGER), r.CompRowid" + limited, values)
+            return self.db.execute(sql + " ORDER BY Panel, r.CompRowid" + limited, values)
         if len(runs) == 1:
             return self.db.execute(sql + " ORDER BY r.CompRowid" + limited, values)
         return _Found(self._pending_by_runs(sql, values, limit, runs))
@@ -1293,18 +1303,18 @@ class _Run:
         return self.pending(limit=1).fetchone()
 
     def panels_to_place(self):
-        """The panels with a row to place, by their numbers as the run reads them (none, 0 or no
-        number is 1): one look at the rows of each run of a panel's rows, through the state index."""
+        """The panels with a row to place, by their numbers (board.PANEL_NUMBER): one look at the
+        rows of each run of a panel's rows, through the state index."""
         runs = self.rows().panel_runs
         if runs is None:
-            return {panel or 1 for (panel,) in self.db.execute(
-                "SELECT DISTINCT CAST(c.Panel AS INTEGER) FROM RunComp r JOIN Component c ON c.rowid = r.CompRowid"
-                " LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint"
+            return {panel for (panel,) in self.db.execute(
+                "SELECT DISTINCT " + PANEL_NUMBER % "c.Panel" + " FROM RunComp r JOIN Component c"
+                " ON c.rowid = r.CompRowid LEFT JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint"
                 " WHERE r.State = '' AND " + PLACED)}
         found, sql = set(), self._PENDING % "?" + " AND r.CompRowid BETWEEN ? AND ? LIMIT 1"
         for panel, first, last in runs:
-            if (panel or 1) not in found and self.db.execute(sql, ("", first, last)).fetchone() is not None:
-                found.add(panel or 1)
+            if panel not in found and self.db.execute(sql, ("", first, last)).fetchone() is not None:
+                found.add(panel)
         return found
 
     def placing(self):
@@ -1320,7 +1330,7 @@ class _Run:
             return []
         panels = self.db.execute("SELECT count(*) FROM PCB WHERE Name = 'PanelUnit'").fetchone()[0]
         return [{"id": p["rowid"], "row": self.row_of(p["rowid"]), "designator": str(p["Designator"]),
-                 "panel": base.to_int(p["Panel"], 1) or 1, "panels": panels} for p in placing]
+                 "panel": panel_number(p["Panel"]), "panels": panels} for p in placing]
 
     def unfinished(self):
         """Whether the pass has begun placing the job (a row placed or being placed) and has more to
@@ -1433,11 +1443,12 @@ class _Strategy:
         if not self.heads:  # nothing is known to fit: the run stops on "nozzle-not-find" instead
             return "ok"
         # Rows left out by an earlier "sync" are named again: every run shows what it will not place.
-        unmatched = []
-        for comp in run.pending(states=("", STATE_LEFT)).fetchall():
-            types = _types(comp["NozzleTypes"])
-            if not any(t in self.heads.values() or t in self.bank for t in types):
-                unmatched.append(comp)
+        # Only the rows that no nozzle fits are read (of a large job, none mostly): a nozzle fits a
+        # row whose footprint's list (_types) names it, which no name holding ";" is.
+        nozzles = sorted(n for n in set(self.heads.values()) | set(self.bank) if ";" not in n)
+        fits = " OR ".join(["instr(';' || IFNULL(f.NozzleTypes, '') || ';', ';' || ? || ';') > 0"] * len(nozzles))
+        where = " AND NOT (%s)" % fits if nozzles else ""
+        unmatched = run.pending(where, nozzles, states=("", STATE_LEFT)).fetchall()
         run.set_state([c["rowid"] for c in unmatched if c["State"] == ""], STATE_LEFT)
         # A list, not joined text: a designator may hold a line break of its own.
         return [str(c["Designator"]) for c in unmatched] if unmatched else "ok"
@@ -1446,8 +1457,12 @@ class _Strategy:
         """What `look` finds in the job as "sync" would leave it: what Run checks before anything is
         recorded. Found by doing what "sync" does and rolling it back, so the answer writes nothing:
         a Run refused on it leaves the job as it was."""
+        return self.unwritten(lambda: (self.sync(), look())[1])
+
+    def unwritten(self, look):
+        """What `look` finds, the call's transaction rolled back after it (also what the call's start
+        added to the run state): the answer writes nothing."""
         run, handed = self.run, self.run.handed_out
-        self.sync()
         try:
             return look()
         finally:
@@ -1477,7 +1492,7 @@ class _Strategy:
             return {"action": "abort"}
         if not self.heads:
             return {"action": "pause", "tip": "nozzle-not-find"}
-        panel = base.to_int(comp["Panel"], 1) or 1
+        panel = comp["Panel"]
         run.put("Panel", panel)
         service = self._origin_or_anchor(panel)
         if service is not None:
@@ -1568,7 +1583,17 @@ class _Strategy:
     def unread_marks(self):
         """The marks the run will seek whose X or Y is no number, each {"panel": its panel (0 for
         the board's marks), "mark": its place in the panel's list, from 1, "panels": how many
-        panels the job has}: what Run refuses before anything moves."""
+        panels the job has}: what Run refuses before anything moves, as "sync" would leave the job.
+        Which panels the run will place is looked at only when a mark of the job's kind is at no
+        number: a "sync" replayed over every row for nothing costs seconds on a large job."""
+        kind = self.run.fiducial_type()
+        marks = self.run.db.execute("SELECT X, Y FROM PCB WHERE Name = ?",
+                                    ("PcbFiducial" if kind == "Pcb" else "PanelFiducial",))
+        if kind == "NoMark" or all(None not in (base.stored_number(x), base.stored_number(y)) for x, y in marks):
+            return self.unwritten(list)
+        return self.as_synced(self._unread_marks)
+
+    def _unread_marks(self):
         run = self.run
         kind = run.fiducial_type()
         if kind == "NoMark" or run.first_pending() is None:
@@ -1817,16 +1842,16 @@ class _Strategy:
                      " ORDER BY CompRowid LIMIT 1")
 
     def _mate(self, comp, nozzle):
-        run, panel = self.run, comp["Panel"] or ""
-        where, values = " AND c.rowid != ? AND IFNULL(c.Panel, '') = ?", (comp["rowid"], panel)
+        run, panel = self.run, comp["Panel"]
+        where, values = " AND c.rowid != ? AND %s = ?" % (PANEL_NUMBER % "c.Panel"), (comp["rowid"], panel)
         for near in run.pending(where, values, limit=self._MATE_NEAR):
             if _fits(near, nozzle):
                 return near
         if ";" in nozzle:  # no footprint's list names it: it fits nothing
             return None
-        # A row with no panel is told by its NULL or empty panel alike.
-        found = [m for m in (self._fitting_pending(p, nozzle, comp["rowid"]) for p in ((panel,) if panel else (None, "")))
-                 if m is not None]
+        # The panel's rows by each text they store for it, through the index on footprint and panel.
+        found = [m for m in (self._fitting_pending(p, nozzle, comp["rowid"])
+                             for p in run.rows().panel_texts.get(panel, ())) if m is not None]
         return min(found, key=lambda m: m["rowid"]) if found else None
 
     def _fitting_pending(self, panel, nozzle, but):
@@ -1848,7 +1873,7 @@ class _Strategy:
     def _free_head(self, panel):
         """The enabled head whose nozzle the panel's pending components need least."""
         enabled = sorted(self.heads)
-        comps = self.run.pending(" AND IFNULL(c.Panel, '') = ?", (str(panel),)).fetchall()
+        comps = self.run.pending(" AND %s = ?" % (PANEL_NUMBER % "c.Panel"), (panel,)).fetchall()
         for head in enabled:
             if not any(_fits(c, self.heads[head]) for c in comps):
                 return head
@@ -1921,7 +1946,7 @@ class _Strategy:
         the job has."""
         run = self.run
         first = run.first_pending() if run.unfinished() else None
-        return {"currentPanel": (base.to_int(first["Panel"], 1) or 1) if first else 0,
+        return {"currentPanel": first["Panel"] if first else 0,
                 "currentComp": run.row_of(first["rowid"]) if first else -1,
                 "compCount": len(run.rowids())}
 
@@ -1977,7 +2002,7 @@ _VERBS = {
     # The rows the run will still place, in the order it places them: what Run checks before it moves.
     "rows-to-place": (1, lambda s: s.rows_to_place()),
     # The marks the run will seek that are taught at no number: what Run refuses before it moves.
-    "unread-marks": (1, lambda s: s.as_synced(s.unread_marks)),
+    "unread-marks": (1, lambda s: s.unread_marks()),
     "origin-fix-done": (0, lambda s: s.completed("origin")),
     # With the marks as the anchoring found them (a list of points, in the order of "pts"), or none.
     "affine-panel-ok": ((0, 1), lambda s: s.completed("affine")),

@@ -39,10 +39,14 @@ QString text(const QSqlRecord& comp, const char* column)
     return comp.value(QLatin1String(column)).toString();
 }
 
+int panel(const QSqlRecord& comp)
+{
+    return DbValue::panelNumber(comp.value(QStringLiteral("Panel")));
+}
+
 QString label(const QSqlRecord& comp)
 {
-    return WorkEvent::componentLabel(text(comp, "Designator"), integer(comp, "Panel"),
-                                     integer(comp, "Panels"));
+    return WorkEvent::componentLabel(text(comp, "Designator"), panel(comp), integer(comp, "Panels"));
 }
 
 QString targetFault(const QSqlRecord& comp)

@@ -23,6 +23,8 @@ int integer(const QSqlRecord& comp, const char* column);
 // number.
 std::optional<double> rotation(const QSqlRecord& comp);
 QString text(const QSqlRecord& comp, const char* column);
+// The part's panel ("Panel") as the run reads it (DbValue::panelNumber: "02" is panel 2, none 1).
+int panel(const QSqlRecord& comp);
 // How the operator is told which part a message is about (WorkEvent::componentLabel): its
 // designator, and its panel ("Panel") when the record's job has several ("Panels").
 QString label(const QSqlRecord& comp);

@@ -2,7 +2,10 @@
 
 #include <QLocale>
 #include <QStringList>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 QString DbValue::number(double value)
 {
@@ -76,6 +79,41 @@ std::optional<int> DbValue::toInteger(const QVariant& value)
     if (!ok)
         return std::nullopt;
     return v;
+}
+
+int DbValue::panelNumber(const QVariant& value)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    qint64 number = 0;
+    switch (int(value.type())) {
+    case QMetaType::Double: {
+        const double v = value.toDouble();
+        number = std::isnan(v) ? 0 : qint64(std::clamp(v, -1e18, 1e18));
+        break;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        number = value.toLongLong();
+        break;
+    default: {
+        const QString text = value.isNull() ? QString() : value.toString();
+        int i = 0;
+        while (i < text.size() && QStringLiteral(" \t\n\v\f\r").contains(text.at(i)))
+            ++i;
+        const bool negative = i < text.size() && text.at(i) == QLatin1Char('-');
+        if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+            ++i;
+        for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
+            const int digit = text.at(i).unicode() - '0';
+            number = number > (most - digit) / 10 ? most : number * 10 + digit;
+        }
+        if (negative)
+            number = -number;
+    }
+    }
+    return int(std::clamp<qint64>(number, 1, std::numeric_limits<int>::max()));
 }
 
 std::optional<bool> DbValue::toFlag(const QVariant& value)

@@ -25,6 +25,11 @@ std::optional<double> toNumber(const QVariant& value, std::optional<double> blan
 // as "X, Y"; empty when all do. What a refusal to move by them names.
 QString noNumbers(const QVariantMap& row, const QStringList& columns, std::optional<double> blank = std::nullopt);
 std::optional<int> toInteger(const QVariant& value);
+// A row's panel number (a component's "Panel"), read as the run strategy reads it everywhere
+// (board.panel_number): as SQLite's CAST to INTEGER reads the value (the whole number a text begins
+// with, blanks before it skipped: "02" is 2, "2.7" 2), a number below 1 (none, "abc") as panel 1;
+// one beyond an int as the largest int.
+int panelNumber(const QVariant& value);
 // A flag: "1", "true", "True" (any case), or any non-zero number, is true; "0", "false", "" and NULL
 // are false; anything else is no flag.
 std::optional<bool> toFlag(const QVariant& value);

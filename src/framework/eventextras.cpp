@@ -1,5 +1,7 @@
 #include "eventobjects.h"
 
+#include "dbvalue.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -26,6 +28,11 @@ int AssembleEvent::placeSpeed(int chl) const
     const int s1 = movingSpeed(comp1), s2 = movingSpeed(comp2);
     const int s = chl == 2 ? s2 : (chl == 0 || chl == 1) ? std::min(s1, s2) : 10;
     return globalSpeed * s / 100;
+}
+
+int WorkEvent::panelNumber(const QVariant& panel)
+{
+    return DbValue::panelNumber(panel);
 }
 
 QString WorkEvent::componentLabel(const QString& designator, int panel, int panels)

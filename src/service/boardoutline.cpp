@@ -52,3 +52,14 @@ bool BoardOutline::holds(QPointF p) const
         return std::all_of(region.begin(), region.end(), [p](const Strip& s) { return s.holds(p); });
     });
 }
+
+BoardOutline::Beyond BoardOutline::beyond(QPointF p) const
+{
+    if (!readable || regions.empty())
+        return {};
+    const std::vector<Strip>& region = regions.front();
+    for (size_t i = 0; i < region.size(); ++i)
+        if (!region[i].holds(p))
+            return {int(i), region[i].along(p) < region[i].low};
+    return {};
+}

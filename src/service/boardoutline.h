@@ -23,6 +23,17 @@ public:
     explicit BoardOutline(const QVariantList& outline);
 
     bool holds(QPointF p) const;
+    // Which strip of the first region `p` lies beyond first, and whether on the strip's low side:
+    // what tells the operator where a position lies off a board of one region (the taught corners:
+    // its first strip along the bottom edge from the left-bottom corner to the right-bottom one, its
+    // second the board's side of that edge). Strip -1 when `p` lies in every strip, and for an
+    // outline of no region or one that cannot be read.
+    struct Beyond
+    {
+        int strip = -1;
+        bool low = false;
+    };
+    Beyond beyond(QPointF p) const;
     // Whether any region bounds the board (false: every position passes).
     bool bounded() const { return !regions.empty() || !readable; }
 
@@ -30,10 +41,11 @@ private:
     struct Strip
     {
         double x, y, dx, dy, low, high;
+        double along(QPointF p) const { return (p.x() - x) * dx + (p.y() - y) * dy; }
         bool holds(QPointF p) const
         {
-            const double along = (p.x() - x) * dx + (p.y() - y) * dy;
-            return along >= low && along <= high;
+            const double a = along(p);
+            return a >= low && a <= high;
         }
     };
     std::vector<std::vector<Strip>> regions;

@@ -425,9 +425,11 @@ bool boundedBeyondSeen(const QString& name)
 // cannot find in the list is not waved through: the list on screen is not the job the strategy
 // runs. A row that nothing bounds (a job made by hand whose corners were never taught, the row not
 // seen on the live picture) is not run: a typed position over the feeders would pass; the operator
-// is told both ways out. A component beside every region of the job but between the taught corners
-// may be a part added beside the design: the operator is told how to confirm its place (typed
-// positions are not taken on trust, places seen on the board are).
+// is told both ways out. A component off the taught corners is named by the side it lies off (below
+// the bottom edge, beyond the left-bottom or the right-bottom corner), one beyond the travel as
+// such, each with what to check. A component beside every region of the job but between the taught
+// corners may be a part added beside the design: the operator is told how to confirm its place
+// (typed positions are not taken on trust, places seen on the board are).
 bool WorkActive::allPlaceable()
 {
     const QString name = work()->currentFileGet();
@@ -440,7 +442,13 @@ bool WorkActive::allPlaceable()
     const QVector<QPointF> at = positions(toPlace);
     Named missing{tr("以下元件在元件列表中找不到, 无法运行:")};
     Named unread{tr("以下元件的贴装坐标或角度不是有效数字, 无法运行:")};
-    Named off{tr("以下元件不在电路板上或超出行程, 无法运行:")};
+    Named travel{tr("以下元件超出行程, 无法运行: 请检查其坐标, 以及\"基板设置\"中基板和拼板的位置:")};
+    // Where a component lies off the taught corners: below the bottom edge, beyond either corner.
+    Named below{tr("以下元件在基板下边缘之下, 无法运行: 请检查其坐标; 若基板下边缘有误, "
+                   "请在\"基板设置\"中重新示教基板左下角和右下角:")};
+    Named leftOf{tr("以下元件超出基板左下角, 无法运行: 请检查其坐标; 若基板左下角有误, 请在\"基板设置\"中重新示教:")};
+    Named rightOf{tr("以下元件超出基板右下角, 无法运行: 请检查其坐标; 若基板右下角有误, 请在\"基板设置\"中重新示教:")};
+    Named off{tr("以下元件不在电路板上, 无法运行:")};
     Named beside{tr("其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, 或用\"校正\"确认:")};
     Named untaught{tr("以下元件的位置无从核对 (基板左下角和右下角未示教, 也未在实时画面上确认), 无法运行: "
                       "请在\"基板设置\"中示教基板左下角和右下角, 或在\"坐标列表\"的实时画面上移动确认:")};
@@ -457,7 +465,7 @@ bool WorkActive::allPlaceable()
         else if (!known || !board->holds(p) || !reachable(p)) {
             const QString label = Component::label(component(row));
             if (!reachable(p)) {
-                off.add(label);
+                travel.add(label);
                 continue;
             }
             if (!bounded)
@@ -466,27 +474,34 @@ bool WorkActive::allPlaceable()
                 untaught.add(label);
                 continue;
             }
-            off.add(label);
             if (!corners)
                 corners = taughtCorners(name);
-            if (corners->bounded() && corners->holds(p))
+            const BoardOutline::Beyond side = corners->beyond(p);
+            Named* where = side.strip == 1 ? &below : side.strip == 0 ? (side.low ? &leftOf : &rightOf) : &off;
+            where->add(label);
+            if (where == &off && corners->bounded() && corners->holds(p))
                 beside.add(label);
         }
     }
     QStringList told;
-    for (const Named* n : {&missing, &unread, &untaught, &off, &beside})
+    for (const Named* n : {&missing, &unread, &untaught, &travel, &below, &leftOf, &rightOf, &off, &beside})
         if (n->count > 0)
             told << n->text();
     if (told.isEmpty())
         return true;
+    const int offBoard = travel.count + below.count + leftOf.count + rightOf.count + off.count;
     qCWarning(lcWork).noquote()
         << QStringLiteral("work: Run refused: %1 components of %2: %3 not in the list, %4 with no number for "
-                          "where they go, %5 off the board or beyond the travel, %6 bounded by nothing")
-               .arg(missing.count + unread.count + off.count + untaught.count)
+                          "where they go, %5 off the board or beyond the travel (%6 beyond the travel, %7 "
+                          "below the bottom edge, %8 beyond a corner), %9 bounded by nothing")
+               .arg(missing.count + unread.count + offBoard + untaught.count)
                .arg(name)
                .arg(missing.count)
                .arg(unread.count)
-               .arg(off.count)
+               .arg(offBoard)
+               .arg(travel.count)
+               .arg(below.count)
+               .arg(leftOf.count + rightOf.count)
                .arg(untaught.count);
     fail(told.join(QLatin1Char('\n')), missing.count + unread.count > 0 ? QStringLiteral("BadPosition")
                                        : untaught.count > 0             ? QStringLiteral("BoardUntaught")
@@ -648,7 +663,7 @@ void WorkActive::assemble(const QVariantMap& reply)
     // The panel being placed, whether or not it was anchored on its own.
     for (int i = 0; i < 2; ++i)
         if (!records[i].isEmpty() && comp[i] == work()->currentCompNumGet())
-            work()->currentPanelNumSet(Component::integer(records[i], "Panel"));
+            work()->currentPanelNumSet(Component::panel(records[i]));
     assembly()->busySet(true);
     emit next->end();
 }

@@ -10,7 +10,11 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <limits>
 
 using testkit::LogCapture;
 
@@ -81,6 +85,52 @@ private slots:
         QCOMPARE(f.has_value() ? int(*f) : -1, flag);
         const auto i = DbValue::toInteger(stored);
         QCOMPARE(i.has_value() ? *i : -999, integer);
+    }
+
+    // A row's panel number as the strategy reads it (SQLite's CAST, one below 1 as panel 1): the
+    // value read by the program and by SQL alike, and the plain cases by hand.
+    void panelNumber_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("panel"); // 0: as SQL reads it
+        QTest::newRow("2") << QVariant("2") << 2;
+        QTest::newRow("02") << QVariant("02") << 2;
+        QTest::newRow("blanks") << QVariant(" \t2 ") << 2;
+        QTest::newRow("2.7") << QVariant("2.7") << 2;
+        QTest::newRow("2abc") << QVariant("2abc") << 2;
+        QTest::newRow("1e3") << QVariant("1e3") << 1;
+        QTest::newRow("+3") << QVariant("+3") << 3;
+        QTest::newRow("-3") << QVariant("-3") << 1;
+        QTest::newRow("0") << QVariant("0") << 1;
+        QTest::newRow("empty") << QVariant("") << 1;
+        QTest::newRow("word") << QVariant("abc") << 1;
+        QTest::newRow("0x10") << QVariant("0x10") << 1;
+        QTest::newRow("null") << QVariant() << 1;
+        QTest::newRow("arabic digit") << QVariant(QString::fromUtf8("\u0662")) << 1;
+        QTest::newRow("no-break space") << QVariant(QString::fromUtf8("\u00a07")) << 1;
+        QTest::newRow("huge") << QVariant("99999999999999999999") << 0;
+        QTest::newRow("integer") << QVariant(qlonglong(4)) << 4;
+        QTest::newRow("real") << QVariant(2.7) << 2;
+        QTest::newRow("negative real") << QVariant(-2.7) << 1;
+        QTest::newRow("large real") << QVariant(1e30) << 0;
+    }
+    void panelNumber()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, panel);
+        const QString name = QStringLiteral("panelread");
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.isOpen() || db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("SELECT MAX(IFNULL(CAST(? AS INTEGER), 0), 1)")));
+        q.addBindValue(stored);
+        QVERIFY(q.exec() && q.next());
+        const qint64 inSql = q.value(0).toLongLong();
+        QCOMPARE(qint64(DbValue::panelNumber(stored)), std::min<qint64>(inSql, std::numeric_limits<int>::max()));
+        if (panel != 0)
+            QCOMPARE(DbValue::panelNumber(stored), panel);
     }
 
     void fileNames_data()

@@ -441,7 +441,7 @@ def test_correction_refuses_entries_off_their_panel_move(mods, job, monkeypatch,
     lambda d, n: d.generate_comps(n, "OriginalList"),
     lambda d, n: d.correction(n, {"0": [0, 0]}, {"0": [1, 1]}, {"0": "1"}),
     lambda d, n: d.taught(n, "LeftBottom"),
-    lambda d, n: d.seen(n, "1", 10, 20),
+    lambda d, n: d.seen(n, "1", 10, 20, "R1"),
 ])
 @pytest.mark.parametrize("name", ["other.pcb", "missing.pcb", "../board.pcb"])
 def test_only_the_job_being_edited_is_touched(mods, job, workdir, call, name):
@@ -718,14 +718,25 @@ def test_a_panels_skip_leaves_the_job_runnable(mods, job, workdir, setup, skip):
     assert mods.board.board_changed("board.pcb", True) == "changed"
 
 
-# A panel taken back in that has no component of its own would get none of its parts: the run asks
-# to generate again, naming it. A panel with components (skipped ones too) runs, a skipped panel
-# needs none, and a job made by hand places what its rows say.
+# A panel taken back in that has no component of its own to place (none, or every one skipped, as a
+# generation with the panel skipped leaves them) would get none of its parts: the run asks to
+# generate again, naming it. A panel with a component to place runs, a skipped panel needs none, a
+# job whose rows are all skipped names every panel, and a job made by hand places what its rows say.
+# A row's panel is read as a number: "02" is panel 2.
 @pytest.mark.parametrize("edits, answer", [
     (["DELETE FROM [Component] WHERE [Panel] = '2'"], ["2"]),
     (["DELETE FROM [Component] WHERE [Panel] <> '1'"], ["2", "3"]),
     (["DELETE FROM [Component] WHERE [Panel] = '2'", skip_panel("2")], "ok"),
-    (["UPDATE [Component] SET [Skip] = 'True' WHERE [Panel] = '2'", skip_panel("2"), skip_panel("2", "False")], "ok"),
+    (["UPDATE [Component] SET [Skip] = 'True' WHERE [Panel] = '2'", skip_panel("2"), skip_panel("2", "False")], ["2"]),
+    (["UPDATE [Component] SET [Skip] = 'True' WHERE [Panel] = '2'"], ["2"]),
+    (["UPDATE [Component] SET [Skip] = 'True' WHERE [Panel] = '2' AND [Designator] <> 'U1'"], "ok"),
+    (["UPDATE [Component] SET [Skip] = 'True'"], ["1", "2", "3"]),
+    (["UPDATE [Component] SET [Skip] = 'True' WHERE [Panel] = '2'", skip_panel("2")], "ok"),
+    (["UPDATE [Component] SET [Panel] = '02' WHERE [Panel] = '2'"], "ok"),
+    (["UPDATE [Component] SET [Panel] = ' 3' WHERE [Panel] = '3'", "DELETE FROM [Component] WHERE [Panel] = '2'"],
+     ["2"]),
+    (["UPDATE [Component] SET [Panel] = '02' WHERE [Panel] = '2'",
+      "UPDATE [Component] SET [Skip] = 'True' WHERE [Panel] = '02'"], ["2"]),
     # generated before the generation was recorded: its lists tell it was generated
     (["DELETE FROM [Component] WHERE [Panel] = '3'", "DELETE FROM [PCB] WHERE [Name] = 'Generated'"], ["3"]),
     (["DELETE FROM [Component] WHERE [Panel] = '3'", "DELETE FROM [PCB] WHERE [Name] = 'Generated'",
@@ -738,6 +749,39 @@ def test_a_panel_without_components_is_named(mods, job, workdir, edits, answer):
     assert mods.board.board_changed("board.pcb", True) == answer
     run_outline(mods, job, workdir)
     assert mods.board.board_changed("other.pcb") == answer
+
+
+# Panel 2 skipped on the panel table before the generation, then taken back in there: its components
+# keep the skip the generation gave them, and the board page and the run name the panel, until its
+# components are taken back in too (the component page's panel group) or it is skipped again.
+def test_a_panel_skipped_at_its_generation_and_taken_back_in_is_named(mods, job, workdir):
+    build_panels(mods, job, 2, 1)
+    run(job, "UPDATE [PanelList] SET [Skip] = 'True' WHERE [Value] = '2'")
+    fill_list(job, "OriginalList", ORIGINAL)
+    assert mods.board.generate_comps("board.pcb", "OriginalList") == "ok"
+    assert rows(job, "SELECT DISTINCT [Skip] FROM [Component] WHERE [Panel] = '2'") == [("True",)]
+    run(job, "UPDATE [PanelList] SET [Skip] = 'False' WHERE [Value] = '2'")
+    assert mods.board.board_changed("board.pcb", True) == ["2"]
+    run_outline(mods, job, workdir)
+    assert mods.board.board_changed("other.pcb") == ["2"]
+    run(job, "UPDATE [Component] SET [Skip] = 'False' WHERE [Panel] = '2'")
+    assert mods.board.board_changed("board.pcb", True) == "ok"
+
+
+# A panel number is read as SQLite casts it to a whole number, one below 1 as panel 1, in Python as
+# in SQL: the two readings never name one row's panel two ways.
+@pytest.mark.parametrize("value", ["2", "02", " 2", "2 ", "+2", "2.7", "2abc", "1e3", "-3", "0", "", "abc", "0x10",
+                                   "\u0662", "\t\n7", "99999999999999999999", "-99999999999999999999", "1_0",
+                                   2, 2.7, -2.7, 1e30, -1e30, None, b"3"])
+def test_a_panel_number_is_read_one_way(mods, value):
+    db = sqlite3.connect(":memory:")
+    try:
+        in_sql = db.execute("SELECT " + mods.board.PANEL_NUMBER % "?", (value,)).fetchone()[0]
+    finally:
+        db.close()
+    assert mods.board.panel_number(value) == in_sql
+    plain = {"2": 2, "02": 2, "2.7": 2, "0": 1, "": 1, "abc": 1, "-3": 1, None: 1}
+    assert mods.board.panel_number(value) == plain.get(value, in_sql)
 
 
 def test_the_run_reads_the_job_file_and_passes_an_older_job(mods, job, workdir):
@@ -963,7 +1007,7 @@ def test_a_row_seen_on_the_board_is_on_it(mods, job, workdir):
     place(job, [("R8", 30, 24, 0, "1")])
     assert not inside(run_outline(mods, job, workdir), (30, 24))
     for x in (30, 30.025, 31.5, 31.55):
-        assert mods.board.seen("board.pcb", "1", x, 24) == "ok"
+        assert mods.board.seen("board.pcb", "1", x, 24, "R8") == "ok"
     assert seen_rows(job) == [("1", 30, 24), ("1", 31.55, 24)]
     outline = run_outline(mods, job, workdir)
     assert [(p, inside(outline, p)) for p in [(30, 24), (30, 21.1), (35, 24), (30, 31)]] == \
@@ -976,31 +1020,46 @@ def test_a_row_seen_on_the_board_is_on_it(mods, job, workdir):
     assert seen_rows(job) == []
 
 
-# A point seen goes with its row: typed elsewhere or deleted, the row takes its square along; moved
-# within it, or joined by another row there, the point still holds.
-@pytest.mark.parametrize("edit, held", [
-    (None, True),
-    ("UPDATE [Component] SET [X] = 60 WHERE [Designator] = 'R8'", False),
-    ("DELETE FROM [Component] WHERE [Designator] = 'R8'", False),
-    ("UPDATE [Component] SET [X] = 32.5, [Y] = 21.5 WHERE [Designator] = 'R8'", True),
-    ("UPDATE [Component] SET [X] = 33.5 WHERE [Designator] = 'R8'", False),
-    ("UPDATE [Component] SET [X] = 'abc' WHERE [Designator] = 'R8'", False),
-])
-def test_a_point_seen_goes_with_its_row(mods, job, workdir, edit, held):
+# A point seen goes with its row, the row of its designator and panel: typed elsewhere or deleted,
+# the row takes its square along, and a row typed in where it was seen is not held by it (another
+# designator, or the same one on another panel); moved within it, the point still holds. A point
+# kept before points named their rows (no designator) is held by any row within its square.
+_TYPED_THERE = "INSERT INTO [Component] ([Designator], [X], [Y], [Rotation], [Panel]) VALUES ('%s', 30, 24, 0, '%s')"
+_DELETED = "DELETE FROM [Component] WHERE [Designator] = 'R8'"
+_UNNAMED = "UPDATE [PCB] SET [Type] = NULL WHERE [Name] = 'Seen'"
+
+
+@pytest.mark.parametrize("edits, held", [
+    ([], True),
+    (["UPDATE [Component] SET [X] = 60 WHERE [Designator] = 'R8'"], False),
+    ([_DELETED], False),
+    (["UPDATE [Component] SET [X] = 32.5, [Y] = 21.5 WHERE [Designator] = 'R8'"], True),
+    (["UPDATE [Component] SET [X] = 33.5 WHERE [Designator] = 'R8'"], False),
+    (["UPDATE [Component] SET [X] = 'abc' WHERE [Designator] = 'R8'"], False),
+    ([_DELETED, _TYPED_THERE % ("R9", "1")], False),
+    ([_DELETED, _TYPED_THERE % ("R8", "2")], False),
+    ([_TYPED_THERE % ("R9", "1")], True),
+    (["UPDATE [Component] SET [Panel] = '01' WHERE [Designator] = 'R8'"], True),
+    ([_UNNAMED, _DELETED, _TYPED_THERE % ("R9", "1")], True),
+    ([_UNNAMED, _DELETED], False),
+], ids=["as seen", "typed elsewhere", "deleted", "moved within its square", "moved beyond it", "X no number",
+        "deleted, another row typed there", "deleted, R8 of panel 2 typed there", "joined by another row",
+        "its panel written 01", "older point, deleted, another row typed there", "older point, deleted"])
+def test_a_point_seen_goes_with_its_row(mods, job, workdir, edits, held):
     generate_on(mods, job, "two panels in one row", DESIGNS["small"])
     place(job, [("R8", 30, 24, 0, "1")])
-    assert mods.board.seen("board.pcb", "1", 30, 24) == "ok"
-    if edit:
+    assert mods.board.seen("board.pcb", "1", 30, 24, "R8") == "ok"
+    for edit in edits:
         run(job, edit)
     outline = run_outline(mods, job, workdir)
     assert inside(outline, (30, 24)) == held
-    assert [r for r in placed_rows(job) if r[0] != "R8" and not inside(outline, r[2:])] == []
+    assert [r for r in placed_rows(job) if r[0] not in ("R8", "R9") and not inside(outline, r[2:])] == []
 
 
 @pytest.mark.parametrize("x, y", [("abc", 1), (1, float("nan")), (None, 2)])
 def test_a_point_seen_is_a_number(mods, job, x, y):
     generate_on(mods, job, "one board", DESIGNS["small"])
-    assert mods.board.seen("board.pcb", "1", x, y).startswith("error")
+    assert mods.board.seen("board.pcb", "1", x, y, "R8").startswith("error")
     assert seen_rows(job) == []
 
 
@@ -1096,7 +1155,7 @@ def test_a_job_made_by_hand_is_bounded_by_its_corners_or_what_was_seen(mods, job
         set_row(job, "Origin", X=BOARD[0][0], Y=BOARD[0][1])
         set_row(job, "Orthogonality", X=BOARD[1][0], Y=BOARD[1][1])
     for point in seen:
-        assert mods.board.seen("board.pcb", "1", *point) == "ok"
+        assert mods.board.seen("board.pcb", "1", *point, "R8") == "ok"
     outline = run_outline(mods, job, workdir)
     assert outline and [(p, inside(outline, p)) for p, _ in points] == points
     assert mods.board.board_bounded("other.pcb") is bounded

@@ -66,6 +66,17 @@ def test_rows_and_values_kept_in_a_new_order(job):
     assert components(job.copy) == after
 
 
+# A panel is read by its number as the run reads it: rows of panel "02" and "2" are one panel's,
+# ordered in one path after panel 1's ("abc" is panel 1), from the end nearest to where panel 1 ended.
+def test_a_panel_is_ordered_by_its_number(job):
+    rows = [("A%d" % x, 2.0 * x, 0.0, 0, "10K", "R0603", "False", "02" if x % 2 else "2", "OriginalList", "")
+            for x in range(8)] + [("B1", 50.0, 0.0, 0, "10K", "R0603", "False", "abc", "OriginalList", "")]
+    fill(job.copy, rows)
+    assert job.compsort.run("board.pcb") == "ok"
+    assert [(r[1], r[8]) for r in components(job.copy)] == \
+        [("B1", "abc")] + [("A%d" % x, "02" if x % 2 else "2") for x in reversed(range(8))]
+
+
 @pytest.mark.parametrize("columns, lines", [(10, 10), (40, 25)])
 def test_a_scrambled_grid_gives_a_path_near_the_optimum(job, columns, lines):
     fill(job.copy, grid(columns, lines))

@@ -287,6 +287,36 @@ def test_nozzles_left_out_replaced_and_missing(mods, job, appdir):
     assert call(mods, "next-action") == {"action": "pause", "tip": "nozzle-not-find"}
 
 
+# A row's panel is read as its number wherever the run reads it: rows of panel "02" and " 2" are
+# panel 2's, anchored by its marks and paired with each other, and a row of no panel is panel 1's,
+# skipped with it.
+def test_a_rows_panel_is_read_as_its_number(mods, job):
+    sql(job, "UPDATE Component SET Panel = '02' WHERE Designator = 'R2'")
+    sql(job, "UPDATE Component SET Panel = ' 2' WHERE Designator = 'C2'")
+    sql(job, "UPDATE Component SET Panel = NULL WHERE Designator = 'C1'")
+    sql(job, "UPDATE PCB SET Skip = 'True' WHERE Name = 'PanelUnit' AND Value = 1")
+    assert call(mods, "rows-to-place", "demo.pcb") == [3, 4]
+    call(mods, "sync", "demo.pcb")
+    answer, anchored = call(mods, "next-action"), []
+    while answer["action"] == "affine-panel":
+        anchored.append(answer["id"])
+        call(mods, "affine-panel-ok", [_board(p) for p in answer["pts"]])
+        answer = call(mods, "next-action")
+    assert (anchored, answer) == ([2], {"action": "assemble", "1": 3, "2": 4})
+
+
+# "sync" names the rows that no nozzle on a head or in the bank fits, by the footprint's list of
+# nozzle types read item by item: a name within another, or a list of no item, fits nothing.
+@pytest.mark.parametrize("types, left_out", [
+    ("CN040;", False), ("CN040", False), (";CN040", False), ("CN100;", False), ("XX;;CN040;", False),
+    ("CN04;", True), ("XCN040;", True), ("CN040 ;", True), ("", True), (None, True), (";", True),
+])
+def test_sync_names_the_rows_no_nozzle_fits(mods, job, appdir, types, left_out):
+    sql(appdir / "library.db", "UPDATE FootprintLib SET NozzleTypes = ? WHERE Name = 'R0402'", (types,))
+    assert call(mods, "sync", "demo.pcb") == (["R1", "R2"] if left_out else "ok")
+    assert call(mods, "sync", "demo.pcb") == (["R1", "R2"] if left_out else "ok")  # named again
+
+
 def test_only_head_two_fits(mods, job, appdir):
     set_option(appdir, "setting.db", "SystemOptions", "Head1Nozzle", "0", "Unused1")
     call(mods, "sync", "demo.pcb")
@@ -301,6 +331,7 @@ def test_only_head_two_fits(mods, job, appdir):
     (3, "1", None, 0, 4),
     (100, "1", None, 0, 101),
     (100, None, None, 0, 101),  # rows of no panel
+    (100, "01", None, 0, 101),  # another text of the same panel number
     (100, "2", None, 0, None),
     (100, "1", "UPDATE Component SET Skip = 'True' WHERE Designator = 'Q9'", 0, None),
     (100, "1", "UPDATE Materiel SET Skip = 'True' WHERE Name = 'Q'", 0, None),
@@ -1067,7 +1098,8 @@ def test_rows_to_place_are_the_pending_rows_in_placing_order(mods, job):
 
 # Run checks the rows before anything is recorded: on a job with no pass open, those a new pass would
 # place (the ones no nozzle serves left out, as "sync" leaves them), and the job file stays as it was,
-# also one written before the run state was kept in it (its tables are made only by a call that goes on).
+# also one written before the run state was kept in it (its tables are made only by a call that goes on);
+# so does the check of its marks.
 RUN_STATE_DROPPED = "".join("DROP %s %s;" % (kind, name) for kind, name in [
     ("TRIGGER", "RunEdit_compInsert"), ("TRIGGER", "RunEdit_compDelete"), ("TRIGGER", "RunEdit_compUpdate"),
     ("INDEX", "RunPCB_name"), ("INDEX", "RunComponent_footprint"), ("TABLE", "RunComp"), ("TABLE", "RunJob")])
@@ -1087,6 +1119,7 @@ def test_rows_to_place_write_nothing(mods, job, appdir, before):
         run_pass(mods)
     kept = job.read_bytes()
     assert call(mods, "rows-to-place", "demo.pcb") == [0, 1, 3, 4]
+    assert call(mods, "unread-marks", "demo.pcb") == []
     assert job.read_bytes() == kept
     assert call(mods, "sync", "demo.pcb") == ["Q1"]
     assert call(mods, "rows-to-place", "demo.pcb") == [0, 1, 3, 4]

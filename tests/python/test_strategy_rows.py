@@ -174,15 +174,14 @@ SURVEY = [(P, 1), (P, 2)]
 
 
 @pytest.mark.parametrize("panels, order", [
-    (["2", None, "1", "1.9", "x"], SURVEY + [(A, 1, None), (A, 4, None), (A, None, 2), (A, 3, None),
-                                             (P, 2), (A, 0, None)]),
+    (["2", None, "1", "1.9", "x"], SURVEY + [(A, 1, 2), (A, 3, 4), (P, 2), (A, 0, None)]),
     (["2", "10", "1", "2", "1"], SURVEY + [(A, 4, 2), (P, 2), (A, 0, None), (A, 3, None), (A, 1, None)]),
-    ([" 2", "2abc", "-1", "", "3"], SURVEY + [(A, None, 2), (P, 1), (A, 3, None), (P, 2), (A, 0, None), (P, 1),
-                                              (A, 1, None), (A, 4, None)]),
+    ([" 2", "2abc", "-1", "", "3"], SURVEY + [(A, 3, 2), (P, 2), (A, 0, 1), (A, 4, None)]),
 ], ids=["null-and-text", "apart", "blanks-and-suffixes"])
 def test_a_panel_job_places_in_the_order_of_its_panel_numbers(mods, job, panels, order):
-    """Panel texts that are not plain numbers order as SQL casts them (NULL first); the rows of a
-    panel that are not consecutive come in row order."""
+    """A panel text is read as its number (board.PANEL_NUMBER: as SQL casts it, one below 1 as panel
+    1), for the order, the anchoring and the mates alike: a row is placed and paired with the rows of
+    the panel it is anchored for; the rows of a panel that are not consecutive come in row order."""
     edit(job, ["UPDATE Component SET Skip = 'False'"])
     edit(job, ["UPDATE Component SET Panel = %s WHERE rowid = %d" % ("NULL" if p is None else "'%s'" % p, rowid)
                for rowid, p in enumerate(panels, 1)])

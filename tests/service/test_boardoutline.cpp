@@ -1,6 +1,6 @@
 // The board outline's test of a board position: regions of strips, one region per panel, a position
 // on the board when it lies in every strip of one region; nothing known passes all, an outline that
-// cannot be read passes none.
+// cannot be read passes none. Off a region, the strip a position lies beyond tells the side.
 
 #include "boardoutline.h"
 
@@ -63,6 +63,39 @@ private slots:
         QFETCH(QPointF, point);
         QFETCH(bool, holds);
         QCOMPARE(BoardOutline(outline).holds(point), holds);
+    }
+
+    // Which side a position lies off the taught corners (the bottom edge from (50, 100) to (500, 100),
+    // margin 3 mm, the board above it): the first strip it lies beyond and whether below its low end.
+    void beyond_data()
+    {
+        QTest::addColumn<QVariantList>("outline");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<int>("strip");
+        QTest::addColumn<bool>("low");
+        const QVariantList corners{list({strip(50, 100, 1, 0, -3, 453), strip(50, 100, 0, 1, -3, open)})};
+        QTest::newRow("on the board") << corners << QPointF(200, 150) << -1 << false;
+        QTest::newRow("within the margin") << corners << QPointF(48, 98) << -1 << false;
+        QTest::newRow("beyond the left-bottom corner") << corners << QPointF(46, 150) << 0 << true;
+        QTest::newRow("beyond the right-bottom corner") << corners << QPointF(504, 150) << 0 << false;
+        QTest::newRow("below the bottom edge") << corners << QPointF(200, 96) << 1 << true;
+        QTest::newRow("below, beyond the corner") << corners << QPointF(40, 90) << 0 << true;
+        // the board below its edge: the side strip open below
+        const QVariantList under{list({strip(50, 100, 1, 0, -3, 453), strip(50, 100, 0, 1, -open, 3)})};
+        QTest::newRow("above a board lying below its edge") << under << QPointF(200, 104) << 1 << false;
+        QTest::newRow("nothing known") << QVariantList() << QPointF(-900, 900) << -1 << false;
+        QTest::newRow("not read") << QVariantList{list({})} << QPointF(200, 96) << -1 << false;
+    }
+    void beyond()
+    {
+        QFETCH(QVariantList, outline);
+        QFETCH(QPointF, point);
+        QFETCH(int, strip);
+        QFETCH(bool, low);
+        const BoardOutline::Beyond found = BoardOutline(outline).beyond(point);
+        QCOMPARE(found.strip, strip);
+        if (strip >= 0)
+            QCOMPARE(found.low, low);
     }
 };
 

@@ -80,6 +80,35 @@ class TestWork : public QObject
         return labels;
     }
 
+    // The lines of a refused Run for the rows named off the board ("<side>:<row>", `more` of the
+    // first side counted after them), in the order the Run tells them, and the counts its log line
+    // gives (beyond the travel, below the bottom edge, beyond a corner).
+    static QStringList offLines(const QStringList& named, int more, int counts[3])
+    {
+        static const QList<QPair<QString, QString>> sides{
+            {"travel", "以下元件超出行程, 无法运行: 请检查其坐标, 以及\"基板设置\"中基板和拼板的位置:"},
+            {"below", "以下元件在基板下边缘之下, 无法运行: 请检查其坐标; 若基板下边缘有误, "
+                      "请在\"基板设置\"中重新示教基板左下角和右下角:"},
+            {"left", "以下元件超出基板左下角, 无法运行: 请检查其坐标; 若基板左下角有误, 请在\"基板设置\"中重新示教:"},
+            {"right", "以下元件超出基板右下角, 无法运行: 请检查其坐标; 若基板右下角有误, 请在\"基板设置\"中重新示教:"},
+            {"off", "以下元件不在电路板上, 无法运行:"}};
+        QStringList lines;
+        counts[0] = counts[1] = counts[2] = 0;
+        for (const auto& [side, heading] : sides) {
+            QList<int> rows;
+            for (const QString& n : named)
+                if (n.section(':', 0, 0) == side)
+                    rows << n.section(':', 1).toInt();
+            if (rows.isEmpty())
+                continue;
+            const int count = rows.size() + (lines.isEmpty() ? more : 0);
+            lines << heading + "\n" + labels(rows).join(", ") +
+                         (count > rows.size() ? QString(", 另有 %1 个").arg(count - rows.size()) : QString());
+            counts[side == "travel" ? 0 : side == "below" ? 1 : 2] += side == "off" ? 0 : count;
+        }
+        return lines;
+    }
+
     // "place.pcb": the job's rows at (200, 150), four more on panel 2, and the rows `moved` (each
     // "designator=x,y[,rotation]") typed elsewhere.
     void newPlaceJob(const QStringList& moved)
@@ -707,14 +736,16 @@ private slots:
     // records anything ("sync" opens the pass): in the list on screen, with numbers for where it goes,
     // on the board the job knows and within the travel of a head that may place it. A refused Run
     // names the components, for each reason the first few and how many more (rows that nothing
-    // bounds: rowsBoundedByNothing).
+    // bounds: rowsBoundedByNothing); one off the board by the side it lies off the taught corners
+    // (below the bottom edge, beyond the left-bottom or the right-bottom corner) or beyond the travel,
+    // each with what to check.
     void componentsCheckedAtRun_data()
     {
         QTest::addColumn<QStringList>("moved"); // designator=x,y[,rotation]
         QTest::addColumn<QString>("outline");
         QTest::addColumn<QString>("toPlace");
         QTest::addColumn<bool>("head1");
-        QTest::addColumn<QList<int>>("named"); // rows named off the board, empty when none
+        QTest::addColumn<QStringList>("named"); // rows named off the board, each "<side>:<row>"
         QTest::addColumn<int>("more");
         QTest::addColumn<QList<int>>("unread"); // rows named for a target that is no number
         QTest::addColumn<QStringList>("missing"); // rows named as not in the list
@@ -723,62 +754,84 @@ private slots:
         const QString board = "[[[0, 0, 1, 0, 100, 300]]]"; // one region: X 100 to 300 mm
         const QString open = "[[[0, 0, 1, 0, -1000, 1000]]]"; // a region beyond the travel
         const QString corners = "[[[0, 0, 1, 0, 50, 500]]]";
+        // the taught corners: the bottom edge from (50, 100) to (500, 100), the board above it; and
+        // the board as the run reads it, those corners and the region of X 100 to 300 mm
+        const QString edgeStrips = "[50, 100, 1, 0, -3, 453], [50, 100, 0, 1, -3, 1e309]";
+        const QString edge = "[[" + edgeStrips + "]]";
+        const QString onEdge = "[[" + edgeStrips + ", [0, 0, 1, 0, 100, 300]]]";
         const QString all = "[0, 1, 2]";
         const QList<int> none;
-        QTest::newRow("all on the board") << QStringList{} << board << all << true << none << 0 << none << QStringList{} << QString() << none;
+        QTest::newRow("all on the board") << QStringList{} << board << all << true << QStringList{} << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("off the board")
-            << QStringList{"R2=50,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{} << QString() << none;
+            << QStringList{"R2=50,150"} << board << all << true << QStringList{"off:1"} << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("beyond the travel")
-            << QStringList{"R3=900,150"} << open << all << true << QList<int>{2} << 0 << none << QStringList{} << QString() << none;
+            << QStringList{"R3=900,150"} << open << all << true << QStringList{"travel:2"} << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("beyond the travel along Y")
-            << QStringList{"R1=200,411"} << open << all << true << QList<int>{0} << 0 << none << QStringList{} << QString() << none;
+            << QStringList{"R1=200,411"} << open << all << true << QStringList{"travel:0"} << 0 << none << QStringList{} << QString() << none;
         // beside the design but between the taught corners: the operator is told how to confirm it
         QTest::newRow("beside the design, between the corners")
-            << QStringList{"R2=320,150", "R3=40,150"} << board << all << true << QList<int>{1, 2} << 0 << none
+            << QStringList{"R2=320,150", "R3=40,150"} << board << all << true << QStringList{"left:2", "off:1"} << 0 << none
             << QStringList{} << corners << QList<int>{1};
         QTest::newRow("beside the design, corners never taught")
-            << QStringList{"R2=320,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{}
+            << QStringList{"R2=320,150"} << board << all << true << QStringList{"off:1"} << 0 << none << QStringList{}
             << "[]" << none;
         QTest::newRow("beside the design, corners not read")
-            << QStringList{"R2=320,150"} << board << all << true << QList<int>{1} << 0 << none << QStringList{}
+            << QStringList{"R2=320,150"} << board << all << true << QStringList{"off:1"} << 0 << none << QStringList{}
             << "'error: board angle is no number'" << none;
         QTest::newRow("beyond the travel, between the corners")
-            << QStringList{"R3=900,150"} << board << all << true << QList<int>{2} << 0 << none << QStringList{}
+            << QStringList{"R3=900,150"} << board << all << true << QStringList{"travel:2"} << 0 << none << QStringList{}
             << "[[[0, 0, 1, 0, 0, 1000]]]" << none;
+        // off the taught corners: by the side, each with what to check
+        QTest::newRow("below the bottom edge")
+            << QStringList{"R2=200,96"} << onEdge << all << true << QStringList{"below:1"} << 0 << none << QStringList{}
+            << edge << none;
+        QTest::newRow("below the bottom edge and beyond the left-bottom corner")
+            << QStringList{"R2=40,96"} << onEdge << all << true << QStringList{"left:1"} << 0 << none << QStringList{}
+            << edge << none;
+        QTest::newRow("beyond the left-bottom corner")
+            << QStringList{"R1=46,150"} << onEdge << all << true << QStringList{"left:0"} << 0 << none << QStringList{}
+            << edge << none;
+        QTest::newRow("beyond the right-bottom corner")
+            << QStringList{"R3=504,150"} << onEdge << all << true << QStringList{"right:2"} << 0 << none << QStringList{}
+            << edge << none;
+        QTest::newRow("every side")
+            << QStringList{"R1=200,96", "R2=504,150", "R3=900,150"} << onEdge << all << true
+            << QStringList{"travel:2", "below:0", "right:1"} << 0 << none << QStringList{} << edge << none;
         // head 1 reaches X 0.5 mm, head 2 only from 10 mm on
         QTest::newRow("within one head's travel")
-            << QStringList{"R1=0.5,150"} << open << all << true << none << 0 << none << QStringList{} << QString() << none;
+            << QStringList{"R1=0.5,150"} << open << all << true << QStringList{} << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("within a disabled head's travel")
-            << QStringList{"R1=0.5,150"} << open << all << false << QList<int>{0} << 0 << none << QStringList{} << QString() << none;
+            << QStringList{"R1=0.5,150"} << open << all << false << QStringList{"travel:0"} << 0 << none << QStringList{} << QString() << none;
         QTest::newRow("placed or left out: not checked")
-            << QStringList{"R2=50,150", "R3=abc,150"} << board << "[0]" << true << none << 0 << none << QStringList{} << QString() << none;
+            << QStringList{"R2=50,150", "R3=abc,150"} << board << "[0]" << true << QStringList{} << 0 << none << QStringList{} << QString() << none;
         QStringList far;
         for (const char* d : {"R1", "R2", "R3", "C1", "C2", "C3", "C4"})
             far << QString(d) + "=900,150";
         QTest::newRow("seven: five named")
-            << far << board << "[0, 1, 2, 3, 4, 5, 6]" << true << QList<int>{0, 1, 2, 3, 4} << 2 << none
+            << far << board << "[0, 1, 2, 3, 4, 5, 6]" << true
+            << QStringList{"travel:0", "travel:1", "travel:2", "travel:3", "travel:4"} << 2 << none
             << QStringList{} << QString() << none;
         // a target that is no number is never taken as 0, within a board known or the travel
         for (const char* x : {"abc", "", "nan", "inf"})
             QTest::newRow(qPrintable(QString("X '%1'").arg(x)))
-                << QStringList{QString("R2=%1,150").arg(x)} << open << all << true << none << 0 << QList<int>{1}
+                << QStringList{QString("R2=%1,150").arg(x)} << open << all << true << QStringList{} << 0 << QList<int>{1}
                 << QStringList{} << QString() << none;
         QTest::newRow("Y 'nan' on a known board")
-            << QStringList{"R2=200,nan"} << board << all << true << none << 0 << QList<int>{1} << QStringList{} << QString() << none;
+            << QStringList{"R2=200,nan"} << board << all << true << QStringList{} << 0 << QList<int>{1} << QStringList{} << QString() << none;
         QTest::newRow("rotation 'abc'")
-            << QStringList{"R3=200,150,abc"} << board << all << true << none << 0 << QList<int>{2} << QStringList{} << QString() << none;
+            << QStringList{"R3=200,150,abc"} << board << all << true << QStringList{} << 0 << QList<int>{2} << QStringList{} << QString() << none;
         QTest::newRow("rotation '-inf'")
-            << QStringList{"R1=200,150,-inf"} << board << all << true << none << 0 << QList<int>{0} << QStringList{} << QString() << none;
+            << QStringList{"R1=200,150,-inf"} << board << all << true << QStringList{} << 0 << QList<int>{0} << QStringList{} << QString() << none;
         // a rotation left blank (as a component added without a row to copy) is 0 degrees
         for (const char* rotation : {"", " "})
             QTest::newRow(qPrintable(QString("rotation '%1'").arg(rotation)))
-                << QStringList{QString("R3=200,150,%1").arg(rotation)} << board << all << true << none << 0 << none
+                << QStringList{QString("R3=200,150,%1").arg(rotation)} << board << all << true << QStringList{} << 0 << none
                 << QStringList{} << QString() << none;
         // the strategy's rows and the list on screen disagree: that row is not waved through
         QTest::newRow("a row not in the list")
-            << QStringList{} << board << "[0, 1, 2, 9]" << true << none << 0 << none << QStringList{"第10行"} << QString() << none;
+            << QStringList{} << board << "[0, 1, 2, 9]" << true << QStringList{} << 0 << none << QStringList{"第10行"} << QString() << none;
         QTest::newRow("each reason on its own line")
-            << QStringList{"R1=abc,150", "R2=50,150"} << board << "[0, 1, 2, 7]" << true << QList<int>{1} << 0
+            << QStringList{"R1=abc,150", "R2=50,150"} << board << "[0, 1, 2, 7]" << true << QStringList{"off:1"} << 0
             << QList<int>{0} << QStringList{"第8行"} << QString() << none;
     }
 
@@ -788,7 +841,7 @@ private slots:
         QFETCH(QString, outline);
         QFETCH(QString, toPlace);
         QFETCH(bool, head1);
-        QFETCH(QList<int>, named);
+        QFETCH(QStringList, named);
         QFETCH(int, more);
         QFETCH(QList<int>, unread);
         QFETCH(QStringList, missing);
@@ -805,16 +858,22 @@ private slots:
         journal->lines.clear();
         const bool refused = !named.isEmpty() || !unread.isEmpty() || !missing.isEmpty();
         const int off = named.size() + more;
+        int sides[3];
+        const QStringList offTold = offLines(named, more, sides);
         if (refused)
             QTest::ignoreMessage(
                 QtWarningMsg,
                 QRegularExpression(QString("^work: Run refused: %1 components of place\\.pcb: %2 not in "
                                            "the list, %3 with no number for where they go, %4 off "
-                                           "the board or beyond the travel, 0 bounded by nothing$")
+                                           "the board or beyond the travel \\(%5 beyond the travel, %6 below "
+                                           "the bottom edge, %7 beyond a corner\\), 0 bounded by nothing$")
                                        .arg(missing.size() + unread.size() + off)
                                        .arg(missing.size())
                                        .arg(unread.size())
-                                       .arg(off)));
+                                       .arg(off)
+                                       .arg(sides[0])
+                                       .arg(sides[1])
+                                       .arg(sides[2])));
         pressRunTo(refused);
         if (!refused || QTest::currentTestFailed())
             return;
@@ -823,9 +882,7 @@ private slots:
             told << "以下元件在元件列表中找不到, 无法运行:\n" + missing.join(", ");
         if (!unread.isEmpty())
             told << "以下元件的贴装坐标或角度不是有效数字, 无法运行:\n" + labels(unread).join(", ");
-        if (!named.isEmpty())
-            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + labels(named).join(", ") +
-                        (more > 0 ? QString(", 另有 %1 个").arg(more) : QString());
+        told << offTold;
         if (!beside.isEmpty())
             told << "其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, "
                     "或用\"校正\"确认:\n" +
@@ -854,25 +911,25 @@ private slots:
         QTest::addColumn<QString>("bounded"); // whether more than the points seen bounds the board
         QTest::addColumn<QString>("toPlace");
         QTest::addColumn<QList<int>>("untaught"); // rows named as bounded by nothing
-        QTest::addColumn<QList<int>>("off");      // rows named off the board or beyond the travel
+        QTest::addColumn<QStringList>("off");     // rows named off the board or beyond it: "<side>:<row>"
         const QString seen = "[[[200, 150, 1, 0, -3, 3], [200, 150, 0, 1, -3, 3]]]"; // about (200, 150)
         const QString all = "[0, 1, 2]";
         const QList<int> none;
         QTest::newRow("nothing known") << QStringList{} << "[]"
-                                       << "False" << all << QList<int>{0, 1, 2} << none;
+                                       << "False" << all << QList<int>{0, 1, 2} << QStringList{};
         QTest::newRow("nothing known, nothing to place") << QStringList{} << "[]"
                                                          << "False"
-                                                         << "[]" << none << none;
+                                                         << "[]" << none << QStringList{};
         QTest::newRow("nothing known, beyond the travel")
             << QStringList{"R3=900,150"} << "[]"
-            << "False" << all << QList<int>{0, 1} << QList<int>{2};
-        QTest::newRow("every row seen") << QStringList{} << seen << "False" << all << none << none;
+            << "False" << all << QList<int>{0, 1} << QStringList{"travel:2"};
+        QTest::newRow("every row seen") << QStringList{} << seen << "False" << all << none << QStringList{};
         QTest::newRow("a row not seen")
-            << QStringList{"R2=230,150"} << seen << "False" << all << QList<int>{1} << none;
+            << QStringList{"R2=230,150"} << seen << "False" << all << QList<int>{1} << QStringList{};
         QTest::newRow("a generated list's row off its regions")
-            << QStringList{"R2=230,150"} << seen << "True" << all << none << QList<int>{1};
+            << QStringList{"R2=230,150"} << seen << "True" << all << none << QStringList{"off:1"};
         QTest::newRow("bounds not read")
-            << QStringList{"R2=230,150"} << seen << "'error: no panel units'" << all << none << QList<int>{1};
+            << QStringList{"R2=230,150"} << seen << "'error: no panel units'" << all << none << QStringList{"off:1"};
     }
 
     void rowsBoundedByNothing()
@@ -882,9 +939,11 @@ private slots:
         QFETCH(QString, bounded);
         QFETCH(QString, toPlace);
         QFETCH(QList<int>, untaught);
-        QFETCH(QList<int>, off);
+        QFETCH(QStringList, off);
         newPlaceJob(moved);
         QVERIFY(toStandby("place.pcb"));
+        int sides[3];
+        const QStringList offTold = offLines(off, 0, sides);
         StrategyDouble::queue("board_outline", outline);
         StrategyDouble::queue("board_bounded", bounded);
         StrategyDouble::queue("rows-to-place", toPlace);
@@ -895,9 +954,13 @@ private slots:
                 QtWarningMsg,
                 QRegularExpression(QString("^work: Run refused: %1 components of place\\.pcb: 0 not in "
                                            "the list, 0 with no number for where they go, %2 off "
-                                           "the board or beyond the travel, %3 bounded by nothing$")
+                                           "the board or beyond the travel \\(%3 beyond the travel, %4 below "
+                                           "the bottom edge, %5 beyond a corner\\), %6 bounded by nothing$")
                                        .arg(untaught.size() + off.size())
                                        .arg(off.size())
+                                       .arg(sides[0])
+                                       .arg(sides[1])
+                                       .arg(sides[2])
                                        .arg(untaught.size())));
         pressRunTo(refused);
         if (!refused || QTest::currentTestFailed())
@@ -908,8 +971,7 @@ private slots:
                     "请在\"基板设置\"中示教"
                     "基板左下角和右下角, 或在\"坐标列表\"的实时画面上移动确认:\n" +
                         labels(untaught).join(", ");
-        if (!off.isEmpty())
-            told << "以下元件不在电路板上或超出行程, 无法运行:\n" + labels(off).join(", ");
+        told << offTold;
         QCOMPARE(journal->starting("dialog warning "), QStringList{"dialog warning " + told.join('\n')});
         const QString reason = untaught.isEmpty() ? "OffBoard" : "BoardUntaught";
         QVERIFY(StrategyDouble::lines("loginput_opt")

@@ -775,20 +775,30 @@ private slots:
 
     // A refused Run leaves the job file as it was, byte for byte, and moves nothing: on a job never
     // run and on one whose pass is done, for a component beyond the travel and for one with no
-    // number for where it goes; for a job made by hand whose board's corners were never taught and
-    // whose rows were never seen on the live picture (each named); for a component typed beside the
-    // design between the corners, where the operator is told how to confirm its place; and for a
-    // panel left without components, named (the job generated before its regions were recorded: its
-    // six rows, one list on both panels).
+    // number for where it goes; for one below the taught bottom edge or beyond its left-bottom
+    // corner, named by that side with what to check; for a job made by hand whose board's corners
+    // were never taught and whose rows were never seen on the live picture (each named); for a
+    // component typed beside the design between the corners, where the operator is told how to
+    // confirm its place; and for a panel left without components, or taken back in with every
+    // component skipped (as a generation with the panel skipped leaves them), named (the job
+    // generated before its regions were recorded: its six rows, one list on both panels).
     void refusedRunLeavesTheJob_data()
     {
         QTest::addColumn<QStringList>("faults");
         QTest::addColumn<bool>("runBefore");
         QTest::addColumn<QString>("warned"); // the warning holds this
-        const QString off = "以下元件不在电路板上或超出行程, 无法运行:\nN1";
+        const QString travel = "以下元件超出行程, 无法运行: 请检查其坐标, 以及\"基板设置\"中基板和拼板的位置:\nN1";
+        const QString off = "以下元件不在电路板上, 无法运行:\nN1";
         const QString unread = "以下元件的贴装坐标或角度不是有效数字, 无法运行:\nN1";
         const QString n1 = "UPDATE Component SET %1 WHERE Designator = 'N1'";
-        QTest::newRow("beyond the travel, never run") << QStringList{n1.arg("X = 900")} << false << off;
+        QTest::newRow("beyond the travel, never run") << QStringList{n1.arg("X = 900")} << false << travel;
+        QTest::newRow("below the taught bottom edge")
+            << QStringList{n1.arg("Y = 80")} << false
+            << "以下元件在基板下边缘之下, 无法运行: 请检查其坐标; 若基板下边缘有误, "
+               "请在\"基板设置\"中重新示教基板左下角和右下角:\nN1 (拼板 2)";
+        QTest::newRow("beyond the left-bottom corner")
+            << QStringList{n1.arg("X = 95")} << false
+            << "以下元件超出基板左下角, 无法运行: 请检查其坐标; 若基板左下角有误, 请在\"基板设置\"中重新示教:\nN1 (拼板 2)";
         QTest::newRow("X no number, never run") << QStringList{n1.arg("X = 'abc'")} << false << unread;
         QTest::newRow("rotation no number, the pass done") << QStringList{n1.arg("Rotation = 'nan'")} << true << unread;
         QTest::newRow("corners never taught, no row seen")
@@ -812,6 +822,13 @@ private slots:
                            "SELECT Designator, Footprint, X, Y, Rotation FROM Component ORDER BY rowid",
                            "UPDATE PCB SET X = 190, Y = 150 WHERE Name = 'PanelUnit'",
                            "DELETE FROM Component WHERE Panel = '2'"}
+            << false << "以下拼板没有元件: 若要贴装这些拼板, 请重新生成坐标; 否则请跳过这些拼板:\n拼板 2";
+        QTest::newRow("a panel taken back in with every component skipped")
+            << QStringList{"UPDATE Component SET Area = 'OriginalList'",
+                           "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
+                           "SELECT Designator, Footprint, X, Y, Rotation FROM Component ORDER BY rowid",
+                           "UPDATE PCB SET X = 190, Y = 150 WHERE Name = 'PanelUnit'",
+                           "UPDATE Component SET Skip = 'True' WHERE Panel = '2'"}
             << false << "以下拼板没有元件: 若要贴装这些拼板, 请重新生成坐标; 否则请跳过这些拼板:\n拼板 2";
     }
 
@@ -1157,9 +1174,9 @@ private slots:
     // The operator's everyday steps keep a job runnable. A job generated from one list on its two
     // panels (before its regions were recorded) is corrected on panel 2 by a shift of (0.3, -0.2) mm
     // through its working copy, which records the board it was generated on; then a panel is skipped
-    // in the panel table, or skipped and taken back in with the component page's panel group. The
-    // run places every part not skipped, panel 2's where the correction put them (0.36 mm from where
-    // they were generated).
+    // in the panel table, or skipped and taken back in with the component page's panel group, or its
+    // rows' panel written "02" (panel 2, as the run reads it). The run places every part not skipped,
+    // panel 2's where the correction put them (0.36 mm from where they were generated).
     void everydayStepsKeepTheJobRunnable_data()
     {
         QTest::addColumn<QString>("job");       // one name a row: the working copy is the job's own
@@ -1173,6 +1190,9 @@ private slots:
             << "taken-back.pcb"
             << QStringList{rows.arg("True", "2"), unit.arg("True", "2"), rows.arg("False", "2"),
                            unit.arg("False", "2")}
+            << QStringList{"L1", "R1", "T1", "L2"};
+        QTest::newRow("panel 2's rows written 02 after a correction")
+            << "written-02.pcb" << QStringList{"UPDATE Component SET Panel = '02' WHERE Panel = '2'"}
             << QStringList{"L1", "R1", "T1", "L2"};
     }
 

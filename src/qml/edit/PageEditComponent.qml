@@ -85,12 +85,14 @@ Item {
         var written = model.setRoleData(row, "X", x)
         written = model.setRoleData(row, "Y", y) && written
         if (written)
-            seen(panel === undefined || panel === null ? "" : String(panel), x, y)
+            seen(panel === undefined || panel === null ? "" : String(panel), x, y, value("Designator"))
         locate(x, y)
         return true
     }
-    function seen(panel, x, y) {
-        var answer = runpy.callFunc("database.seen", [editEvent.currentFile, panel, x, y])
+    // The point goes with the row seen there (its designator), not with whatever row lies there later.
+    function seen(panel, x, y, designator) {
+        var row = designator === undefined || designator === null ? "" : String(designator)
+        var answer = runpy.callFunc("database.seen", [editEvent.currentFile, panel, x, y, row])
         if (answer !== "ok")
             console.warn("the place seen for panel", panel, "not kept:", JSON.stringify(answer))
     }

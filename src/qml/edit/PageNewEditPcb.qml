@@ -30,6 +30,9 @@ Item {
     property int gridRevision: 0
     // The components were generated from other corners or panels than the board now has.
     property bool boardChanged: false
+    // The panels, not skipped, with no component to place (none, or every one skipped, as a panel
+    // skipped at the generation and taken back in here leaves them): Run refuses them.
+    property var emptyPanels: []
     property alias positionTeach: positionTeach
     property alias fiducialTeach: fiducialTeach
     property alias panelView: panelView
@@ -56,7 +59,9 @@ Item {
         checkBoard()
     }
     function checkBoard() {
-        boardChanged = runpy.callFunc("database.board_changed", [editEvent.currentFile, true]) === "changed"
+        var answer = runpy.callFunc("database.board_changed", [editEvent.currentFile, true])
+        boardChanged = answer === "changed"
+        emptyPanels = Array.isArray(answer) ? answer : []
     }
     onVisibleChanged: if (visible) showTimer.restart()
     Timer { id: showTimer; interval: 150; onTriggered: page.refresh() }
@@ -439,6 +444,12 @@ Item {
                          ? qsTr("拼板或基板原点在生成坐标后已更改, 请按 “%1”, 选 “%2”, 再按 “%3”!")
                                .arg(deleteButton.text).arg(deleteComponentsQuestion.button1.text).arg(generateButton.text)
                          : qsTr("拼板或基板原点在生成坐标后已更改, 请按 “%1”!").arg(generateButton.text) }
+            Text { objectName: "emptyPanelsText"; visible: page.emptyPanels.length > 0; color: "red"; font.pixelSize: 18
+                   width: board.width - 2 * sections.x; wrapMode: Text.Wrap
+                   text: qsTr("以下拼板没有元件: %1. 若要贴装这些拼板, 请按 “%2”, 选 “%3”, 再按 “%4”; 否则请勾选其 “%5”!")
+                         .arg(page.emptyPanels.map(function (p) { return qsTr("拼板 %1").arg(p) }).join(", "))
+                         .arg(deleteButton.text).arg(deleteComponentsQuestion.button1.text).arg(generateButton.text)
+                         .arg(qsTr("跳过")) }
             Row {
                 spacing: 16
                 Button { id: generateButton; objectName: "generateButton"; text: qsTr("生成坐标"); visible: page.synced && editEvent.compListExist === 0; onClicked: page.startGeneration() }

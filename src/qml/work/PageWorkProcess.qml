@@ -137,7 +137,7 @@ Item {
         var designator = componentLib.roleData(row, "Designator")
         if (designator === undefined || designator === null || String(designator) === "")
             return qsTr("第%1行").arg(row + 1)
-        return workEvent.componentLabel(String(designator), Number(componentLib.roleData(row, "Panel")),
+        return workEvent.componentLabel(String(designator), workEvent.panelNumber(componentLib.roleData(row, "Panel")),
                                         Number(componentLib.roleData(row, "Panels")))
     }
     // The counters after the operator changed where the pass goes on; what the strategy does not

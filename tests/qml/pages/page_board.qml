@@ -281,6 +281,32 @@ Item {
             compare(data.order.indexOf(pcb.deleteComponentsQuestion.button1.text) >= 0, data.exist === 1)
         }
 
+        // Panel 2 skipped when the components were generated, then taken back in on the panel table:
+        // its components keep the skip the generation gave them, so Run would place none of its parts.
+        // The page names it in red before Run, with the buttons on screen in the order they are
+        // pressed and the skip box; its components taken back in too, the warning goes.
+        function test_a_panel_taken_back_in_without_components_is_named() {
+            sql("UPDATE [PCB] SET [X] = '2', [Y] = '1' WHERE [Name] = 'PanelDomain'")
+            editEvent.panelDomain = "Multiple"
+            sql("INSERT INTO [PCB] ([Name], [Value], [X], [Y], [Index], [Type], [Skip]) VALUES ('PanelUnit', '2', '40', '0', '0', '0', 'True')")
+            sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) VALUES ('R1', '10k', 'R0402', 0, 0, 0)")
+            pcb.panelList.select()
+            verify(pcb.generate())
+            compare(editfileDB.query("SELECT DISTINCT [Skip] AS s FROM [Component] WHERE [Panel] = '2'").map(function (r) { return r.s }), ["True"])
+            var warning = findChild(pcb, "emptyPanelsText")
+            verify(!warning.visible)
+            pcb.panelList.setRoleData(1, "Skip", "False")
+            verify(warning.visible)
+            verify(!findChild(pcb, "boardChangedText").visible)
+            verify(warning.text.indexOf("拼板 2") >= 0 && warning.text.indexOf("拼板 1") < 0, warning.text)
+            var at = ["删除坐标", "是", "生成坐标", "跳过"].map(function (label) { return warning.text.indexOf("“" + label + "”") })
+            compare(at.filter(function (a) { return a < 0 }), [], warning.text)
+            compare(at.slice().sort(function (a, b) { return a - b }), at, warning.text)
+            sql("UPDATE [Component] SET [Skip] = 'False' WHERE [Panel] = '2'")
+            pcb.checkBoard()
+            verify(!warning.visible)
+        }
+
         // The corner or panel positions were taught while the bottom-side row C9 was the list's first;
         // the layer selector then keeps the top side: generating is refused naming both rows, nothing
         // is generated. Taught again for R1, the job generates with R1 on the new position.

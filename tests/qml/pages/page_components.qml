@@ -156,7 +156,8 @@ Item {
         }
         // A row moved on the live picture lies where its place was seen: the saved job's outline
         // holds it for its panel 11.2 mm beside the generated design, and a typed position 5 mm
-        // beyond it not; a typed move keeps nothing, and takes the place seen before along.
+        // beyond it not; a typed move keeps nothing, and takes the place seen before along. The place
+        // is kept with the row seen there (its designator).
         function test_a_row_moved_on_the_picture_is_on_the_board() {
             sql("DELETE FROM [OriginalList]")
             sql("INSERT INTO [OriginalList] ([Designator], [Comment], [Footprint], [Mid X], [Mid Y], [Rotation]) "
@@ -174,8 +175,8 @@ Item {
             dbEvent.ucamScale = 2
             verify(page.clicked(240 + 192, 180))   // 192 units of 1400 / 480 / 100 x 2 mm
             compare([column("X"), column("Y")], [["10", "31.2"], ["20", "21"]])
-            compare(editfileDB.query("SELECT [Value] AS p, [X] AS x, [Y] AS y FROM [PCB] WHERE [Name] = 'Seen'")
-                        .map(function (r) { return [String(r.p), Number(r.x), Number(r.y)] }), [["1", 31.2, 21]])
+            compare(editfileDB.query("SELECT [Value] AS p, [X] AS x, [Y] AS y, [Type] AS d FROM [PCB] WHERE [Name] = 'Seen'")
+                        .map(function (r) { return [String(r.p), Number(r.x), Number(r.y), r.d] }), [["1", 31.2, 21, "C1"]])
             compare(runpy.callFunc("file.edit_backup", ["save"]), "ok")
             var outline = runpy.callFunc("database.board_outline", ["page.pcb"])
             verify(Array.isArray(outline) && outline.length > 0, JSON.stringify(outline))

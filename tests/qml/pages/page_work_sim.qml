@@ -395,7 +395,9 @@ Item {
             // the run log in the order things happened: the press, then the refusal
             compare(lastLogTypes(2), ["Run", "Abort"])
             var told = root.warnings[0]
-            verify(told.indexOf("以下元件不在电路板上或超出行程") === 0, told)
+            // each named by where it lies: beyond the travel, then beyond the board's left-bottom corner
+            verify(told.indexOf("以下元件超出行程") === 0, told)
+            verify(told.indexOf("以下元件超出基板左下角") > told.indexOf("R3"), told)
             verify(told.indexOf("R3") > 0 && told.indexOf("R4") > told.indexOf("R3"), "R3 and R4 named: " + told)
             verify(told.indexOf("R1") < 0 && told.indexOf("R2") < 0, "no other named: " + told)
             tryCompare(workEvent, "workState", "standby", 60000)
