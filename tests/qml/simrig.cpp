@@ -1,6 +1,7 @@
 // The simulator's headers go first: they use a member named like a Qt keyword macro.
 #include "cameraserver.h"
 #include "cameraworld.h"
+#include "flushstandin.h"
 #include "headgeometry.h"
 #include "partsworld.h"
 #include "simfixture.h"
@@ -67,6 +68,7 @@ bool SimRig::start(double timeScale)
 
 void SimRig::stop()
 {
+    flush.reset();
     if (move) {
         move->stop();
         move.reset();
@@ -234,3 +236,15 @@ double SimRig::publishedUs(const QString& chl)
     }
     return double(published.value(chl));
 }
+
+bool SimRig::holdSync(bool hold)
+{
+    if (!flush)
+        flush = std::make_unique<worktest::FlushStandIn>();
+    flush->hold(hold);
+    return flush->ok;
+}
+
+int SimRig::syncRuns() const { return flush ? flush->runs() : -1; }
+
+bool SimRig::syncing() const { return flush && flush->flushing(); }

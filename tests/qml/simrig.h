@@ -29,6 +29,9 @@ class QStateMachine;
 namespace simtest {
 class SimFixture;
 }
+namespace worktest {
+class FlushStandIn;
+}
 namespace sim {
 class CameraServer;
 class World;
@@ -84,6 +87,13 @@ public:
     Q_INVOKABLE double clockUs() const;
     Q_INVOKABLE double publishedUs(const QString& chl);
 
+    // The machine's disk slow to flush: from holdSync(true) on, Debian's "sync" is stood in for by
+    // one that lasts while held (tests/work/flushstandin.h), until stop(); holdSync(false) lets its
+    // runs end. How many runs it has seen, and whether one lasts now.
+    Q_INVOKABLE bool holdSync(bool hold);
+    Q_INVOKABLE int syncRuns() const;
+    Q_INVOKABLE bool syncing() const;
+
 signals:
     void runningChanged();
     void locateEnded(bool onTarget);
@@ -98,4 +108,5 @@ private:
     QPointer<QObject> video;
     QMetaObject::Connection watching;
     QMap<QString, qint64> published;
+    std::unique_ptr<worktest::FlushStandIn> flush;
 };

@@ -91,8 +91,16 @@ Item {
     // run's preparation asks the strategy to open its pass, once its checks have passed (a refused
     // Run leaves the job as it was), and reads this table's rows again. The press is logged before
     // the run starts: a run refused at once logs its "Abort" inside that setting, and the log keeps
-    // the order in which things happened.
+    // the order in which things happened. Before standby (the job being read, a run's end making the
+    // heads safe and writing its files to disk) a press, by the start key, starts nothing: it changes
+    // nothing and the operator is told why, instead of a green lamp and a "Run" entry for no run.
     function start(step) {
+        if (workState !== "standby" && !active) {
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": workEvent.filesFlushing
+                                   ? qsTr("正在将文件写入磁盘, 未启动: 请在写完、进入待机后再按启动!")
+                                   : qsTr("设备尚未进入待机, 未启动: 请在待机后再按启动!") }
+            return
+        }
         workEvent.stepMode = step
         workEvent.pause = false
         securityEvent.lamp = step ? "Yellow" : "Green"

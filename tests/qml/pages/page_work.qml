@@ -195,8 +195,15 @@ Item {
                   after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
                 { tag: "run while stepping", state: "stepping", button: "runButton",
                   after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
+                // before standby a press starts nothing, changes nothing and says why
                 { tag: "run in init", state: "init", button: "runButton",
-                  after: { ws: "init", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
+                  after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [], told: notInStandby },
+                { tag: "step in init", state: "init", button: "stepButton",
+                  after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [], told: notInStandby },
+                { tag: "start key while the run's files are written", state: "init", key: true, flushing: true,
+                  after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [], told: flushing },
+                { tag: "start key in standby while files are written", state: "standby", key: true, flushing: true,
+                  after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
                 { tag: "step from standby", state: "standby", button: "stepButton",
                   after: { ws: "active", pause: false, step: true, lamp: "Yellow" },
                   calls: [logCall("Step")] },
@@ -216,14 +223,22 @@ Item {
                   after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [] }
             ]
         }
+        readonly property string notInStandby: "设备尚未进入待机, 未启动: 请在待机后再按启动!"
+        readonly property string flushing: "正在将文件写入磁盘, 未启动: 请在写完、进入待机后再按启动!"
         function test_click(data) {
             enter(data.state)
             root.refuseRun = data.refused === true
-            findChild(page, data.button).clicked()
+            workEvent.filesFlushing = data.flushing === true
+            if (data.key)
+                workEvent.qmlMsg = { "workOpt": "run" }
+            else
+                findChild(page, data.button).clicked()
             root.refuseRun = false
+            workEvent.filesFlushing = false
             compare({ ws: workEvent.workState, pause: workEvent.pause, step: workEvent.stepMode, lamp: securityEvent.lamp },
                     data.after)
             compare(calls(), data.calls)
+            compare(root.dialogMsgs, data.told ? [root.json({ "dialog": "tips", "content": data.told })] : [])
             compare(page.table.model, data.after.ws === "active" ? page.complistLib : page.componentLib)
         }
 

@@ -17,6 +17,7 @@ Item {
 
     property var infos: []
     property var warnings: []
+    property var tips: []
     property int scans: 0
     Connections {
         target: dialogEvent
@@ -25,6 +26,8 @@ Item {
                 root.infos.push(String(msg.content))
             if (msg && msg.dialog === "warning" && msg.opt === "open")
                 root.warnings.push(String(msg.content))
+            if (msg && msg.dialog === "tips" && msg.opt === undefined)
+                root.tips.push(String(msg.content))
             if (msg && msg.dialog === "scan" && msg.opt === undefined)
                 ++root.scans
         }
@@ -421,6 +424,44 @@ Item {
                 verify(landed[i][2] === "board" && Math.abs(landed[i][0] - pads[i][0]) < 0.1 && Math.abs(landed[i][1] - pads[i][1]) < 0.1,
                        "part " + i + " on its pad " + JSON.stringify(pads[i]) + ": " + JSON.stringify(landed))
             compare(simulator.tapeAdvance("LeftStack05"), 12, "one part picked for each")
+        }
+
+        // A run's end writes its files to disk (three "sync"s, here on a disk slow to flush) at the
+        // machine's pace. The start key pressed meanwhile starts nothing, leaves the refusal's lamp,
+        // warning and run log as they are, and says why; written, standby comes and the key starts
+        // the run.
+        function test_z_start_key_while_the_files_are_written() {
+            tryCompare(workEvent, "workState", "standby", 60000)
+            tryCompare(workEvent, "standbyBusy", false, 60000)
+            runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
+            verify(workfileDB.execBoundList([["UPDATE Component SET X = ? WHERE Designator = ?", ["abc", "R1"]]]))
+            verify(simulator.setTimeScale(1))
+            verify(simulator.holdSync(true))
+            root.warnings = []
+            root.tips = []
+            dbEvent.logWrite = true
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return simulator.syncing() }, 30000, "the run's end writes its files")
+            compare(root.warnings.length, 1)
+            verify(workEvent.filesFlushing)
+            securityEvent.keyStart = true
+            compare(root.tips, ["正在将文件写入磁盘, 未启动: 请在写完、进入待机后再按启动!"])
+            compare([workEvent.workState, securityEvent.lamp], ["init", "Red"])
+            verify(hub.warning.opened)
+            compare(lastLogTypes(2), ["Run", "Abort"])
+            compare(simulator.syncRuns(), 1)
+            verify(simulator.holdSync(false))
+            tryCompare(workEvent, "filesFlushing", false, 30000)
+            compare(simulator.syncRuns(), 3)
+            tryCompare(workEvent, "workState", "standby", 60000)
+            tryCompare(workEvent, "standbyBusy", false, 60000)
+            securityEvent.keyStart = true   // refused again: R1 still has no number
+            tryVerify(function () { return root.warnings.length === 2 }, 30000, "the key starts the run")
+            dbEvent.logWrite = false
+            compare(lastLogTypes(4), ["Run", "Abort", "Run", "Abort"])
+            tryCompare(workEvent, "workState", "standby", 60000)
+            verify(simulator.setTimeScale(0))
+            verify(workfileDB.execBoundList([["UPDATE Component SET X = ? WHERE Designator = ?", [200, "R1"]]]))
         }
 
         function cleanupTestCase() {
