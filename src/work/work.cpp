@@ -225,8 +225,13 @@ Work::Work(QState* parent)
         video(QStringLiteral("OpenVideo"));
         work()->workStateSet(QStringLiteral("standby"));
     });
+    // Runs after the active run's own start, whose checks may refuse the Run: a run refused there has
+    // ended already, and nothing is switched on for it (the pump would go on after the warning, and
+    // the page would be told "active" again only to be told "init" once more).
     active->startWith([this]() {
         standby->prepare->afterRun = true;
+        if (work()->workStateGet() != QLatin1String("active"))
+            return;
         work()->workStateSet(QStringLiteral("active"));
         SecurityEvent::SecurityEventSolo->airPumSet(true);
     });

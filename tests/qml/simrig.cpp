@@ -248,3 +248,5 @@ bool SimRig::holdSync(bool hold)
 int SimRig::syncRuns() const { return flush ? flush->runs() : -1; }
 
 bool SimRig::syncing() const { return flush && flush->flushing(); }
+
+QString SimRig::lamp() const { return world ? QString::fromStdString(world->lampColour()) : QString(); }

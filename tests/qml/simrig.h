@@ -59,6 +59,8 @@ public:
     // Where a tool stands over the platform, millimetres [x, y]: 0 the top camera, 1 or 2 a nozzle.
     Q_INVOKABLE QVariantList toolAt(int tool) const;
     Q_INVOKABLE bool gantryMoving() const;
+    // The colour the machine's signal lamp shows ("" while the simulator is not running).
+    Q_INVOKABLE QString lamp() const;
 
     // False (nothing moves) while the simulator is not running or a move is still under way.
     Q_INVOKABLE bool runLocate(const QVariantMap& request);

@@ -713,6 +713,7 @@ private slots:
         journal->lines.clear();
         if (reason == "BoardUnread" || (verb == "board_changed" && answer.startsWith('[')))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("work: Run refused"));
+        QSignalSpy pump(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::airPumChanged);
         work()->workStateSet(QStringLiteral("active"));
         if (warning.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
@@ -736,6 +737,10 @@ private slots:
         QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy sync a.pcb"));
         QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 3000);
+        // nothing is switched on for the refused run, nor is it said to be active again
+        QCOMPARE(journal->starting("state ").count("state active"), 1);
+        for (const QList<QVariant>& setting : pump)
+            QVERIFY(!setting.value(0).toBool());
     }
 
     // Every component still to place is checked at Run, before anything moves and before the strategy

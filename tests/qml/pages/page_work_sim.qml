@@ -1,4 +1,5 @@
 import QtQuick 2.4
+import QtQuick.Window 2.2
 import QtTest 1.2
 import "qrc:/work"
 import "qrc:/dialogs"
@@ -47,6 +48,46 @@ Item {
         target: workEvent
         function onWorkStateChanged() { root.states.push(workEvent.workState) }
         function onStandbyBusyChanged() { root.standbyBusy.push(workEvent.standbyBusy) }
+    }
+
+    // What follows a refused Run's warning, in order, while `watching`: the warning opened (with the
+    // colour the machine's lamp shows then), the first frame painted after it, the page reading its
+    // tables again, the pump switched on.
+    property bool watching: false
+    property var events: []
+    function see(what) {
+        if (watching)
+            events.push(what)
+    }
+    Connections {
+        target: hub.warning
+        function onOpened() { root.see("warning opened, lamp " + simulator.lamp()) }
+    }
+    Connections {
+        target: root.Window.window
+        function onAfterRendering() {
+            if (root.events.length > 0 && root.events.indexOf("painted") < 0)
+                root.see("painted")
+        }
+    }
+    function tableRead() {
+        if (root.events.length > 0)
+            root.see("table read")
+    }
+    Connections {
+        target: page.componentLib
+        function onModelReset() { root.tableRead() }
+    }
+    Connections {
+        target: page.complistLib
+        function onModelReset() { root.tableRead() }
+    }
+    Connections {
+        target: securityEvent
+        function onAirPumChanged() {
+            if (securityEvent.airPum)
+                root.see("pump on")
+        }
     }
 
     TestCase {
@@ -129,7 +170,7 @@ Item {
             shoot("work-standby")
             mouseClick(run)
             compare(workEvent.workState, "active")
-            compare(page.table.model, page.complistLib)
+            tryCompare(page.table, "model", page.complistLib)
             tryVerify(function () { return assembleEvent.busy }, 30000, "the run assembles")
             shoot("work-run")
             // the run places both components, once each, and says the job is complete
@@ -424,6 +465,31 @@ Item {
                 verify(landed[i][2] === "board" && Math.abs(landed[i][0] - pads[i][0]) < 0.1 && Math.abs(landed[i][1] - pads[i][1]) < 0.1,
                        "part " + i + " on its pad " + JSON.stringify(pads[i]) + ": " + JSON.stringify(landed))
             compare(simulator.tapeAdvance("LeftStack05"), 12, "one part picked for each")
+        }
+
+        // A refused Run's warning comes first, at the machine's pace: it opens inside the press, before
+        // the machine's lamp has changed, and the next frame paints it before the page reads its
+        // tables again for the run's end; nothing is switched on for the refused run.
+        function test_z_refused_run_painted_first() {
+            tryCompare(workEvent, "workState", "standby", 60000)
+            tryCompare(workEvent, "standbyBusy", false, 60000)
+            runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
+            verify(workfileDB.execBoundList([["UPDATE Component SET X = ? WHERE Designator = ?", ["abc", "R1"]]]))
+            verify(simulator.setTimeScale(1))
+            securityEvent.lamp = "Yellow"
+            tryVerify(function () { return simulator.lamp() === "Yellow" }, 10000)
+            root.events = []
+            root.watching = true
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return root.events.indexOf("table read") >= 0 }, 30000, JSON.stringify(root.events))
+            tryCompare(workEvent, "workState", "standby", 60000)
+            root.watching = false
+            compare(root.events.slice(0, 3), ["warning opened, lamp Yellow", "painted", "table read"])
+            verify(root.events.indexOf("pump on") < 0, JSON.stringify(root.events))
+            compare(simulator.lamp(), "Red")
+            mouseClick(hub.warning.contentItem)   // read
+            verify(simulator.setTimeScale(0))
+            verify(workfileDB.execBoundList([["UPDATE Component SET X = ? WHERE Designator = ?", [200, "R1"]]]))
         }
 
         // A run's end writes its files to disk (three "sync"s, here on a disk slow to flush) at the
