@@ -404,7 +404,9 @@ private slots:
         const bool held = sync == "held" || sync == "unkillable";
         stand.hold(held);
         testkit::LogCapture log;
-        FileFlush flush(nullptr, 3, 1000, 300);
+        // A run held until the test lets it go is not to be killed first, however slowly the machine
+        // starts it.
+        FileFlush flush(nullptr, 3, during.isEmpty() ? 1000 : 30000, 300);
         if (sync == "unkillable")
             flush.kill = [](QProcess*) {};
         QSignalSpy busy(&flush, &FileFlush::busyChanged);
