@@ -2997,6 +2997,14 @@
         <translation>Nozzle types</translation>
     </message>
     <message>
+        <source>正在将文件写入磁盘, 未启动: 请在写完、进入待机后再按启动!</source>
+        <translation>Files are being written to disk; the run was not started: press Start again once they are written and the machine is in standby!</translation>
+    </message>
+    <message>
+        <source>设备尚未进入待机, 未启动: 请在待机后再按启动!</source>
+        <translation>The machine is not in standby yet; the run was not started: press Start again once it is in standby!</translation>
+    </message>
+    <message>
         <source>%1 的 %2 不是有效数字, 无法移动!</source>
         <translation>%2 of %1 is not a valid number, cannot move!</translation>
     </message>

@@ -42,29 +42,57 @@ void video(const QString& srv)
 }
 }
 
-FlushFiles::FlushFiles(QState* parent, int times, int limitMs)
-    : Action(parent, QString()),
+FileFlush::FileFlush(QObject* parent, int times, int limitMs, int giveUpMs)
+    : QObject(parent),
+      kill([](QProcess* sync) { sync->kill(); }),
       times(times),
       limitMs(limitMs),
+      giveUpMs(giveUpMs),
       limit(new QTimer(this))
 {
     limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, this, [this]() {
-        if (running)
-            running->kill();
-    });
-    bind([this]() {
-        drop(); // what a stopped machine left behind (a stop does not exit its steps)
-        left = this->times;
-        runOnce();
-    });
-    exitWith([this]() { drop(); });
+    connect(limit, &QTimer::timeout, this, &FileFlush::overdue);
 }
 
-void FlushFiles::runOnce()
+// A run still under way when the program quits is cut, and the log says so. One given up is let go
+// of unwaited: its QProcess would wait for it at its destruction, on a disk that does not answer.
+FileFlush::~FileFlush()
 {
+    if (hung) {
+        hung->disconnect(this);
+        hung->setParent(nullptr);
+    }
+    if (!running)
+        return;
+    running->disconnect(this);
+    qCWarning(lcWork).noquote()
+        << QStringLiteral("work: files not flushed: the program quit during a sync, %1 more not run").arg(left);
+    kill(running);
+}
+
+void FileFlush::request()
+{
+    if (hung) {
+        qCWarning(lcWork).noquote()
+            << QStringLiteral("work: files not flushed: the sync given up, started %1 ms ago, has not ended; "
+                              "none is started while it lasts")
+                   .arg(since.elapsed());
+        return;
+    }
+    left = times;
+    if (running)
+        return;
+    emit busyChanged(true);
+    runOnce();
+}
+
+void FileFlush::runOnce()
+{
+    --left;
     auto* sync = new QProcess(this);
     running = sync;
+    killed = false;
+    since.start();
     connect(sync, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this, sync]() { finished(sync); });
     connect(sync, &QProcess::errorOccurred, this, [this, sync](QProcess::ProcessError error) {
@@ -75,8 +103,36 @@ void FlushFiles::runOnce()
     sync->start(QStringLiteral("sync"), QStringList());
 }
 
-void FlushFiles::finished(QProcess* sync)
+// Past its limit a run is killed; past the kill, given up.
+void FileFlush::overdue()
 {
+    if (!running)
+        return;
+    if (!killed) {
+        killed = true;
+        limit->start(giveUpMs);
+        kill(running);
+        return;
+    }
+    qCWarning(lcWork).noquote()
+        << QStringLiteral("work: files not flushed: a sync has not ended %1 ms after it was killed; given up, "
+                          "%2 more not run")
+               .arg(giveUpMs)
+               .arg(left);
+    hung = std::exchange(running, nullptr);
+    left = 0;
+    emit busyChanged(false);
+}
+
+void FileFlush::finished(QProcess* sync)
+{
+    if (sync == hung) {
+        qCWarning(lcWork).noquote()
+            << QStringLiteral("work: the sync given up has ended, %1 ms after it started").arg(since.elapsed());
+        hung = nullptr;
+        sync->deleteLater();
+        return;
+    }
     if (sync != running)
         return;
     running = nullptr;
@@ -85,39 +141,38 @@ void FlushFiles::finished(QProcess* sync)
     if (sync->error() != QProcess::UnknownError || sync->exitStatus() != QProcess::NormalExit ||
         sync->exitCode() != 0)
         qCWarning(lcWork).noquote()
-            << QStringLiteral("work: sync did not complete: %1").arg(sync->errorString());
-    if (!active() || !machine() || !machine()->isRunning())
-        return;
-    if (--left > 0)
+            << QStringLiteral("work: sync did not complete: %1")
+                   .arg(killed ? QStringLiteral("killed after %1 ms").arg(limitMs) : sync->errorString());
+    if (left > 0)
         return runOnce();
-    emit end();
+    emit busyChanged(false);
 }
 
-// A run left behind is not waited for: killed, and gone once it has ended.
-void FlushFiles::drop()
+FlushFiles::FlushFiles(QState* parent, FileFlush* flush) : Action(parent, QString())
 {
-    limit->stop();
-    QProcess* sync = std::exchange(running, nullptr);
-    if (!sync)
-        return;
-    sync->disconnect(this);
-    if (sync->state() == QProcess::NotRunning)
-        return sync->deleteLater();
-    connect(sync, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), sync, &QObject::deleteLater);
-    sync->kill();
+    connect(flush, &FileFlush::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            emit end();
+    });
+    bind([this, flush]() {
+        flush->request();
+        if (!flush->busy())
+            emit end();
+    });
 }
 
 Work::Work(QState* parent)
     : Action(parent, QString()),
       close(new Action(this, QStringLiteral("srv[work]:Close"))),
       open(new Action(this, QStringLiteral("srv[work]:Open"))),
+      fileFlush(new FileFlush(this, 3, 10000)),
       waitEditSaved(new SyncPoint(open, 100)),
       load(new Action(open, QString())),
       sync(new SecuritySync(open)),
       core(new Action(open, QString())),
       ending(new Action(core, QString())),
       waitDb(new Delay(100, ending, QString())),
-      flushFiles(new FlushFiles(ending, 3, 10000)),
+      flushFiles(new FlushFiles(ending, fileFlush)),
       waitSafe(new SyncPoint(ending, 20)),
       waitHead(new SecuritySync(ending)),
       standby(new WorkStandby(core)),
@@ -175,11 +230,17 @@ Work::Work(QState* parent)
         video(QStringLiteral("OpenVideo"));
         work()->workStateSet(QStringLiteral("standby"));
     });
+    // Runs after the active run's own start, whose checks may refuse the Run: a run refused there has
+    // ended already, and nothing is switched on for it (the pump would go on after the warning, and
+    // the page would be told "active" again only to be told "init" once more).
     active->startWith([this]() {
         standby->prepare->afterRun = true;
+        if (work()->workStateGet() != QLatin1String("active"))
+            return;
         work()->workStateSet(QStringLiteral("active"));
         SecurityEvent::SecurityEventSolo->airPumSet(true);
     });
+    connect(fileFlush, &FileFlush::busyChanged, work(), [](bool busy) { work()->filesFlushingSet(busy); });
     connect(work(), &WorkEvent::workStateChanged, this, &Work::onWorkState);
     connect(DialogEvent::DialogEventSolo, &DialogEvent::qmlMsgChanged, this, &Work::onDialog);
 

@@ -53,6 +53,12 @@ namespace {
 SqlModel* components() { return WorkFileDB::model(QStringLiteral("UnionComponent")); }
 }
 
+void rereadComponents()
+{
+    if (SqlModel* m = components())
+        m->select();
+}
+
 int componentCount()
 {
     SqlModel* m = components();

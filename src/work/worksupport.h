@@ -26,6 +26,8 @@ void stopWarning(const QString& text);
 
 // Rows of UnionComponent on the work connection; a row outside them gives an empty record.
 int componentCount();
+// The component list read again whole: a run checks and places the job as its file holds it now.
+void rereadComponents();
 QSqlRecord component(int row);
 // The board positions of rows ("X" and "Y"), read cell by cell: Run checks every row still to
 // place, and a whole record per row would cost more than the check. A row outside the list, or one

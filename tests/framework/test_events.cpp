@@ -153,7 +153,7 @@ const QList<ClassTable>& classTables()
             manualAdd bool false
             cameraCross QString "original"
             fixList QList<QString> empty)"},
-        {"WorkEvent", WorkEvent::workEventSolo, 22, R"(
+        {"WorkEvent", WorkEvent::workEventSolo, 23, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty
             dbSync bool false
@@ -175,6 +175,7 @@ const QList<ClassTable>& classTables()
             head1Num int 0
             head2Num int 0
             standbyBusy bool false
+            filesFlushing bool false
             refusal QString "")"},
         {"AssembleEvent", AssembleEvent::AssembleEventSolo, 10, R"(
             busy bool false

@@ -1,6 +1,7 @@
 // The simulator's headers go first: they use a member named like a Qt keyword macro.
 #include "cameraserver.h"
 #include "cameraworld.h"
+#include "flushstandin.h"
 #include "headgeometry.h"
 #include "partsworld.h"
 #include "simfixture.h"
@@ -109,6 +110,7 @@ bool SimRig::start(double timeScale)
 
 void SimRig::stop()
 {
+    flush.reset();
     if (move) {
         move->stop();
         move.reset();
@@ -294,3 +296,17 @@ double SimRig::frameGapMs(const QString& camera) const
     const qint64 open = monotonicUs() - a.lastUs.value(camera, a.sinceUs);
     return std::max(a.longestGapUs.value(camera), open) / 1000.0;
 }
+
+bool SimRig::holdSync(bool hold)
+{
+    if (!flush)
+        flush = std::make_unique<worktest::FlushStandIn>();
+    flush->hold(hold);
+    return flush->ok;
+}
+
+int SimRig::syncRuns() const { return flush ? flush->runs() : -1; }
+
+bool SimRig::syncing() const { return flush && flush->flushing(); }
+
+QString SimRig::lamp() const { return world ? QString::fromStdString(world->lampColour()) : QString(); }

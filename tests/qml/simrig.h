@@ -36,6 +36,9 @@ class QStateMachine;
 namespace simtest {
 class SimFixture;
 }
+namespace worktest {
+class FlushStandIn;
+}
 namespace sim {
 class CameraServer;
 class World;
@@ -63,6 +66,8 @@ public:
     // Where a tool stands over the platform, millimetres [x, y]: 0 the top camera, 1 or 2 a nozzle.
     Q_INVOKABLE QVariantList toolAt(int tool) const;
     Q_INVOKABLE bool gantryMoving() const;
+    // The colour the machine's signal lamp shows ("" while the simulator is not running).
+    Q_INVOKABLE QString lamp() const;
 
     // False (nothing moves) while the simulator is not running or a move is still under way.
     Q_INVOKABLE bool runLocate(const QVariantMap& request);
@@ -95,6 +100,12 @@ public:
     Q_INVOKABLE int cameraTimeoutMs() const;
     Q_INVOKABLE void watchFrames();
     Q_INVOKABLE double frameGapMs(const QString& camera) const;
+    // The machine's disk slow to flush: from holdSync(true) on, Debian's "sync" is stood in for by
+    // one that lasts while held (tests/work/flushstandin.h), until stop(); holdSync(false) lets its
+    // runs end. How many runs it has seen, and whether one lasts now.
+    Q_INVOKABLE bool holdSync(bool hold);
+    Q_INVOKABLE int syncRuns() const;
+    Q_INVOKABLE bool syncing() const;
 
 signals:
     void runningChanged();
@@ -110,4 +121,5 @@ private:
     QPointer<QObject> video;
     QMetaObject::Connection watching;
     QMap<QString, qint64> published;
+    std::unique_ptr<worktest::FlushStandIn> flush;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Debian's "sync" stood in for by a script first on PATH while a FlushStandIn lives: each run adds a
 // line to the file "runs", is marked by the file "flushing" while it lasts, and lasts while the file
-// "hold" exists (about 5 s at most). Made without its script, no "sync" is found on PATH at all.
+// "hold" exists (about 10 s at most). Made without its script, no "sync" is found on PATH at all.
 
 #include <QByteArray>
 #include <QFile>
@@ -19,7 +19,7 @@ public:
              (!present ||
               (script.open(QIODevice::WriteOnly) &&
                script.write("#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho run >> runs\ntouch flushing\nn=0\n"
-                            "while [ -e hold ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done\n"
+                            "while [ -e hold ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
                             "rm -f flushing\n") > 0 &&
                script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)));
         qputenv("PATH", present ? QFile::encodeName(dir.path()) + ":" + path : QFile::encodeName(dir.path()));

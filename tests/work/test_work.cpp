@@ -401,44 +401,84 @@ private slots:
     }
 
     // Debian's "sync" three times, one run after the other, each killed past its limit (logged, and
-    // the next run started), waited for with the thread free: the test looks while a run lasts. A
-    // flush whose machine was stopped starts no further run.
+    // the next run started), waited for with the thread free: the test looks while a run lasts. The
+    // flush is the program's, not the step's: stopped or left in its first run, it makes every run;
+    // asked again during a run, it makes three more after it. A run that outlives its kill (a hung
+    // disk) is given up: logged, the step goes on, and no run is started until it has ended.
     void flushFiles_data()
     {
-        // "quick", "held" past the limit, "missing", "stopped" in its first run
-        QTest::addColumn<QString>("sync");
+        QTest::addColumn<QString>("sync");   // "quick", "held" until released, "missing", "unkillable"
+        QTest::addColumn<QString>("during"); // in the first run: "stop" the machine, "leave" the step, "ask" again
         QTest::addColumn<int>("runs");
-        QTest::addColumn<int>("failures"); // "sync did not complete"
-        QTest::newRow("quick") << "quick" << 3 << 0;
-        QTest::newRow("each run past its limit") << "held" << 3 << 3;
-        QTest::newRow("no sync on PATH") << "missing" << 0 << 3;
-        QTest::newRow("machine stopped in the first run") << "stopped" << 1 << 1;
+        QTest::addColumn<QStringList>("logged"); // the "work:" lines, each by its start
+        const QString killed = "work: sync did not complete: killed after 1000 ms";
+        const QString failed = "work: sync did not complete";
+        QTest::newRow("quick") << "quick" << "" << 3 << QStringList();
+        QTest::newRow("each run past its limit") << "held" << "" << 3 << QStringList{killed, killed, killed};
+        QTest::newRow("no sync on PATH") << "missing" << "" << 0 << QStringList{failed, failed, failed};
+        QTest::newRow("machine stopped in the first run") << "held" << "stop" << 3 << QStringList();
+        QTest::newRow("step left in the first run") << "held" << "leave" << 3 << QStringList();
+        QTest::newRow("asked again in the first run") << "held" << "ask" << 4 << QStringList();
+        QTest::newRow("a run that outlives its kill")
+            << "unkillable" << "" << 4
+            << QStringList{"work: files not flushed: a sync has not ended 300 ms after it was killed; given up, 2 more",
+                           "work: files not flushed: the sync given up", "work: the sync given up has ended"};
     }
 
     void flushFiles()
     {
         QFETCH(QString, sync);
+        QFETCH(QString, during);
         QFETCH(int, runs);
-        QFETCH(int, failures);
-        worktest::FlushStandIn flush(sync != "missing");
-        QVERIFY(flush.ok);
-        const bool held = sync == "held" || sync == "stopped";
-        flush.hold(held);
+        QFETCH(QStringList, logged);
+        worktest::FlushStandIn stand(sync != "missing");
+        QVERIFY(stand.ok);
+        const bool held = sync == "held" || sync == "unkillable";
+        stand.hold(held);
         testkit::LogCapture log;
+        // A run held until the test lets it go is not to be killed first, however slowly the machine
+        // starts it.
+        FileFlush flush(nullptr, 3, during.isEmpty() ? 1000 : 30000, 300);
+        if (sync == "unkillable")
+            flush.kill = [](QProcess*) {};
+        QSignalSpy busy(&flush, &FileFlush::busyChanged);
         testkit::StepRun run;
-        run.add<FlushFiles>(3, 1000);
+        auto* step = run.add<FlushFiles>(&flush);
+        QTimer leave;
+        step->next(new End(run.root), &leave, &QTimer::timeout);
         run.start();
         if (held)
-            QTRY_VERIFY_WITH_TIMEOUT(flush.flushing(), 3000);
-        if (sync == "stopped") {
+            QTRY_VERIFY_WITH_TIMEOUT(stand.flushing(), 3000);
+        if (during == "stop")
             run.machine.stop();
-            QTRY_COMPARE_WITH_TIMEOUT(log.count("work: sync did not complete"), 1, 3000);
-            QTest::qWait(300);
-        } else {
-            QVERIFY(run.wait(10000));
+        if (during == "leave") {
+            leave.start(0);
+            QVERIFY(run.wait(3000));
+            QVERIFY(flush.busy());
         }
-        QCOMPARE(flush.runs(), runs);
-        QCOMPARE(log.count("work: sync did not complete"), failures);
+        if (during == "ask")
+            flush.request();
+        if (!during.isEmpty())
+            stand.hold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!flush.busy(), 15000);
+        if (during != "stop")
+            QVERIFY(run.wait(3000));
+        if (sync == "unkillable") { // given up while it still runs: the step went on
+            QVERIFY(stand.flushing());
+            flush.request();
+            QVERIFY(!flush.busy());
+            stand.hold(false);
+            QTRY_VERIFY_WITH_TIMEOUT(log.count("work: the sync given up has ended") == 1, 10000);
+            flush.request(); // the disk answers again: flushed anew
+            QTRY_VERIFY_WITH_TIMEOUT(!flush.busy(), 10000);
+        }
+        QCOMPARE(stand.runs(), runs);
+        const QStringList lines = log.lines().filter(QRegularExpression("^work: "));
+        QVERIFY2(lines.size() == logged.size(), qPrintable(lines.join('\n')));
+        for (int i = 0; i < logged.size(); ++i)
+            QVERIFY2(lines.at(i).startsWith(logged.at(i)), qPrintable(lines.at(i)));
+        // busy once for the whole flush (twice where it was given up and asked again)
+        QCOMPARE(busy.count(), sync == "unkillable" ? 4 : 2);
     }
 
     void gating_data()
@@ -707,6 +747,7 @@ private slots:
         journal->lines.clear();
         if (reason == "BoardUnread" || (verb == "board_changed" && answer.startsWith('[')))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("work: Run refused"));
+        QSignalSpy pump(SecurityEvent::SecurityEventSolo.get(), &SecurityEvent::airPumChanged);
         work()->workStateSet(QStringLiteral("active"));
         if (warning.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
@@ -730,6 +771,10 @@ private slots:
         QVERIFY(!StrategyDouble::lines().contains("work_strategy next-action"));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy sync a.pcb"));
         QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 3000);
+        // nothing is switched on for the refused run, nor is it said to be active again
+        QCOMPARE(journal->starting("state ").count("state active"), 1);
+        for (const QList<QVariant>& setting : pump)
+            QVERIFY(!setting.value(0).toBool());
     }
 
     // Every component still to place is checked at Run, before anything moves and before the strategy

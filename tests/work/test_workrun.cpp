@@ -1646,6 +1646,59 @@ private slots:
             QVERIFY2(log.has("ExtBuzz has waited"), qPrintable(log.all()));
         core.clearFaults();
     }
+
+    // A run's end writes its files to disk whatever page the operator goes to: the page left while
+    // the first of the three flushes lasts, they all run to their end, and nothing is logged as not
+    // flushed. Shown again meanwhile, the page waits for them (three more, asked for after the page
+    // came back) before standby. While they last, the page is told so and is not in standby: a Run
+    // pressed then is not taken.
+    void flushOutlivesThePage_data()
+    {
+        QTest::addColumn<bool>("back"); // the page shown again during the flush
+        QTest::addColumn<int>("runs");
+        QTest::newRow("page left during the flush") << false << 3;
+        QTest::newRow("page left and shown again during the flush") << true << 4;
+    }
+
+    void flushOutlivesThePage()
+    {
+        QFETCH(bool, back);
+        QFETCH(int, runs);
+        const QString job = "refused.pcb";
+        prepareJob(job);
+        QVERIFY(testkit::execOn(run->workDir() + job, {"UPDATE Component SET X = 'abc' WHERE Designator = 'N1'"}));
+        enterWork(job);
+        worktest::FlushStandIn flush;
+        QVERIFY(flush.ok);
+        flush.hold(true);
+        rig->services.core().setTimeScale(1.0);
+        testkit::LogCapture log;
+        QStringList states; // each setting of workState, with whether the files were being written
+        auto watch = connect(work(), &WorkEvent::workStateChanged, this, [&](const QString& s) {
+            states << s + (work()->filesFlushingGet() ? " flushing" : "");
+        });
+        const auto unhook = qScopeGuard([&]() { disconnect(watch); });
+        run->pressRun();
+        QVERIFY2(waitUntil([&]() { return flush.flushing(); }, 10000), qPrintable(run->shown()));
+        QVERIFY(work()->filesFlushingGet());
+        QCOMPARE(work()->workStateGet(), QString("init"));
+        QVERIFY(run->leaveWork());
+        if (back) {
+            run->showWork(true);
+            QVERIFY(waitUntil([this]() { return root->flushFiles->active(); }, 10000));
+        }
+        QVERIFY(flush.flushing() && flush.runs() == 1); // the first run goes on
+        flush.hold(false);
+        QVERIFY(waitUntil([]() { return !work()->filesFlushingGet(); }, 10000));
+        QCOMPARE(flush.runs(), runs);
+        QVERIFY2(!log.has("work: sync did not complete") && !log.has("files not flushed"), qPrintable(log.all()));
+        if (!back)
+            run->showWork(true);
+        QVERIFY(run->inStandby(60000));
+        QVERIFY2(!states.filter(QRegularExpression("^(Standby|standby|active) flushing")).size(),
+                 qPrintable(states.join(", ")));
+        QCOMPARE(flush.runs(), runs + (back ? 0 : 3)); // shown again after the flush: a flush of its own
+    }
 };
 
 QTEST_MAIN(TestWorkRun)

@@ -1,5 +1,6 @@
 import QtQuick 2.4
 import QtQuick.Controls 2.3
+import QtQuick.Window 2.2
 import "qrc:/base"
 import "qrc:/base/teach.js" as Teach
 
@@ -17,7 +18,11 @@ Item {
     property var complistLib: null
     readonly property string workState: workEvent.workState
     readonly property bool active: workState === "active"
-    readonly property var tableModel: active ? complistLib : componentLib
+    // Whether the table shows the completion list: it follows `active` once the window has painted
+    // the change (follow()).
+    property bool tableShowsRun: false
+    readonly property var tableModel: tableShowsRun ? complistLib : componentLib
+    property bool followPending: false
     property bool cameraFull: false
     readonly property alias table: table
     readonly property alias speed: speedSlider
@@ -71,6 +76,7 @@ Item {
     function reread() {
         var row = table.currentIndex
         bindModels()
+        tableShowsRun = active
         if (componentLib)
             componentLib.select()
         if (complistLib)
@@ -91,8 +97,16 @@ Item {
     // run's preparation asks the strategy to open its pass, once its checks have passed (a refused
     // Run leaves the job as it was), and reads this table's rows again. The press is logged before
     // the run starts: a run refused at once logs its "Abort" inside that setting, and the log keeps
-    // the order in which things happened.
+    // the order in which things happened. Before standby (the job being read, a run's end making the
+    // heads safe and writing its files to disk) a press, by the start key, starts nothing: it changes
+    // nothing and the operator is told why, instead of a green lamp and a "Run" entry for no run.
     function start(step) {
+        if (workState !== "standby" && !active) {
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": workEvent.filesFlushing
+                                   ? qsTr("正在将文件写入磁盘, 未启动: 请在写完、进入待机后再按启动!")
+                                   : qsTr("设备尚未进入待机, 未启动: 请在待机后再按启动!") }
+            return
+        }
         workEvent.stepMode = step
         workEvent.pause = false
         securityEvent.lamp = step ? "Yellow" : "Green"
@@ -171,6 +185,7 @@ Item {
         nozzleConfirm.open()
     }
 
+    Component.onCompleted: tableShowsRun = active
     Timer {
         id: firstModel
         interval: 100
@@ -196,12 +211,35 @@ Item {
             imgEvent.cppMsg = { "srv": "CloseVideo", "cam": "Ucam" }
         }
     }
+    // The table follows the run state once the window has painted its change, not inside the
+    // setting: a Run refused at once opens its warning inside the press, and reading the tables
+    // again (the completion list made anew, every row built again) would hold that paint back, for
+    // seconds on a busy machine. Settings within one pass (a refused Run: "active", "init", "init")
+    // are followed once, for where they ended. A page not on screen follows at once.
     onWorkStateChanged: {
+        if (visible && Window.window && Window.window.visible)
+            followPending = true
+        else
+            follow()
+    }
+    Connections {
+        target: page.Window.window
+        function onFrameSwapped() {
+            if (!page.followPending)
+                return
+            page.followPending = false
+            page.follow()
+        }
+    }
+    function follow() {
         bindModels()
+        tableShowsRun = active
+        // The run has read the component list and ended a pass outdated by an edit before its checks
+        // (WorkActive): the completion list is read as it left it.
         if (active) {
-            workfileDB.execScriptFile("UpdateComplistData.sql")
             if (complistLib)
                 complistLib.select()
+            showRow(workEvent.currentCompNum)
         } else {
             if (componentLib)
                 componentLib.select()

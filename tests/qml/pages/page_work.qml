@@ -83,7 +83,13 @@ Item {
             workEvent.pause = s.pause
             workEvent.stepMode = s.step
             securityEvent.lamp = "Red"
+            tryCompare(page, "followPending", false)   // the table follows once the state is painted
             runpy.reset()
+        }
+        // The run state set as the machine sets it, the table following once it is painted.
+        function setState(ws) {
+            workEvent.workState = ws
+            tryCompare(page, "followPending", false)
         }
         function cell(row, name) {
             page.table.positionViewAtIndex(row, 0)
@@ -105,7 +111,7 @@ Item {
                  ["U3", 50, 60, 0, "none", "R0603", "False", "1"]]
             ]))
             workEvent.currentFile = "page.pcb"
-            workEvent.workState = "standby"
+            setState("standby")
             page.visible = true
             tryVerify(function () { return page.componentLib !== null && page.table.count === 3 })
             wait(200)
@@ -146,7 +152,7 @@ Item {
             return out
         }
         function test_sort_indicator_on_the_first_column() {
-            workEvent.workState = "standby"
+            setState("standby")
             var indicators = collect(page, "sortIndicator", [])
             compare(indicators.length, page.columns.length)   // one per column header
             var shown = indicators.filter(function (t) { return t.visible })
@@ -195,8 +201,15 @@ Item {
                   after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
                 { tag: "run while stepping", state: "stepping", button: "runButton",
                   after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
+                // before standby a press starts nothing, changes nothing and says why
                 { tag: "run in init", state: "init", button: "runButton",
-                  after: { ws: "init", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
+                  after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [], told: notInStandby },
+                { tag: "step in init", state: "init", button: "stepButton",
+                  after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [], told: notInStandby },
+                { tag: "start key while the run's files are written", state: "init", key: true, flushing: true,
+                  after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [], told: flushing },
+                { tag: "start key in standby while files are written", state: "standby", key: true, flushing: true,
+                  after: { ws: "active", pause: false, step: false, lamp: "Green" }, calls: [logCall("Run")] },
                 { tag: "step from standby", state: "standby", button: "stepButton",
                   after: { ws: "active", pause: false, step: true, lamp: "Yellow" },
                   calls: [logCall("Step")] },
@@ -216,14 +229,23 @@ Item {
                   after: { ws: "init", pause: true, step: false, lamp: "Red" }, calls: [] }
             ]
         }
+        readonly property string notInStandby: "设备尚未进入待机, 未启动: 请在待机后再按启动!"
+        readonly property string flushing: "正在将文件写入磁盘, 未启动: 请在写完、进入待机后再按启动!"
         function test_click(data) {
             enter(data.state)
             root.refuseRun = data.refused === true
-            findChild(page, data.button).clicked()
+            workEvent.filesFlushing = data.flushing === true
+            if (data.key)
+                workEvent.qmlMsg = { "workOpt": "run" }
+            else
+                findChild(page, data.button).clicked()
             root.refuseRun = false
+            workEvent.filesFlushing = false
             compare({ ws: workEvent.workState, pause: workEvent.pause, step: workEvent.stepMode, lamp: securityEvent.lamp },
                     data.after)
             compare(calls(), data.calls)
+            compare(root.dialogMsgs, data.told ? [root.json({ "dialog": "tips", "content": data.told })] : [])
+            tryCompare(page, "followPending", false)
             compare(page.table.model, data.after.ws === "active" ? page.complistLib : page.componentLib)
         }
 
@@ -340,7 +362,7 @@ Item {
                                             [data.spoil[column]]))
             page.componentLib.select()
             var rows = JSON.stringify(workfileDB.query("SELECT * FROM [Component] ORDER BY rowid"))
-            workEvent.workState = data.ws
+            setState(data.ws)
             workEvent.standbyBusy = data.busy
             root.securityMsgs = []
             root.dialogMsgs = []
@@ -362,7 +384,7 @@ Item {
             ]
         }
         function test_locate_question(data) {
-            workEvent.workState = "standby"
+            setState("standby")
             workEvent.pause = true
             securityEvent.lamp = "Yellow"
             page.table.currentIndex = 1
@@ -424,11 +446,11 @@ Item {
         }
 
         function test_current_component_selected() {
-            workEvent.workState = "active"
+            setState("active")
             workEvent.currentCompNum = 2
             compare(page.table.currentIndex, 2)
             compare(findChild(page, "compNum").text, "当前元件号 : 3")
-            workEvent.workState = "standby"
+            setState("standby")
             tryCompare(page.table, "currentIndex", -1)
         }
 
@@ -445,14 +467,14 @@ Item {
         }
         // The table's titles are the operator's words; the colour marks need no column of their own.
         function test_headers_show_no_internal_names() {
-            workEvent.workState = "standby"
+            setState("standby")
             var texts = shownTexts(page)
             verify(texts.indexOf("位号") >= 0, texts)
             compare(texts.filter(function (t) { return t.indexOf("RoleColor") >= 0 }), [])
         }
 
         function test_cells() {
-            workEvent.workState = "standby"
+            setState("standby")
             compare(cell(0, "cell_ID").value, 1)
             compare(cell(2, "cell_ID").value, 3)
             compare(cell(0, "cell_Designator").value, "R1")
@@ -461,12 +483,12 @@ Item {
             verify(Qt.colorEqual(cell(1, "cell_Designator").color, "gray"))   // a skipped row
             verify(Qt.colorEqual(cell(2, "cell_Materiel").color, "red"))      // no such material
             verify(Qt.colorEqual(cell(2, "cell_Designator").color, "transparent"))
-            workEvent.workState = "active"
+            setState("active")
             verify(!cell(0, "skipBox").enabled && !cell(0, "launchButton").enabled)
         }
 
         function test_skip_write() {
-            workEvent.workState = "standby"
+            setState("standby")
             var box = cell(0, "skipBox")
             verify(box.visible && box.enabled && !box.checked)
             mouseClick(box)
@@ -479,7 +501,7 @@ Item {
         }
 
         function test_refused_skip_write_shows_the_stored_value() {
-            workEvent.workState = "standby"
+            setState("standby")
             verify(workfileDB.execScript("CREATE TEMP TRIGGER refuse_skip BEFORE UPDATE OF Skip ON main.Component " +
                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"))
             mouseClick(cell(0, "skipBox"))
@@ -489,7 +511,7 @@ Item {
         }
 
         function test_nozzle_change_scans_twice() {
-            workEvent.workState = "standby"
+            setState("standby")
             mouseClick(findChild(page, "replaceNozzleButton"))
             tryCompare(page.nozzleConfirm, "opened", true)
             mouseClick(findChild(page.nozzleConfirm.contentItem, "button"))
@@ -502,7 +524,7 @@ Item {
 
         // While standby's preparation or a nozzle change moves, neither nozzle button acts.
         function test_nozzle_buttons_wait_for_standby() {
-            workEvent.workState = "standby"
+            setState("standby")
             workEvent.standbyBusy = true
             var buttons = ["replaceNozzleButton", "scanNozzleButton"].map(function (b) { return findChild(page, b) })
             compare(buttons.map(function (b) { return b.enabled }), [false, false])

@@ -1,4 +1,5 @@
 import QtQuick 2.4
+import QtQuick.Window 2.2
 import QtTest 1.2
 import "qrc:/work"
 import "qrc:/dialogs"
@@ -17,6 +18,7 @@ Item {
 
     property var infos: []
     property var warnings: []
+    property var tips: []
     property int scans: 0
     Connections {
         target: dialogEvent
@@ -25,6 +27,8 @@ Item {
                 root.infos.push(String(msg.content))
             if (msg && msg.dialog === "warning" && msg.opt === "open")
                 root.warnings.push(String(msg.content))
+            if (msg && msg.dialog === "tips" && msg.opt === undefined)
+                root.tips.push(String(msg.content))
             if (msg && msg.dialog === "scan" && msg.opt === undefined)
                 ++root.scans
         }
@@ -44,6 +48,46 @@ Item {
         target: workEvent
         function onWorkStateChanged() { root.states.push(workEvent.workState) }
         function onStandbyBusyChanged() { root.standbyBusy.push(workEvent.standbyBusy) }
+    }
+
+    // What follows a refused Run's warning, in order, while `watching`: the warning opened (with the
+    // colour the machine's lamp shows then), the first frame painted after it, the page reading its
+    // tables again, the pump switched on.
+    property bool watching: false
+    property var events: []
+    function see(what) {
+        if (watching)
+            events.push(what)
+    }
+    Connections {
+        target: hub.warning
+        function onOpened() { root.see("warning opened, lamp " + simulator.lamp()) }
+    }
+    Connections {
+        target: root.Window.window
+        function onAfterRendering() {
+            if (root.events.length > 0 && root.events.indexOf("painted") < 0)
+                root.see("painted")
+        }
+    }
+    function tableRead() {
+        if (root.events.length > 0)
+            root.see("table read")
+    }
+    Connections {
+        target: page.componentLib
+        function onModelReset() { root.tableRead() }
+    }
+    Connections {
+        target: page.complistLib
+        function onModelReset() { root.tableRead() }
+    }
+    Connections {
+        target: securityEvent
+        function onAirPumChanged() {
+            if (securityEvent.airPum)
+                root.see("pump on")
+        }
     }
 
     TestCase {
@@ -126,7 +170,7 @@ Item {
             shoot("work-standby")
             mouseClick(run)
             compare(workEvent.workState, "active")
-            compare(page.table.model, page.complistLib)
+            tryCompare(page.table, "model", page.complistLib)
             tryVerify(function () { return assembleEvent.busy }, 30000, "the run assembles")
             shoot("work-run")
             // the run places both components, once each, and says the job is complete
@@ -423,6 +467,69 @@ Item {
                 verify(landed[i][2] === "board" && Math.abs(landed[i][0] - pads[i][0]) < 0.1 && Math.abs(landed[i][1] - pads[i][1]) < 0.1,
                        "part " + i + " on its pad " + JSON.stringify(pads[i]) + ": " + JSON.stringify(landed))
             compare(simulator.tapeAdvance("LeftStack05"), 12, "one part picked for each")
+        }
+
+        // A refused Run's warning comes first, at the machine's pace: it opens inside the press, before
+        // the machine's lamp has changed, and the next frame paints it before the page reads its
+        // tables again for the run's end; nothing is switched on for the refused run.
+        function test_z_refused_run_painted_first() {
+            tryCompare(workEvent, "workState", "standby", 60000)
+            tryCompare(workEvent, "standbyBusy", false, 60000)
+            runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
+            verify(workfileDB.execBoundList([["UPDATE Component SET X = ? WHERE Designator = ?", ["abc", "R1"]]]))
+            verify(simulator.setTimeScale(1))
+            securityEvent.lamp = "Yellow"
+            tryVerify(function () { return simulator.lamp() === "Yellow" }, 10000)
+            root.events = []
+            root.watching = true
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return root.events.indexOf("table read") >= 0 }, 30000, JSON.stringify(root.events))
+            tryCompare(workEvent, "workState", "standby", 60000)
+            root.watching = false
+            compare(root.events.slice(0, 3), ["warning opened, lamp Yellow", "painted", "table read"])
+            verify(root.events.indexOf("pump on") < 0, JSON.stringify(root.events))
+            compare(simulator.lamp(), "Red")
+            mouseClick(hub.warning.contentItem)   // read
+            verify(simulator.setTimeScale(0))
+            verify(workfileDB.execBoundList([["UPDATE Component SET X = ? WHERE Designator = ?", [200, "R1"]]]))
+        }
+
+        // A run's end writes its files to disk (three "sync"s, here on a disk slow to flush) at the
+        // machine's pace. The start key pressed meanwhile starts nothing, leaves the refusal's lamp,
+        // warning and run log as they are, and says why; written, standby comes and the key starts
+        // the run.
+        function test_z_start_key_while_the_files_are_written() {
+            tryCompare(workEvent, "workState", "standby", 60000)
+            tryCompare(workEvent, "standbyBusy", false, 60000)
+            runpy.callFunc("database.work_strategy", ["set-over", "page.pcb"])
+            verify(workfileDB.execBoundList([["UPDATE Component SET X = ? WHERE Designator = ?", ["abc", "R1"]]]))
+            verify(simulator.setTimeScale(1))
+            verify(simulator.holdSync(true))
+            root.warnings = []
+            root.tips = []
+            dbEvent.logWrite = true
+            findChild(page, "runButton").clicked()
+            tryVerify(function () { return simulator.syncing() }, 30000, "the run's end writes its files")
+            compare(root.warnings.length, 1)
+            verify(workEvent.filesFlushing)
+            securityEvent.keyStart = true
+            compare(root.tips, ["正在将文件写入磁盘, 未启动: 请在写完、进入待机后再按启动!"])
+            compare([workEvent.workState, securityEvent.lamp], ["init", "Red"])
+            verify(hub.warning.opened)
+            compare(lastLogTypes(2), ["Run", "Abort"])
+            compare(simulator.syncRuns(), 1)
+            verify(simulator.holdSync(false))
+            tryCompare(workEvent, "filesFlushing", false, 30000)
+            compare(simulator.syncRuns(), 3)
+            tryCompare(workEvent, "workState", "standby", 60000)
+            tryCompare(workEvent, "standbyBusy", false, 60000)
+            securityEvent.keyStart = true   // refused again: R1 still has no number
+            tryVerify(function () { return root.warnings.length === 2 }, 30000, "the key starts the run")
+            dbEvent.logWrite = false
+            compare(lastLogTypes(4), ["Run", "Abort", "Run", "Abort"])
+            tryCompare(workEvent, "workState", "standby", 60000)
+            verify(simulator.setTimeScale(0))
+            verify(workfileDB.execBoundList([["UPDATE Component SET X = ? WHERE Designator = ?", [200, "R1"]]]))
         }
 
         function cleanupTestCase() {
