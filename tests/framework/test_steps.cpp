@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStateMachine>
+#include <QTimer>
 #include <QtTest>
 
 using testkit::LogCapture;
@@ -204,7 +205,12 @@ private slots:
         emit before->end();
         QVERIFY(wait->active());
         wait->setTime(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(after->active(), 700);
+        // Read off the running timer, not off the clock: a busy machine may stall the loop longer
+        // than the new time's difference.
+        const QTimer* running = wait->findChild<QTimer*>();
+        QVERIFY(running && running->isActive());
+        QCOMPARE(running->interval(), 20);
+        QTRY_VERIFY_WITH_TIMEOUT(after->active(), 3000);
         QElapsedTimer clock;
         clock.start();
         emit after->loop();
