@@ -740,7 +740,9 @@ def _held_seen_points(db):
     for row in db.execute("SELECT IFNULL([Designator], ''), %s, [X], [Y] FROM [Component]"
                           " WHERE IFNULL([Designator], '') IN (SELECT [Type] FROM [PCB] WHERE [Name] = ?)"
                           % (PANEL_NUMBER % "[Panel]"), (SEEN_ROW,)):
-        rows.setdefault((str(row[0]), row[1]), []).append(row[2:])
+        x, y = base.stored_number(row[2]), base.stored_number(row[3])
+        if x is not None and y is not None:
+            rows.setdefault((str(row[0]), row[1]), []).append((x, y))
     held, near = [], None
     for x, y, panel, designator in points:
         if designator is None:
@@ -753,14 +755,9 @@ def _held_seen_points(db):
     return held
 
 
-def _within(point, rows):
-    """Whether a row of `rows` ((X, Y) as stored) lies within the square of `point`."""
-    for x, y in rows:
-        x, y = base.stored_number(x), base.stored_number(y)
-        if x is not None and y is not None and \
-                abs(x - point[0]) <= BOARD_MARGIN and abs(y - point[1]) <= BOARD_MARGIN:
-            return True
-    return False
+def _within(point, places):
+    """Whether one of `places` ((x, y) numbers) lies within the square of `point`."""
+    return any(abs(x - point[0]) <= BOARD_MARGIN and abs(y - point[1]) <= BOARD_MARGIN for x, y in places)
 
 
 def _rows_near(db):
@@ -775,8 +772,7 @@ def _rows_near(db):
 
     def held(point):
         cx, cy = math.floor(point[0] / BOARD_MARGIN), math.floor(point[1] / BOARD_MARGIN)
-        return any(abs(x - point[0]) <= BOARD_MARGIN and abs(y - point[1]) <= BOARD_MARGIN
-                   for i in (-1, 0, 1) for j in (-1, 0, 1) for x, y in cells.get((cx + i, cy + j), ()))
+        return _within(point, (p for i in (-1, 0, 1) for j in (-1, 0, 1) for p in cells.get((cx + i, cy + j), ())))
     return held
 
 

@@ -993,13 +993,10 @@ class _CompList:
 
     def __init__(self, db):
         self.rowids, runs, self.panel_texts = [], [], {}
-        texts = set()
         for rowid, panel, text in db.execute("SELECT rowid, %s, Panel FROM Component ORDER BY rowid"
                                              % (PANEL_NUMBER % "Panel")):
             self.rowids.append(rowid)
-            if (panel, text) not in texts:
-                texts.add((panel, text))
-                self.panel_texts.setdefault(panel, []).append(text)
+            self.panel_texts.setdefault(panel, set()).add(text)
             if runs and runs[-1][0] == panel:
                 runs[-1][2] = rowid
             else:
