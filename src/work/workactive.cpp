@@ -196,6 +196,9 @@ WorkActive::WorkActive(QState* parent)
     });
     next->startWith([this]() { decide(); });
     connect(work(), &WorkEvent::pauseChanged, this, [this](bool paused) {
+        // Run pressed on a paused run (not a step): the board may have been touched meanwhile.
+        if (!paused && active() && !work()->stepModeGet())
+            resumed = true;
         if (!paused)
             emit next->end();
     });
@@ -317,6 +320,7 @@ void WorkActive::checksIdle()
 void WorkActive::prepare()
 {
     refused = 0;
+    resumed = false;
     // The checks and the run read the job as its file holds it now: the component list again, and a
     // pass that a saved edit of that list has outdated ended (the rows to place are those of a new
     // pass). The work page did both when told "active", before the run started; it follows the run
@@ -609,6 +613,10 @@ QString WorkActive::refusal(const QVariant& reply)
 
 void WorkActive::decide()
 {
+    if (resumed) {
+        resumed = false;
+        strategy(QStringLiteral("run-resumed"));
+    }
     const QVariant reply = strategy(QStringLiteral("next-action"));
     const QString why = refusal(reply);
     if (!why.isEmpty())

@@ -101,6 +101,7 @@ private:
 
     QTimer* retry;
     int refused = 0;
+    bool resumed = false;           // Run pressed on the paused run since the last decision
     int checkRow[2] = {-1, -1};
     QString checkJob[2];
     std::function<void()> deferred; // what waits for the post-placement checks to end

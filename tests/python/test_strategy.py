@@ -967,7 +967,7 @@ def test_no_call_leaves_a_database_locked(mods, job, appdir):
         if answer["action"] == "abort":
             break
         if answer["action"] == "affine-panel":
-            check("affine-panel-ok")
+            check("affine-panel-ok", answer["pts"])
         for key in ("1", "2"):
             if key in answer:
                 check("set-comp-placing", "", answer[key])

@@ -640,6 +640,33 @@ private slots:
         }
     }
 
+    // Run pressed on a paused run starts the anchoring's run afresh (the board may have been touched
+    // while the run stood): the strategy hears it before its next decision, once. A step, or a pause
+    // released by nothing but the next step's gate, does not.
+    void runPressedOnAPausedRun_data()
+    {
+        QTest::addColumn<bool>("step");
+        QTest::newRow("Run pressed") << false;
+        QTest::newRow("a step") << true;
+    }
+
+    void runPressedOnAPausedRun()
+    {
+        QFETCH(bool, step);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'pause', 'tip': 'pick-fail', 'row': 1}, {'action': 'origin-fix'}"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->active->next->active() && work()->pauseGet(), 3000);
+        work()->stepModeSet(step);
+        work()->pauseSet(false);
+        QTRY_VERIFY_WITH_TIMEOUT(special()->originFixBusyGet(), 3000);
+        const QStringList calls = StrategyDouble::lines("work_strategy");
+        const QStringList wanted = step ? QStringList{"work_strategy next-action", "work_strategy next-action"}
+                                        : QStringList{"work_strategy next-action", "work_strategy run-resumed",
+                                                      "work_strategy next-action"};
+        QCOMPARE(calls.mid(calls.indexOf("work_strategy next-action")), wanted);
+        special()->originFixBusySet(false);
+    }
+
     // Replies that cannot be acted on are asked again, at most three times in a row.
     void junkReplies_data()
     {
@@ -658,6 +685,12 @@ private slots:
             << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2], [3, 4]]}";
         QTest::newRow("aims not points")
             << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': 'there'}";
+        QTest::newRow("a reach that is no distance")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2]], 'reach': 'far'}";
+        QTest::newRow("a reach of nothing")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2]], 'reach': 0}";
+        QTest::newRow("judged neither true nor false")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2]], 'judged': 1}";
         QTest::newRow("pick-fail no row") << "{'action': 'pause', 'tip': 'pick-fail'}";
         // replies that wait for nothing: acted on, they would be asked again at once, for ever
         QTest::newRow("assemble no row") << "{'action': 'assemble'}";
