@@ -38,8 +38,16 @@
         <translation>%1: its marks were not found where they should lie (is the board laid in off or moved? is a mark covered?)</translation>
     </message>
     <message>
+        <source>%1 (拼板 %2)</source>
+        <translation>%1 (panel %2)</translation>
+    </message>
+    <message>
         <source>%1: 基准点 %2 自找到后移动了 %3 mm, 超过 %4 mm: 电路板已移动. 若要继续, 请用 "定位" 从下一个元件重新开始</source>
         <translation>%1: its mark %2 moved %3 mm since it was found, beyond %4 mm: the board has moved. To go on, start again from the next component with "Go to"</translation>
+    </message>
+    <message>
+        <source>%1: 基准点 %2 与基准点 %3 的间距与找到时相差 %4 mm, 超过 %5 mm (基准点是否认错?)</source>
+        <translation>%1: marks %2 and %3 lie %4 mm nearer or farther apart than when they were found, beyond %5 mm (a mark taken wrong?)</translation>
     </message>
     <message>
         <source>%1: 基准点与拼板 %2 的基准点不符 (基准点是否认错或示教有误?)</source>

@@ -26,6 +26,7 @@ import re
 import sqlite3
 import threading
 
+import anchoring
 import base
 # The board's geometry lives in its own module; the pages and the program call it as "database.<name>".
 from board import (board_bounded, board_changed, board_outline, correction, fold_angle, generate_comps,  # noqa: F401
@@ -833,13 +834,6 @@ STATE_PLACING = "Placing"
 DEFAULT_PICK_RETRY = 3
 NOZZLE_BANKS = ["NozzleBank%d" % n for n in range(1, 6)]
 NOT_A_NOZZLE = ("", "Error", "Empty")
-# How far a board can lie from where it was taught, at any of its points: its first marks are sought
-# where they were taught, so it lies no farther off there than the first look sees (the top camera's
-# picture is 21 mm square: 15 mm to its corners), and it is turned no more than a board whose first
-# marks are still found (about 10 degrees). An aim the marks found put farther off is not used.
-BOARD_SHIFT_LIMIT = 15.0
-BOARD_TURN_LIMIT = 10.0
-
 RUN_STATE_SQL = """
 CREATE TABLE IF NOT EXISTS RunComp (
   CompRowid INTEGER PRIMARY KEY, Designator TEXT, State TEXT NOT NULL DEFAULT '',
@@ -887,14 +881,11 @@ _RUN_STATE_STATEMENTS = _statements(RUN_STATE_SQL)
 # the rows were read, the rows are still those. Their names: file.RUN_STATE_EXTRAS, which the job
 # import checks too.
 
-# Values of RunJob: the pass in progress ("1"), the current panel, the panel anchored for its parts
-# ("" none), the service action awaiting its completion verb, whether the origin was corrected (for
-# the pass, or the look at the board it was corrected for, as "survey:2"), the marks the pass found
-# on the board, and whether a panel was anchored for its parts since they were found ("1": parts may
-# have gone down since; see _Strategy._visit). A "LastAssemble" row of an older file is left as it is
-# and read no more (see _handed_out).
-_JOB_KEYS = {"Pass": "0", "Panel": "1", "Anchored": "", "Awaiting": "", "OriginFixed": "", "Marks": "",
-             "MarksUsed": ""}
+# Values of RunJob: the pass in progress ("1"), the current panel, the service action awaiting its
+# completion verb, whether the origin was corrected (for the pass, or the look at the board it was
+# corrected for, as "survey:2"), and the anchoring's own (anchoring.STATE). A "LastAssemble" row (see
+# _handed_out) or a "MarksUsed" row (see anchoring) of an older file is left as it is and read no more.
+_JOB_KEYS = dict({"Pass": "0", "Panel": "1", "Awaiting": "", "OriginFixed": ""}, **anchoring.STATE)
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
 # comparison that found the lists agreeing ("" none).
 _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
@@ -1090,9 +1081,7 @@ class _Run:
                 # rolls back ("rows-to-place") leaves a job that never ran without them.
                 for statement in _RUN_STATE_STATEMENTS:
                     self.db.execute(statement)
-            # A pass of a file older than "MarksUsed" may have placed parts since its marks were found.
-            self.db.execute("INSERT OR IGNORE INTO RunJob (Name, Value) SELECT 'MarksUsed', CASE WHEN EXISTS"
-                            " (SELECT 1 FROM RunJob WHERE Name = 'Pass' AND Value = '1') THEN '1' ELSE '' END")
+            self.db.execute(anchoring.PARTS_DOWN_BEFORE)
             self.db.executemany("INSERT OR IGNORE INTO RunJob (Name, Value) VALUES (?, ?)",
                                 list(_JOB_KEYS.items()) + list(_EDIT_KEYS.items()))
             self.db.execute("INSERT INTO RunJob (Name, Value) VALUES (?, ?) ON CONFLICT (Name) DO UPDATE"
@@ -1208,14 +1197,10 @@ class _Run:
 
     def forget_run(self):
         """A new run (each "sync"): nothing of the previous run's actions is outstanding, and the
-        board is anchored again; before a part of the pass went down, from its first panel on (the
-        board may have been laid in anew)."""
+        board is anchored again (anchoring.Anchoring.new_run)."""
         self.hand_out(())
         self.put("Awaiting", "")
-        self.put("Anchored", "")
-        if not self.begun():
-            self.put("Marks", "")
-            self.put("MarksUsed", "")
+        anchoring.Anchoring(self).new_run()
         if self.get("OriginFixed") not in ("", "pass"):
             self.put("OriginFixed", "")
 
@@ -1384,37 +1369,10 @@ def _fits(comp, nozzle):
     return nozzle is not None and nozzle in _types(comp["NozzleTypes"])
 
 
-def _in_order(keys):
-    """Panel keys ("1", "2", "10", "pcb") in the order of their numbers, as texts."""
-    return sorted(keys, key=lambda k: (not k.isdigit(), int(k) if k.isdigit() else 0, k))
-
-
-def _surveyed(kept, taught):
-    """Whether the marks of a panel as the pass found them (`kept`) are those taught now; a panel
-    anchored without its marks reported ([]) counts, with nothing to set against the others."""
-    return isinstance(kept, list) and (not kept or [p[:2] for p in kept if _is_pair(p)] == taught)
-
-
-def _refusal(text, reason, panel, **what):
-    """Marks found that anchor nothing: what the log says (`text`), and for the operator the panel,
-    the `reason` ("unpaired", "misfit" or "moved") and what it names."""
-    return dict(what, refused=text, reason=reason, panel=1 if panel == "pcb" else int(panel))
-
-
-def _unpaired(panel, count, found):
-    return _refusal("the marks found on panel %s do not pair up with its %d marks: %r" % (panel, count, found),
-                    "unpaired", panel)
-
-
-def _is_pair(value):
-    """A taught point and its mark as found: four finite numbers."""
-    return (isinstance(value, list) and len(value) == 4
-            and all(isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v) for v in value))
-
-
 class _Strategy:
     def __init__(self, run):
         self.run = run
+        self.anchoring = anchoring.Anchoring(run)
         self._nozzles = None
 
     # Read by the verbs that match nozzles only: recording a placement leaves setting.db alone.
@@ -1491,7 +1449,7 @@ class _Strategy:
             return {"action": "pause", "tip": "nozzle-not-find"}
         panel = comp["Panel"]
         run.put("Panel", panel)
-        service = self._origin_or_anchor(panel)
+        service = self._origin_or_anchor(panel, comp)
         if service is not None:
             return service
         return self._assemble(comp, panel)
@@ -1516,66 +1474,19 @@ class _Strategy:
                 return {"action": "pause", "tip": "pick-fail", "row": run.row_of(comp["rowid"])}
         return None
 
-    def _origin_or_anchor(self, panel):
+    def _origin_or_anchor(self, panel, comp):
+        """The origin correction or the search the panel needs before its parts (anchoring), if any."""
         run = self.run
-        kind = run.fiducial_type()
-        key = "" if kind == "NoMark" else ("pcb" if kind == "Pcb" else str(panel))
-        # "Anchored" names only the panel anchored for its parts; the survey's visits anchor no
-        # other (see _visit).
-        visit = self._visit(kind, key) if key and run.get("Anchored") != key else None
+        look = self.anchoring.next_look(panel, comp)
         mode = _origin_mode()
         fixed = run.get("OriginFixed")
         # Mode 2 corrects before each look at the board: the survey's of a panel and the one before
         # its parts are two.
-        look = None if visit is None else ":".join(visit)
-        if (mode == 1 and fixed != "pass") or (mode == 2 and look is not None and fixed != look):
-            run.put("Awaiting", "origin-fix:" + ("pass" if mode == 1 else look))
+        text = None if look is None else look.text()
+        if (mode == 1 and fixed != "pass") or (mode == 2 and text is not None and fixed != text):
+            run.put("Awaiting", "origin-fix:" + ("pass" if mode == 1 else text))
             return {"action": "origin-fix"}
-        return None if visit is None else self._seek(kind, *visit)
-
-    def _seek(self, kind, why, key):
-        """The anchoring `why` ("survey", "check" or "affine") of the panel `key`, None for a panel
-        without marks."""
-        run = self.run
-        target = 1 if key == "pcb" else int(key)
-        marks = self._marks(kind, target)
-        if not marks:
-            return None
-        default = run.db.execute("SELECT Value FROM PCB WHERE Name = 'FiducialTemp'").fetchone()
-        default = str(default[0]) if default and default[0] is not None else ""
-        taught = self._taught(marks, target)
-        templates = [str(m["Type"]) if m["Type"] else default for m in marks]
-        if why == "check":
-            # Each mark where the survey found it: the look lands on it unless the board moved since.
-            own = self._pairs().get(key) or []
-            if [p[:2] for p in own] == taught and self._pairs(but=key) and self._transformation(key) is not None:
-                aims, panels = [p[2:] for p in own], [target]
-            else:  # not all its marks found as taught now, or no other panel's: anchored anew
-                why = "affine"
-        if why != "check":
-            aims, panels = self._aims(key, taught)
-        run.put("Awaiting", why + ":" + key)
-        answer = {"action": "affine-panel", "id": target, "pts": taught, "tmp": templates}
-        if aims is not None:
-            answer["aims"] = aims
-            if panels:
-                answer["aimsFrom"] = panels
-        return answer
-
-    def _marks(self, kind, panel):
-        name = "PcbFiducial" if kind == "Pcb" else "PanelFiducial"
-        return self.run.db.execute("SELECT X, Y, Type FROM PCB WHERE Name = ? AND (? = 'PcbFiducial' OR Value = ?)"
-                                   " ORDER BY CAST([Index] AS INTEGER), rowid", (name, name, str(panel))).fetchall()
-
-    @staticmethod
-    def _taught(marks, panel):
-        """Where the marks were taught. A mark at no number is never sought (Run refuses it, see
-        unread_marks): one found here has been taught so since, and stops the run."""
-        points = [[base.stored_number(m["X"]), base.stored_number(m["Y"])] for m in marks]
-        for number, point in enumerate(points, 1):
-            if None in point:
-                raise ValueError("mark %d of panel %s is taught at no number" % (number, panel))
-        return points
+        return None if look is None else self.anchoring.request(look)
 
     def unread_marks(self):
         """The marks the run will seek whose X or Y is no number, each {"panel": its panel (0 for
@@ -1598,207 +1509,8 @@ class _Strategy:
         panels = [1] if kind == "Pcb" else sorted(run.panels_to_place())
         count = run.db.execute("SELECT count(*) FROM PCB WHERE Name = 'PanelUnit'").fetchone()[0]
         return [{"panel": 0 if kind == "Pcb" else panel, "mark": number, "panels": count}
-                for panel in panels for number, m in enumerate(self._marks(kind, panel), 1)
+                for panel in panels for number, m in enumerate(self.anchoring.marks(kind, str(panel)), 1)
                 if base.stored_number(m["X"]) is None or base.stored_number(m["Y"]) is None]
-
-    # -- where the marks are sought --
-    # Each anchoring of the pass records its marks: where they were taught and where they were
-    # found, by panel ("Marks", the newest anchoring of a panel replacing its older one). A board
-    # lies turned and shifted as a whole, so what the marks found so far say of it says where the
-    # next panel's marks are: far better than where they were taught once the board is turned (a
-    # turn of one degree moves a mark 150 mm away by 2.6 mm, nearer a neighbour panel's mark than
-    # its own). The marks found are kept for the pass: a run resumed on the half-made board goes on
-    # with them, a new pass (a new board) starts without, and so does a run of a pass that has placed
-    # nothing yet (the board may have been laid in again). Only marks still taught where they were
-    # count: marks taught again describe the board in other terms.
-    #
-    # The board is one rigid body: every panel's marks found must fit one transformation of where
-    # they were taught, with the marks of every other panel found in the pass. A mark taken wrong (a
-    # look-alike beside it) sets its panel off that fit, which no check of the panel alone can see
-    # with two marks. When two panels or more have a row to place, each of them is surveyed before a
-    # part goes down (_visit), so a panel that disagrees stops the run before the board is half made;
-    # a panel with nothing to place is not looked at. The survey's marks anchor the panel placed first
-    # when it ends, while no part of the pass went down since they were found ("MarksUsed"); before
-    # each other panel's parts every one of its marks is looked at again, where the survey found it,
-    # and the panel is anchored by them as any panel is by its marks, so a shift or a turn of the board
-    # since is followed. The survey set the panel against the rest of the board; the look sets each
-    # mark against its own find only: one moved since by more than a mark may lie off the board's fit
-    # stops the run before a part goes down wrong (the board moved, and the survey's verdict on it no
-    # longer holds).
-    def _visit(self, kind, key):
-        """What the panel `key` needs before its parts: ("survey", panel) while a panel of the survey
-        has not had its marks found where they are taught now, else ("check", key) when its own
-        were, else ("affine", key). The survey takes the panels in the order they are placed."""
-        if kind != "Panel":
-            return "affine", key
-        panels, found = self._survey_panels(), self._found()
-        if len(panels) >= 2:
-            for panel, taught in panels.items():
-                if not _surveyed(found.get(str(panel)), taught):
-                    return "survey", str(panel)
-        marks = self._marks(kind, int(key))
-        own = found.get(key)
-        return ("check" if marks and own and _surveyed(own, self._taught(marks, key)) else "affine"), key
-
-    def _survey_panels(self):
-        """The panels with marks and a row to place, each with where its marks were taught, in
-        the order, and by the numbers, that _marks finds them."""
-        panels = collections.OrderedDict()
-        for row in self.run.db.execute(
-                "SELECT CAST(Value AS INTEGER) AS Panel, X, Y FROM PCB WHERE Name = 'PanelFiducial'"
-                " AND Value = CAST(Value AS INTEGER) ORDER BY 1, CAST([Index] AS INTEGER), rowid"):
-            panels.setdefault(row["Panel"], []).append(row)
-        placing = self.run.panels_to_place() if len(panels) >= 2 else ()
-        return collections.OrderedDict((panel, self._taught(marks, panel)) for panel, marks in panels.items()
-                                       if panel in placing)
-
-    def _found(self):
-        text = self.run.get("Marks")
-        try:
-            found = json.loads(text) if text else {}
-        except ValueError:
-            found = {}
-        return found if isinstance(found, dict) else {}
-
-    def _taught_marks(self):
-        """Where every fiducial is taught now, as a set of points."""
-        points = ((base.stored_number(x), base.stored_number(y)) for x, y in self.run.db.execute(
-            "SELECT X, Y FROM PCB WHERE Name IN ('PcbFiducial', 'PanelFiducial')"))
-        return {p for p in points if None not in p}
-
-    def _pairs(self, but=None):
-        """The marks found in the pass and still taught where they were, of every panel but `but`,
-        by panel: pairs [taught x, taught y, found x, found y]."""
-        current = self._taught_marks()
-        pairs = {key: [p for p in panel if _is_pair(p) and (p[0], p[1]) in current]
-                 for key, panel in self._found().items() if key != but and isinstance(panel, list)}
-        return {key: panel for key, panel in pairs.items() if panel}
-
-    @staticmethod
-    def _fit(pairs):
-        """Where the pairs' fit (a similarity over two pairs or more, a shift over one) puts a point,
-        as a function."""
-        src, dst = [p[:2] for p in pairs], [p[2:] for p in pairs]
-        try:
-            a, d, c, f = base._similarity(src, dst)
-        except ValueError:  # one mark, or all on one point: the board's shift alone
-            n = float(len(pairs))
-            a, d = 1.0, 0.0
-            c = sum(u - x for (x, _), (u, _) in zip(src, dst)) / n
-            f = sum(v - y for (_, y), (_, v) in zip(src, dst)) / n
-        return lambda x, y: [a * x - d * y + c + 0.0, d * x + a * y + f + 0.0]
-
-    def _aims(self, key, taught):
-        """Where the taught points of the panel `key` lie by the fit of every mark found so far, and
-        the panels whose marks those are; None when the pass has found none, or when the fit puts a
-        point farther from where it was taught than the board can lie."""
-        by_panel = self._pairs()
-        pairs = [p for panel in by_panel.values() for p in panel]
-        if not pairs:
-            return None, None
-        fit = self._fit(pairs)
-        aims = [fit(x, y) for x, y in taught]
-        cx, cy = sum(p[0] for p in pairs) / len(pairs), sum(p[1] for p in pairs) / len(pairs)
-        turn = 2 * math.sin(math.radians(BOARD_TURN_LIMIT) / 2)
-        for (x, y), (u, v) in zip(taught, aims):
-            reach = BOARD_SHIFT_LIMIT + turn * math.hypot(x - cx, y - cy)
-            if math.hypot(u - x, v - y) > reach:
-                base.log("work_strategy: panel %s sought where its marks were taught: the marks found put"
-                         " (%g, %g) %.3g mm from there, farther than the board can lie (%.3g mm)"
-                         % (key, x, y, math.hypot(u - x, v - y), reach))
-                return None, None
-        return aims, [int(k) for k in _in_order(by_panel) if k.isdigit()]
-
-    def _record_found(self, key, found):
-        """Records the marks of the panel `key` as the anchoring found them, paired with where they
-        were taught (None: none reported, which records the panel without marks); or, when they do
-        not pair up with the panel's marks or do not fit one transformation with the marks found on
-        the rest of the board, records nothing and answers why (see _refusal)."""
-        kind = self.run.fiducial_type()
-        target = 1 if key == "pcb" else key
-        taught = self._taught(self._marks(kind, target), target)
-        points = self._points(found)
-        if points is None or (found is not None and len(points) != len(taught)):
-            return _unpaired(key, len(taught), found)
-        pairs = [t + p for t, p in zip(taught, points)]
-        others = self._pairs(but=key)
-        if pairs and others:
-            every = [p for panel in others.values() for p in panel] + pairs
-            fault = base.affine_fault([p[:2] for p in every], [p[2:] for p in every])
-            if fault:
-                return _refusal("panel %s does not fit panels %s: %s" % (key, ", ".join(_in_order(others)), fault),
-                                "misfit", key, panels=[int(k) for k in _in_order(others) if k.isdigit()])
-        kept = self._found()
-        kept[key] = pairs
-        self.run.put("Marks", json.dumps(kept, sort_keys=True))
-        return ""
-
-    @staticmethod
-    def _points(found):
-        """The points an anchoring reported ([] for none), or None when they are no points."""
-        try:
-            return [] if found is None else [list(base._point(p)) for p in found]
-        except (TypeError, ValueError):
-            return None
-
-    def _looked_again(self, key, found):
-        """Why the marks of the panel `key` looked at again are not taken: one lies farther from where
-        the survey found it than a mark may lie off the board's fit (base.AFFINE_RESIDUAL_LIMIT), or
-        they do not pair up with its marks. "" when they are taken."""
-        own, points = self._pairs().get(key) or [], self._points(found)
-        if not points or len(points) != len(own):
-            return _unpaired(key, len(own), found)
-        for number, (pair, (u, v)) in enumerate(zip(own, points), 1):
-            moved = math.hypot(u - pair[2], v - pair[3])
-            if moved > base.AFFINE_RESIDUAL_LIMIT:
-                return _refusal("panel %s: its mark %d moved %.3f mm since the survey found it, beyond %.3f mm"
-                                " (the board moved since)" % (key, number, moved, base.AFFINE_RESIDUAL_LIMIT),
-                                "moved", key, mark=number, distance=round(moved, 3),
-                                limit=base.AFFINE_RESIDUAL_LIMIT)
-        return ""
-
-    def _looked_at(self, key, found):
-        """The transformation of the panel `key` by its marks looked at again (taken): None, the
-        search's own, for two marks or more, which follows a shift or a turn since the survey; for one
-        mark the survey's fit of the board shifted as that mark moved since."""
-        own, points = self._pairs().get(key) or [], self._points(found)
-        if len(own) != 1:
-            return None
-        return self._transformation(key, (points[0][0] - own[0][2], points[0][1] - own[0][3]))
-
-    def _transformation(self, key, moved=(0.0, 0.0)):
-        """The panel's transformation from the survey's marks, each moved by `moved`, as the affine
-        search answers it: its own marks' fit, or with one mark the fit of every mark found; None
-        when none were reported."""
-        by_panel = self._pairs()
-        pairs = by_panel.get(key) or []
-        if len(pairs) == 1:
-            pairs = [p for panel in by_panel.values() for p in panel]
-        try:
-            text = base.affine_matrix([p[:2] for p in pairs],
-                                      [[p[2] + moved[0], p[3] + moved[1]] for p in pairs])
-        except ValueError:  # too few marks reported
-            return None
-        return {"affine": text, "affineAngle": base.affine_angle(text)}
-
-    def _anchor_first(self):
-        """Once the survey is done, the panel placed first is anchored by its marks, unless a part of
-        the pass may have gone down since they were found (then it is looked at again, as every later
-        panel is). Its transformation, or None when it anchors nothing."""
-        comp = self.run.first_pending()
-        if comp is None or self.run.get("MarksUsed"):
-            return None
-        key = str(base.to_int(comp["Panel"], 1) or 1)
-        transformation = self._transformation(key) if self._visit("Panel", key) == ("check", key) else None
-        if transformation is not None:
-            self._anchored(key)
-        return transformation
-
-    def _anchored(self, key):
-        """The panel `key` anchored for its parts: once they go down, the marks found before no longer
-        say where the board lies without a look."""
-        self.run.put("Anchored", key)
-        self.run.put("MarksUsed", "1")
 
     def _assemble(self, comp, panel):
         run = self.run
@@ -1883,26 +1595,24 @@ class _Strategy:
         run.put("Awaiting", "")
         if what == "origin" and awaiting.startswith("origin-fix:"):
             run.put("OriginFixed", awaiting.split(":", 1)[1])
-        elif what == "affine" and awaiting.startswith(("affine:", "survey:", "check:")):
-            why, key = awaiting.split(":", 1)
-            # A look again compares with the survey, whose marks stay those recorded.
-            refused = self._looked_again(key, found) if why == "check" else self._record_found(key, found)
-            if refused:
-                base.log("work_strategy: panel %s not anchored: %s" % (key, refused["refused"]))
-                return refused
-            if why == "survey":
-                return self._anchor_first()
-            self._anchored(key)
-            return self._looked_at(key, found) if why == "check" else None
+        elif what == "affine" and anchoring.Look.parse(awaiting) is not None:
+            look = anchoring.Look.parse(awaiting)
+            verdict = self.anchoring.completed(look, found)
+            if "refused" in verdict:
+                base.log("work_strategy: panel %s not anchored: %s" % (look.key, verdict["refused"]))
+            return verdict
         return None
 
+    # A row set being placed or placed, or said by the operator to have landed, is a part gone down.
     def comp_done(self, row):
         rowid = self.run.rowid_of(row)
         self.run.set_state([rowid], STATE_DONE)
         self.run.hand_out(r for r in self.run.last_assemble() if r != rowid)
+        self.anchoring.part_down()
 
     def comp_placing(self, row):
         self.run.set_state([self.run.rowid_of(row)], STATE_PLACING)
+        self.anchoring.part_down()
 
     def comp_retained(self, row):
         """A part found on the nozzle after its placement: the row is pending again, and a pass
@@ -1926,6 +1636,8 @@ class _Strategy:
             rowid = int(key)
             if rowid in placing:
                 self.run.set_state([rowid], STATE_DONE if answer == "done" else "")
+                if answer == "done":
+                    self.anchoring.part_down()
 
     def skip_stack(self, row):
         rowid = self.run.rowid_of(row)
@@ -2004,6 +1716,8 @@ _VERBS = {
     # With the marks as the anchoring found them (a list of points, in the order of "pts"), or none.
     "affine-panel-ok": ((0, 1), lambda s: s.completed("affine")),
     "replace-nozzle-done": (0, lambda s: s.completed("nozzle")),
+    # Run pressed again on a paused run: the board may have been touched meanwhile (anchoring).
+    "run-resumed": (0, lambda s: s.anchoring.new_run()),
     "start-from-comp": (2, None),
     "skip-comp": (2, None),
     "skip-stack": (2, None),

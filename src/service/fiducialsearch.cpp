@@ -108,37 +108,60 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
     exitWith([this]() { video.close(); });
 }
 
-void FiducialSearch::load(const QVariant& points, const QVariant& templates, const QVariant& aimedAt,
-                          bool following)
+void FiducialSearch::load(const QVariant& points, const QVariant& templates, const QVariantMap& seeking)
 {
     src.clear();
     dst.clear();
     tmp.clear();
-    aims.clear();
     result.clear();
     listCnt = 0;
-    follow = following;
-    loaded = true;
-    const auto pointsOf = [this](const QVariant& list, QList<QPointF>* into) {
-        for (const QVariant& v : list.toList()) {
-            QPointF p;
-            loaded = loaded && SecurityRequest::pointOf(v, &p);
-            into->append(p);
-        }
-    };
-    pointsOf(points, &src);
-    pointsOf(aimedAt, &aims);
+    seek = Seek();
+    loaded = Seek::read(seeking, &seek);
+    for (const QVariant& v : points.toList()) {
+        QPointF p;
+        loaded = loaded && SecurityRequest::pointOf(v, &p);
+        src.append(p);
+    }
     for (const QVariant& v : templates.toList())
         tmp.append(v.toString());
     loaded = loaded && points.canConvert<QVariantList>() && templates.canConvert<QVariantList>() && src.size() == tmp.size()
-             && (aims.isEmpty() || aims.size() == src.size());
+             && (seek.aims.isEmpty() || seek.aims.size() == src.size());
+}
+
+bool FiducialSearch::Seek::read(const QVariantMap& map, Seek* seek)
+{
+    static const QStringList known{QStringLiteral("aims"), QStringLiteral("reach"), QStringLiteral("follow"),
+                                   QStringLiteral("judged")};
+    bool ok = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        ok = ok && known.contains(it.key());
+    ok = ok && (!map.contains(QStringLiteral("aims")) || map.value(QStringLiteral("aims")).type() == QVariant::List);
+    for (const QVariant& v : map.value(QStringLiteral("aims")).toList()) {
+        QPointF p;
+        ok = ok && SecurityRequest::pointOf(v, &p);
+        seek->aims.append(p);
+    }
+    if (map.contains(QStringLiteral("reach"))) {
+        const QVariant reach = map.value(QStringLiteral("reach"));
+        ok = ok && isNumber(reach) && reach.toDouble() > 0;
+        seek->reach = reach.toDouble();
+    }
+    for (auto [key, flag] : {std::pair{QStringLiteral("follow"), &seek->follow}, std::pair{QStringLiteral("judged"), &seek->judged}}) {
+        const QVariant v = map.value(key);
+        ok = ok && (v.isNull() || v.userType() == QMetaType::Bool);
+        *flag = v.toBool();
+    }
+    return ok;
 }
 
 bool FiducialSearch::prepare()
 {
     temps.clear();
     if (!loaded) {
-        fail(QStringLiteral("%1 points, %2 templates and %3 aims do not pair up").arg(src.size()).arg(tmp.size()).arg(aims.size()));
+        fail(QStringLiteral("%1 points, %2 templates and %3 aims do not pair up, or how to seek them is unreadable")
+                 .arg(src.size())
+                 .arg(tmp.size())
+                 .arg(seek.aims.size()));
         return false;
     }
     for (int i = 0; i < tmp.size(); ++i) {
@@ -154,10 +177,10 @@ bool FiducialSearch::prepare()
 
 QPointF FiducialSearch::firstLook(int point) const
 {
-    if (!aims.isEmpty())
-        return aims.at(point);
+    if (!seek.aims.isEmpty())
+        return seek.aims.at(point);
     const QPointF taught = src.at(point);
-    if (!follow || dst.isEmpty())
+    if (!seek.follow || dst.isEmpty())
         return taught;
     QPointF centre;
     for (int i = 0; i < dst.size(); ++i)
@@ -233,15 +256,15 @@ void FiducialSearch::evaluate()
     matched = accepts(d, matchCnt);
     // The aim is where the board's other marks put this one: a place farther off is another mark
     // (a look-alike the match preferred), whatever it scored.
-    if (!aims.isEmpty()) {
-        const double away = distance(pos, aims.at(listCnt));
-        if (away > AimReachMm) {
+    if (!seek.aims.isEmpty()) {
+        const double away = distance(pos, seek.aims.at(listCnt));
+        if (away > seek.reach) {
             fail(QStringLiteral("mark %1 found %2 mm from where the marks found before put it (%3, %4), beyond %5 mm")
                      .arg(listCnt + 1)
                      .arg(away, 0, 'f', 3)
-                     .arg(aims.at(listCnt).x())
-                     .arg(aims.at(listCnt).y())
-                     .arg(AimReachMm));
+                     .arg(seek.aims.at(listCnt).x())
+                     .arg(seek.aims.at(listCnt).y())
+                     .arg(seek.reach));
             emit get->abort();
         }
     }
@@ -258,7 +281,8 @@ void FiducialSearch::finish()
         result.insert(Ok, false);
         return;
     }
-    const QVariant fault = RunPy::callFunc(QStringLiteral("base.affine_fault"), {asList(src), asList(dst)});
+    const QVariant fault = seek.judged ? QVariant(QString())
+                                       : RunPy::callFunc(QStringLiteral("base.affine_fault"), {asList(src), asList(dst)});
     if (RunPy::isFailure(fault) || fault.userType() != QMetaType::QString || !fault.toString().isEmpty()) {
         qCWarning(lcService).noquote() << objectName() << ": transformation refused:" << fault.toString();
         result.insert(Ok, false);

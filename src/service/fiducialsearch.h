@@ -9,8 +9,11 @@
 // A caller that knows the board's pose from marks found before may give aims, one for each point:
 // the camera is sent there first, and a neighbouring mark as near as the point's own cannot be
 // taken for it; the measured points are still set against the ideal ones. A mark found farther from
-// its aim than such a fit can be wrong by (AimReachMm) is another mark: the search stops unanswered
-// ("ok" false) rather than take it, however well it matched.
+// its aim than such a fit can be wrong by (AimReachMm, or the reach the caller gives where the marks
+// it knows say nothing of the board's turn) is another mark: the search stops unanswered ("ok"
+// false) rather than take it, however well it matched. A caller that judges the marks found itself
+// (a look again at marks found before, set against those finds) has the search answer them without
+// its own verdict on their scale.
 //
 // A caller without aims may ask the search to follow the marks it finds: the first point is looked
 // for where it was taught, each later one where the marks found before it put it (their shift over
@@ -67,13 +70,24 @@ public:
         int openDelay = -1;    // the video's open delay; negative: the video service's default
     } behavior;
 
-    // Takes a request's points and templates (one base64 PNG per point) and, where the caller knows
-    // better than the points where the marks lie, the aims: one point each, where the camera first
-    // looks for it (the transformation is still the one from the points to the marks found). What
-    // cannot be searched is answered "ok" false when the step runs, before anything moves. Without
-    // aims, `follow` looks for each point after the first where the marks found put it.
-    void load(const QVariant& points, const QVariant& templates, const QVariant& aims = QVariant(),
-              bool follow = false);
+    // How the marks are looked for beyond the points themselves, as a caller gives it (the map of
+    // specialEvent's affineSeek): "aims", one point each, where the camera first looks for it (the
+    // transformation is still the one from the points to the marks found); "reach", mm, how far from
+    // its aim a mark may lie (AimReachMm when not given); "follow", without aims, each point after the
+    // first looked for where the marks found put it; "judged", the caller judges the marks found.
+    struct Seek
+    {
+        QList<QPointF> aims;
+        double reach = AimReachMm;
+        bool follow = false;
+        bool judged = false;
+        // False for a map that says something else (a key it does not know, a value of another kind).
+        static bool read(const QVariantMap& map, Seek* seek);
+    };
+
+    // Takes a request's points and templates (one base64 PNG per point) and how to seek them. What
+    // cannot be searched is answered "ok" false when the step runs, before anything moves.
+    void load(const QVariant& points, const QVariant& templates, const QVariantMap& seek = QVariantMap());
 
     int listCnt = 0;      // the point being measured
     int matchCnt = 0;     // matches made at that point
@@ -81,8 +95,7 @@ public:
     bool matched = false; // the last match accepted the point
     QList<QPointF> src;   // ideal points
     QList<QPointF> dst;   // measured points
-    QList<QPointF> aims;  // where each point is first looked for (none: at the point itself)
-    bool follow = false;  // without aims: each later point first looked for where the marks found put it
+    Seek seek;            // aims (none: each point first looked for at itself), reach, follow, judged
     QStringList tmp;      // templates
     QVariantMap result;
 

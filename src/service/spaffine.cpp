@@ -36,10 +36,8 @@ SpAffine::SpAffine(QState* parent)
             return;
         }
         startRun([this]() {
-            affine->load(special()->affinePtsGet(), special()->affineTmpGet(), special()->affineAimsGet(),
-                         special()->affineFollowGet());
-            special()->affineAimsSet({});
-            special()->affineFollowSet(false);
+            affine->load(special()->affinePtsGet(), special()->affineTmpGet(), special()->affineSeekGet());
+            special()->affineSeekSet({});
         });
     });
     affine->enterWith([]() { openBlock(tr("锚定...")); });

@@ -1,9 +1,8 @@
 #pragma once
 // The special affine alignment: the fiducial search of the safety service's affine request, run on
 // "specialEvent". A caller sets affinePts and affineTmp (one base64 PNG template per point), and
-// affineAims where it knows better than the points where the marks lie (one each), or affineFollow to
-// look for each later mark where the marks found put it (both taken by the run it starts and
-// cleared), then affineBusy true; the search asks the safety service for the head
+// affineSeek where it knows better than the points where the marks lie (taken by the run it starts
+// and cleared), then affineBusy true; the search asks the safety service for the head
 // protection only, moves on its own (the motion gate lets it through a paused run while affineBusy is
 // set), and answers in affineOut: "ok", and after every point was measured "pts", with two points or
 // more "affine" and "affineAngle" (no "srv"). affineBusy false stops a run: affineOut is then empty.

@@ -216,8 +216,7 @@ Work::Work(QState* parent)
         special->affineBusySet(false);
         // Where the run asked a search that never started to look: no later search (the editor's
         // panel check, the bank calibration) may take them as its own.
-        special->affineAimsSet({});
-        special->affineFollowSet(false);
+        special->affineSeekSet({});
     });
     waitSafe->syncRequestWith([this]() {
         const SpecialEvent* sp = SpecialEvent::SpecialEventSolo;

@@ -92,13 +92,29 @@ QString anchoringFault(int panel, const QVariantMap& refusal)
         return QCoreApplication::translate("Anchoring", "%1: 基准点不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)")
             .arg(subject);
     const QString reason = refusal.value(QStringLiteral("reason")).toString();
+    const auto mm = [&refusal](const char* key) { return QString::number(refusal.value(QLatin1String(key)).toDouble(), 'f', 3); };
+    // A look at a panel of one mark takes along a mark of another panel: it is named with its panel.
+    const auto markOf = [panel](int markPanel, int mark) {
+        return markPanel == 0 || markPanel == panel
+                   ? QString::number(mark)
+                   : QCoreApplication::translate("Anchoring", "%1 (拼板 %2)").arg(mark).arg(markPanel);
+    };
     if (reason == QLatin1String("moved"))
         return QCoreApplication::translate(
                    "Anchoring", "%1: 基准点 %2 自找到后移动了 %3 mm, 超过 %4 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始")
             .arg(subject)
-            .arg(refusal.value(QStringLiteral("mark")).toInt())
-            .arg(QString::number(refusal.value(QStringLiteral("distance")).toDouble(), 'f', 3),
-                 QString::number(refusal.value(QStringLiteral("limit")).toDouble(), 'f', 3));
+            .arg(markOf(refusal.value(QStringLiteral("markPanel")).toInt(), refusal.value(QStringLiteral("mark")).toInt()))
+            .arg(mm("distance"), mm("limit"));
+    if (reason == QLatin1String("apart")) {
+        const QVariantList marks = refusal.value(QStringLiteral("marks")).toList();
+        const auto mark = [&marks, &markOf](int i) {
+            const QVariantList m = marks.value(i).toList();
+            return markOf(m.value(0).toInt(), m.value(1).toInt());
+        };
+        return QCoreApplication::translate("Anchoring",
+                                           "%1: 基准点 %2 与基准点 %3 的间距与找到时相差 %4 mm, 超过 %5 mm (基准点是否认错?)")
+            .arg(subject, mark(0), mark(1), mm("distance"), mm("limit"));
+    }
     if (reason == QLatin1String("misfit")) {
         QStringList panels;
         for (const QVariant& p : refusal.value(QStringLiteral("panels")).toList())
@@ -180,6 +196,9 @@ WorkActive::WorkActive(QState* parent)
     });
     next->startWith([this]() { decide(); });
     connect(work(), &WorkEvent::pauseChanged, this, [this](bool paused) {
+        // Run pressed on a paused run (not a step): the board may have been touched meanwhile.
+        if (!paused && active() && !work()->stepModeGet())
+            resumed = true;
         if (!paused)
             emit next->end();
     });
@@ -218,11 +237,8 @@ WorkActive::WorkActive(QState* parent)
             fail(tr("锚定拼板失败!") + QLatin1Char('\n') + anchoringFault(panel, refusal), QStringLiteral("MarkFail"));
         };
         if (!out.value(QStringLiteral("ok")).toBool()) {
-            const QString where = aimedBy.isEmpty()                  ? QStringLiteral("sought")
-                                  : aimedBy == QString::number(panel) ? QStringLiteral("they were found before")
-                                                                      : QStringLiteral("the marks found on panels %1 put them").arg(aimedBy);
             qCWarning(lcWork).noquote()
-                << QStringLiteral("work: panel %1 not anchored: its marks were not all found where %2").arg(panel).arg(where);
+                << QStringLiteral("work: panel %1 not anchored: its marks were not all found where %2").arg(panel).arg(soughtWhere);
             return failed({});
         }
         // The marks as found: the strategy sets them against the rest of the board, and seeks the next
@@ -304,6 +320,7 @@ void WorkActive::checksIdle()
 void WorkActive::prepare()
 {
     refused = 0;
+    resumed = false;
     // The checks and the run read the job as its file holds it now: the component list again, and a
     // pass that a saved edit of that list has outdated ended (the rows to place are those of a new
     // pass). The work page did both when told "active", before the run started; it follows the run
@@ -565,6 +582,11 @@ QString WorkActive::refusal(const QVariant& reply)
         if (m.contains(QStringLiteral("aims"))
             && (!toPoints(aims, nullptr) || aims.toList().size() != m.value(QStringLiteral("pts")).toList().size()))
             return QStringLiteral("an anchoring whose aims do not pair up with its points");
+        const QVariant reach = m.value(QStringLiteral("reach"));
+        if (m.contains(QStringLiteral("reach")) && (!isNumber(reach) || reach.toDouble() <= 0))
+            return QStringLiteral("an anchoring whose reach is no distance");
+        if (m.contains(QStringLiteral("judged")) && m.value(QStringLiteral("judged")).type() != QVariant::Bool)
+            return QStringLiteral("an anchoring judged neither true nor false");
         return QString();
     }
     if (action == QLatin1String("replace-nozzle")) {
@@ -591,6 +613,10 @@ QString WorkActive::refusal(const QVariant& reply)
 
 void WorkActive::decide()
 {
+    if (resumed) {
+        resumed = false;
+        strategy(QStringLiteral("run-resumed"));
+    }
     const QVariant reply = strategy(QStringLiteral("next-action"));
     const QString why = refusal(reply);
     if (!why.isEmpty())
@@ -629,20 +655,12 @@ void WorkActive::dispatch(const QVariantMap& reply)
     if (action == QLatin1String("origin-fix")) {
         special()->originFixBusySet(true);
     } else if (action == QLatin1String("affine-panel")) {
-        QVariantList points, aims;
+        QVariantList points;
         toPoints(reply.value(QStringLiteral("pts")), &points);
-        toPoints(reply.value(QStringLiteral("aims")), &aims);
         work()->currentPanelNumSet(reply.value(QStringLiteral("id")).toInt());
-        QStringList panels;
-        for (const QVariant& p : reply.value(QStringLiteral("aimsFrom")).toList())
-            panels << p.toString();
-        aimedBy = panels.join(QStringLiteral(", "));
         special()->affinePtsSet(points);
         special()->affineTmpSet(reply.value(QStringLiteral("tmp")).toList());
-        special()->affineAimsSet(aims);
-        // A panel sought where it was taught (the first of a pass) finds its later marks where its
-        // first puts them: on a turned board they can lie beyond the picture where they were taught.
-        special()->affineFollowSet(true);
+        special()->affineSeekSet(seekOf(reply));
         special()->affineBusySet(true);
     } else if (action == QLatin1String("replace-nozzle")) {
         special()->rplNzlChlSet(reply.value(QStringLiteral("chl")).toInt());
@@ -650,6 +668,26 @@ void WorkActive::dispatch(const QVariantMap& reply)
         special()->rplNzlBusySet(true);
     }
     emit next->end();
+}
+
+// How the search looks for the marks the strategy asks for: where its aims say, as far as their reach,
+// or (a panel sought where it was taught, the first of a pass) each later mark where its first puts
+// it: on a turned board they can lie beyond the picture where they were taught.
+QVariantMap WorkActive::seekOf(const QVariantMap& reply)
+{
+    QVariantList aims;
+    toPoints(reply.value(QStringLiteral("aims")), &aims);
+    QStringList panels;
+    for (const QVariant& p : reply.value(QStringLiteral("aimsFrom")).toList())
+        panels << p.toString();
+    const bool judged = reply.value(QStringLiteral("judged")).toBool();
+    soughtWhere = aims.isEmpty() ? QStringLiteral("sought")
+                  : judged       ? QStringLiteral("they were found before")
+                                 : QStringLiteral("the marks found on panels %1 put them").arg(panels.join(QStringLiteral(", ")));
+    QVariantMap seek{{QStringLiteral("aims"), aims}, {QStringLiteral("follow"), true}, {QStringLiteral("judged"), judged}};
+    if (reply.contains(QStringLiteral("reach")))
+        seek.insert(QStringLiteral("reach"), reply.value(QStringLiteral("reach")).toDouble());
+    return seek;
 }
 
 void WorkActive::assemble(const QVariantMap& reply)

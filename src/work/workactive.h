@@ -82,6 +82,7 @@ private:
     void junk(const QVariant& reply, const QString& why);
     void dispatch(const QVariantMap& reply);
     void assemble(const QVariantMap& reply);
+    QVariantMap seekOf(const QVariantMap& reply);
     void pause(const QVariantMap& reply);
     using PauseStep = void (WorkActive::*)(const QVariantMap& reply);
     static PauseStep pauseFor(const QString& tip);
@@ -100,8 +101,9 @@ private:
 
     QTimer* retry;
     int refused = 0;
+    bool resumed = false;           // Run pressed on the paused run since the last decision
     int checkRow[2] = {-1, -1};
     QString checkJob[2];
     std::function<void()> deferred; // what waits for the post-placement checks to end
-    QString aimedBy;                // the panels whose marks found put the aims of the anchoring under way
+    QString soughtWhere;            // where the anchoring under way looks for its marks, for the log
 };

@@ -257,7 +257,7 @@ const QList<ClassTable>& classTables()
         {"BootEvent", BootEvent::BootEventSolo, 2, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty)"},
-        {"SpecialEvent", SpecialEvent::SpecialEventSolo, 38, R"(
+        {"SpecialEvent", SpecialEvent::SpecialEventSolo, 37, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty
             ccd1Busy bool false
@@ -279,8 +279,7 @@ const QList<ClassTable>& classTables()
             affineBusy bool false
             affinePts QVariantList empty
             affineTmp QVariantList empty
-            affineAims QVariantList empty
-            affineFollow bool false
+            affineSeek QVariantMap empty
             affineOut QVariantMap empty
             rplNzlBusy bool false
             rplNzlChl int 0

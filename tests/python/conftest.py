@@ -10,7 +10,7 @@ import types
 import pytest
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2] / "install" / "python"
-MODULES = ["base", "board", "database", "file", "thread", "image", "videoinfo", "compsort", "tsp", "logshow", "viewer"]
+MODULES = ["anchoring", "base", "board", "database", "file", "thread", "image", "videoinfo", "compsort", "tsp", "logshow", "viewer"]
 
 sys.dont_write_bytecode = True
 

@@ -27,7 +27,7 @@ def main(job, board_path):
             if kind == "abort":
                 return 0
             if kind == "affine-panel":
-                database.work_strategy("affine-panel-ok")
+                database.work_strategy("affine-panel-ok", answer["pts"])  # the marks where they were taught
             elif kind == "pause" and answer.get("tip") == "placing":
                 board_now = on_board()
                 database.work_strategy("settle-placing", job, {

@@ -169,14 +169,15 @@ A, P = "assemble", "affine-panel"
 
 
 # Both panels with marks are surveyed before the first part (SURVEY), which anchors the panel placed
-# first; each other panel is looked at again before its parts.
+# first; each other panel is looked at again before its parts, a panel without marks (10, 3) by a look
+# at the panel with marks nearest its first part.
 SURVEY = [(P, 1), (P, 2)]
 
 
 @pytest.mark.parametrize("panels, order", [
     (["2", None, "1", "1.9", "x"], SURVEY + [(A, 1, 2), (A, 3, 4), (P, 2), (A, 0, None)]),
-    (["2", "10", "1", "2", "1"], SURVEY + [(A, 4, 2), (P, 2), (A, 0, None), (A, 3, None), (A, 1, None)]),
-    ([" 2", "2abc", "-1", "", "3"], SURVEY + [(A, 3, 2), (P, 2), (A, 0, 1), (A, 4, None)]),
+    (["2", "10", "1", "2", "1"], SURVEY + [(A, 4, 2), (P, 2), (A, 0, None), (A, 3, None), (P, 1), (A, 1, None)]),
+    ([" 2", "2abc", "-1", "", "3"], SURVEY + [(A, 3, 2), (P, 2), (A, 0, 1), (P, 2), (A, 4, None)]),
 ], ids=["null-and-text", "apart", "blanks-and-suffixes"])
 def test_a_panel_job_places_in_the_order_of_its_panel_numbers(mods, job, panels, order):
     """A panel text is read as its number (board.PANEL_NUMBER: as SQL casts it, one below 1 as panel

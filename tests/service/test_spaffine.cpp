@@ -117,6 +117,8 @@ private slots:
     void turnedBoard();
     void marksFoundAtOnceTwoMoves();
     void hiddenMark();
+    void judgedMarksKeepTheirScale_data();
+    void judgedMarksKeepTheirScale();
     void unusableRequestsMoveNothing_data();
     void unusableRequestsMoveNothing();
     void startDuringTheRunChangesNothing();
@@ -130,11 +132,10 @@ private slots:
 
 private:
     bool run(const QList<QPointF>& points, const QVariantList& templates = {}, int ms = 30000,
-             const QList<QPointF>& aims = {}, bool follow = false)
+             const QVariantMap& seek = {})
     {
         special()->affinePtsSet(asList(points));
-        special()->affineAimsSet(asList(aims));
-        special()->affineFollowSet(follow);
+        special()->affineSeekSet(seek);
         special()->affineTmpSet(templates.isEmpty() ? copies(points.size(), temp) : templates);
         special()->affineBusySet(true);
         return waitUntil([]() { return !special()->affineBusyGet(); }, ms);
@@ -191,24 +192,60 @@ void TestSpAffine::hiddenMark()
     QVERIFY(!rig->videoOn("Ucam"));
 }
 
+void TestSpAffine::judgedMarksKeepTheirScale_data()
+{
+    QTest::addColumn<bool>("judged");
+    QTest::newRow("the search's verdict") << false;
+    QTest::newRow("judged by the caller") << true;
+}
+
+// Marks 141 mm apart found 1 mm farther apart (a scale of 1.007): the search refuses them by their
+// scale, unless the caller judges what it found (a look again, set against earlier finds); then it
+// answers the marks and their transformation.
+void TestSpAffine::judgedMarksKeepTheirScale()
+{
+    QFETCH(bool, judged);
+    const QPointF stretch = (Ideal[1] - Ideal[0]) / distance(Ideal[1], Ideal[0]) / 2;
+    const QList<QPointF> truth{Ideal[0] - stretch, Ideal[1] + stretch};
+    rig->setFiducials(marksAt(truth));
+    QVERIFY(run(Ideal, {}, 30000, {{"aims", asList(truth)}, {"judged", judged}}));
+    const QVariantMap out = special()->affineOutGet();
+    QCOMPARE(out.value("ok").toBool(), judged);
+    if (!judged)
+        return;
+    const QVariantList pts = out.value("pts").toList();
+    QCOMPARE(pts.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(distance(pts[i].toPointF(), truth[i]) <= Pixel);
+    QVERIFY(out.value("affine").toString().startsWith("[["));
+}
+
 void TestSpAffine::unusableRequestsMoveNothing_data()
 {
     QTest::addColumn<int>("templates");
     QTest::addColumn<bool>("decodable");
-    QTest::newRow("fewer templates than points") << 1 << true;
-    QTest::newRow("a template that is no picture") << 2 << false;
+    QTest::addColumn<QVariantMap>("seek");
+    QTest::newRow("fewer templates than points") << 1 << true << QVariantMap();
+    QTest::newRow("a template that is no picture") << 2 << false << QVariantMap();
+    const QVariantList aims{QPointF(10, 20), QPointF(60, 20)};
+    QTest::newRow("aims that are no list") << 2 << true << QVariantMap{{"aims", "10, 20"}};
+    QTest::newRow("a reach that is no distance") << 2 << true << QVariantMap{{"aims", aims}, {"reach", -1.0}};
+    QTest::newRow("a reach that is text") << 2 << true << QVariantMap{{"aims", aims}, {"reach", "1"}};
+    QTest::newRow("judged neither true nor false") << 2 << true << QVariantMap{{"judged", 1}};
+    QTest::newRow("a way to seek it does not know") << 2 << true << QVariantMap{{"nearby", true}};
 }
 
 void TestSpAffine::unusableRequestsMoveNothing()
 {
     QFETCH(int, templates);
     QFETCH(bool, decodable);
+    QFETCH(QVariantMap, seek);
     rig->setFiducials(marksAt(Ideal));
     QVariantList tmp = copies(templates, temp);
     if (!decodable)
         tmp[1] = QStringLiteral("bm90IGEgcGljdHVyZQ==");
     VideoLog video;
-    QVERIFY(run(Ideal, tmp));
+    QVERIFY(run(Ideal, tmp, 30000, seek));
     QCOMPARE(special()->affineOutGet(), QVariantMap({{"ok", false}}));
     QCOMPARE(gantryMoves(rig->services.core()), 0);
     QCOMPARE(video.count("OpenVideo Ucam"), 0);
@@ -267,15 +304,19 @@ void TestSpAffine::searchedAtTheAims_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("moves"); // -1: not counted
     QTest::addColumn<bool>("follow"); // as the run asks: the aims hold all the same
+    QTest::addColumn<double>("reach"); // how far from its aim a mark may lie; 0: not given
     const QPointF near(0.01, -0.01);
-    QTest::newRow("at the points") << 0 << near << false << -1 << false;
-    QTest::newRow("at the aims") << 2 << near << true << 2 << false;
-    QTest::newRow("aims for one point of two") << 1 << near << false << 0 << false;
+    QTest::newRow("at the points") << 0 << near << false << -1 << false << 0.0;
+    QTest::newRow("at the aims") << 2 << near << true << 2 << false << 0.0;
+    QTest::newRow("aims for one point of two") << 1 << near << false << 0 << false << 0.0;
     QTest::newRow("aims missing by a fifth of a millimetre")
-        << 2 << QPointF(0.15, -0.12) << true << -1 << false;
+        << 2 << QPointF(0.15, -0.12) << true << -1 << false << 0.0;
     // The mark found lies farther from its aim than a fit can be wrong by: it is not taken.
-    QTest::newRow("aims missing by 0.7 mm") << 2 << QPointF(0.5, 0.5) << false << 1 << false;
-    QTest::newRow("aims missing by 0.7 mm, following") << 2 << QPointF(0.5, 0.5) << false << 1 << true;
+    QTest::newRow("aims missing by 0.7 mm") << 2 << QPointF(0.5, 0.5) << false << 1 << false << 0.0;
+    QTest::newRow("aims missing by 0.7 mm, following") << 2 << QPointF(0.5, 0.5) << false << 1 << true << 0.0;
+    // Aims by a shift alone (the marks known say nothing of the turn): taken as far as the caller says.
+    QTest::newRow("aims missing by 0.7 mm, within their reach") << 2 << QPointF(0.5, 0.5) << true << -1 << true << 1.0;
+    QTest::newRow("aims missing by 0.7 mm, beyond their reach") << 2 << QPointF(0.5, 0.5) << false << 1 << true << 0.6;
 }
 
 // A board 3.1 mm off its taught place, each mark with a neighbour's 7 mm beyond it: seen from the
@@ -290,15 +331,18 @@ void TestSpAffine::searchedAtTheAims()
     QFETCH(bool, ok);
     QFETCH(int, moves);
     QFETCH(bool, follow);
+    QFETCH(double, reach);
     const QPointF off(0.3, 3.1), neighbour(0, -7);
     const QList<QPointF> truth{Ideal[0] + off, Ideal[1] + off};
     rig->setFiducials(marksAt({truth[0], truth[1], truth[0] + neighbour, truth[1] + neighbour}));
     QList<QPointF> aimed;
     for (int i = 0; i < aims; ++i)
         aimed << truth[i] + miss;
-    QVERIFY(run(Ideal, {}, 30000, aimed, follow));
-    QVERIFY(special()->affineAimsGet().isEmpty());
-    QVERIFY(!special()->affineFollowGet());
+    QVariantMap seek{{"aims", asList(aimed)}, {"follow", follow}};
+    if (reach > 0)
+        seek.insert("reach", reach);
+    QVERIFY(run(Ideal, {}, 30000, seek));
+    QVERIFY(special()->affineSeekGet().isEmpty());
     const QVariantMap out = special()->affineOutGet();
     QCOMPARE(out.value("ok").toBool(), ok);
     if (moves >= 0)
@@ -373,9 +417,9 @@ void TestSpAffine::followsTheMarksFound()
         if (search->matchCnt == 0)
             looked << search->pos;
     });
-    QVERIFY(run(taught, {}, 60000, {}, follow));
+    QVERIFY(run(taught, {}, 60000, {{"follow", follow}}));
     disconnect(first);
-    QVERIFY(!special()->affineFollowGet());
+    QVERIFY(special()->affineSeekGet().isEmpty());
     const QVariantMap out = special()->affineOutGet();
     QVERIFY2(out.value("ok").toBool() == ok, qPrintable(QVariant(out).toString()));
     QCOMPARE(looked.size(), looks.size());

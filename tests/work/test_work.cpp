@@ -640,6 +640,33 @@ private slots:
         }
     }
 
+    // Run pressed on a paused run starts the anchoring's run afresh (the board may have been touched
+    // while the run stood): the strategy hears it before its next decision, once. A step, or a pause
+    // released by nothing but the next step's gate, does not.
+    void runPressedOnAPausedRun_data()
+    {
+        QTest::addColumn<bool>("step");
+        QTest::newRow("Run pressed") << false;
+        QTest::newRow("a step") << true;
+    }
+
+    void runPressedOnAPausedRun()
+    {
+        QFETCH(bool, step);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'pause', 'tip': 'pick-fail', 'row': 1}, {'action': 'origin-fix'}"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->active->next->active() && work()->pauseGet(), 3000);
+        work()->stepModeSet(step);
+        work()->pauseSet(false);
+        QTRY_VERIFY_WITH_TIMEOUT(special()->originFixBusyGet(), 3000);
+        const QStringList calls = StrategyDouble::lines("work_strategy");
+        const QStringList wanted = step ? QStringList{"work_strategy next-action", "work_strategy next-action"}
+                                        : QStringList{"work_strategy next-action", "work_strategy run-resumed",
+                                                      "work_strategy next-action"};
+        QCOMPARE(calls.mid(calls.indexOf("work_strategy next-action")), wanted);
+        special()->originFixBusySet(false);
+    }
+
     // Replies that cannot be acted on are asked again, at most three times in a row.
     void junkReplies_data()
     {
@@ -658,6 +685,12 @@ private slots:
             << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2], [3, 4]]}";
         QTest::newRow("aims not points")
             << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': 'there'}";
+        QTest::newRow("a reach that is no distance")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2]], 'reach': 'far'}";
+        QTest::newRow("a reach of nothing")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2]], 'reach': 0}";
+        QTest::newRow("judged neither true nor false")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2]], 'judged': 1}";
         QTest::newRow("pick-fail no row") << "{'action': 'pause', 'tip': 'pick-fail'}";
         // replies that wait for nothing: acted on, they would be asked again at once, for ever
         QTest::newRow("assemble no row") << "{'action': 'assemble'}";
@@ -1187,6 +1220,20 @@ private slots:
                " board moved since)', 'reason': 'moved', 'panel': 2, 'mark': 1, 'distance': 0.2134, 'limit': 0.2}"
             << "拼板 2: 基准点 1 自找到后移动了 0.213 mm, 超过 0.200 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始"
             << "panel 2: its mark 1 moved 0.213 mm since the survey found it, beyond 0.200 mm (the board moved since)";
+        QTest::newRow("another panel's mark moved since the survey")
+            << "Panel"
+            << "{'refused': \"panel 2: panel 1's mark 1 moved 0.262 mm since the survey found it, beyond 0.200 mm (the"
+               " board moved since)\", 'reason': 'moved', 'panel': 2, 'mark': 1, 'markPanel': 1, 'distance': 0.262,"
+               " 'limit': 0.2}"
+            << "拼板 2: 基准点 1 (拼板 1) 自找到后移动了 0.262 mm, 超过 0.200 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始"
+            << "panel 2: panel 1's mark 1 moved 0.262 mm";
+        QTest::newRow("marks farther apart than the survey found them")
+            << "Panel"
+            << "{'refused': 'panel 2: its mark 1 and its mark 2 lie 0.150 mm farther apart than the survey found them,"
+               " beyond 0.100 mm (a mark taken wrong)', 'reason': 'apart', 'panel': 2, 'marks': [[2, 1], [2, 2]],"
+               " 'distance': 0.15, 'limit': 0.1}"
+            << "拼板 2: 基准点 1 与基准点 2 的间距与找到时相差 0.150 mm, 超过 0.100 mm (基准点是否认错?)"
+            << "panel 2: its mark 1 and its mark 2 lie 0.150 mm farther apart";
         QTest::newRow("marks that do not fit the other panels")
             << "Panel"
             << "{'refused': 'panel 2 does not fit panels 1, 3: scale', 'reason': 'misfit', 'panel': 2, 'panels': [1, 3]}"
@@ -1291,9 +1338,9 @@ private slots:
     }
 
     // A mark not found where the marks found before put it names the panel sought and the panels whose
-    // marks put it there (any of them may hold the mark taken wrong), or that its own were found there
-    // before (the board moved since, or a mark is covered); the warning's second line names the panel
-    // (the board, on a job anchored by the board's marks).
+    // marks put it there (any of them may hold the mark taken wrong), or, on a look again, that they
+    // were found there before (the board moved since, or a mark is covered); the warning's second line
+    // names the panel (the board, on a job anchored by the board's marks).
     void searchFailureNamesThePanels_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1302,8 +1349,11 @@ private slots:
         QTest::addColumn<QString>("subject");
         QTest::newRow("aimed") << "Panel" << ", 'aims': [[1.1, 2.1]], 'aimsFrom': [1, 3]"
                                << "the marks found on panels 1, 3 put them" << "拼板 2";
-        QTest::newRow("aimed by its own") << "Panel" << ", 'aims': [[1.1, 2.1]], 'aimsFrom': [2]"
-                                          << "they were found before" << "拼板 2";
+        QTest::newRow("looked at again") << "Panel" << ", 'aims': [[1.1, 2.1]], 'aimsFrom': [2], 'judged': True"
+                                         << "they were found before" << "拼板 2";
+        QTest::newRow("looked at again with another panel's mark")
+            << "Panel" << ", 'aims': [[1.1, 2.1]], 'aimsFrom': [1, 2], 'judged': True" << "they were found before"
+            << "拼板 2";
         QTest::newRow("where taught") << "Pcb" << ""
                                       << "sought" << "电路板";
     }
@@ -1347,27 +1397,23 @@ private slots:
         QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2]], 'tmp': ['']" + aims + "}"));
         QTRY_VERIFY_WITH_TIMEOUT(root->active->waitAffine->active(), 3000);
         // No search service here: the request is never taken.
-        QCOMPARE(special()->affineAimsGet().isEmpty(), aims.isEmpty());
-        QVERIFY(special()->affineFollowGet());
+        QCOMPARE(special()->affineSeekGet().value("aims").toList().isEmpty(), aims.isEmpty());
+        QVERIFY(special()->affineSeekGet().value("follow").toBool());
         work()->workStateSet("init"); // the work page's abort button
         QTRY_VERIFY_WITH_TIMEOUT(root->standby->active(), 3000);
         QVERIFY(!special()->affineBusyGet());
 
-        QVariantList aimsTaken{"none seen"};
-        bool followTaken = true;
+        QVariantMap seekTaken{{"aims", "none seen"}};
         QObject scope;
         connect(special(), &SpecialEvent::affineBusyChanged, &scope, [&](bool busy) {
-            if (busy) {
-                aimsTaken = special()->affineAimsGet();
-                followTaken = special()->affineFollowGet();
-            }
+            if (busy)
+                seekTaken = special()->affineSeekGet();
         });
         special()->affinePtsSet({QPointF(10, 20), QPointF(60, 20)});
         special()->affineTmpSet({"t", "t"});
         special()->affineBusySet(true);
         special()->affineBusySet(false);
-        QCOMPARE(aimsTaken, QVariantList());
-        QVERIFY(!followTaken);
+        QCOMPARE(seekTaken, QVariantMap());
     }
 
     // Every mark the run will seek is read at Run, before anything moves or is recorded: one taught at

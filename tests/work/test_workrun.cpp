@@ -1513,6 +1513,114 @@ private slots:
         QVERIFY(run->inStandby(60000));
     }
 
+    // A board laid in again after a run whose survey stopped is surveyed anew, not placed by what the
+    // stopped survey found. The pair board, started from panel 1's fourth part ("定位"), panel 2's
+    // marks hidden: the survey stops at panel 2 ("not where they should be") before a part goes down.
+    // The board is laid in again 0.15 mm off and Run pressed: every remaining part lands on its pad
+    // where the board lies now.
+    void boardLaidInAgainAfterAStoppedSurvey()
+    {
+        PanelBoard job(PanelBoard::pair(), {0.9, {0.3, -0.2}, {215, 117.5}});
+        for (size_t i = PanelBoard::Pads + 2; i < job.rows.size(); ++i)
+            job.rows[i].skip = "True"; // panel 2 with two parts to place
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads + 4, pitch));
+        QVERIFY(run->makeJob("again.pcb", job.rows, job.marks, job.pose));
+        drawMarks({job.marks[0]}, job.pose);
+        enterWork("again.pcb");
+        RunPy::callFunc("database.work_strategy", {"start-from-comp", "again.pcb", 3}); // 定位 at P1-4
+        run->pressRun();
+        QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("warning ").isEmpty(); }, 120000),
+                 qPrintable(run->shown()));
+        QVERIFY2(run->dialogs.filter("warning ").value(0).startsWith("warning 锚定拼板失败!\n拼板 2: 基准点不在应在的位置"),
+                 qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        QCOMPARE(onBoard(), size_t(0));
+        servicetest::BoardPose again = job.pose;
+        again.shift += QPointF(0.15, 0);
+        drawMarks(job.marks, again);
+        run->dialogs.clear();
+        run->pressRun();
+        QVERIFY2(waitUntil([this]() { return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty(); },
+                           180000) && run->dialogs.contains("info 工作完成"),
+                 qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        const std::vector<Row> rest(job.rows.begin() + 3, job.rows.begin() + PanelBoard::Pads + 2);
+        const auto onMoved = placedOnPads(rest, again);
+        for (const Row& r : rest)
+            QVERIFY2(onMoved.count(r.designator) && onMoved.at(r.designator) == 1, r.designator);
+        QCOMPARE(onBoard(), rest.size());
+    }
+
+    // A board of one mark a panel turned after panel 1's parts: the look before each later panel takes
+    // the nearest mark of another panel along, and the two anchor it, so the turn is followed, or the
+    // run stops before the panel where a mark moved beyond 0.2 mm; no part goes down off its pad. The
+    // 3 x 1 board of one mark a panel (panels 1 to 3 of the 3 x 2 board, each its lower mark, 63 mm
+    // apart), four parts a panel, laid in shifted (or turned), turned about the board's middle after
+    // panel 1's last part. Laid in turned 1.2 degrees, panel 2's mark lies 1.3 mm from where panel 1's
+    // shift puts it: sought as far as the board's turn can carry it, the board is placed whole.
+    void oneMarkBoardTurnedAfterTheSurvey_data()
+    {
+        QTest::addColumn<double>("laidIn");  // degrees the board lies turned from where it was taught
+        QTest::addColumn<double>("degrees"); // turned after panel 1's parts
+        QTest::newRow("turned 0.1°") << 0.0 << 0.1;
+        QTest::newRow("turned 0.3°") << 0.0 << 0.3;
+        QTest::newRow("turned 0.5°") << 0.0 << 0.5;
+        QTest::newRow("laid in 1.2° off, not moved") << 1.2 << 0.0;
+    }
+
+    void oneMarkBoardTurnedAfterTheSurvey()
+    {
+        QFETCH(double, laidIn);
+        QFETCH(double, degrees);
+        PanelBoard job(PanelBoard::threeByTwo(0), {laidIn, {0.3, -0.2}, {160, 90}});
+        job.marks.resize(3);
+        for (QList<QPointF>& marks : job.marks)
+            marks.removeLast();
+        constexpr int Parts = 4;
+        std::vector<Row> rows;
+        for (size_t i = 0; i < job.rows.size(); ++i)
+            if (i < 3 * PanelBoard::Pads && i % PanelBoard::Pads < Parts)
+                rows.push_back(job.rows[i]);
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), 3 * Parts + 4, pitch));
+        QVERIFY(run->makeJob("onemark.pcb", rows, job.marks, job.pose));
+        const servicetest::BoardPose after{degrees, {}, job.pose(QPointF(160 + 95, 90 + 3.5))};
+        int placed = 0;
+        const auto turn = [&](const QVariantMap& result) {
+            if (result.value("state").toString() == "CompOK" && ++placed == Parts)
+                drawMarks(job.marks, [&](QPointF p) { return after(job.pose(p)); });
+        };
+        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
+        const QList<QMetaObject::Connection> turning{connect(a, &AssembleEvent::result1Changed, this, turn),
+                                                     connect(a, &AssembleEvent::result2Changed, this, turn)};
+        const auto unhook = qScopeGuard([&]() {
+            for (const auto& c : turning)
+                disconnect(c);
+        });
+        enterWork("onemark.pcb");
+        run->pressRun();
+        const bool ended = waitUntil(
+            [this]() { return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty(); },
+            180000);
+        QVERIFY2(ended, qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        const std::vector<Row> first(rows.begin(), rows.begin() + Parts), later(rows.begin() + Parts, rows.end());
+        QCOMPARE(placedOnPads(first, job.pose).size(), size_t(Parts));
+        const auto onTurned = placedOnPads(later, [&](QPointF p) { return after(job.pose(p)); });
+        if (run->dialogs.contains("info 工作完成")) {
+            for (const Row& r : later)
+                QVERIFY2(onTurned.count(r.designator) && onTurned.at(r.designator) == 1, r.designator);
+            QCOMPARE(onBoard(), rows.size());
+        } else {
+            QVERIFY2(run->dialogs.filter("warning ").value(0).startsWith("warning 锚定拼板失败!\n拼板 "),
+                     qPrintable(run->shown()));
+            QCOMPARE(onBoard(), size_t(Parts) + onTurned.size()); // whatever went down lies on its turned pad
+        }
+    }
+
     // Run A, then B, then A: each time the job on screen is the one placed.
     void runAThenBThenA()
     {
