@@ -41,6 +41,9 @@ NzlSetHgh::NzlSetHgh(QState* parent) : NodeAction(parent, staticMetaObject.class
         in.spd = NodeUnits::hold(in.spd, 1, SpdMax);
         setNozzleSafe(in.chl, false);
     });
+    // Again as it goes out: a height set up while a reset of the same nozzle held the node waits for
+    // it, and the reset's end would otherwise report the nozzle home just before it is lowered.
+    exec->startWith([this]() { setNozzleSafe(in.chl, false); });
     payload = [this](quint8* p) {
         p[1] = quint8(in.spd);
         putS16(p + 2, hundredths(in.hgh));

@@ -35,6 +35,13 @@ bool headEnabled(int chl)
     const DatabaseEvent* db = DatabaseEvent::dbEventSolo;
     return chl == 1 ? db->head1EnableGet() : db->head2EnableGet();
 }
+
+bool homes(int chl) { return !headSafe(chl) && headEnabled(chl); }
+}
+
+bool HeadProtection::nothingToHome()
+{
+    return !homes(1) && !homes(2) && SecurityEvent::SecurityEventSolo->needleSafeGet();
 }
 
 HeadProtection::HeadProtection(QState* parent)
@@ -48,10 +55,7 @@ HeadProtection::HeadProtection(QState* parent)
         aglZero[chl - 1] = new NzlSetAgl(this);
         aglZero[chl - 1]->in = {chl, HomeSpeed, 0.0};
     }
-    chkSafe = check(this, done, []() {
-        const SecurityEvent* s = SecurityEvent::SecurityEventSolo;
-        return !(s->nozzle1SafeGet() && s->nozzle2SafeGet() && s->needleSafeGet());
-    });
+    chkSafe = check(this, done, []() { return !nothingToHome(); });
     *this << *chkCancel ^ *aglZero[0] ^ *aglZero[1] ^ *valve ^ *chkSafe ^ *hghZero ^ *done;
 
     // The whole step ends at once: only `end`, so a caller's summary does not run.
@@ -84,7 +88,7 @@ Action* HeadProtection::headBranch(QState* heads, int chl)
 {
     auto* branch = new Action(heads, QString());
     auto* finished = new End(branch);
-    Action* chk = check(branch, finished, [chl]() { return !headSafe(chl) && headEnabled(chl); });
+    Action* chk = check(branch, finished, [chl]() { return homes(chl); });
     auto* down = new NzlSetHgh(branch);
     down->in = {chl, HomeSpeed, 0.0};
     auto* home = new NzlResetHgh(branch);

@@ -19,6 +19,9 @@ public:
     // `cancel`, read on entry, skips everything (the step ends with `end` alone); cleared on every exit.
     struct Behavior { bool cancel = false; } behavior;
 
+    // Whether the step would find nothing to bring home now (a disabled head is never homed).
+    static bool nothingToHome();
+
 private:
     Action* headBranch(QState* heads, int chl);
     Action* needleBranch(QState* parent);

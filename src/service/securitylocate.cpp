@@ -37,48 +37,73 @@ SecurityLocate::SecurityLocate(QState* parent)
       loop(new Action(this, QStringLiteral("srv:Locate"))),
       set(new Action(loop, QString())),
       safe(new HeadProtection(loop)),
-      fresh(new Action(loop, QString())),
+      ready(new Action(loop, QString())),
       lct(new Locate(loop)),
       chk(new Action(loop, QString()))
 {
     auto* done = new End(loop);
-    *loop << *set ^ *safe ^ *fresh ^ *lct ^ *chk ^ *done;
+    *loop << *set ^ *safe ^ *ready ^ *lct ^ *chk ^ *done;
     set->next(done, set, &Action::abort);
-    fresh->next(set, fresh, &Action::loop);
+    ready->next(done, ready, &Action::abort);
+    ready->next(safe, ready, &Action::loop);
     chk->next(set, chk, &Action::loop);
     serve(loop);
 
     // A refused request moves nothing, not even the heads.
     set->bind([this]() {
-        update = false;
-        LocateIn in;
-        Refusal refusal;
-        if (!aim(msgBak, DatabaseEvent::dbEventSolo->movingSpeedGet(), &in, &refusal)) {
-            qCWarning(lcService).noquote() << QStringLiteral("SecurityLocate: refused: %1").arg(refusal.log);
-            DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("tips")},
-                                                  {QStringLiteral("content"), refusal.tips}});
+        if (take())
+            emit set->end();
+        else
             emit set->abort();
-            return;
-        }
-        lct->in = in;
-        // "cancel" and "valve" are truth values as QVariant reads them ("0", "false", "" are false).
-        const QString valve = QStringLiteral("valve");
-        guard.cancel = msgBak.value(QStringLiteral("cancel")).toBool();
-        guard.valve = msgBak.contains(valve) ? msgBak.value(valve).toBool() : true;
-        emit set->end();
     });
     safe->startWith([this]() {
         safe->behavior.cancel = guard.cancel;
         safe->in.valve = guard.valve;
     });
-    for (Action* newer : {fresh, chk}) {
-        newer->bind([this, newer]() {
-            if (update)
-                emit newer->loop();
-            else
-                emit newer->end();
-        });
+    // Requests that came during the protection do not start it again: the move goes to the newest,
+    // unless that one asks for another protection or something was lowered meanwhile.
+    ready->bind([this]() {
+        if (update) {
+            const Guard ran = guard;
+            if (!take()) {
+                emit ready->abort();
+                return;
+            }
+            if (guard != ran) {
+                emit ready->loop();
+                return;
+            }
+        }
+        if (!guard.cancel && !HeadProtection::nothingToHome())
+            emit ready->loop();
+        else
+            emit ready->end();
+    });
+    chk->bind([this]() {
+        if (update)
+            emit chk->loop();
+        else
+            emit chk->end();
+    });
+}
+
+bool SecurityLocate::take()
+{
+    update = false;
+    LocateIn in;
+    Refusal refusal;
+    if (!aim(msgBak, DatabaseEvent::dbEventSolo->movingSpeedGet(), &in, &refusal)) {
+        qCWarning(lcService).noquote() << QStringLiteral("SecurityLocate: refused: %1").arg(refusal.log);
+        DialogEvent::DialogEventSolo->qmlMsg({{QStringLiteral("dialog"), QStringLiteral("tips")},
+                                              {QStringLiteral("content"), refusal.tips}});
+        return false;
     }
+    lct->in = in;
+    // "cancel" and "valve" are truth values as QVariant reads them ("0", "false", "" are false).
+    const QString valve = QStringLiteral("valve");
+    guard.cancel = msgBak.value(QStringLiteral("cancel")).toBool();
+    guard.valve = msgBak.contains(valve) ? msgBak.value(valve).toBool() : true;
+    return true;
 }
 
 void SecurityLocate::keep(const QVariantMap& msg)

@@ -5,6 +5,15 @@
 // came in between are never carried out. Every move, a chained one too, is preceded by the head
 // protection as its own request asks: a nozzle lowered by hand while the gantry moved must not travel
 // down with it to the next point (with every nozzle up the protection moves nothing).
+//
+// A dragged slider sends a request every few tens of milliseconds, about what a protection takes: were
+// each to start the protection again, the gantry would stand still until the drag ended. So the
+// protection runs to its end and the move goes to the newest request then. It is run again only where
+// it does not cover that move: the newest request asks for another protection ("cancel", "valve"), or
+// a nozzle or the needle was lowered meanwhile. That check and the move's set-up fall in one event,
+// and lowering a nozzle clears its flag both when the command is set up and when it goes out, so
+// whatever was lowered before the move was set up is home before the gantry leaves; what is lowered
+// after it is homed before the next move.
 
 #include "securitysrv.h"
 
@@ -38,7 +47,7 @@ public:
     Action* const loop;
     Action* const set; // reads the newest request: the move and its protection
     HeadProtection* const safe;
-    Action* const fresh; // a newer request during the protection: set up again
+    Action* const ready; // the newest request, and the protection still covering it
     Locate* const lct;
     Action* const chk; // a newer request during the move: set up again
 
@@ -46,10 +55,15 @@ protected:
     void keep(const QVariantMap& msg) override;
 
 private:
+    // Reads the newest request into the move and its guard; false (and the operator told) when it
+    // is refused.
+    bool take();
+
     // The protection the request being set up asks for.
     struct Guard
     {
         bool cancel = false;
         bool valve = true;
+        bool operator!=(const Guard& o) const { return cancel != o.cancel || valve != o.valve; }
     } guard;
 };

@@ -191,6 +191,7 @@ private slots:
     void pressures();
     void nozzleSafety_data();
     void nozzleSafety();
+    void heightSetBehindAResetIsNotHome();
     void needleSafety();
     void needleWarning_data();
     void needleWarning();
@@ -519,6 +520,26 @@ void TestNodeActions::nozzleSafety()
     QVERIFY(host.wait(3000));
     QCOMPARE(flag(), after);
     QCOMPARE(chl == 1 ? security()->nozzle2SafeGet() : security()->nozzle1SafeGet(), other);
+}
+
+// A height set up while a reset of the same nozzle holds the node goes out after the reset: the
+// reset's end must not leave the lowered nozzle reported home.
+void TestNodeActions::heightSetBehindAResetIsNotHome()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    sim::World world(fx.core());
+    security()->nozzle1SafeSet(false);
+    fx.core().addFault(busy(Head1Cmd, 300));
+    Host reset({makers().value("NzlResetHgh")}, 1);
+    reset.machine.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.core().countBusOut(Head1Cmd) == 1, 2000);
+    Host lower({makers().value("NzlSetHgh")}, 1, {5.0});
+    lower.machine.start();
+    QVERIFY(reset.wait(3000));
+    QVERIFY(lower.wait(3000));
+    QCOMPARE(world.head(1).height, 500);
+    QVERIFY(!security()->nozzle1SafeGet());
 }
 
 void TestNodeActions::needleSafety()

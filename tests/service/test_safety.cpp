@@ -140,9 +140,12 @@ private slots:
     void locateRefused_data();
     void locateRefused();
     void requestsDuringAMoveRunOnce();
+    void requestDuringTheProtectionIsTheFirstMove_data();
     void requestDuringTheProtectionIsTheFirstMove();
     void chainedMoveIsProtected_data();
     void chainedMoveIsProtected();
+    void streamIsFollowed_data();
+    void streamIsFollowed();
     void locateProtection_data();
     void locateProtection();
 
@@ -612,17 +615,45 @@ void TestSafety::requestsDuringAMoveRunOnce()
     QCOMPARE(ids(rig->core(), Head1Cmd), (QList<int>{HeadCmd_AGL_SET, HeadCmd_AGL_SET}));
 }
 
+// A request that arrives during the protection is the first move, once, behind that protection (not
+// a new one) as long as it asks for no other: one asking for the valves to be closed has them closed.
+// Refused, it moves nothing: the request it replaced is not carried out either.
+void TestSafety::requestDuringTheProtectionIsTheFirstMove_data()
+{
+    QTest::addColumn<QVariantMap>("first");  // keys of the request that starts the protection
+    QTest::addColumn<QVariantMap>("second"); // keys of the one posted during it, to "Dump"
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<int>("protections");    // angle commands to nozzle 1: one a protection
+    QTest::addColumn<int>("valves");         // valve commands (two a protection that closes them)
+
+    QTest::newRow("the same protection asked") << QVariantMap{} << QVariantMap{} << 1 << 1 << 2;
+    QTest::newRow("valves closed after valve 0") << QVariantMap{{"valve", "0"}} << QVariantMap{} << 1 << 2 << 2;
+    QTest::newRow("refused") << QVariantMap{} << QVariantMap{{"offset", "abc"}} << 0 << 1 << 2;
+}
+
 void TestSafety::requestDuringTheProtectionIsTheFirstMove()
 {
+    QFETCH(QVariantMap, first);
+    QFETCH(QVariantMap, second);
+    QFETCH(int, moves);
+    QFETCH(int, protections);
+    QFETCH(int, valves);
     ServiceRig::safeFlags(false, true, true);
     rig->core().addFault({sim::FaultKind::BusyFor, Head1Cmd, sim::AnyOpt, 1, 0, 300});
-    ServiceRig::post({{"srv", "Locate"}, {"name", "Dcam"}});
+    first.insert("srv", "Locate");
+    first.insert("name", "Dcam");
+    ServiceRig::post(first);
     QVERIFY(waitUntil([&]() { return rig->security()->locate->safe->active(); }, 1000));
-    ServiceRig::post({{"srv", "Locate"}, {"name", "Dump"}});
+    second.insert("srv", "Locate");
+    second.insert("name", "Dump");
+    ServiceRig::post(second);
     spin(10);
     QVERIFY(rig->idle());
-    QCOMPARE(motiontest::gantryMoves(rig->core()), 1);
-    QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
+    QCOMPARE(motiontest::gantryMoves(rig->core()), moves);
+    if (moves > 0)
+        QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
+    QCOMPARE(ids(rig->core(), Head1Cmd).count(HeadCmd_AGL_SET), protections);
+    QCOMPARE(int(motiontest::commandsTo(rig->core(), Valve1Cmd).size()), valves);
 }
 
 // A request that arrives during a move is carried out after it (in the same run of the service) behind
@@ -709,6 +740,100 @@ void TestSafety::chainedMoveIsProtected()
         QCOMPARE(after.head[size_t(chl)].angle, before.head[size_t(chl)].angle);
         QCOMPARE(after.head[size_t(chl)].height, before.head[size_t(chl)].height);
     }
+}
+
+// A stream of requests as a dragged slider sends them, at time scale 1: the gantry follows the stream
+// (a move at least every 200 ms on average, however the requests fall on the protection) and ends at
+// the last point; a nozzle lowered by hand during the stream is home before every later move, also
+// when it is lowered while the protection is homing a nozzle (the other one, or that one again).
+namespace {
+enum Lowering { NotLowered, DuringAMove, WhileNozzle1IsHomed };
+}
+
+void TestSafety::streamIsFollowed_data()
+{
+    QTest::addColumn<int>("periodMs");
+    QTest::addColumn<int>("lowering");
+    QTest::addColumn<int>("chl"); // the nozzle lowered by hand during the stream
+
+    QTest::newRow("a request every 20 ms") << 20 << int(NotLowered) << 1;
+    QTest::newRow("a request every 60 ms") << 60 << int(NotLowered) << 1;
+    QTest::newRow("nozzle 1 lowered during a move") << 20 << int(DuringAMove) << 1;
+    QTest::newRow("nozzle 1 lowered again while the protection homes it") << 20 << int(WhileNozzle1IsHomed) << 1;
+    QTest::newRow("nozzle 2 lowered while the protection homes nozzle 1") << 20 << int(WhileNozzle1IsHomed) << 2;
+}
+
+void TestSafety::streamIsFollowed()
+{
+    QFETCH(int, periodMs);
+    QFETCH(int, lowering);
+    QFETCH(int, chl);
+    constexpr int StreamMs = 2400;
+    constexpr int DragMm = 120;
+    constexpr int MsPerMove = 200;
+    rig->core().setTimeScale(1.0);
+    if (lowering == WhileNozzle1IsHomed) {
+        MotionRun before;
+        before.add<NzlSetHgh>()->in = {1, 100, 5.0};
+        QVERIFY(before.run(3000));
+    }
+    MotionRun hand;
+    hand.add<NzlSetHgh>()->in = {chl, 100, 5.0};
+    // Where the nozzles are, and what their flags say, as each gantry move is set up.
+    QList<int> heightsAtMove;
+    QList<bool> flagsAtMove;
+    QObject scope;
+    connect(rig->security()->locate->lct, &QState::entered, &scope, [&]() {
+        const sim::MachineState m = rig->world().snapshot();
+        heightsAtMove << m.head[1].height << m.head[2].height;
+        flagsAtMove << security()->nozzle1SafeGet() << security()->nozzle2SafeGet();
+    });
+    auto lowerNow = [&]() {
+        switch (lowering) {
+        case DuringAMove:
+            return motiontest::gantryMoves(rig->core()) >= 2 && rig->security()->locate->lct->active();
+        case WhileNozzle1IsHomed:
+            return !motiontest::commandsTo(rig->core(), Head1Cmd, HeadCmd_HGH_RST).empty();
+        default:
+            return false;
+        }
+    };
+
+    const int requests = StreamMs / periodMs;
+    QPointF last;
+    bool lowered = false;
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 0; k < requests; ++k) {
+        QVERIFY(waitUntil([&]() {
+            if (!lowered && lowerNow()) {
+                lowered = true;
+                hand.start();
+            }
+            return clock.elapsed() >= k * periodMs;
+        }, StreamMs * 4));
+        last = QPointF(std::trunc(double(DragMm) * (k + 1) / requests), 0);
+        ServiceRig::post({{"srv", "Locate"}, {"offset", last}});
+    }
+    const qint64 streamMs = clock.elapsed();
+    const int moves = motiontest::gantryMoves(rig->core());
+    QVERIFY(rig->idle(5000));
+    const qint64 settledMs = clock.elapsed() - streamMs;
+
+    qInfo("%d moves in a stream of %d requests over %lld ms; at the last point %lld ms after it", moves,
+          requests, streamMs, settledMs);
+    // Homing a nozzle takes its own time; the pace is asked of a stream with every nozzle up.
+    if (lowering == NotLowered)
+        QVERIFY2(moves * MsPerMove >= streamMs, qPrintable(QStringLiteral("%1 moves in %2 ms").arg(moves).arg(streamMs)));
+    QVERIFY(motiontest::gantryMoves(rig->core()) <= requests);
+    QCOMPARE(gantryTarget(rig->world()), QPointF(5000 + 100 * last.x(), 40000));
+    if (lowering != NotLowered) {
+        QVERIFY(hand.wait(3000));
+        QCOMPARE(rig->world().snapshot().head[size_t(chl)].height, 0);
+    }
+    for (int height : heightsAtMove)
+        QCOMPARE(height, 0);
+    QVERIFY(!flagsAtMove.contains(false));
 }
 
 // "cancel" and "valve" read as truth values: the protection runs unless "cancel" is true; the valves
