@@ -653,3 +653,17 @@ def test_a_board_the_survey_took_is_never_stopped_by_a_look(mods, job):
             taken += 1
             assert ended == "done", (board, ended)
     assert taken >= 30
+
+
+# A mark's panel is read as the number its text starts with, as a row's is ("02" is panel 2's); a mark
+# whose text names no panel of 1 or more belongs to none and is never sought (the board page lists it
+# under no panel).
+@pytest.mark.parametrize("value, sought", [("02", [(1, 2), (2, 2)]), (" 2", [(1, 2), (2, 2)]), ("2x", [(1, 2), (2, 2)]),
+                                           ("", [(1, 2), (2, 1)]), ("abc", [(1, 2), (2, 1)]), ("0", [(1, 2), (2, 1)])])
+def test_a_marks_panel_is_read_as_its_number(mods, job, value, sought):
+    sql(job, "UPDATE PCB SET Value = ? WHERE Name = 'PanelFiducial' AND Value = '2' AND [Index] = 2", (value,))
+    call(mods, "sync", "demo.pcb")
+    answers = run_pass(mods)
+    looks = [(a["id"], len(a["pts"])) for a in answers if a["action"] == "affine-panel"]
+    assert looks[:len(sought)] == sought
+    assert sorted(placed(answers)) == [0, 1, 3, 4]
