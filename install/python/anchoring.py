@@ -2,7 +2,8 @@
 
 THE RULE. A panel's parts go down only on marks found in this run, after the last part that went
 down before them. "This run" is everything since the latest Run, resume or start from a chosen
-component (each begins with the strategy's "sync"); a part went down when its row was set being
+component (each begins with the strategy's "sync"; Run pressed on a paused run with "run-resumed":
+the board may have been touched while the run stood); a part went down when its row was set being
 placed or placed, or when the operator said an interrupted one landed. Marks found earlier, in an
 earlier run or before a part went down, no longer say where the board lies: it may have been taken
 out, laid in again or knocked since. They say only where to look for the marks (the aims) and how
