@@ -173,6 +173,9 @@ ListView {
                 }
             }
             onTextEdited: typed = true
+            // Hidden (the page changed) is left, as by Tab or a press elsewhere: the focus goes, and
+            // with it what was typed is written, before the page shown again reads the list again.
+            onVisibleChanged: if (!visible && activeFocus) focus = false
             onEditingFinished: {
                 if (!parent)
                     return
