@@ -3562,6 +3562,10 @@
 <context>
     <name>RowChooser</name>
     <message>
+        <source>“%1”未能保存, 仍为空!</source>
+        <translation>“%1” was not saved: it is still empty!</translation>
+    </message>
+    <message>
         <source>“%1”未能保存, 仍为“%2”!</source>
         <translation>“%1” was not saved: it is still “%2”!</translation>
     </message>

@@ -16,8 +16,10 @@ WindowPopup {
 
     function choose(name) {
         if (model && row >= 0 && column !== "" && !model.setRoleData(row, column, name)) {
-            dialogEvent.qmlMsg = { "dialog": "tips", "content": qsTr("“%1”未能保存, 仍为“%2”!")
-                                                                   .arg(name).arg(String(model.roleData(row, column))) }
+            var kept = model.roleData(row, column)
+            kept = kept === undefined || kept === null ? "" : String(kept)
+            dialogEvent.qmlMsg = { "dialog": "tips", "content": kept === "" ? qsTr("“%1”未能保存, 仍为空!").arg(name)
+                                                                            : qsTr("“%1”未能保存, 仍为“%2”!").arg(name).arg(kept) }
             return false
         }
         if (holder && holderProperty !== "")

@@ -132,7 +132,8 @@ Item {
                 tryCompare(c, "opened", true)
                 dialogEvent.qmlMsg = {}
                 mouseClick(findChild(c.contentItem, data.entry))
-                compare(dialogEvent.qmlMsg, { "dialog": "tips", "content": "“" + data.name + "”未能保存, 仍为“" + stored + "”!" })
+                compare(dialogEvent.qmlMsg, { "dialog": "tips", "content": "“" + data.name + "”未能保存, "
+                                                                           + (stored === "" ? "仍为空!" : "仍为“" + stored + "”!") })
                 verify(c.visible, "the chooser stays")
                 compare(String(page.model.roleData(1, data.column)), stored)
                 compare(settingEvent[data.shared], stored)
