@@ -19,9 +19,9 @@
 // A file whose log holds a QML ReferenceError, TypeError or binding loop fails (qmlerrors.h).
 //
 // "logged" counts the child's log lines: logged.count(text) is how many held the text since
-// logged.clear() (none before it), for a file that checks what its page logs or does not. "pictures" reads a picture
-// an item drew (grabToImage's image): pictures.pixel(image, x, y) is the colour there (the window
-// grab of the test's grabImage() is empty under the offscreen platform).
+// logged.clear() (none before it), for a file that checks what its page logs or does not.
+// "pictures" reads a picture an item drew (grabToImage's image): pictures.pixel(image, x, y) is the
+// colour there (the window grab of the test's grabImage() is empty under the offscreen platform).
 //
 // A file whose text holds the marker "runner: recorded python" gets, as "runpy", the recording
 // stand-in of stubrunpy.h instead of the engine: its test checks the page's calls and answers them
@@ -47,9 +47,9 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QImage>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
