@@ -369,6 +369,10 @@
 <context>
     <name>EditTeachPopup</name>
     <message>
+        <source>未示教, 相机未移动: 请在全局平台图上点选其位置, 或输入 X 和 Y</source>
+        <translation>not taught, the camera has not moved: click its place on the global platform map, or type X and Y</translation>
+    </message>
+    <message>
         <source>局部</source>
         <translation>Local</translation>
     </message>
@@ -1807,6 +1811,14 @@
 </context>
 <context>
     <name>PageNewEditPcb</name>
+    <message>
+        <source>尚未生成拼板, 未新增基准点: 请先按 “%1”!</source>
+        <translation>No panels made yet, no fiducial added: press “%1” first!</translation>
+    </message>
+    <message>
+        <source>未选择拼板, 未新增基准点: 请先点选拼板号!</source>
+        <translation>No panel chosen, no fiducial added: click a panel number first!</translation>
+    </message>
     <message>
         <source>添加失败!</source>
         <translation>Add failed!</translation>
@@ -3553,6 +3565,17 @@
     <message>
         <source>吸嘴型号</source>
         <translation>Nozzle type</translation>
+    </message>
+</context>
+<context>
+    <name>RowChooser</name>
+    <message>
+        <source>“%1”未能保存, 仍为空!</source>
+        <translation>“%1” was not saved: it is still empty!</translation>
+    </message>
+    <message>
+        <source>“%1”未能保存, 仍为“%2”!</source>
+        <translation>“%1” was not saved: it is still “%2”!</translation>
     </message>
 </context>
 <context>

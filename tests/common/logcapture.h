@@ -1,6 +1,6 @@
 #pragma once
-// The program's log lines, collected while a LogCapture lives (and not printed meanwhile). Lines
-// may come from any thread; one capture at a time.
+// The program's log lines, collected while a LogCapture lives (printed meanwhile only when it
+// passes them on). Lines may come from any thread; one capture at a time.
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -11,7 +11,8 @@ namespace testkit {
 class LogCapture
 {
 public:
-    LogCapture()
+    enum Printing { Quiet, PassOn };
+    explicit LogCapture(Printing printing = Quiet) : printing(printing)
     {
         QMutexLocker locker(&mutex());
         active() = this;
@@ -60,12 +61,21 @@ private:
         static LogCapture* current = nullptr;
         return current;
     }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
     {
-        QMutexLocker locker(&mutex());
-        if (active())
+        QtMessageHandler next = nullptr;
+        {
+            QMutexLocker locker(&mutex());
+            if (!active())
+                return;
             active()->captured.append(msg);
+            if (active()->printing == PassOn)
+                next = active()->previous;
+        }
+        if (next)
+            next(type, context, msg);
     }
+    const Printing printing;
     QtMessageHandler previous = nullptr;
     QStringList captured;
 };

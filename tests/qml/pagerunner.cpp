@@ -18,6 +18,11 @@
 //
 // A file whose log holds a QML ReferenceError, TypeError or binding loop fails (qmlerrors.h).
 //
+// "logged" counts the child's log lines: logged.count(text) is how many held the text since
+// logged.clear() (none before it), for a file that checks what its page logs or does not.
+// "pictures" reads a picture an item drew (grabToImage's image): pictures.pixel(image, x, y) is the
+// colour there (the window grab of the test's grabImage() is empty under the offscreen platform).
+//
 // A file whose text holds the marker "runner: recorded python" gets, as "runpy", the recording
 // stand-in of stubrunpy.h instead of the engine: its test checks the page's calls and answers them
 // from a queue, while the machines keep the real engine.
@@ -28,6 +33,7 @@
 #include "database.h"
 #include "eventobjects.h"
 #include "imgqueue.h"
+#include "logcapture.h"
 #include "machines.h"
 #include "paths.h"
 #include "qmlcontext.h"
@@ -40,8 +46,10 @@
 #include "stubrunpy.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -50,6 +58,8 @@
 #include <QTranslator>
 #include <QtQml>
 #include <QtQuickTest>
+
+#include <memory>
 
 // Pulls the resource collection in, so a test can load the program's own pages from "qrc:/".
 static void initQmlResources() { Q_INIT_RESOURCE(qml); }
@@ -67,6 +77,32 @@ QByteArray inputText()
 
 }
 
+// The child's log lines for "logged", printed as ever. Counting starts at clear(): the test
+// framework puts its own handler in place only as the tests start, and passes no line on.
+class LoggedLines : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE int count(const QString& text) const { return capture ? capture->count(text) : 0; }
+    Q_INVOKABLE void clear()
+    {
+        capture.reset();
+        capture = std::make_unique<testkit::LogCapture>(testkit::LogCapture::PassOn);
+    }
+    void stop() { capture.reset(); }
+
+private:
+    std::unique_ptr<testkit::LogCapture> capture;
+};
+
+// A picture's pixels for "pictures".
+class Pictures : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QColor pixel(const QImage& image, int x, int y) const { return image.pixelColor(x, y); }
+};
+
 class PageSetup : public QObject
 {
     Q_OBJECT
@@ -80,6 +116,8 @@ public slots:
         context->setContextProperty(QStringLiteral("runpy"), RunPy::runPySolo);
         context->setContextProperty(QStringLiteral("runhal"), const_cast<RunHal*>(RunHal::runHalSolo));
         context->setContextProperty(QStringLiteral("simulator"), &simulator);
+        context->setContextProperty(QStringLiteral("logged"), &logged);
+        context->setContextProperty(QStringLiteral("pictures"), &pictures);
         if (recordsPython())
             context->setContextProperty(QStringLiteral("runpy"), &recorder);
         ImgEvent* img = ImgEvent::imgEventSolo;
@@ -88,7 +126,11 @@ public slots:
         engine->addImageProvider(img->imageProviderName(), provider);
     }
 
-    void cleanupTestCase() { simulator.stop(); }
+    void cleanupTestCase()
+    {
+        logged.stop();
+        simulator.stop();
+    }
 
 public:
     QmlErrors errors;
@@ -97,6 +139,8 @@ private:
     static bool recordsPython() { return inputText().contains("runner: recorded python"); }
 
     DatabaseWrappers databases;
+    LoggedLines logged;
+    Pictures pictures;
     SimRig simulator;
     StubRunPy recorder;
 };

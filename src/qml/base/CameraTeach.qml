@@ -17,7 +17,9 @@ import "teach.js" as Teach
 //              (900 wide, the size the job editor's part outline scales to; clicks ignored) while
 //              enlarged; clicks keep the normal factor; showMap, showSliders
 // Only whole numbers reach the pair: the texts a field passes through while typing ("", "-", "3.")
-// are shown but never stored.
+// are shown but never stored. An offset pair may be `unplaced`: no place yet (a mark never taught,
+// whose popup opened where the camera is). Nothing then moves from it (a click on the picture, an
+// arrow, a slider); the fields show nothing, and the map, or both fields typed, give the place.
 Item {
     id: teach
     objectName: "cameraTeach"
@@ -50,6 +52,10 @@ Item {
     property bool showSliders: false
     // A page that shows the pair in fields of its own hides these.
     property bool showFields: true
+    property bool unplaced: false
+    // The fields typed since the pair became unplaced, by tag.
+    property var typedUnplaced: ({})
+    onUnplacedChanged: typedUnplaced = {}
 
     readonly property bool hasPair: pairKind !== "row" || (model !== null && model !== undefined && row >= 0)
     readonly property bool acting: hasPair && !fixed && !hold && (!gated || pageEvent.setModify)
@@ -62,7 +68,7 @@ Item {
 
     function pairText(tag, value, unused) {
         if (pairKind === "offset")
-            return Teach.fixed2(value)
+            return unplaced && !typedUnplaced[tag] ? "" : Teach.fixed2(value)
         return hasPair ? String(model.roleData(row, tag)) : "---"
     }
     // The pair as numbers; null for a row whose pair holds no number, after telling the operator:
@@ -108,6 +114,7 @@ Item {
     signal placed()
     function change(pair) {
         store(pair)
+        unplaced = false
         typedSinceMove = false
         placed()
         post()
@@ -115,7 +122,7 @@ Item {
 
     // A click at (mouseX, mouseY) of the click area.
     function click(mouseX, mouseY) {
-        if (!acting || (enlarged && enlarge === "ignore"))
+        if (!acting || unplaced || (enlarged && enlarge === "ignore"))
             return
         var f = factors()
         var p = pairValue()
@@ -124,7 +131,7 @@ Item {
                                                                f[0], f[1]), reversed))
     }
     function arrow(direction) {
-        if (!acting)
+        if (!acting || unplaced)
             return
         var p = pairValue()
         if (p)
@@ -136,21 +143,29 @@ Item {
     property bool typedSinceMove: false
     function typed(tag, text) {
         if (acting && Teach.acceptable(text)) {
+            if (unplaced) {
+                var done = Object.assign({}, typedUnplaced)
+                done[tag] = true
+                typedUnplaced = done
+            }
             storeOne(tag, text)
             typedSinceMove = true
         }
     }
     function typingDone() {
-        if (acting && typedSinceMove)
+        if (unplaced && typedUnplaced[tagX] && typedUnplaced[tagY])
+            unplaced = false
+        if (acting && typedSinceMove && !unplaced)
             post()
-        typedSinceMove = false
+        if (!unplaced)
+            typedSinceMove = false
     }
     function mapClick(mouseX, mouseY) {
         if (acting && pairKind === "offset")
             change(Teach.mapPoint(mouseX, mouseY))
     }
     function slide(tag, value) {
-        if (acting)
+        if (acting && !unplaced)
             change(tag === tagX ? [Teach.fixed2(value), Teach.fixed2(valueY)] : [Teach.fixed2(valueX), Teach.fixed2(value)])
     }
 
@@ -275,7 +290,7 @@ Item {
                             objectName: "arrow_" + modelData
                             visible: modelData !== ""
                             anchors.fill: parent
-                            enabled: teach.acting
+                            enabled: teach.acting && !teach.unplaced
                             text: ({ up: "▲", down: "▼", left: "◀", right: "▶" })[modelData] || ""
                             onClicked: teach.arrow(modelData)
                         }

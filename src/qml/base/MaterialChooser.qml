@@ -5,9 +5,8 @@ import QtQuick.Controls 2.2
 // with a search field. Opening empties the search and lists the leading entries ("Undefined") and
 // every name of the query; a typed text keeps the names that contain it, compared without regard
 // to case and taken as plain text (no pattern syntax), the leading entries left out. A click stores
-// the name in `column` of row `row` of `model`, copies it to `holder[holderProperty]` (the page's
-// shared text), emits chosen(name) and closes.
-WindowPopup {
+// the name as RowChooser does.
+RowChooser {
     id: chooser
     objectName: "materialChooser"
 
@@ -16,15 +15,9 @@ WindowPopup {
     property var sourceDb: libraryDB
     property string sourceSql: "SELECT [Name] FROM [FootprintLib];"
     property var leading: ["Undefined"]
-    property var model: null
-    property int row: -1
-    property string column: ""
-    property var holder: null
-    property string holderProperty: ""
     property var names: []
     readonly property alias search: searchField
     readonly property alias list: nameList
-    signal chosen(string name)
 
     boxWidth: 520
     boxHeight: 720
@@ -43,15 +36,6 @@ WindowPopup {
     function refill(text) {
         names = text === "" && !searchField.typed ? leading.concat(allNames()) : matching(allNames(), text)
     }
-    function choose(name) {
-        if (model && row >= 0 && column !== "")
-            model.setRoleData(row, column, name)
-        if (holder && holderProperty !== "")
-            holder[holderProperty] = name
-        chosen(name)
-        close()
-    }
-
     onAboutToShow: {
         searchField.typed = false
         searchField.text = ""

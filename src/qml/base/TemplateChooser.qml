@@ -3,22 +3,15 @@ import QtQuick.Controls 2.2
 
 // Chooses a template picture of the install directory's temp/ for the selected row of a table: a
 // modal list headed "名称" and "图片" of the files that "image.temp_img" lists with `suffix`, each
-// named by the text before the suffix. A click stores the name in `column` of row `row` of `model`,
-// copies it to `holder[holderProperty]`, emits chosen(name) and closes.
-WindowPopup {
+// named by the text before the suffix. A click stores the name as RowChooser does.
+RowChooser {
     id: chooser
     objectName: "templateChooser"
 
     property string title: ""
     property string suffix: ".bulk"
-    property var model: null
-    property int row: -1
-    property string column: ""
-    property var holder: null
-    property string holderProperty: ""
     property var names: []
     readonly property alias list: templateList
-    signal chosen(string name)
 
     boxWidth: 640
     boxHeight: 760
@@ -36,15 +29,6 @@ WindowPopup {
         names = files.map(function (f) { return String(f) }).filter(function (f) { return f.endsWith(suffix) })
             .map(function (f) { return { name: f.slice(0, f.length - suffix.length), file: f } })
     }
-    function choose(name) {
-        if (model && row >= 0 && column !== "")
-            model.setRoleData(row, column, name)
-        if (holder && holderProperty !== "")
-            holder[holderProperty] = name
-        chosen(name)
-        close()
-    }
-
     onAboutToShow: refill()
 
     Column {

@@ -3,7 +3,8 @@ import QtQuick.Controls 2.2
 
 // Teaches one fiducial: its position (re-centred on the template with "校正基准点") and its
 // template, cut from the live picture ("高级设置") or chosen from the installed ones ("选项").
-// A template is stored at once; the position only with "保存".
+// A template is stored at once; the position only with "保存", and only once one was given: a mark
+// never taught that is saved so stays never taught, and is not re-centred from where it is not.
 EditTeachPopup {
     id: popup
     objectName: "editFiducialTeachAndCapture"
@@ -33,10 +34,12 @@ EditTeachPopup {
         return true
     }
     function recentre() {
+        if (unplaced)
+            return
         editEvent.cppMsg = { "calculateFiducial": "start", "offset": Qt.point(valueX, valueY) }
     }
     onSaved: {
-        if (typeName === "Set Fiducial Position" && fiducialModel && fiducialRow >= 0) {
+        if (typeName === "Set Fiducial Position" && fiducialModel && fiducialRow >= 0 && !unplaced) {
             fiducialModel.setRoleData(fiducialRow, "X", valueX.toFixed(2))
             fiducialModel.setRoleData(fiducialRow, "Y", valueY.toFixed(2))
         }
@@ -79,7 +82,7 @@ EditTeachPopup {
     }
     Button {
         objectName: "recentreButton"
-        visible: popup.typeName === "Set Fiducial Position" && popup.previewState === "init"
+        visible: popup.typeName === "Set Fiducial Position" && popup.previewState === "init" && !popup.unplaced
         text: qsTr("校正基准点")
         onClicked: popup.recentre()
     }

@@ -1,13 +1,16 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.2
+import "../base/rolecolor.js" as RoleColor
 
 // A list of the working copy: one line of titles and one line per row of `model`. Each entry of
 // `columns` is { role, title, kind, width } with kind "id" (the row number from 1), "plain", "text"
 // (a field that writes a changed text when editing finishes), "combo" (a drop-down of `options`),
-// "check" (a box for "True"/"False"), "button" (clicked(row, role)) or "color" (an empty cell). A
-// press makes the row current; a right click or press-and-hold asks for the row menu. written(row,
-// role, ok) follows every write tried. A row made current by the page (browsing, moving, adding) is
-// brought to the middle of the view; a row chosen in the view stays where it is.
+// "check" (a box for "True"/"False"), "button" (clicked(row, role)) or "color" (an empty cell in the
+// colour of the row's mark). A press makes the row current; a right click or press-and-hold asks for
+// the row menu. written(row, role, ok) follows every write tried. A row made current by the page
+// (browsing, moving, adding) is brought to the middle of the view; a row chosen in the view stays
+// where it is. The rows of a model with a "RoleColor" column are coloured by it, every kind of cell
+// alike: a control's own background takes its cell's colour.
 ListView {
     id: table
 
@@ -51,16 +54,8 @@ ListView {
         written(row, role, ok)
         return ok
     }
-    function rowColor(row) {
-        var text = shown(model && model.roleData ? model.roleData(row, "RoleColor") : "")
-        var match = /(?:^|;)\s*Row=([A-Za-z#0-9]+)/.exec(text)
-        return match ? match[1] : ""
-    }
-    function cellColor(row, role) {
-        var text = shown(model && model.roleData ? model.roleData(row, "RoleColor") : "")
-        var match = new RegExp("(?:^|;)\\s*" + role.replace(/[.*+?^${}()|[\]\\]/g, "\\$&") + "=([A-Za-z#0-9]+)").exec(text)
-        return match ? match[1] : ""
-    }
+    // Whether the rows carry colour marks: a list without the column is never asked for it.
+    readonly property bool colored: !!model && !!model.roleList && model.roleList().indexOf("RoleColor") >= 0
 
     clip: true
     contentWidth: columns.reduce(function (sum, c) { return sum + (c.width || 140) }, 0)
@@ -98,10 +93,11 @@ ListView {
         id: line
         readonly property int row: index
         readonly property var values: model
+        readonly property string marks: table.colored ? table.shown(values.RoleColor) : ""
         objectName: "row" + index
         width: table.contentWidth
         height: 44
-        color: table.currentRow === index ? "#ffe9a8" : table.rowColor(index) || (index % 2 ? "white" : "#f3f6f9")
+        color: table.currentRow === index ? "#ffe9a8" : RoleColor.rowColor(marks) || (index % 2 ? "white" : "#f3f6f9")
 
         MouseArea {
             anchors.fill: parent
@@ -117,7 +113,10 @@ ListView {
                     readonly property var column: modelData
                     readonly property int row: line.row
                     readonly property string value: column.kind === "id" ? String(line.row + 1)
-                                                                         : table.shown(line.values[column.role])
+                                                    : column.kind === "color" ? "" : table.shown(line.values[column.role])
+                    // The cell's colour, "" for none.
+                    readonly property string tint: column.kind === "color" ? RoleColor.markColor(line.marks)
+                                                                           : RoleColor.cellColor(line.marks, column.role)
                     objectName: column.role
                     width: column.width || 140
                     height: line.height
@@ -125,18 +124,21 @@ ListView {
                     sourceComponent: ({ "text": textCell, "combo": comboCell, "check": checkCell,
                                         "button": buttonCell })[column.kind] || plainCell
                     Rectangle {
+                        objectName: "tint"
                         anchors.fill: parent
                         z: -1
-                        visible: color !== "#00000000"
-                        color: table.cellColor(parent.row, parent.column.role) || "transparent"
+                        visible: parent.tint !== ""
+                        color: parent.tint || "transparent"
                     }
                 }
             }
         }
     }
 
-    // A loaded cell reads its column, row and value from its loader (`parent`), which is null
-    // while the cell is made and after it is dropped.
+    // A loaded cell reads its column, row, value and colour from its loader (`parent`), which is
+    // null while the cell is made and after it is dropped. The controls' backgrounds are the style's
+    // own but for their colour, which is the cell's while it has one: drawn beneath them, it would be
+    // hidden.
     Component {
         id: plainCell
         Text {
@@ -150,10 +152,19 @@ ListView {
     Component {
         id: textCell
         TextField {
+            id: field
             property int openedIn: -1
             property bool typed: false
+            readonly property string tint: parent ? parent.tint : ""
             text: parent ? parent.value : ""
             selectByMouse: true
+            background: Rectangle {
+                implicitWidth: 200
+                implicitHeight: 40
+                border.width: field.activeFocus ? 2 : 1
+                color: field.tint || field.palette.base
+                border.color: field.activeFocus ? field.palette.highlight : field.palette.mid
+            }
             onActiveFocusChanged: {
                 if (activeFocus && parent) {
                     openedIn = table.reading
@@ -162,6 +173,9 @@ ListView {
                 }
             }
             onTextEdited: typed = true
+            // Hidden (the page changed) is left, as by Tab or a press elsewhere: the focus goes, and
+            // with it what was typed is written, before the page shown again reads the list again.
+            onVisibleChanged: if (!visible && activeFocus) focus = false
             onEditingFinished: {
                 if (!parent)
                     return
@@ -179,7 +193,16 @@ ListView {
     Component {
         id: comboCell
         ComboBox {
+            id: box
+            readonly property string tint: parent ? parent.tint : ""
             model: parent ? parent.column.options : []
+            background: Rectangle {
+                implicitWidth: 140
+                implicitHeight: 40
+                color: box.down ? box.palette.mid : box.tint || box.palette.button
+                border.color: box.palette.highlight
+                border.width: !box.editable && box.visualFocus ? 2 : 0
+            }
             currentIndex: parent ? model.indexOf(parent.value) : -1
             onActivated: {
                 table.choose(parent.row)
@@ -202,7 +225,16 @@ ListView {
     Component {
         id: buttonCell
         Button {
+            id: button
+            readonly property string tint: parent ? parent.tint : ""
             text: parent ? (parent.column.label || parent.value) : ""
+            background: Rectangle {
+                implicitWidth: 100
+                implicitHeight: 40
+                color: button.down ? button.palette.mid : button.tint || button.palette.button
+                border.color: button.palette.highlight
+                border.width: button.visualFocus ? 2 : 0
+            }
             onClicked: {
                 table.choose(parent.row)
                 table.cellClicked(parent.row, parent.column.role)

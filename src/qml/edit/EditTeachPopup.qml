@@ -7,7 +7,8 @@ import "board.js" as Board
 // (offset pair in millimetres posted as {"srv": "Locate", "head": "Ucam", "offset"}, the platform map
 // in "global" mode, arrow step 0.025, clicks ignored while enlarged), the cross colour group, the
 // "局部"/"全局" and enlarge buttons, a title and "保存". Every change of `valueX` or `valueY` posts
-// one request, so setting both posts two and the Locate service carries out the newest.
+// one request, so setting both posts two and the Locate service carries out the newest. A popup
+// opened with no place (placeUnknown(): a mark never taught) moves nothing until one is given.
 Popup {
     id: popup
     font.pixelSize: 20
@@ -33,6 +34,7 @@ Popup {
     // The popups whose page keeps the preview running open none.
     property bool ownsVideo: true
     property alias teach: teach
+    property alias unplaced: teach.unplaced
     property alias previewArea: overlay
     default property alias extra: side.data
     signal saved()
@@ -52,8 +54,14 @@ Popup {
     }
     // The opener's pair: set, then one request.
     function place(x, y) {
+        unplaced = false
         quietly(Number(x), Number(y))
         post()
+    }
+    // No pair to go to: the camera stays where it is, and the popup waits for a place.
+    function placeUnknown() {
+        quietly(0, 0)
+        unplaced = true
     }
     onValueXChanged: {
         teach.valueX = valueX
@@ -96,7 +104,8 @@ Popup {
         objectName: "positionLabel"
         x: 20
         y: 50
-        text: popup.currentText + teach.shownX + " , " + teach.shownY
+        text: popup.currentText + (popup.unplaced ? qsTr("未示教, 相机未移动: 请在全局平台图上点选其位置, 或输入 X 和 Y")
+                                                  : teach.shownX + " , " + teach.shownY)
         font.pixelSize: 20
     }
 

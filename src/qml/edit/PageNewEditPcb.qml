@@ -105,6 +105,7 @@ Item {
     // ---- section 2 ----
     function chooseMarks(type) {
         editEvent.fiducialType = type
+        fiducialRow = -1
         if (type === "Panel") {
             if (panelRow < 0)
                 selectPanel(0)
@@ -121,20 +122,44 @@ Item {
         if (editEvent.fiducialType !== "Pcb" && panelRow >= 0)
             fiducialList.setFilter(fiducialList.equalFilter("Value", panelValue()))
     }
+    // The marks listed change with the panel: a mark chosen before is no longer the one shown there.
     function selectPanel(row) {
         panelRow = row
+        fiducialRow = -1
         filterMarks()
     }
+    // A panel's mark needs its panel: without panels, or with none chosen, nothing is written and
+    // the operator is told why. The new mark is listed (its panel's marks shown) and chosen. The
+    // record, or null when nothing was added.
     function addFiducial() {
         var panelMarks = editEvent.fiducialType === "Panel"
+        if (panelMarks && panelList.rowCount() === 0) {
+            tips(qsTr("尚未生成拼板, 未新增基准点: 请先按 “%1”!").arg(previewButton.text))
+            return null
+        }
+        if (panelMarks && panelValue() === "") {
+            tips(qsTr("未选择拼板, 未新增基准点: 请先点选拼板号!"))
+            return null
+        }
         var name = panelMarks ? "PanelFiducial" : "PcbFiducial"
         var value = panelMarks ? panelValue() : "1"
         var same = editfileDB.query("SELECT * FROM [FiducialList] WHERE [Name] = ? AND [Value] = ? ORDER BY rowid",
                                     [name, value])
         var temp = editfileDB.query("SELECT [Value] FROM [PCB] WHERE [Name] = 'FiducialTemp'")
         var record = Board.newFiducial(same, name, value, temp.length > 0 ? String(temp[0].Value) : "")
-        if (!fiducialList.insertRow(fiducialList.rowCount(), record))
+        if (!fiducialList.insertRow(fiducialList.rowCount(), record)) {
             tips(qsTr("添加失败!"))
+            return null
+        }
+        filterMarks()
+        for (var row = fiducialList.rowCount() - 1; row >= 0; --row) {
+            if (String(fiducialList.roleData(row, "Name")) === name && String(fiducialList.roleData(row, "Value")) === value
+                    && Number(fiducialList.roleData(row, "Index")) === record.Index) {
+                fiducialRow = row
+                fiducialView.positionViewAtIndex(row, ListView.Contain)
+                break
+            }
+        }
         return record
     }
     function askDelete() {
@@ -190,7 +215,12 @@ Item {
         fiducialTeach.currentText = qsTr("基准点 ") + value + "-" + index + " : "
         fiducialTeach.pcbTypeName = qsTr("设置基准点位置")
         fiducialTeach.typeName = "Set Fiducial Position"
-        fiducialTeach.place(fiducialList.roleData(row, "X"), fiducialList.roleData(row, "Y"))
+        // A mark never taught has no place to go to: the camera stays where it is.
+        var taught = Board.taughtMark(fiducialList, row)
+        if (taught)
+            fiducialTeach.place(taught[0], taught[1])
+        else
+            fiducialTeach.placeUnknown()
     }
     function startGeneration() {
         dialogEvent.qmlMsg = { "dialog": "block", "opt": "open", "content": qsTr("生成中...") }
@@ -343,16 +373,23 @@ Item {
                         Text { width: 150; text: modelData; font.pixelSize: 18 }
                     }
                 }
-                delegate: Row {
+                delegate: Rectangle {
+                    objectName: "fiducialRow" + index
+                    width: fiducialRowCells.width
                     height: 40
-                    Text { width: 150; text: Name; font.pixelSize: 18; MouseArea { anchors.fill: parent; onClicked: page.fiducialRow = index } }
-                    Text { width: 150; text: Value; font.pixelSize: 18 }
-                    Text { width: 150; text: model.Index; font.pixelSize: 18 }
-                    TextField { width: 150; text: X; validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
-                                onEditingFinished: if (text !== String(X)) page.fiducialList.setRoleData(index, "X", text) }
-                    TextField { width: 150; text: Y; validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
-                                onEditingFinished: if (text !== String(Y)) page.fiducialList.setRoleData(index, "Y", text) }
-                    Button { text: qsTr("锁定"); onClicked: page.teachFiducial(index) }
+                    color: index === page.fiducialRow ? "#ffe9a8" : "transparent"
+                    Row {
+                        id: fiducialRowCells
+                        height: 40
+                        Text { width: 150; text: Name; font.pixelSize: 18; MouseArea { anchors.fill: parent; onClicked: page.fiducialRow = index } }
+                        Text { width: 150; text: Value; font.pixelSize: 18 }
+                        Text { width: 150; text: model.Index; font.pixelSize: 18 }
+                        TextField { width: 150; text: X; validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
+                                    onEditingFinished: if (text !== String(X)) page.fiducialList.setRoleData(index, "X", text) }
+                        TextField { width: 150; text: Y; validator: RegExpValidator { regExp: /^(-?\d+)(\.\d+)?$/ }
+                                    onEditingFinished: if (text !== String(Y)) page.fiducialList.setRoleData(index, "Y", text) }
+                        Button { text: qsTr("锁定"); onClicked: page.teachFiducial(index) }
+                    }
                 }
             }
 
@@ -454,7 +491,7 @@ Item {
                 spacing: 16
                 Button { id: generateButton; objectName: "generateButton"; text: qsTr("生成坐标"); visible: page.synced && editEvent.compListExist === 0; onClicked: page.startGeneration() }
                 Button { id: deleteButton; objectName: "deleteComponents"; text: qsTr("删除坐标"); visible: page.synced && editEvent.compListExist === 1; onClicked: deleteComponentsQuestion.open() }
-                Button { objectName: "previewButton"; text: page.multiple ? qsTr("拼板生成") : qsTr("整板生成"); onClicked: page.openPreview() }
+                Button { id: previewButton; objectName: "previewButton"; text: page.multiple ? qsTr("拼板生成") : qsTr("整板生成"); onClicked: page.openPreview() }
                 Button {
                     objectName: "helpButton"
                     text: "?"
@@ -468,7 +505,16 @@ Item {
 
     EditPcbPositionTeach { id: positionTeach; onClosed: page.checkBoard() }
     EditFiducialTeachAndCapture { id: fiducialTeach }
-    EditPanelView { id: panelView; panelList: page.panelList; fiducialList: page.fiducialList; onClosed: page.checkBoard() }
+    // The panels made or changed here: the marks listed follow the panel chosen.
+    EditPanelView {
+        id: panelView
+        panelList: page.panelList
+        fiducialList: page.fiducialList
+        onClosed: {
+            page.checkBoard()
+            page.filterMarks()
+        }
+    }
     Connections {
         target: page.panelList
         function onDataChanged() { page.checkBoard() }

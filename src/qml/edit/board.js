@@ -34,6 +34,14 @@ function newFiducial(same, name, value, defaultTemplate) {
     return { Name: name, Value: value, Index: top + 1, X: last.X, Y: last.Y, Type: last.Type }
 }
 
+// Where the mark of row `row` of `model` was taught, [x, y]; null for a mark never taught: one left
+// where "新增" puts a first mark, (0, 0), or at no number. The board's checks read a taught point so
+// too; no mark lies on the platform's origin.
+function taughtMark(model, row) {
+    var x = model.roleNumber(row, "X"), y = model.roleNumber(row, "Y")
+    return x === undefined || y === undefined || (x === 0 && y === 0) ? null : [x, y]
+}
+
 // Sets the board angle from the stored corners. An answer that is not a number (a failed call, two
 // equal corners) is not stored: the angle keeps its value and the failure is logged.
 function updateAngle(runpy, editEvent) {

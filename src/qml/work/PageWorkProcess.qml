@@ -3,6 +3,7 @@ import QtQuick.Controls 2.3
 import QtQuick.Window 2.2
 import "qrc:/base"
 import "qrc:/base/teach.js" as Teach
+import "qrc:/base/rolecolor.js" as RoleColor
 
 // The operator's view of the production run: the job's components (the completion list during a
 // run), the head camera, the line-sensor view of both heads, pressures, counters and nozzles, the
@@ -52,20 +53,21 @@ Item {
         { role: "NozzleTypes", title: qsTr("适用吸嘴型号"), width: 160 }
     ]
 
-    // A "Row=" mark colours the whole row, else a mark for the column colours its cell.
-    function cellColor(roleColor, role) {
-        var marks = String(roleColor || "").split(/[;,\s]+/)
-        var own = ""
-        for (var i = 0; i < marks.length; ++i) {
-            var pair = marks[i].split("=")
-            if (pair.length !== 2)
-                continue
-            if (pair[0] === "Row")
-                return pair[1]
-            if (pair[0] === role)
-                own = pair[1]
-        }
-        return own
+    // Counts the completion list's reads: the rows shown outside a run take its marks again.
+    property int complistReads: 0
+    Connections {
+        target: page.complistLib
+        function onModelReset() { page.complistReads++ }
+    }
+    // The colour marks of a row shown. Outside a run the component list's, but for a row the pass
+    // has placed or left out, which shows so whatever ended the run (the completion list keeps it,
+    // row for row with the component list, until the next pass starts).
+    function rowMarks(row, own) {
+        var marks = own === undefined || own === null ? "" : String(own)
+        if (tableShowsRun || !complistLib || row >= complistLib.rowCount())
+            return marks
+        var run = RoleColor.rowColor(complistLib.roleData(row, "RoleColor"))
+        return run !== "" ? "Row=" + run : marks
     }
 
     function bindModels() {
@@ -77,10 +79,10 @@ Item {
         var row = table.currentIndex
         bindModels()
         tableShowsRun = active
-        if (componentLib)
-            componentLib.select()
         if (complistLib)
             complistLib.select()
+        if (componentLib)
+            componentLib.select()
         table.currentIndex = row
     }
     function runLog(type) {
@@ -241,6 +243,9 @@ Item {
                 complistLib.select()
             showRow(workEvent.currentCompNum)
         } else {
+            // The completion list first: the rows the component list makes read its marks.
+            if (complistLib)
+                complistLib.select()
             if (componentLib)
                 componentLib.select()
             // The view picks a row of its own when its model changes: clear it once it has.
@@ -343,7 +348,7 @@ Item {
                 width: table.width
                 height: 42
                 color: ListView.isCurrentItem ? "#b8d4f0" : "white"
-                readonly property string roleColor: model.RoleColor === undefined ? "" : String(model.RoleColor)
+                readonly property string roleColor: page.complistReads >= 0 ? page.rowMarks(index, model.RoleColor) : ""
                 readonly property int row: index
                 readonly property var rowModel: model
                 MouseArea {
@@ -358,7 +363,7 @@ Item {
                             objectName: "cell_" + modelData.role
                             width: modelData.width
                             height: 42
-                            color: page.cellColor(line.roleColor, modelData.role) || "transparent"
+                            color: RoleColor.cellColor(line.roleColor, modelData.role) || "transparent"
                             border.color: "#e0e6ee"
                             readonly property var value: modelData.role === "ID" ? line.row + 1
                                                        : modelData.role === "RoleColor" ? "" : line.rowModel[modelData.role]

@@ -431,6 +431,117 @@ Item {
             compare([added.Name, added.Value, added.Index, added.Type], ["PanelFiducial", "2", 2, "t3"])
         }
 
+        // "新增" of a panel's mark needs its panel: before the panels are made, or with none
+        // chosen, nothing is written and the operator is told why. An added mark is listed, its
+        // panel's marks shown, and chosen.
+        function test_a_panel_mark_is_added_where_the_operator_sees_it_data() {
+            return [{ tag: "before the panels are made", panels: false, told: "尚未生成拼板, 未新增基准点: 请先按 “拼板生成”!" },
+                    { tag: "no panel chosen", panels: true, panel: -1, told: "未选择拼板, 未新增基准点: 请先点选拼板号!" },
+                    { tag: "the panels made after panel marks were chosen", panels: "later", value: "1", row: 0 },
+                    { tag: "a second mark of panel 2", panels: true, panel: 1, value: "2", row: 1 }]
+        }
+        function test_a_panel_mark_is_added_where_the_operator_sees_it(data) {
+            function makePanels() {
+                verify(pcb.setGrid("X", "2"))
+                pcb.openPreview()
+                pcb.panelView.close()
+            }
+            sql("DELETE FROM [PCB] WHERE [Name] = 'PanelUnit'")
+            sql("INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y], [Type]) VALUES ('PanelFiducial', '2', 1, 5, 5, 't')")
+            editEvent.panelDomain = "Multiple"
+            pcb.refresh()
+            if (data.panels === true)
+                makePanels()
+            pcb.chooseMarks("Panel")
+            if (data.panels === "later")
+                makePanels()
+            if (data.panel !== undefined)
+                pcb.selectPanel(data.panel)
+            var before = editfileDB.query("SELECT count(*) AS n FROM [PCB] WHERE [Name] = 'PanelFiducial'")[0].n
+            var added = pcb.addFiducial()
+            if (data.told) {
+                compare(added, null)
+                compare(root.shownTips, [data.told])
+                compare(editfileDB.query("SELECT count(*) AS n FROM [PCB] WHERE [Name] = 'PanelFiducial'")[0].n, before)
+                return
+            }
+            compare(root.shownTips, [])
+            compare(added.Value, data.value)
+            compare(pcb.fiducialRow, data.row)
+            var view = findChild(pcb, "fiducialView")
+            compare(view.count, data.row + 1, "the panel's marks listed")
+            waitForRendering(view)
+            var line = findChild(view, "fiducialRow" + data.row)
+            verify(line && Qt.colorEqual(line.color, "#ffe9a8"), "the new mark chosen")
+            compare([String(pcb.fiducialList.roleData(data.row, "Value")), Number(pcb.fiducialList.roleData(data.row, "Index"))],
+                    [data.value, added.Index])
+        }
+
+        // A mark never taught (where "新增" leaves a first mark, 0, 0, or at no number) opens its popup
+        // where the camera is: nothing is sent, and nothing moves from that no-place (a click on the
+        // picture, an arrow, "校正基准点") until a place is given, on the map or in both fields;
+        // "保存" before leaves it never taught. The rule reads the row, so it holds when the job is
+        // opened again. A taught mark is gone to.
+        function test_a_mark_never_taught_opens_where_the_camera_is_data() {
+            return [{ tag: "just added", added: true, give: "typed" },
+                    { tag: "at 0, 0 in a job opened again", x: "0", y: "0.00", give: "map" },
+                    { tag: "at no number", x: "abc", y: "5", give: "typed" },
+                    { tag: "taught at 0, 12.5", x: "0", y: "12.5", taught: [0, 12.5] }]
+        }
+        function test_a_mark_never_taught_opens_where_the_camera_is(data) {
+            if (data.added)
+                verify(pcb.addFiducial())
+            else
+                sql("INSERT INTO [FiducialList] ([Name], [Value], [Index], [X], [Y], [Type]) VALUES ('PcbFiducial', '1', 1, ?, ?, 't')",
+                    [data.x, data.y])
+            pcb.fiducialList.select()
+            function stored() {
+                return editfileDB.query("SELECT [X] AS x, [Y] AS y FROM [FiducialList]").map(function (r) { return [String(r.x), String(r.y)] })
+            }
+            var before = stored()
+            var popup = pcb.fiducialTeach
+            locates.clear()
+            editRequests.clear()
+            pcb.teachFiducial(0)
+            try {
+                if (data.taught) {
+                    compare(locates.count, 1)
+                    compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], data.taught)
+                    verify(!popup.unplaced)
+                    return
+                }
+                compare(locates.count, 0, "the camera stays where it is")
+                verify(popup.unplaced)
+                verify(findChild(popup.contentItem, "positionLabel").text.indexOf("未示教") >= 0)
+                compare(findChild(popup.teach, "fieldX").text, "")
+                popup.teach.click(10, 10)
+                popup.teach.arrow("up")
+                popup.recentre()
+                compare(locates.count, 0)
+                compare(editRequests.count, 1, "getFiducialTemp only")
+                popup.saved()
+                compare(stored(), before, "still never taught")
+                if (data.give === "typed") {
+                    popup.teach.typed("X", "30")
+                    popup.teach.typingDone()
+                    compare(locates.count, 0, "one field is no place")
+                    popup.teach.typed("Y", "40")
+                    popup.teach.typingDone()
+                } else {
+                    popup.moveModel = "global"
+                    popup.teach.mapClick(25 + 480 * 130 / 550, 480 - 25 - 480 * 90 / 550)   // (30, 40)
+                }
+                compare(locates.count, 1)
+                compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], [30, 40])
+                verify(!popup.unplaced)
+                popup.saved()
+                compare([Number(pcb.fiducialList.roleData(0, "X")), Number(pcb.fiducialList.roleData(0, "Y"))], [30, 40])
+            } finally {
+                popup.moveModel = "partial"
+                popup.close()
+            }
+        }
+
         function test_grid_change_rebuilds_units_once() {
             editEvent.panelDomain = "Multiple"
             verify(pcb.setGrid("X", "3"))

@@ -193,10 +193,12 @@ Item {
         // land on the same row, and a table that scrolls while the cell is typed in keeps the edit
         // on its row. The row lies low in the view, where centring it would move it by seven rows.
         // A list read again meanwhile, its rows now in other places, takes the edit nowhere, and the
-        // operator is told what was not saved.
+        // operator is told what was not saved. A page change leaves the cell as Tab would: what was
+        // typed is written before the page, shown again, reads the list again.
         function test_a_typed_value_goes_to_the_row_it_was_opened_on_data() {
             var told = "列表已重新读取, X 的输入“12.5”未保存, 请重新输入!"
             return [{ tag: "double click, then typing", scroll: 0, reread: false, typed: "12.5", tips: [] },
+                    { tag: "the page changes while typing", scroll: 0, reread: false, pageChange: true, typed: "12.5", tips: [] },
                     { tag: "the table scrolls while typing", scroll: 3, reread: false, typed: "12.5", tips: [] },
                     { tag: "the list is read again while typing", scroll: 0, reread: true, typed: "12.5", tips: [told] },
                     { tag: "the list is read again, nothing typed", scroll: 0, reread: true, typed: "", tips: [] }]
@@ -221,6 +223,12 @@ Item {
                 keyClick(Qt.Key_A, Qt.ControlModifier)
             data.typed.split("").forEach(function (ch) { keyClick(ch) })
             var want = rows.map(function (r) { return String(r[1]) })
+            if (data.pageChange) {
+                var readings = page.table.reading
+                page.visible = false
+                page.visible = true
+                tryVerify(function () { return page.table.reading > readings }, 5000, "the list read again")
+            }
             if (data.reread) {
                 sql("DELETE FROM [Component] WHERE [Designator] = 'P1'")
                 want.shift()

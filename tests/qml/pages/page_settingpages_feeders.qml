@@ -106,6 +106,44 @@ Item {
             compare(findChild(page, "material").text, "---")
         }
 
+        // A row that refuses the choice keeps its value: the chooser stays open, the button shows
+        // the stored value and the operator is told what was not saved.
+        function test_a_refused_choice_is_not_shown_data() {
+            return [{ tag: "feeder", page: "feeders", table: "VibrationFeeder", column: "Materiel", button: "material",
+                      shared: "vibrationFeederMaterial", name: "XYZ", entry: "name_XYZ" },
+                    { tag: "tray", page: "trays", table: "Tray", column: "Materiel", button: "material",
+                      shared: "trayMaterial", name: "Undefined", entry: "name_Undefined" },
+                    { tag: "bulk material", page: "bulk", table: "BulkBank", column: "Material", button: "material",
+                      shared: "bulkMaterial", name: "a.b", entry: "name_a.b" },
+                    { tag: "bulk template", page: "bulk", table: "BulkBank", column: "Bulk", button: "bulkModel",
+                      shared: "bulkModel", name: "C0603", entry: "template_C0603", templates: true }]
+        }
+        function test_a_refused_choice_is_not_shown(data) {
+            var page = { feeders: feeders, trays: trays, bulk: bulk }[data.page]
+            show(page)
+            select(page, page.feederTable || page.trayTable || page.bulkTable, 1)
+            var stored = String(page.model.roleData(1, data.column))
+            verify(stored !== data.name)
+            var c = data.templates ? page.modelChooser : page.chooser || page.materialChooser
+            verify(settingDB.execBound("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main." + data.table
+                                       + " BEGIN SELECT RAISE(ABORT, 'refused'); END"))
+            try {
+                mouseClick(findChild(page, data.button))
+                tryCompare(c, "opened", true)
+                dialogEvent.qmlMsg = {}
+                mouseClick(findChild(c.contentItem, data.entry))
+                compare(dialogEvent.qmlMsg, { "dialog": "tips", "content": "“" + data.name + "”未能保存, "
+                                                                           + (stored === "" ? "仍为空!" : "仍为“" + stored + "”!") })
+                verify(c.visible, "the chooser stays")
+                compare(String(page.model.roleData(1, data.column)), stored)
+                compare(settingEvent[data.shared], stored)
+                compare(findChild(page, data.button).text, stored)
+            } finally {
+                verify(settingDB.execBound("DROP TRIGGER temp.refuse"))
+                c.close()
+            }
+        }
+
         // ---- trays ----
 
         function test_tray_corner_and_point_data() {

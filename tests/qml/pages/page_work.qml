@@ -487,6 +487,35 @@ Item {
             verify(!cell(0, "skipBox").enabled && !cell(0, "launchButton").enabled)
         }
 
+        // Back in standby the rows the run placed show placed (and those it left out, left out),
+        // whatever ended the run; the other rows keep the component list's marks.
+        function test_rows_placed_stay_marked_in_standby_data() {
+            return [{ tag: "aborted", end: function () { mouseClick(findChild(page, "abortButton")) } },
+                    { tag: "stopped by the machine", end: function () { setState("init") } }]
+        }
+        function test_rows_placed_stay_marked_in_standby(data) {
+            verify(workfileDB.execBound("INSERT INTO RunComp (CompRowid, Designator, State) "
+                                        + "SELECT rowid, Designator, 'Done' FROM Component WHERE Designator = 'R1'"))
+            try {
+                enter("running")
+                verify(Qt.colorEqual(cell(0, "cell_Designator").color, "green"))
+                data.end()
+                compare(workEvent.workState, "init")
+                setState("Standby")
+                setState("standby")
+                compare(page.tableModel, page.componentLib)
+                verify(Qt.colorEqual(cell(0, "cell_Designator").color, "green"), "placed")
+                verify(Qt.colorEqual(cell(0, "cell_Skip").color, "green"))
+                verify(Qt.colorEqual(cell(1, "cell_Designator").color, "gray"), "skipped")
+                verify(Qt.colorEqual(cell(2, "cell_Materiel").color, "red"), "no such material")
+                verify(Qt.colorEqual(cell(2, "cell_Designator").color, "transparent"))
+            } finally {
+                verify(workfileDB.execBound("DELETE FROM RunComp"))
+                setState("standby")
+                page.reread()
+            }
+        }
+
         function test_skip_write() {
             setState("standby")
             var box = cell(0, "skipBox")
