@@ -2,7 +2,7 @@ import QtQuick 2.12
 import "board.js" as Board
 
 // Teaches the board corners, the corner panels' first components and a panel's first component;
-// "保存" stores the pair by `typeName`.
+// "保存" stores the pair by `typeName` (nothing while a point never taught has been given no place).
 EditTeachPopup {
     id: popup
     objectName: "editPcbPositionTeach"
@@ -20,6 +20,8 @@ EditTeachPopup {
     })
 
     function save() {
+        if (unplaced)
+            return // still never taught: nothing to store
         var target = targets[typeName]
         if (target) {
             editEvent[target[0]] = valueX

@@ -199,7 +199,13 @@ Item {
         positionTeach.panelModel = panelList
         positionTeach.panelRow = panelRow
         positionTeach.open()
-        positionTeach.place(values[0], values[1])
+        // A corner or panel origin never taught has no place to go to: the camera stays where it is.
+        var number = function (v) { return v === "" || v === null || v === undefined ? undefined : Number(v) }
+        var taught = Board.taughtPoint(number(values[0]), number(values[1]))
+        if (taught)
+            positionTeach.place(taught[0], taught[1])
+        else
+            positionTeach.placeUnknown()
     }
     function teachFiducial(row) {
         fiducialRow = row

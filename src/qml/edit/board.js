@@ -38,8 +38,13 @@ function newFiducial(same, name, value, defaultTemplate) {
 // where "新增" puts a first mark, (0, 0), or at no number. The board's checks read a taught point so
 // too; no mark lies on the platform's origin.
 function taughtMark(model, row) {
-    var x = model.roleNumber(row, "X"), y = model.roleNumber(row, "Y")
-    return x === undefined || y === undefined || (x === 0 && y === 0) ? null : [x, y]
+    return taughtPoint(model.roleNumber(row, "X"), model.roleNumber(row, "Y"))
+}
+
+// A point taught, [x, y], from its stored numbers; null for one never taught (left at 0, 0, as a new
+// job's corners are, or at no number).
+function taughtPoint(x, y) {
+    return x === undefined || y === undefined || !isFinite(x) || !isFinite(y) || (x === 0 && y === 0) ? null : [x, y]
 }
 
 // Sets the board angle from the stored corners. An answer that is not a number (a failed call, two

@@ -324,7 +324,7 @@ Item {
             function teach(x) {
                 pcb.refresh()
                 if (data.how === "camera") {
-                    pcb.teachCorner([0, 0], "", "", data.target)
+                    pcb.teachCorner([5, 5], "", "", data.target)
                     pcb.positionTeach.valueX = x
                     pcb.positionTeach.valueY = 20
                     pcb.positionTeach.save()
@@ -542,6 +542,44 @@ Item {
             }
         }
 
+        // A board corner, a corner panel's first component or a panel's origin never taught (a new job's
+        // 0, 0, or no number) opens its popup where the camera is, as a mark does: nothing is sent, and
+        // "保存" stores nothing until a place is given. A taught one is gone to.
+        function test_a_corner_never_taught_opens_where_the_camera_is_data() {
+            return [{ tag: "the board's first corner, new", values: [0, 0], type: "Set PCB Origin" },
+                    { tag: "a corner panel's first component, new", values: [0, 0], type: "Set Left Bottom Panel X/Y Offset" },
+                    { tag: "a panel's origin at no number", values: ["", "12"], type: "Set Panel Origin" },
+                    { tag: "the board's first corner, taught", values: [0, 12.5], type: "Set PCB Origin", taught: [0, 12.5] }]
+        }
+        function test_a_corner_never_taught_opens_where_the_camera_is(data) {
+            var popup = pcb.positionTeach
+            locates.clear()
+            root.writes = []
+            pcb.teachCorner(data.values, "", "", data.type)
+            try {
+                if (data.taught) {
+                    compare(locates.count, 1)
+                    compare([securityEvent.cppMsg.offset.x, securityEvent.cppMsg.offset.y], data.taught)
+                    verify(!popup.unplaced)
+                    return
+                }
+                compare(locates.count, 0, "the camera stays where it is")
+                verify(popup.unplaced)
+                verify(findChild(popup.contentItem, "positionLabel").text.indexOf("未示教") >= 0)
+                popup.saved()
+                compare(root.writes, [], "nothing stored")
+                popup.teach.typed("X", "30")
+                popup.teach.typingDone()
+                popup.teach.typed("Y", "40")
+                popup.teach.typingDone()
+                compare(locates.count, 1)
+                verify(!popup.unplaced)
+            } finally {
+                popup.moveModel = "partial"
+                popup.close()
+            }
+        }
+
         function test_grid_change_rebuilds_units_once() {
             editEvent.panelDomain = "Multiple"
             verify(pcb.setGrid("X", "3"))
@@ -598,7 +636,7 @@ Item {
         function test_saving_the_board_origin_stores_both_corners_then_the_angle() {
             editEvent.pcbRightBottomX = 110
             editEvent.pcbRightBottomY = 11
-            pcb.teachCorner([0, 0], "", "设置左下角坐标", "Set PCB Origin")
+            pcb.teachCorner([5, 5], "", "设置左下角坐标", "Set PCB Origin")
             pcb.positionTeach.valueX = 10
             pcb.positionTeach.valueY = 10
             root.writes = []
