@@ -304,11 +304,11 @@ void WorkActive::checksIdle()
 void WorkActive::prepare()
 {
     refused = 0;
-    // The checks and the run read the job as its file holds it now: the component list again, and a
-    // pass that a saved edit of that list has outdated ended (the rows to place are those of a new
-    // pass). The work page did both when told "active", before the run started; it follows the run
-    // state later now, once the window has painted it.
-    rereadComponents();
+    // The checks and the run read the job as its file holds it now: the component list again (the
+    // rows and their positions; a row's record when it is placed), and a pass that a saved edit of
+    // that list has outdated ended (the rows to place are those of a new pass). The page's table is
+    // not read for it: the page reads it when it shows it.
+    readComponents();
     if (!WorkFileDB::execScriptFile(QStringLiteral("UpdateComplistData.sql")))
         qCWarning(lcWork).noquote() << QStringLiteral("work: the pass of %1 not compared with its component list")
                                            .arg(work()->currentFileGet());

@@ -944,6 +944,36 @@ private slots:
         QVERIFY(!StrategyDouble::lines().contains("work_strategy sync place.pcb"));
     }
 
+    // Run checks and places the job as its file holds it, read by the run itself and not through the
+    // page's table: a row moved off the board from another connection after the table was read is
+    // refused at its new place and its record read as moved, and the table is not read again for the
+    // Run (the page reads it when it shows it; at 50,000 rows reading it cost more than Run's checks).
+    void runReadsTheJobFileItself()
+    {
+        newPlaceJob({});
+        QVERIFY(toStandby("place.pcb"));
+        SqlModel* table = WorkFileDB::model("UnionComponent");
+        QVERIFY(table);
+        QVERIFY(execOn(dir + "place.pcb", {"UPDATE Component SET X = 50 WHERE Designator = 'R2'"}));
+        QSignalSpy tableRead(table, &QAbstractItemModel::modelReset);
+        StrategyDouble::queue("board_outline", "[[[0, 0, 1, 0, 100, 300]]]");
+        StrategyDouble::queue("rows-to-place", "[0, 1, 2]");
+        journal->lines.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^work: Run refused: 1 components of place\\.pcb"));
+        pressRunTo(true);
+        int sides[3];
+        QCOMPARE(journal->starting("dialog warning "),
+                 QStringList{"dialog warning " + offLines({"off:1"}, 0, sides).join('\n')});
+        QCOMPARE(WorkSupport::component(1).value("X").toDouble(), 50.0);
+        QCOMPARE(tableRead.count(), 0);
+        QCOMPARE(table->roleData(1, "X").toDouble(), 200.0); // as the page read it
+        // the job loaded again: its rows as the file holds them then, not as the run read them
+        QVERIFY(execOn(dir + "place.pcb", {"DELETE FROM Component WHERE Designator = 'R1'"}));
+        QVERIFY(WorkFileDB::load("place.pcb"));
+        QCOMPARE(WorkSupport::componentCount(), 6);
+        QCOMPARE(WorkSupport::component(0).value("Designator").toString(), QString("R2"));
+    }
+
     // A job made by hand is bounded by its taught corners or, when they were never taught, by the
     // points seen on the live picture alone (the job's outline, then the squares about them): a row
     // off every one of those is bounded by nothing and is refused by name with both ways out, before
