@@ -228,14 +228,16 @@ WorkActive::WorkActive(QState* parent)
         // The marks as found: the strategy sets them against the rest of the board, and seeks the next
         // panels' marks where they put it. Marks it cannot record anchor nothing. Where it anchors a
         // panel by the marks it found before (a survey of the board), it answers that transformation.
+        // The search's is taken on the empty text alone: a list read as text is empty too.
         const QVariant verdict =
             strategy(QStringLiteral("affine-panel-ok"), {out.value(QStringLiteral("pts"))});
+        const bool searchTaken = verdict.type() == QVariant::String && verdict.toString().isEmpty();
         const bool anchoredBefore = verdict.type() == QVariant::Map;
         const QVariantMap anchoring = anchoredBefore ? verdict.toMap() : out;
         const QVariant affine = anchoring.value(QStringLiteral("affine"));
         const QVariant angle = anchoring.value(QStringLiteral("affineAngle"));
-        if (RunPy::isFailure(verdict) || (!anchoredBefore && !verdict.toString().isEmpty()) ||
-            (anchoredBefore && (affine.type() != QVariant::String || !isNumber(angle)))) {
+        if (!(searchTaken || (anchoredBefore && affine.type() == QVariant::String && isNumber(angle) &&
+                              std::isfinite(angle.toDouble())))) {
             // A refusal names the panel and why (see anchoringFault); any other answer is the strategy's fault.
             const bool refused = anchoredBefore && anchoring.contains(QStringLiteral("reason"));
             if (refused)

@@ -1264,7 +1264,9 @@ private slots:
 
     // Where the strategy anchors a panel by marks it found before (the board's survey) it answers the
     // panel's transformation, which the run takes in place of the search's (a single mark gives none);
-    // an answer that is no transformation stops the run as marks refused do.
+    // an answer that is no transformation stops the run as marks refused do. The search's own is taken
+    // on the empty text alone: any other answer that is no map (a list, a number, a text) stops the
+    // run, though the search found a transformation.
     void anchoredByMarksFoundBefore_data()
     {
         QTest::addColumn<QString>("verdict");
@@ -1282,6 +1284,16 @@ private slots:
                                           << "" << 0.0;
         QTest::newRow("an empty map") << "{}"
                                       << "" << 0.0;
+        QTest::newRow("an angle that is no finite number") << "{'affine': '" + own + "', 'affineAngle': float('nan')}"
+                                                           << "" << 0.0;
+        QTest::newRow("a list") << "['', 0.25]"
+                                << "" << 0.0;
+        QTest::newRow("an empty list") << "[]"
+                                       << "" << 0.0;
+        QTest::newRow("a number") << "0"
+                                  << "" << 0.0;
+        QTest::newRow("a text") << "'ok'"
+                                << "" << 0.0;
     }
 
     void anchoredByMarksFoundBefore()
@@ -1291,7 +1303,7 @@ private slots:
         QFETCH(double, angle);
         QVERIFY(toStandby("a.pcb"));
         QVariantMap out{{"ok", true}, {"pts", QVariantList{QPointF(1, 2)}}};
-        if (verdict == "''")
+        if (!verdict.startsWith('{'))
             out = {{"ok", true},
                    {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
                    {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
@@ -1312,6 +1324,7 @@ private slots:
                          (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!\n电路板: 运行策略无法核对找到的基准点"}));
             QCOMPARE(assembly()->affineGet(), QString("before"));
             QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
+            QTRY_VERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
             return;
         }
         QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
