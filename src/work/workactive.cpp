@@ -244,14 +244,16 @@ WorkActive::WorkActive(QState* parent)
         // The marks as found: the strategy sets them against the rest of the board, and seeks the next
         // panels' marks where they put it. Marks it cannot record anchor nothing. Where it anchors a
         // panel by the marks it found before (a survey of the board), it answers that transformation.
+        // The search's is taken on the empty text alone: a list read as text is empty too.
         const QVariant verdict =
             strategy(QStringLiteral("affine-panel-ok"), {out.value(QStringLiteral("pts"))});
+        const bool searchTaken = verdict.type() == QVariant::String && verdict.toString().isEmpty();
         const bool anchoredBefore = verdict.type() == QVariant::Map;
         const QVariantMap anchoring = anchoredBefore ? verdict.toMap() : out;
         const QVariant affine = anchoring.value(QStringLiteral("affine"));
         const QVariant angle = anchoring.value(QStringLiteral("affineAngle"));
-        if (RunPy::isFailure(verdict) || (!anchoredBefore && !verdict.toString().isEmpty()) ||
-            (anchoredBefore && (affine.type() != QVariant::String || !isNumber(angle)))) {
+        if (!(searchTaken || (anchoredBefore && affine.type() == QVariant::String && isNumber(angle) &&
+                              std::isfinite(angle.toDouble())))) {
             // A refusal names the panel and why (see anchoringFault); any other answer is the strategy's fault.
             const bool refused = anchoredBefore && anchoring.contains(QStringLiteral("reason"));
             if (refused)
@@ -321,11 +323,11 @@ void WorkActive::prepare()
 {
     refused = 0;
     resumed = false;
-    // The checks and the run read the job as its file holds it now: the component list again, and a
-    // pass that a saved edit of that list has outdated ended (the rows to place are those of a new
-    // pass). The work page did both when told "active", before the run started; it follows the run
-    // state later now, once the window has painted it.
-    rereadComponents();
+    // The checks and the run read the job as its file holds it now: the component list again (the
+    // rows and their positions; a row's record when it is placed), and a pass that a saved edit of
+    // that list has outdated ended (the rows to place are those of a new pass). The page's table is
+    // not read for it: the page reads it when it shows it.
+    readComponents();
     if (!WorkFileDB::execScriptFile(QStringLiteral("UpdateComplistData.sql")))
         qCWarning(lcWork).noquote() << QStringLiteral("work: the pass of %1 not compared with its component list")
                                            .arg(work()->currentFileGet());

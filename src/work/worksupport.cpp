@@ -6,6 +6,12 @@
 #include "runpy.h"
 #include "sqlmodel.h"
 
+#include "logcategories.h"
+
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <QtMath>
 
 namespace WorkSupport {
@@ -50,25 +56,96 @@ void stopWarning(const QString& text)
 }
 
 namespace {
-SqlModel* components() { return WorkFileDB::model(QStringLiteral("UnionComponent")); }
+// What the run holds of the component list: each row's rowid and board position (NaN when X, Y or
+// Rotation is no number: Component::targetFault), and the statement that reads a row's record.
+struct Rows
+{
+    bool held = false;
+    QVector<qint64> rowids;
+    QVector<QPointF> at;
+    QSqlQuery record;
+};
+
+Rows& rows()
+{
+    static Rows held;
+    return held;
 }
 
-void rereadComponents()
+// A component model read again (the job loaded, or its table read for the page) may have found the
+// list changed: what is held of it is read again at its next use.
+void dropOnReset()
 {
-    if (SqlModel* m = components())
-        m->select();
+    static QPointer<SqlModel> watched;
+    SqlModel* m = WorkFileDB::model(QStringLiteral("UnionComponent"));
+    if (!m || watched == m)
+        return;
+    watched = m;
+    QObject::connect(m, &QAbstractItemModel::modelReset, m, []() {
+        rows().held = false;
+        rows().record = QSqlQuery();
+    });
 }
 
-int componentCount()
+const Rows& heldRows()
 {
-    SqlModel* m = components();
-    return m ? m->rowCount() : 0;
+    if (!rows().held)
+        readComponents();
+    return rows();
 }
+}
+
+bool readComponents()
+{
+    dropOnReset();
+    Rows& r = rows();
+    r.held = true;
+    r.rowids.clear();
+    r.at.clear();
+    QSqlQuery q(WorkFileDB::db.db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT rowid, X, Y, Rotation FROM main.Component ORDER BY rowid"))) {
+        qCWarning(lcWork).noquote() << QStringLiteral("work: the component list of %1 not read:")
+                                           .arg(WorkFileDB::path())
+                                    << q.lastError().text();
+        return false;
+    }
+    const QPointF none(qQNaN(), qQNaN());
+    while (q.next()) {
+        r.rowids << q.value(0).toLongLong();
+        const std::optional<double> x = DbValue::toNumber(q.value(1)), y = DbValue::toNumber(q.value(2));
+        r.at << (x && y && DbValue::toNumber(q.value(3), 0.0) ? QPointF(*x, *y) : none);
+    }
+    q.finish(); // no read lock kept: the strategy writes the file from its own connection
+    return true;
+}
+
+int componentCount() { return heldRows().rowids.size(); }
 
 QSqlRecord component(int row)
 {
-    SqlModel* m = components();
-    return m && row >= 0 && row < m->rowCount() ? m->record(row) : QSqlRecord();
+    const Rows& held = heldRows();
+    if (row < 0 || row >= held.rowids.size())
+        return QSqlRecord();
+    QSqlQuery& q = rows().record;
+    if (q.lastQuery().isEmpty()) {
+        q = QSqlQuery(WorkFileDB::db.db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT * FROM UnionComponent WHERE rowid = ?"));
+    }
+    q.bindValue(0, held.rowids.at(row));
+    const bool ran = q.exec();
+    const QSqlRecord record = ran && q.next() ? q.record() : QSqlRecord();
+    q.finish();
+    if (record.isEmpty()) {
+        qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 (rowid %2) of the component list not read:")
+                                           .arg(row)
+                                           .arg(held.rowids.at(row))
+                                    << (ran ? QStringLiteral("no longer in the list") : q.lastError().text());
+        if (!ran)
+            q = QSqlQuery(); // prepared again at the next call, on the connection as it is then
+    }
+    return record;
 }
 
 bool isInt(const QVariant& v, int* out)
@@ -92,32 +169,14 @@ bool isRow(const QVariant& v, int* row)
     return true;
 }
 
-namespace {
-// A cell of the component list by the rule of Component::value (of Component::rotation for
-// Rotation: `blank` 0); NaN when it holds no number.
-double cell(SqlModel* m, int row, int column, std::optional<double> blank = std::nullopt)
+QVector<QPointF> positions(const QVariantList& list)
 {
-    if (column < 0)
-        return qQNaN();
-    const QVariant v = m->data(m->index(row, column));
-    return DbValue::toNumber(v, blank).value_or(qQNaN());
-}
-}
-
-QVector<QPointF> positions(const QVariantList& rows)
-{
+    const Rows& held = heldRows();
     QVector<QPointF> out;
-    out.reserve(rows.size());
-    SqlModel* m = components();
-    auto column = [m](const char* name) { return m ? m->roleDataList.value(name, -1) : -1; };
-    const int x = column("X"), y = column("Y"), rotation = column("Rotation");
-    const QPointF none(qQNaN(), qQNaN());
-    for (const QVariant& v : rows) {
+    out.reserve(list.size());
+    for (const QVariant& v : list) {
         int row = -1;
-        if (!isRow(v, &row) || qIsNaN(cell(m, row, rotation, 0.0)))
-            out << none;
-        else
-            out << QPointF(cell(m, row, x), cell(m, row, y));
+        out << (isRow(v, &row) ? held.at.at(row) : QPointF(qQNaN(), qQNaN()));
     }
     return out;
 }

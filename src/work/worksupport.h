@@ -24,13 +24,20 @@ void warning(const QString& text);
 // when another warning took its place, and standby's preparation opens no popup over it.
 void stopWarning(const QString& text);
 
-// Rows of UnionComponent on the work connection; a row outside them gives an empty record.
+// The component list as the job file on the work connection holds it, read by the run itself and
+// not through the page's table model (whose rows are every column of the list joined with its
+// material and footprint: reading them again at Run cost more than all of Run's checks). Rows
+// are 0-based in rowid order, as the strategy counts them. What is read of the whole list is only
+// each row's rowid and board position; a row's record is read when it is asked for, by its rowid.
+// Run reads the list again at its start (readComponents), so that its checks and the records it
+// places are those of the file as it holds it now; the list is read again as well whenever the
+// work connection's component model has been (the job loaded or its table read again), and when
+// nothing was read yet.
+bool readComponents();
 int componentCount();
-// The component list read again whole: a run checks and places the job as its file holds it now.
-void rereadComponents();
+// The row's record of UnionComponent; a row outside the list gives an empty record.
 QSqlRecord component(int row);
-// The board positions of rows ("X" and "Y"), read cell by cell: Run checks every row still to
-// place, and a whole record per row would cost more than the check. A row outside the list, or one
+// The board positions of rows ("X" and "Y") as the list was read. A row outside the list, or one
 // whose X, Y or Rotation is no finite number (Component::targetFault), gives no position (NaN).
 QVector<QPointF> positions(const QVariantList& rows);
 // Whether `v` is a whole number (or the text of one), and which.

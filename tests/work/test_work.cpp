@@ -977,6 +977,36 @@ private slots:
         QVERIFY(!StrategyDouble::lines().contains("work_strategy sync place.pcb"));
     }
 
+    // Run checks and places the job as its file holds it, read by the run itself and not through the
+    // page's table: a row moved off the board from another connection after the table was read is
+    // refused at its new place and its record read as moved, and the table is not read again for the
+    // Run (the page reads it when it shows it; at 50,000 rows reading it cost more than Run's checks).
+    void runReadsTheJobFileItself()
+    {
+        newPlaceJob({});
+        QVERIFY(toStandby("place.pcb"));
+        SqlModel* table = WorkFileDB::model("UnionComponent");
+        QVERIFY(table);
+        QVERIFY(execOn(dir + "place.pcb", {"UPDATE Component SET X = 50 WHERE Designator = 'R2'"}));
+        QSignalSpy tableRead(table, &QAbstractItemModel::modelReset);
+        StrategyDouble::queue("board_outline", "[[[0, 0, 1, 0, 100, 300]]]");
+        StrategyDouble::queue("rows-to-place", "[0, 1, 2]");
+        journal->lines.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^work: Run refused: 1 components of place\\.pcb"));
+        pressRunTo(true);
+        int sides[3];
+        QCOMPARE(journal->starting("dialog warning "),
+                 QStringList{"dialog warning " + offLines({"off:1"}, 0, sides).join('\n')});
+        QCOMPARE(WorkSupport::component(1).value("X").toDouble(), 50.0);
+        QCOMPARE(tableRead.count(), 0);
+        QCOMPARE(table->roleData(1, "X").toDouble(), 200.0); // as the page read it
+        // the job loaded again: its rows as the file holds them then, not as the run read them
+        QVERIFY(execOn(dir + "place.pcb", {"DELETE FROM Component WHERE Designator = 'R1'"}));
+        QVERIFY(WorkFileDB::load("place.pcb"));
+        QCOMPARE(WorkSupport::componentCount(), 6);
+        QCOMPARE(WorkSupport::component(0).value("Designator").toString(), QString("R2"));
+    }
+
     // A job made by hand is bounded by its taught corners or, when they were never taught, by the
     // points seen on the live picture alone (the job's outline, then the squares about them): a row
     // off every one of those is bounded by nothing and is refused by name with both ways out, before
@@ -1281,7 +1311,9 @@ private slots:
 
     // Where the strategy anchors a panel by marks it found before (the board's survey) it answers the
     // panel's transformation, which the run takes in place of the search's (a single mark gives none);
-    // an answer that is no transformation stops the run as marks refused do.
+    // an answer that is no transformation stops the run as marks refused do. The search's own is taken
+    // on the empty text alone: any other answer that is no map (a list, a number, a text) stops the
+    // run, though the search found a transformation.
     void anchoredByMarksFoundBefore_data()
     {
         QTest::addColumn<QString>("verdict");
@@ -1299,6 +1331,16 @@ private slots:
                                           << "" << 0.0;
         QTest::newRow("an empty map") << "{}"
                                       << "" << 0.0;
+        QTest::newRow("an angle that is no finite number") << "{'affine': '" + own + "', 'affineAngle': float('nan')}"
+                                                           << "" << 0.0;
+        QTest::newRow("a list") << "['', 0.25]"
+                                << "" << 0.0;
+        QTest::newRow("an empty list") << "[]"
+                                       << "" << 0.0;
+        QTest::newRow("a number") << "0"
+                                  << "" << 0.0;
+        QTest::newRow("a text") << "'ok'"
+                                << "" << 0.0;
     }
 
     void anchoredByMarksFoundBefore()
@@ -1308,7 +1350,7 @@ private slots:
         QFETCH(double, angle);
         QVERIFY(toStandby("a.pcb"));
         QVariantMap out{{"ok", true}, {"pts", QVariantList{QPointF(1, 2)}}};
-        if (verdict == "''")
+        if (!verdict.startsWith('{'))
             out = {{"ok", true},
                    {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
                    {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
@@ -1329,6 +1371,7 @@ private slots:
                          (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!\n电路板: 运行策略无法核对找到的基准点"}));
             QCOMPARE(assembly()->affineGet(), QString("before"));
             QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
+            QTRY_VERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
             return;
         }
         QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);

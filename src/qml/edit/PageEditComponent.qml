@@ -49,7 +49,7 @@ Item {
             var designator = value("Designator")
             var name = designator === undefined || designator === null || String(designator) === ""
                 ? qsTr("第%1行").arg(table.currentRow + 1)
-                : workEvent.componentLabel(String(designator), Number(value("Panel")), Number(value("Panels")))
+                : workEvent.componentLabel(String(designator), workEvent.panelNumber(value("Panel")), Number(value("Panels")))
             tips(qsTr("%1 的 %2 不是有效数字, 无法移动!").arg(name).arg(stored.none.join(", ")))
         }
         return stored.pair || null

@@ -116,7 +116,12 @@ Item {
                   act: function () { return page.arrow("right") }, told: "R1 的 X 不是有效数字, 无法移动!" },
                 { tag: "left on a row without a designator at Y 'inf'", spoil: ["Y", "inf", "Designator", ""],
                   act: function () { return page.arrow("left") }, told: "第1行 的 Y 不是有效数字, 无法移动!" }
-            ]
+            ].concat([["", 1], ["abc", 1], ["02", 2], ["0", 1], ["3", 3]].map(function (p) {
+                // the row named with the panel the run places it with: below 1 or no number is panel 1
+                return { tag: "click on X 'abc' on panel '" + p[0] + "'", spoil: ["X", "abc", "Panel", p[0]],
+                         act: function () { return page.clicked(240 + 48, 180) },
+                         told: "R1 (拼板 " + p[1] + ") 的 X 不是有效数字, 无法移动!" }
+            }))
         }
         function test_clicks_and_arrows(data) {
             if (data.onePanel)
