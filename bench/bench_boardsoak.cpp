@@ -16,8 +16,10 @@
 //   sqlite        the memory SQLite holds for every connection of the process, kB (page caches,
 //                 statements, schemas): Qt's and Python's share the one library
 // Over the 4,032 placements the resident memory must stay within 0.5 % and the descriptors flat;
-// the run's failed placements (a part not placed) are counted, and every board must end with each of
-// its parts on its pad: a board that ends with one not placed fails the run (non-zero exit), a line
+// the run's failed placements (a cycle's result "CompErr" or "NoComp": the part dumped and picked
+// again) are counted and each is named as it happens, with the board, the head, the part, the result
+// and what the program logged as its reason in that cycle; every board must end with each of its
+// parts on its pad: a board that ends with one not placed fails the run (non-zero exit), a line
 // naming the board and the part. The simulator's and the rig's own
 // records (what the simulator was given, where parts landed, the dialogs shown) are let go after
 // every board, so what grows is the program's.
@@ -25,6 +27,7 @@
 #include "wholerun.h"
 
 #include "assemble.h"
+#include "component.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,6 +35,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMutex>
 #include <QTimer>
 
 #include <algorithm>
@@ -103,6 +107,50 @@ std::unique_ptr<worktest::RunRig> rig;
 std::vector<Reading> readings;
 int boardsRun = 0, placedParts = 0, failedParts = 0;
 QStringList notPlaced; // "board N: designator (panel P)"
+
+// The warnings the program logged since the assembly cycle began (a failed placement's reasons: the
+// step that refused, the check that did not pass), from any thread; let go as each cycle begins.
+QMutex cycleLogLock;
+QStringList cycleLog;
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& line)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    QMutexLocker guard(&cycleLogLock);
+    cycleLog << line;
+}
+void newCycle(bool busy)
+{
+    QMutexLocker guard(&cycleLogLock);
+    if (busy)
+        cycleLog.clear();
+}
+
+// A failed placement as it happens: which board, head and part, the result and the part's own sizes
+// it was checked against, and the cycle's warnings.
+void nameFailure(int head, const QVariantMap& result)
+{
+    const AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
+    const QSqlRecord comp = head == 1 ? assembly->comp1Get() : assembly->comp2Get();
+    QString why;
+    {
+        QMutexLocker guard(&cycleLogLock);
+        why = cycleLog.isEmpty() ? QStringLiteral("nothing logged") : cycleLog.join(QStringLiteral("; "));
+    }
+    std::printf("failed placement on board %d, head %d, %s (panel %d, %s alignment): %s, measured %.3f x %.3f mm "
+                "against %.3f x %.3f mm within %.3f%s; logged: %s\n",
+                boardsRun + 1, head, qPrintable(Component::text(comp, "Designator")), Component::panel(comp),
+                qPrintable(Component::text(comp, "AligmentMethod")),
+                qPrintable(result.value(QStringLiteral("state")).toString()),
+                result.value(QStringLiteral("sizeH")).toDouble(), result.value(QStringLiteral("sizeV")).toDouble(),
+                Component::number(comp, "Width"), Component::number(comp, "Length"),
+                Component::number(comp, "Deviation"),
+                result.contains(Assemble::PlaceRefused)
+                    ? qPrintable(QStringLiteral(", place refused: ") + result.value(Assemble::PlaceRefused).toString())
+                    : "",
+                qPrintable(why));
+    std::fflush(stdout);
+}
 
 // The parts of `board` that no nozzle set down on their pads of the board as it lies: what a board
 // that ended complete must not have.
@@ -187,17 +235,21 @@ void boardSoak(benchmark::State& state)
         state.SkipWithError(qPrintable("no job in standby: " + run.shown()));
         return;
     }
-    auto count = [](const QVariantMap& result) {
+    auto count = [](int head, const QVariantMap& result) {
         const QString s = result.value(QStringLiteral("state")).toString();
-        if (s == QLatin1String("CompOK"))
+        if (s == QLatin1String("CompOK")) {
             ++placedParts;
-        else if (s == QLatin1String("CompErr") || s == QLatin1String("NoComp"))
+        } else if (s == QLatin1String("CompErr") || s == QLatin1String("NoComp")) {
             ++failedParts;
+            nameFailure(head, result);
+        }
     };
     AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
     const QList<QMetaObject::Connection> counting{
-        QObject::connect(assembly, &AssembleEvent::result1Changed, count),
-        QObject::connect(assembly, &AssembleEvent::result2Changed, count)};
+        QObject::connect(assembly, &AssembleEvent::result1Changed, [count](const QVariantMap& r) { count(1, r); }),
+        QObject::connect(assembly, &AssembleEvent::result2Changed, [count](const QVariantMap& r) { count(2, r); }),
+        QObject::connect(assembly, &AssembleEvent::busyChanged, newCycle)};
+    const QtMessageHandler silent = qInstallMessageHandler(keepWarnings);
     for (auto _ : state) {
         for (int b = 0; b < WarmUpBoards + SoakBoards; ++b) {
             QString why;
@@ -212,6 +264,7 @@ void boardSoak(benchmark::State& state)
     }
     for (const auto& c : counting)
         QObject::disconnect(c);
+    qInstallMessageHandler(silent);
     run.leaveWork();
     state.counters["boards"] = boardsRun;
     state.counters["placed"] = placedParts;
