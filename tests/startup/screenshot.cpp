@@ -42,21 +42,30 @@ constexpr int busyLimitMs = 30000;
 constexpr int showLimitMs = 120000;
 constexpr int tickMs = 50;
 
-// Depth first, popups included (they live in the window's overlay, a child of its content item).
-QStringList shownTexts(QQuickWindow* window)
+// The items the window shows, depth first in drawing order, popups included (they live in the
+// window's overlay, a child of its content item).
+QList<QQuickItem*> shownItems(QQuickWindow* window)
 {
-    QStringList texts;
-    QList<QQuickItem*> items{window->contentItem()};
+    QList<QQuickItem*> shown, items{window->contentItem()};
     while (!items.isEmpty()) {
         QQuickItem* item = items.takeLast();
         if (!item->isVisible() || item->opacity() == 0)
             continue;
-        const QVariant text = item->property("text");
-        if (text.userType() == QMetaType::QString && !text.toString().isEmpty())
-            texts << text.toString();
+        shown << item;
         const QList<QQuickItem*> children = item->childItems();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             items << *it;
+    }
+    return shown;
+}
+
+QStringList shownTexts(QQuickWindow* window)
+{
+    QStringList texts;
+    for (QQuickItem* item : shownItems(window)) {
+        const QVariant text = item->property("text");
+        if (text.userType() == QMetaType::QString && !text.toString().isEmpty())
+            texts << text.toString();
     }
     return texts;
 }
@@ -76,18 +85,13 @@ bool writeShownTexts(QQuickWindow* window, const QString& path)
 QStringList emptyTables(QQuickWindow* window)
 {
     QStringList empty;
-    QList<QQuickItem*> items{window->contentItem()};
-    while (!items.isEmpty()) {
-        QQuickItem* item = items.takeLast();
-        if (!item->isVisible() || item->opacity() == 0)
+    for (QQuickItem* item : shownItems(window)) {
+        if (!item->inherits("QQuickListView") || item->property("count").toInt() != 0)
             continue;
-        if (item->inherits("QQuickListView") && item->property("count").toInt() == 0) {
-            QObject* named = item;
-            while (named && named->objectName().isEmpty())
-                named = named->parent();
-            empty << (named ? named->objectName() : QStringLiteral("a table"));
-        }
-        items << item->childItems();
+        QObject* named = item;
+        while (named && named->objectName().isEmpty())
+            named = named->parent();
+        empty << (named ? named->objectName() : QStringLiteral("a table"));
     }
     return empty;
 }
