@@ -35,7 +35,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -109,15 +111,20 @@ int boardsRun = 0, placedParts = 0, failedParts = 0;
 QStringList notPlaced; // "board N: designator (panel P)"
 
 // The warnings the program logged since the assembly cycle began (a failed placement's reasons: the
-// step that refused, the check that did not pass), from any thread; let go as each cycle begins.
+// step that refused, the check that did not pass), from any thread; let go as each cycle begins. Over
+// the whole soak each kind of warning is counted (its text without numbers): how often an exchange
+// with the simulated bridge went unanswered and was repeated, say, tells how hard the machine pressed.
 QMutex cycleLogLock;
 QStringList cycleLog;
+QMap<QString, int> warningsSeen;
 void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& line)
 {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
+    static const QRegularExpression numbers(QStringLiteral("[0-9]+"));
     QMutexLocker guard(&cycleLogLock);
     cycleLog << line;
+    ++warningsSeen[QString(line).replace(numbers, QStringLiteral("#")).left(120)];
 }
 void newCycle(bool busy)
 {
@@ -126,8 +133,20 @@ void newCycle(bool busy)
         cycleLog.clear();
 }
 
-// A failed placement as it happens: which board, head and part, the result and the part's own sizes
-// it was checked against, and the cycle's warnings.
+// Which check a failed result stands for, as the assembly cycle and its alignments decide it.
+QString failedCheck(const QVariantMap& result)
+{
+    if (result.value(QStringLiteral("state")).toString() == QLatin1String("NoComp"))
+        return QStringLiteral("nothing seen on the nozzle");
+    if (result.contains(Assemble::PlaceRefused))
+        return QStringLiteral("the place refused for its target (%1)").arg(result.value(Assemble::PlaceRefused).toString());
+    if (result.value(QStringLiteral("sizeH")).toDouble() == 0 && result.value(QStringLiteral("sizeV")).toDouble() == 0)
+        return QStringLiteral("no measurement: a feed, pick or place refused, or no alignment answered");
+    return QStringLiteral("the measured size off the part's by the deviation or more");
+}
+
+// A failed placement as it happens: which board, head and part, the result, the check it failed and
+// the sizes checked, and the cycle's warnings.
 void nameFailure(int head, const QVariantMap& result)
 {
     const AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
@@ -137,18 +156,14 @@ void nameFailure(int head, const QVariantMap& result)
         QMutexLocker guard(&cycleLogLock);
         why = cycleLog.isEmpty() ? QStringLiteral("nothing logged") : cycleLog.join(QStringLiteral("; "));
     }
-    std::printf("failed placement on board %d, head %d, %s (panel %d, %s alignment): %s, measured %.3f x %.3f mm "
-                "against %.3f x %.3f mm within %.3f%s; logged: %s\n",
+    std::printf("failed placement on board %d, head %d, %s (panel %d, %s alignment): %s, %s; measured %.3f x %.3f mm "
+                "against %.3f x %.3f mm within %.3f; logged: %s\n",
                 boardsRun + 1, head, qPrintable(Component::text(comp, "Designator")), Component::panel(comp),
                 qPrintable(Component::text(comp, "AligmentMethod")),
-                qPrintable(result.value(QStringLiteral("state")).toString()),
+                qPrintable(result.value(QStringLiteral("state")).toString()), qPrintable(failedCheck(result)),
                 result.value(QStringLiteral("sizeH")).toDouble(), result.value(QStringLiteral("sizeV")).toDouble(),
                 Component::number(comp, "Width"), Component::number(comp, "Length"),
-                Component::number(comp, "Deviation"),
-                result.contains(Assemble::PlaceRefused)
-                    ? qPrintable(QStringLiteral(", place refused: ") + result.value(Assemble::PlaceRefused).toString())
-                    : "",
-                qPrintable(why));
+                Component::number(comp, "Deviation"), qPrintable(why));
     std::fflush(stdout);
 }
 
@@ -297,6 +312,8 @@ void printReadings()
                 readings.empty() ? 0 : readings.back().descriptors - first.descriptors);
     for (const QString& part : notPlaced)
         std::printf("  not placed on a board that ended complete: %s\n", qPrintable(part));
+    for (auto w = warningsSeen.cbegin(); w != warningsSeen.cend(); ++w)
+        std::printf("  warned %d times: %s\n", w.value(), qPrintable(w.key()));
     std::fflush(stdout);
 }
 
