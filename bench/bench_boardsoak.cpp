@@ -16,8 +16,10 @@
 //   sqlite        the memory SQLite holds for every connection of the process, kB (page caches,
 //                 statements, schemas): Qt's and Python's share the one library
 // Over the 4,032 placements the resident memory must stay within 0.5 % and the descriptors flat;
-// the run's failed placements (a part not placed) are counted, and every board must end with each of
-// its parts on its pad: a board that ends with one not placed fails the run (non-zero exit), a line
+// the run's failed placements (a cycle's result "CompErr" or "NoComp": the part dumped and picked
+// again) are counted and each is named as it happens, with the board, the head, the part, the result
+// and what the program logged as its reason in that cycle; every board must end with each of its
+// parts on its pad: a board that ends with one not placed fails the run (non-zero exit), a line
 // naming the board and the part. The simulator's and the rig's own
 // records (what the simulator was given, where parts landed, the dialogs shown) are let go after
 // every board, so what grows is the program's.
@@ -25,6 +27,7 @@
 #include "wholerun.h"
 
 #include "assemble.h"
+#include "component.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,6 +35,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -103,6 +109,63 @@ std::unique_ptr<worktest::RunRig> rig;
 std::vector<Reading> readings;
 int boardsRun = 0, placedParts = 0, failedParts = 0;
 QStringList notPlaced; // "board N: designator (panel P)"
+
+// The warnings the program logged since the assembly cycle began (a failed placement's reasons: the
+// step that refused, the check that did not pass), from any thread; let go as each cycle begins. Over
+// the whole soak each kind of warning is counted (its text without numbers): how often an exchange
+// with the simulated bridge went unanswered and was repeated, say, tells how hard the machine pressed.
+QMutex cycleLogLock;
+QStringList cycleLog;
+QMap<QString, int> warningsSeen;
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& line)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    static const QRegularExpression numbers(QStringLiteral("[0-9]+"));
+    QMutexLocker guard(&cycleLogLock);
+    cycleLog << line;
+    ++warningsSeen[QString(line).replace(numbers, QStringLiteral("#")).left(120)];
+}
+void newCycle(bool busy)
+{
+    QMutexLocker guard(&cycleLogLock);
+    if (busy)
+        cycleLog.clear();
+}
+
+// Which check a failed result stands for, as the assembly cycle and its alignments decide it.
+QString failedCheck(const QVariantMap& result)
+{
+    if (result.value(QStringLiteral("state")).toString() == QLatin1String("NoComp"))
+        return QStringLiteral("nothing seen on the nozzle");
+    if (result.contains(Assemble::PlaceRefused))
+        return QStringLiteral("the place refused for its target (%1)").arg(result.value(Assemble::PlaceRefused).toString());
+    if (result.value(QStringLiteral("sizeH")).toDouble() == 0 && result.value(QStringLiteral("sizeV")).toDouble() == 0)
+        return QStringLiteral("no measurement: a feed, pick or place refused, or no alignment answered");
+    return QStringLiteral("the measured size off the part's by the deviation or more");
+}
+
+// A failed placement as it happens: which board, head and part, the result, the check it failed and
+// the sizes checked, and the cycle's warnings.
+void nameFailure(int head, const QVariantMap& result)
+{
+    const AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
+    const QSqlRecord comp = head == 1 ? assembly->comp1Get() : assembly->comp2Get();
+    QString why;
+    {
+        QMutexLocker guard(&cycleLogLock);
+        why = cycleLog.isEmpty() ? QStringLiteral("nothing logged") : cycleLog.join(QStringLiteral("; "));
+    }
+    std::printf("failed placement on board %d, head %d, %s (panel %d, %s alignment): %s, %s; measured %.3f x %.3f mm "
+                "against %.3f x %.3f mm within %.3f; logged: %s\n",
+                boardsRun + 1, head, qPrintable(Component::text(comp, "Designator")), Component::panel(comp),
+                qPrintable(Component::text(comp, "AligmentMethod")),
+                qPrintable(result.value(QStringLiteral("state")).toString()), qPrintable(failedCheck(result)),
+                result.value(QStringLiteral("sizeH")).toDouble(), result.value(QStringLiteral("sizeV")).toDouble(),
+                Component::number(comp, "Width"), Component::number(comp, "Length"),
+                Component::number(comp, "Deviation"), qPrintable(why));
+    std::fflush(stdout);
+}
 
 // The parts of `board` that no nozzle set down on their pads of the board as it lies: what a board
 // that ended complete must not have.
@@ -187,17 +250,21 @@ void boardSoak(benchmark::State& state)
         state.SkipWithError(qPrintable("no job in standby: " + run.shown()));
         return;
     }
-    auto count = [](const QVariantMap& result) {
+    auto count = [](int head, const QVariantMap& result) {
         const QString s = result.value(QStringLiteral("state")).toString();
-        if (s == QLatin1String("CompOK"))
+        if (s == QLatin1String("CompOK")) {
             ++placedParts;
-        else if (s == QLatin1String("CompErr") || s == QLatin1String("NoComp"))
+        } else if (s == QLatin1String("CompErr") || s == QLatin1String("NoComp")) {
             ++failedParts;
+            nameFailure(head, result);
+        }
     };
     AssembleEvent* assembly = AssembleEvent::AssembleEventSolo.get();
     const QList<QMetaObject::Connection> counting{
-        QObject::connect(assembly, &AssembleEvent::result1Changed, count),
-        QObject::connect(assembly, &AssembleEvent::result2Changed, count)};
+        QObject::connect(assembly, &AssembleEvent::result1Changed, [count](const QVariantMap& r) { count(1, r); }),
+        QObject::connect(assembly, &AssembleEvent::result2Changed, [count](const QVariantMap& r) { count(2, r); }),
+        QObject::connect(assembly, &AssembleEvent::busyChanged, newCycle)};
+    const QtMessageHandler silent = qInstallMessageHandler(keepWarnings);
     for (auto _ : state) {
         for (int b = 0; b < WarmUpBoards + SoakBoards; ++b) {
             QString why;
@@ -212,6 +279,7 @@ void boardSoak(benchmark::State& state)
     }
     for (const auto& c : counting)
         QObject::disconnect(c);
+    qInstallMessageHandler(silent);
     run.leaveWork();
     state.counters["boards"] = boardsRun;
     state.counters["placed"] = placedParts;
@@ -244,6 +312,8 @@ void printReadings()
                 readings.empty() ? 0 : readings.back().descriptors - first.descriptors);
     for (const QString& part : notPlaced)
         std::printf("  not placed on a board that ended complete: %s\n", qPrintable(part));
+    for (auto w = warningsSeen.cbegin(); w != warningsSeen.cend(); ++w)
+        std::printf("  warned %d times: %s\n", w.value(), qPrintable(w.key()));
     std::fflush(stdout);
 }
 

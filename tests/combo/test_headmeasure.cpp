@@ -20,6 +20,7 @@
 Q_DECLARE_METATYPE(sim::HeldPart)
 
 using motiontest::commandsTo;
+using motiontest::nozzleCommands;
 using testkit::StepRun;
 
 namespace {
@@ -177,9 +178,14 @@ void TestHeadMeasure::resetFindsTheAxis()
     QCOMPARE(headAxis[chl], SimAxis);
     QCOMPARE(headAxis[3 - chl], 0);
     QVERIFY(reset->out.axisFound);
-    // The snapshots were taken at -90 and +90 degrees, 0.2 mm below home.
-    const auto snaps = commandsTo(rig->core(), chl == 1 ? Head1Cmd : Head2Cmd, HeadCmd_CCD_SNAP);
-    QCOMPARE(snaps.size(), size_t(2));
+    // In order: the valve closed, the nozzle turned to 0 and lowered to height 0 at speed 100 before
+    // it is homed, then the snapshots at -90 and +90 degrees 0.2 mm below home, turned back and homed
+    // again; the other nozzle left alone.
+    const QStringList sent{"valve close", "agl 0 150",     "hgh 0 100", "hgh home",
+                           "hgh -20 150", "agl -9000 150", "snap",      "agl 9000 150",
+                           "snap",        "agl 0 150",     "hgh home"};
+    QCOMPARE(nozzleCommands(rig->core(), chl).join(", "), sent.join(", "));
+    QCOMPARE(nozzleCommands(rig->core(), 3 - chl), QStringList());
     // Left closed, at angle 0, homed, and the channel's safety flag set.
     const sim::HeadChannel h = rig->machine().head(chl);
     QCOMPARE(h.valve, 0);

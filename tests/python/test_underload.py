@@ -1,6 +1,6 @@
 """scripts/test-under-load with ctest and cmake stood in by scripts: what it reports per run and in its
-summary, and that the load it starts (busy processes, and a build whose compilers are the build's own
-children) ends with it, also when it is interrupted or runs out of time."""
+summary, and that the load it starts (busy processes, a build whose compilers are the build's own
+children, and writers that sync files) ends with it, also when it is interrupted or runs out of time."""
 import os
 import re
 import signal
@@ -62,9 +62,13 @@ def suites(tmp_path):
     return [int(p) for p in record.read_text().split()] if record.exists() else []
 
 
+def writer_files(tmp_path):
+    return list((tmp_path / "build" / "under-load").glob("*/disk/writer-*"))
+
+
 def assert_load_ended(tmp_path, out):
-    """Every load process, every compiler of the build and the build's scratch directory are gone (a
-    process the script ended may take a moment to go on a busy machine)."""
+    """Every load process, every compiler of the build, the build's scratch directory and the writers'
+    files are gone (a process the script ended may take a moment to go on a busy machine)."""
     started = compilers(tmp_path)
     assert started
     deadline = time.monotonic() + BOUND
@@ -72,6 +76,7 @@ def assert_load_ended(tmp_path, out):
         time.sleep(0.05)
     assert not any(alive(p) for p in load_pids(out) + started)
     assert not any((tmp_path / "scratch").iterdir())
+    assert not writer_files(tmp_path)
 
 
 def load_pids(out):
@@ -95,7 +100,7 @@ def alive(pid):
 ])
 def test_reports_each_run_and_ends_its_load(tmp_path, body, code, expected):
     env = ctest_tree(tmp_path, body)
-    done = subprocess.run([str(SCRIPT), "--ctest", "-n", "2", "-l", "2", "-b", "3", "-t", "60"], env=env,
+    done = subprocess.run([str(SCRIPT), "--ctest", "-n", "2", "-l", "2", "-b", "3", "-w", "2", "-t", "60"], env=env,
                           capture_output=True, text=True, timeout=2 * BOUND)
     assert done.returncode == code, done.stderr
     for line in expected:
@@ -103,26 +108,32 @@ def test_reports_each_run_and_ends_its_load(tmp_path, body, code, expected):
     # Each run's line tells the load average it saw beside the processors.
     assert re.search(r"== run 2: .*; load average (mean [0-9.]+, peak [0-9.]+|not read) over the run on [0-9]+ "
                      r"processors", done.stdout), done.stdout
-    # Two busy processes (or stress-ng for both) and the build.
-    assert len(load_pids(done.stdout)) == (2 if "stress-ng" in done.stdout else 3)
+    # Two busy processes (or stress-ng for both), two writers and the build.
+    assert "2 disk writers" in done.stdout, done.stdout
+    assert len(load_pids(done.stdout)) == (4 if "stress-ng" in done.stdout else 5)
     calls = (tmp_path / "record" / "calls").read_text()
     assert "--build" in calls and "-j 3" in calls and "CCACHE_DISABLE=1" in calls, calls
     assert_load_ended(tmp_path, done.stdout)
 
 
 # Out of time, the limit is a margin over the stand-in build's start, so that its compiler runs when
-# the limit ends the load; interrupted, the script is stopped once the compiler and the suite run.
-@pytest.mark.parametrize("how", ["interrupted", "out of time"])
+# the limit ends the load; interrupted, the script is stopped once the compiler, a writer and the suite
+# run; interrupted as the suite starts, the suite itself stops the script in its first moments, when
+# the script may not yet hold its id.
+@pytest.mark.parametrize("how", ["interrupted", "interrupted as the suite starts", "out of time"])
 def test_load_ends_when_the_run_is_cut_short(tmp_path, how):
     # The stand-in suite outlasts the wait for its end unless the script ends it.
-    env = ctest_tree(tmp_path, f'echo $$ >> "$RECORD/suites"; sleep {2 * BOUND}')
+    stop = 'kill -TERM "$SCRIPT_PID"; ' if how == "interrupted as the suite starts" else ""
+    env = ctest_tree(tmp_path, f'echo $$ >> "$RECORD/suites"; {stop}sleep {2 * BOUND}')
     limit = "10" if how == "out of time" else str(10 * BOUND)
-    proc = subprocess.Popen([str(SCRIPT), "--ctest", "-n", "1", "-l", "2", "-b", "2", "-t", limit], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    proc = subprocess.Popen(["bash", "-c", 'SCRIPT_PID=$$ exec "$@"', "script", str(SCRIPT), "--ctest", "-n", "1",
+                             "-l", "2", "-b", "2", "-w", "1", "-t", limit],
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     first = proc.stdout.readline() + proc.stdout.readline()
     if how == "interrupted":
         deadline = time.monotonic() + BOUND
-        while not (compilers(tmp_path) and suites(tmp_path)) and time.monotonic() < deadline:
+        while not (compilers(tmp_path) and suites(tmp_path) and writer_files(tmp_path)) \
+                and time.monotonic() < deadline:
             time.sleep(0.05)
         proc.send_signal(signal.SIGTERM)
     out, _ = proc.communicate(timeout=2 * BOUND)

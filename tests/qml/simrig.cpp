@@ -12,6 +12,9 @@
 #include "camerasteps.h"
 #include "eventobjects.h"
 #include "locate.h"
+#include "machines.h"
+#include "securitysrv.h"
+#include "startup.h"
 #include "simvideodevice.h"
 #include "videosrv.h"
 
@@ -150,6 +153,22 @@ QVariantList SimRig::toolAt(int tool) const
 }
 
 bool SimRig::gantryMoving() const { return world && world->gantryMoving(); }
+
+bool SimRig::safetyBusy() const
+{
+    return SecuritySrv::isBusy();
+}
+
+bool SimRig::machineRunning(const QString& name) const
+{
+    MachineObjects* m = Startup::machines();
+    const QMap<QString, const Machine*> named{{"boot", &m->boot_machine},   {"manual", &m->manual_machine},
+                                              {"setting", &m->setting_machine}, {"tools", &m->tools_machine},
+                                              {"edit", &m->edit_machine},   {"work", &m->work_machine},
+                                              {"loginfo", &m->loginfo_machine}};
+    const Machine* machine = named.value(name);
+    return machine && machine->machine->isRunning();
+}
 
 bool SimRig::runLocate(const QVariantMap& request)
 {

@@ -66,6 +66,11 @@ public:
     // Where a tool stands over the platform, millimetres [x, y]: 0 the top camera, 1 or 2 a nozzle.
     Q_INVOKABLE QVariantList toolAt(int tool) const;
     Q_INVOKABLE bool gantryMoving() const;
+    // A body of the program's safety service holds the machine (a Locate under way, say).
+    Q_INVOKABLE bool safetyBusy() const;
+    // The program's machine object of that name ("boot", "edit", "work", ...) has started: what it
+    // is asked before then goes unseen, and it starts a pass of the event loop or more after "open".
+    Q_INVOKABLE bool machineRunning(const QString& name) const;
     // The colour the machine's signal lamp shows ("" while the simulator is not running).
     Q_INVOKABLE QString lamp() const;
 

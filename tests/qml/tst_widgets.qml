@@ -56,12 +56,20 @@ Item {
             ]
         }
 
+        // The scale sizes what is drawn inside the picture; the picture itself keeps its 120 pixels on
+        // screen: the shadowed scale is the drawing's, not the item's transform.
         function test_ccd_scale(data) {
             ccd.compLength = data.l
             ccd.compWidth = data.w
+            ccd.compRotation = 0
+            ccd.state = "CompOK"
             compare(ccd.scale, data.scale)
-            // The shadowed scale is the drawing's, not the item's transform.
-            compare(ccd.width, 120)
+            var part = findChild(ccd, "part")
+            compare([part.width, part.height], [data.l * data.scale, data.w * data.scale])
+            // On screen: the picture 120 pixels square, the part as many pixels as drawn.
+            var from = ccd.mapToItem(root, 0, 0), to = ccd.mapToItem(root, ccd.width, ccd.height)
+            compare([to.x - from.x, to.y - from.y], [120, 120])
+            fuzzyCompare(part.mapToItem(root, part.width, 0).x - part.mapToItem(root, 0, 0).x, part.width, 1e-9)
         }
 
         function test_ccd_state_data() {

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 
 using motiontest::MotionRun;
+using motiontest::nozzleCommands;
 using servicetest::ServiceRig;
 using servicetest::spin;
 using servicetest::waitUntil;
@@ -32,39 +33,6 @@ QString storedNozzle(int chl)
     return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().toMap().value(QStringLiteral("Value")).toString();
 }
 
-// The commands that went out for one nozzle, in order: its valve's ("valve close") and its head
-// node's ("hgh 0 100": height in hundredths of a millimetre and speed; "hgh home"; "agl 9000 150";
-// "snap"). A command written again for want of its reply (a slow machine's) counts once: no step of
-// a scan sends the same command twice in a row.
-QStringList nozzleCommands(sim::BridgeCore& core, int chl)
-{
-    const uint32_t head = chl == 1 ? Head1Cmd : Head2Cmd;
-    QStringList out;
-    for (const sim::TraceEntry& e : core.trace()) {
-        if (e.kind != sim::TraceEntry::BusOut)
-            continue;
-        const int value = canGetS16(e.data.data() + 2);
-        QString command;
-        const qint8 opt = qint8(e.data[3]);
-        if (e.fid == Valve1Cmd && e.data[0] == ValveCmd_SET && e.data[2] == chl)
-            command = QStringLiteral("valve %1").arg(opt == 0 ? "close" : opt < 0 ? "suck" : "blow");
-        else if (e.fid != head)
-            continue;
-        else if (e.data[0] == HeadCmd_HGH_SET)
-            command = QStringLiteral("hgh %1 %2").arg(value).arg(e.data[1]);
-        else if (e.data[0] == HeadCmd_AGL_SET)
-            command = QStringLiteral("agl %1 %2").arg(value).arg(e.data[1]);
-        else if (e.data[0] == HeadCmd_HGH_RST)
-            command = QStringLiteral("hgh home");
-        else if (e.data[0] == HeadCmd_CCD_SNAP)
-            command = QStringLiteral("snap");
-        else
-            command = QString::fromLatin1(canCmdName(e.fid, e.data[0]));
-        if (out.isEmpty() || out.last() != command)
-            out << command;
-    }
-    return out;
-}
 // The keys a scan answers besides "srv" and the tag, sorted.
 QStringList answerKeys(QVariantMap answer)
 {

@@ -2,7 +2,7 @@
 // selects a page or opens a dialog, then saves a picture of the main window and quits. Needs a
 // real display or Xvfb (the offscreen platform grabs empty pictures).
 //   davadi_screenshot <out.png> [--page NAME] [--dialog JSON] [--eval JS] [--language NAME] [--size WxH]
-//   [--delay MS] [--all-pages] [--job NAME] [--texts FILE] [--shows TEXT]
+//   [--delay MS] [--all-pages] [--job NAME] [--texts FILE] [--shows TEXT] [--show-limit MS]
 // --eval runs a QML expression in the window's context once the page shows (a sub-page, a popup);
 // given again, each runs once the one before has settled (see below);
 // --language installs that translation in place of the stored language's; --size resizes the window;
@@ -10,8 +10,13 @@
 // --job holds that job file as the job-file pages' current one (tryout.h); --texts writes the texts
 // the picture shows (every visible item's "text"), one a line, so a test can tell what it pictures;
 // --shows, given once or more, holds the picture until the window shows each such text (at most
-// showLimitMs), so a test pictures the page once it holds what the test looks for.
+// showLimitMs), so a test pictures the page once it holds what the test looks for. With --job the
+// picture is of the job: the first expression waits until the job pages' machines run (a page chosen
+// before the editor runs goes unseen by it, and the editor never opens the job), and the picture waits
+// until no table it shows is empty; one still empty at the limit is named and the program fails.
+// --show-limit sets that limit (default showLimitMs).
 #include "eventobjects.h"
+#include "machines.h"
 #include "startup.h"
 #include "tryout.h"
 
@@ -37,21 +42,30 @@ constexpr int busyLimitMs = 30000;
 constexpr int showLimitMs = 120000;
 constexpr int tickMs = 50;
 
-// Depth first, popups included (they live in the window's overlay, a child of its content item).
-QStringList shownTexts(QQuickWindow* window)
+// The items the window shows, depth first in drawing order, popups included (they live in the
+// window's overlay, a child of its content item).
+QList<QQuickItem*> shownItems(QQuickWindow* window)
 {
-    QStringList texts;
-    QList<QQuickItem*> items{window->contentItem()};
+    QList<QQuickItem*> shown, items{window->contentItem()};
     while (!items.isEmpty()) {
         QQuickItem* item = items.takeLast();
         if (!item->isVisible() || item->opacity() == 0)
             continue;
-        const QVariant text = item->property("text");
-        if (text.userType() == QMetaType::QString && !text.toString().isEmpty())
-            texts << text.toString();
+        shown << item;
         const QList<QQuickItem*> children = item->childItems();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             items << *it;
+    }
+    return shown;
+}
+
+QStringList shownTexts(QQuickWindow* window)
+{
+    QStringList texts;
+    for (QQuickItem* item : shownItems(window)) {
+        const QVariant text = item->property("text");
+        if (text.userType() == QMetaType::QString && !text.toString().isEmpty())
+            texts << text.toString();
     }
     return texts;
 }
@@ -64,6 +78,28 @@ bool writeShownTexts(QQuickWindow* window, const QString& path)
     for (const QString& text : shownTexts(window))
         out.write(text.toUtf8() + '\n');
     return out.flush();
+}
+
+// The tables (list views) the window shows that hold no row, by name: the view's object name, else
+// that of its nearest named parent.
+QStringList emptyTables(QQuickWindow* window)
+{
+    QStringList empty;
+    for (QQuickItem* item : shownItems(window)) {
+        if (!item->inherits("QQuickListView") || item->property("count").toInt() != 0)
+            continue;
+        QObject* named = item;
+        while (named && named->objectName().isEmpty())
+            named = named->parent();
+        empty << (named ? named->objectName() : QStringLiteral("a table"));
+    }
+    return empty;
+}
+
+bool jobMachinesRun()
+{
+    const MachineObjects* m = Startup::machines();
+    return m->edit_machine.machine->isRunning() && m->work_machine.machine->isRunning();
 }
 
 bool showsAll(QQuickWindow* window, const QStringList& wanted)
@@ -98,6 +134,8 @@ int main(int argc, char* argv[])
                       QStringLiteral("file")});
     parser.addOption(
         {QStringLiteral("shows"), QStringLiteral("a text the picture waits for"), QStringLiteral("text")});
+    parser.addOption({QStringLiteral("show-limit"), QStringLiteral("milliseconds the picture waits for its texts"),
+                      QStringLiteral("ms"), QString::number(showLimitMs)});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -130,10 +168,18 @@ int main(int argc, char* argv[])
             QJsonDocument::fromJson(parser.value(QStringLiteral("dialog")).toUtf8()).toVariant().toMap();
         QTimer::singleShot(delay / 2, [request] { DialogEvent::DialogEventSolo->qmlMsg(request); });
     }
+    const bool ofJob = allPages && !parser.value(job).isEmpty();
+    const int showLimit = parser.value(QStringLiteral("show-limit")).toInt();
     int status = 1;
     const auto takePicture = [&] {
         const QImage picture = window->grabWindow();
         status = !picture.isNull() && picture.save(out) ? 0 : 1;
+        const QStringList empty = ofJob ? emptyTables(window) : QStringList();
+        if (!empty.isEmpty()) {
+            std::fprintf(stderr, "davadi_screenshot: the picture shows an empty table (%s): the job was not shown\n",
+                         qPrintable(empty.join(QStringLiteral(", "))));
+            status = 1;
+        }
         if (parser.isSet(QStringLiteral("texts")) &&
             !writeShownTexts(window, parser.value(QStringLiteral("texts"))))
             status = 1;
@@ -142,9 +188,10 @@ int main(int argc, char* argv[])
         QCoreApplication::quit();
     };
     // The expressions run in turn, each once the one before has settled: a quarter of the delay has
-    // passed with no block dialog open (a job loads behind one), the work page in standby when it
-    // shows a job, and every tick on time (a late one means the program, or the machine it shares, is
-    // still busy). The picture follows the last alike, once the window shows the texts asked for.
+    // passed with no block dialog open (a job loads behind one), the job pages' machines running, the
+    // work page in standby when it shows a job, and every tick on time (a late one means the program,
+    // or the machine it shares, is still busy). The picture follows the last alike, once the window
+    // shows the texts asked for and, of a job, no empty table.
     const QStringList steps = parser.values(QStringLiteral("eval"));
     const QStringList wanted = parser.values(QStringLiteral("shows"));
     bool busy = false;
@@ -173,7 +220,8 @@ int main(int argc, char* argv[])
     };
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const bool late = sinceTick.restart() > 3 * tickMs;
-        if ((busy || late || workLoading()) && stepStarted.elapsed() < busyLimitMs) {
+        const bool starting = ofJob && !jobMachinesRun();
+        if ((busy || late || starting || workLoading()) && stepStarted.elapsed() < busyLimitMs) {
             settled.start();
             return;
         }
@@ -183,22 +231,20 @@ int main(int argc, char* argv[])
             runStep();
             return;
         }
-        if (!showsAll(window, wanted) && stepStarted.elapsed() < showLimitMs) {
+        const bool filled = showsAll(window, wanted) && (!ofJob || emptyTables(window).isEmpty());
+        if (!filled && stepStarted.elapsed() < showLimit) {
             settled.start();
             return;
         }
         tick.stop();
         takePicture();
     });
-    // Without an expression the picture waits alike: a page chosen at half the delay fills itself from
-    // a timer of its own, which a busy machine may hold back past the delay.
-    QTimer::singleShot(delay * 3 / 4, [&] {
-        if (steps.isEmpty()) {
-            settled.start();
-            stepStarted.start();
-        } else {
-            runStep();
-        }
+    // The first expression, or without one the picture, waits alike: a page chosen at half the delay
+    // fills itself from a timer of its own, and the machines opened at the start run only a pass of the
+    // event loop later, which a busy machine may hold back past the delay.
+    QTimer::singleShot(delay / 2, [&] {
+        settled.start();
+        stepStarted.start();
         sinceTick.start();
         tick.start(tickMs);
     });

@@ -629,6 +629,47 @@ private slots:
         QVERIFY(idle());
     }
 
+    // The camera alignment of a test pick measures where the page's part is, whatever its size: shot
+    // at the machine's base height plus the page's part thickness (0.5 mm), its size taken as 99 x 99
+    // within 99999 so any part fits, turned from 0 at the accuracy "High".
+    void cameraPickAlignmentInputs_data()
+    {
+        QTest::addColumn<double>("base");       // the machine's shooting height base, mm
+        QTest::addColumn<double>("shooting");   // the height the part is shot at, mm
+        QTest::addColumn<double>("target");
+        QTest::newRow("base -31.0") << -31.0 << -30.5 << 0.0;
+        QTest::newRow("base -20.0, turned") << -20.0 << -19.5 << -45.0;
+    }
+    void cameraPickAlignmentInputs()
+    {
+        QFETCH(double, base);
+        QFETCH(double, shooting);
+        QFETCH(double, target);
+        initHead();
+        DatabaseEvent* db = DatabaseEvent::dbEventSolo;
+        const double before = db->shootingHeightBaseGet();
+        db->shootingHeightBaseSet(base);
+        QVERIFY(rig->parts->loadBulk("Bulk01", looseChip(), {{1.0, 0.5, 20.0}}));
+        ToolsPickPlace* p = root()->pickPlace;
+        QSignalSpy picked(p->pickWait, &QState::entered);
+        QVariantMap pick = pickRequest(2, "Camera", QPointF(421, 320.5), "Top=0.1;Range=90;");
+        pick["targetRotation"] = QString::number(target);
+        request(pick);
+        QVERIFY(waitUntil([&]() { return picked.count() == 1; }, 60000));
+        db->shootingHeightBaseSet(before);
+        const DcamAlign::In& in = p->dcam->in;
+        QCOMPARE(in.chl, 2);
+        QCOMPARE(in.shootingHeight, shooting);
+        QCOMPARE(in.algorithm, QStringLiteral("Threshold"));
+        QCOMPARE(in.targetRotation, target);
+        QCOMPARE(in.stackRotation, 0.0);
+        QCOMPARE(in.holdingHeight, -5.0);
+        QCOMPARE(in.movingSpeed, 100);
+        QCOMPARE(in.accuracy, QStringLiteral("High"));
+        QCOMPARE(QList<double>({in.chipLength, in.chipWidth, in.deviation}), QList<double>({99, 99, 99999}));
+        QVERIFY(idle());
+    }
+
     // A place request and a slider move during a pick change neither its head nor its position.
     void pickKeepsItsRequest()
     {

@@ -786,6 +786,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(StrategyDouble::lines().contains("work_strategy next-action"), 3000);
             QVERIFY(journal->lines.contains("srv InitHead"));
             QVERIFY(journal->starting("dialog warning").isEmpty());
+            // the accepted run switches the pump on, and leaves it on
+            QTRY_VERIFY_WITH_TIMEOUT(!pump.isEmpty(), 3000);
+            QVERIFY(pump.last().value(0).toBool());
+            QVERIFY(SecurityEvent::SecurityEventSolo->airPumGet());
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(journal->lines.contains("state init"), 3000);

@@ -30,7 +30,13 @@ Item {
         function initTestCase() {
             verify(simulator.start())
             bootEvent.cppMsg = { machine: "open" }
-            wait(100)   // the machine starts on the next pass of the event loop
+            // A request before the machine runs is dropped: asked again until one is carried out.
+            var from = simulator.toolAt(0)
+            tryVerify(function () {
+                securityEvent.cppMsg = { srv: "Locate", head: "Ucam", table: "Platform", name: "Dump" }
+                return left(from)
+            }, 20000, "the machine takes requests")
+            settled()
         }
         function cleanupTestCase() {
             editEvent.cppMsg = { machine: "close" }
@@ -38,9 +44,19 @@ Item {
             simulator.stop()
         }
 
+        // The camera left `from` and the safety service let the machine go again.
+        function left(from) {
+            var at = simulator.toolAt(0)
+            return (at[0] !== from[0] || at[1] !== from[1]) && !simulator.safetyBusy() && !simulator.gantryMoving()
+        }
+        // Where the camera stands once the request just posted was carried out: it moves the camera,
+        // which a busy machine may do long after the request.
+        function movedFrom(from) {
+            tryVerify(function () { return left(from) }, 20000, "the camera moved")
+            return simulator.toolAt(0)
+        }
         function settled() {
-            wait(100)   // a request is taken on the next pass of the event loop
-            tryVerify(function () { return !securityEvent.busy && !simulator.gantryMoving() }, 10000)
+            tryVerify(function () { return !simulator.safetyBusy() && !simulator.gantryMoving() }, 20000)
             return simulator.toolAt(0)
         }
         function row(name) {
@@ -56,17 +72,18 @@ Item {
             model.select()
             panel.model = model
             panel.row = 0
+            var before = settled()
             panel.stack = "LeftStack05"
-            var start = settled()
+            var start = movedFrom(before)
             var from = [panel.stackX, panel.stackY]
             panel.locked = false
             dbEvent.ucamScale = 4.8
             panel.click(240 - 40, 180 + 20, 480, 360)       // 5.6 mm left, 2.8 mm down
-            settled()   // the service takes no request while it moves
+            var clicked = movedFrom(start)   // the service takes no request while it moves
             panel.arrow("up")
-            settled()
+            var up = movedFrom(clicked)
             panel.arrow("up")
-            var at = settled()
+            var at = movedFrom(up)
             var taught = [panel.stackX, panel.stackY]
             compare(taught.map(function (v) { return v.toFixed(2) }),
                     [(from[0] - 5.6).toFixed(2), (from[1] - 2.8 + 0.05).toFixed(2)])
@@ -81,7 +98,8 @@ Item {
         // from the taught pick position takes a part the line sensor finds.
         function test_feed_and_pick_from_the_taught_stack() {
             editEvent.cppMsg = { machine: "open" }
-            wait(100)
+            // The editor opens the job on the page change it sees once it runs.
+            tryVerify(function () { return simulator.machineRunning("edit") }, 20000, "the editor runs")
             root.unblocked = false
             editEvent.currentFile = "page.pcb"
             pageEvent.currentPage = "file"
@@ -93,18 +111,20 @@ Item {
             model.select()
             verify(simulator.loadTape("LeftStack06", 1.6, 0.8, 10, 4))
             compare(simulator.tapeAdvance("LeftStack06"), 0)
+            var before = settled()
             panel.model = model
             panel.row = 0
             panel.stack = "LeftStack06"
+            var stack = movedFrom(before)
             panel.teach("needle")
-            settled()
+            var needle = movedFrom(stack)
             panel.feed()
             tryVerify(function () { return simulator.tapeAdvance("LeftStack06") === 4 }, 10000, "one pitch fed")
             settled()
             compare(simulator.tapeAdvance("LeftStack06"), 4)
 
             panel.teach("stack")
-            settled()
+            movedFrom(needle)
             root.ccd = {}
             editEvent.cppMsg = { "pickingTest": "start", "chl": 1, "name": "B", "footprint": "R0603",
                                  "stack": "LeftStack06", "historyPos": Qt.point(panel.stackX, panel.stackY) }

@@ -51,6 +51,12 @@ Item {
         function show(page) {
             ;[encoder, head, platform].forEach(function (p) { p.visible = p === page })
         }
+        // Shown, and its camera fields loaded from the settings (a timer after the showing, which a
+        // busy machine fires late: a field typed before would be loaded over).
+        function showLoaded(page) {
+            show(page)
+            tryCompare(page.cameraTimer, "running", false, 10000)
+        }
         function rowOf(page, name) {
             var m = page.model
             for (var i = 0; i < m.rowCount(); ++i)
@@ -168,8 +174,7 @@ Item {
         function test_row_roles(data) {
             var page = data.page === "head" ? head : platform
             var table = data.page === "head" ? "PlacementHead" : "Platform"
-            show(page)
-            wait(150)
+            showLoaded(page)
             select(page, page.pointTable, data.name)
             compare(last(), { srv: "Locate", table: table, name: data.name })
             compare(findChild(page.teach, "fieldX").enabled, data.editable)
@@ -204,8 +209,7 @@ Item {
         function test_apply_assigns_in_order_then_reinitialises(data) {
             var page = data.page === "head" ? head : platform
             var prefix = data.cam.toLowerCase()
-            show(page)
-            wait(150)
+            showLoaded(page)
             var order = []
             var spies = ["Name", "Exp", "Focus", "Scale"].map(function (n) {
                 var handler = function () { order.push(n + (root.imgMsgs.length > 0 ? " after video" : "")) }
@@ -238,8 +242,7 @@ Item {
             return [{ tag: "zero", text: "0" }, { tag: "negative", text: "-2" }, { tag: "half typed", text: "1." }]
         }
         function test_camera_scale_above_zero(data) {
-            show(head)
-            wait(150)
+            showLoaded(head)
             var f = findChild(head, "camera_Scale")
             f.forceActiveFocus()
             f.selectAll()
@@ -251,8 +254,7 @@ Item {
         }
 
         function test_a_new_showing_reselects_and_discards_unapplied_edits() {
-            show(platform)
-            wait(150)
+            showLoaded(platform)
             select(platform, platform.pointTable, "Dump")
             var f = findChild(platform, "camera_Exp")
             f.forceActiveFocus()

@@ -173,6 +173,27 @@ def test_recipe_pictures_the_demo_job(machine, arguments):
         assert not any(tip in line for line in shown), listing
 
 
+# The README's recipe as it stands (no text to wait for) on a job whose materials were all deleted:
+# the program waits for the table to fill, then says the picture shows an empty table and fails.
+def test_a_recipe_that_pictures_an_empty_table_fails(machine):
+    env, root = machine
+    demo = subprocess.run([str(DEMO_JOB)], env=env, capture_output=True, text=True, timeout=LIMIT)
+    assert demo.returncode == 0, demo.stderr
+    work = Path(env["DAVADI_WORK_DIR"])
+    shutil.copy(work / "demo.pcb", work / "empty.pcb")
+    with contextlib.closing(sqlite3.connect(str(work / "empty.pcb"))) as db, db:
+        db.execute("DELETE FROM [Materiel]")
+    arguments = next(r for r in recipes() if pictured(r) == "materiel")
+    command = [word if word != "demo.pcb" else "empty.pcb"
+               for word in program_arguments(arguments, root / "empty.txt")
+               if word not in SHOWS["materiel"] and word != "--shows"]
+    command[0] = str(root / "empty.png")
+    shot = subprocess.run([os.environ["DAVADI_RECIPE_SCREENSHOT"], *command, "--show-limit", "5000"], env=env,
+                          capture_output=True, text=True, timeout=LIMIT)
+    assert shot.returncode != 0
+    assert "the picture shows an empty table" in shot.stderr, shot.stderr
+
+
 # A run of the demo job on the simulator picks each part where the simulator keeps it: every component's
 # stack holds parts of its footprint's size.
 def test_each_part_of_the_demo_job_lies_on_a_stack_the_simulator_fills_with_it(tmp_path):
