@@ -9,14 +9,14 @@ CheckPoint::CheckPoint(QState* parent) : Action(parent, QStringLiteral("CheckPoi
     *this << *loop ^ *wait ^ *loop;
     loop->next(done, loop, &Action::abort);
     loop->bind([this]() {
-        if (passes())
+        if (passes(behavior.takesStep))
             emit loop->abort();
         else
             emit loop->end();
     });
 }
 
-bool CheckPoint::passes()
+bool CheckPoint::passes(bool takesStep)
 {
     if (!SecurityEvent::SecurityEventSolo->safeCoverGet())
         return false;
@@ -31,7 +31,7 @@ bool CheckPoint::passes()
         return true;
     if (work->pauseGet())
         return false;
-    if (work->stepModeGet())
+    if (takesStep && work->stepModeGet())
         work->pauseSet(true);
     return true;
 }

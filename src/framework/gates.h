@@ -22,10 +22,13 @@ public:
     {
         CtrlFlow::Scene scene = CtrlFlow::Scene::None;
         CtrlFlow::Feature feature = CtrlFlow::Feature::Block;
+        // A gate waited out ahead of the motion's own (which takes the step) leaves the step alone.
+        bool takesStep = true;
     } behavior;
 
-    // The gate's decision on the current Event objects: true lets the motion through.
-    static bool passes();
+    // The gate's decision on the current Event objects: true lets the motion through (and, taking
+    // the step, pauses a run in step mode again).
+    static bool passes(bool takesStep = true);
 
 private:
     Action* loop;

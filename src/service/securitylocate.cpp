@@ -1,6 +1,7 @@
 #include "securitylocate.h"
 
 #include "eventobjects.h"
+#include "gates.h"
 #include "locate.h"
 #include "logcategories.h"
 #include "protection.h"
@@ -37,12 +38,13 @@ SecurityLocate::SecurityLocate(QState* parent)
       loop(new Action(this, QStringLiteral("srv:Locate"))),
       set(new Action(loop, QString())),
       safe(new HeadProtection(loop)),
+      gate(new CheckPoint(loop)),
       ready(new Action(loop, QString())),
       lct(new Locate(loop)),
       chk(new Action(loop, QString()))
 {
     auto* done = new End(loop);
-    *loop << *set ^ *safe ^ *ready ^ *lct ^ *chk ^ *done;
+    *loop << *set ^ *safe ^ *gate ^ *ready ^ *lct ^ *chk ^ *done;
     set->next(done, set, &Action::abort);
     ready->next(done, ready, &Action::abort);
     ready->next(safe, ready, &Action::loop);
@@ -60,6 +62,9 @@ SecurityLocate::SecurityLocate(QState* parent)
         safe->behavior.cancel = guard.cancel;
         safe->in.valve = guard.valve;
     });
+    // Waited out before the check below, so that the move's own gate then lets it through at once,
+    // in the same event; that one takes a run's step.
+    gate->behavior.takesStep = false;
     // Requests that came during the protection do not start it again: the move goes to the newest,
     // unless that one asks for another protection or something was lowered meanwhile.
     ready->bind([this]() {

@@ -10,15 +10,17 @@
 // each to start the protection again, the gantry would stand still until the drag ended. So the
 // protection runs to its end and the move goes to the newest request then. It is run again only where
 // it does not cover that move: the newest request asks for another protection ("cancel", "valve"), or
-// a nozzle or the needle was lowered meanwhile. That check and the move's set-up fall in one event,
-// and lowering a nozzle clears its flag both when the command is set up and when it goes out, so
-// whatever was lowered before the move was set up is home before the gantry leaves; what is lowered
-// after it is homed before the next move.
+// a nozzle or the needle was lowered meanwhile. The motion gate (an open cover, a paused run) is waited
+// out before that check, so a nozzle lowered while the move waited there is homed too. The check and
+// the move's set-up fall in one event, and lowering a nozzle clears its flag both when the command is
+// set up and when it goes out, so whatever was lowered before the move was set up is home before the
+// gantry leaves; what is lowered after it is homed before the next move.
 
 #include "securitysrv.h"
 
 #include "locatetarget.h"
 
+class CheckPoint;
 class HeadProtection;
 class Locate;
 
@@ -47,6 +49,7 @@ public:
     Action* const loop;
     Action* const set; // reads the newest request: the move and its protection
     HeadProtection* const safe;
+    CheckPoint* const gate; // the move's gate, waited out before the protection is judged
     Action* const ready; // the newest request, and the protection still covering it
     Locate* const lct;
     Action* const chk; // a newer request during the move: set up again

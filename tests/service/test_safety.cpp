@@ -13,6 +13,7 @@
 
 #include "logcapture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -146,6 +147,8 @@ private slots:
     void chainedMoveIsProtected();
     void streamIsFollowed_data();
     void streamIsFollowed();
+    void moveHeldAtTheGateIsProtectedAsItLeaves_data();
+    void moveHeldAtTheGateIsProtectedAsItLeaves();
     void locateProtection_data();
     void locateProtection();
 
@@ -834,6 +837,80 @@ void TestSafety::streamIsFollowed()
     for (int height : heightsAtMove)
         QCOMPARE(height, 0);
     QVERIFY(!flagsAtMove.contains(false));
+}
+
+// A move held at the motion gate (the cover open, a paused run in step mode on screen) waits there
+// after its protection; a nozzle lowered by hand meanwhile is raised and homed before the gantry
+// leaves, not carried along to the point. Released, the move takes one step of the run.
+void TestSafety::moveHeldAtTheGateIsProtectedAsItLeaves_data()
+{
+    QTest::addColumn<bool>("cover"); // held by the open cover, else by the paused run
+    QTest::addColumn<int>("chl");    // the nozzle lowered while the move waits, 0 none
+    QTest::addColumn<QList<int>>("head1");
+
+    const QList<int> guarded{HeadCmd_AGL_SET};
+    const QList<int> homed{HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_HGH_RST};
+    QTest::newRow("cover open, nothing lowered") << true << 0 << guarded;
+    QTest::newRow("cover open, nozzle 1 lowered") << true << 1 << homed;
+    QTest::newRow("cover open, nozzle 2 lowered") << true << 2 << QList<int>{HeadCmd_AGL_SET, HeadCmd_AGL_SET};
+    QTest::newRow("run paused in step mode, nothing lowered") << false << 0 << guarded;
+    QTest::newRow("run paused in step mode, nozzle 1 lowered") << false << 1 << homed;
+}
+
+void TestSafety::moveHeldAtTheGateIsProtectedAsItLeaves()
+{
+    QFETCH(bool, cover);
+    QFETCH(int, chl);
+    QFETCH(QList<int>, head1);
+    WorkEvent* work = WorkEvent::workEventSolo;
+    const auto release = qScopeGuard([&]() {
+        rig->world().setCover(true);
+        work->pauseSet(false);
+        work->stepModeSet(false);
+        work->workStateSet(QString());
+    });
+    if (cover) {
+        rig->world().setCover(false);
+        QVERIFY(waitUntil([]() { return !security()->safeCoverGet(); }, 2000));
+    } else {
+        PageEvent::pageEventSolo->currentPageSet("file");
+        PageEvent::pageEventSolo->filePageSet("work");
+        work->workStateSet("active");
+        work->stepModeSet(true);
+        work->pauseSet(true);
+    }
+    QList<int> heightsAtMove;
+    QObject scope;
+    connect(rig->security()->locate->lct, &QState::entered, &scope, [&]() {
+        const sim::MachineState m = rig->world().snapshot();
+        heightsAtMove << m.head[1].height << m.head[2].height;
+    });
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dump"}});
+    // The protection done, the move waits at the gate.
+    QVERIFY(waitUntil([&]() { return !ids(rig->core(), Head1Cmd).isEmpty() && !rig->security()->locate->safe->active(); }, 2000));
+    spin(300);
+    if (chl > 0) {
+        MotionRun hand;
+        hand.add<NzlSetHgh>()->in = {chl, 100, 5.0};
+        QVERIFY(hand.run(3000));
+    }
+    QCOMPARE(motiontest::gantryMoves(rig->core()), 0);
+    if (cover) {
+        rig->world().setCover(true);
+    } else {
+        work->pauseSet(false);
+    }
+    QVERIFY(rig->idle(5000));
+
+    QCOMPARE(motiontest::gantryMoves(rig->core()), 1);
+    QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
+    QCOMPARE(heightsAtMove, (QList<int>{0, 0}));
+    QCOMPARE(ids(rig->core(), Head1Cmd), head1);
+    if (chl == 2)
+        QCOMPARE(ids(rig->core(), Head2Cmd), (QList<int>{HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_AGL_SET,
+                                                         HeadCmd_HGH_SET, HeadCmd_HGH_RST}));
+    if (!cover)
+        QVERIFY2(work->pauseGet(), "the move took no step of the run");
 }
 
 // "cancel" and "valve" read as truth values: the protection runs unless "cancel" is true; the valves
