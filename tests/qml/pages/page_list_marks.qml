@@ -23,7 +23,6 @@ Item {
             table.columns = columns
             table.currentRow = -1
             tryVerify(function () { return table.count === table.model.rowCount() && table.count > 0 })
-            wait(50)   // painted
         }
 
         // The colour drawn at (x, y) of a cell, with its row beneath, as [red, green, blue] of 0 to 255.
@@ -94,10 +93,10 @@ Item {
                                 { role: "Layer", title: "Layer", kind: "button" },
                                 { role: "Mid X", title: "Mid X", kind: "plain" }])
             table.currentRow = 1
-            wait(50)
-            compare(logged.count("[RoleColor]"), 0)
             var cell = findChild(findChild(table, "row0"), "Mid X")
             compare(drawn(cell, cell.width - 5, 5), rgb("#f3f6f9"), "an unmarked row")
+            // The list drawn again with another row chosen: still not asked.
+            compare(logged.count("[RoleColor]"), 0)
         }
     }
 }
