@@ -847,14 +847,16 @@ void TestSafety::moveHeldAtTheGateIsProtectedAsItLeaves_data()
     QTest::addColumn<bool>("cover"); // held by the open cover, else by the paused run
     QTest::addColumn<int>("chl");    // the nozzle lowered while the move waits, 0 none
     QTest::addColumn<QList<int>>("head1");
+    QTest::addColumn<double>("timeScale");
 
     const QList<int> guarded{HeadCmd_AGL_SET};
     const QList<int> homed{HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_AGL_SET, HeadCmd_HGH_SET, HeadCmd_HGH_RST};
-    QTest::newRow("cover open, nothing lowered") << true << 0 << guarded;
-    QTest::newRow("cover open, nozzle 1 lowered") << true << 1 << homed;
-    QTest::newRow("cover open, nozzle 2 lowered") << true << 2 << QList<int>{HeadCmd_AGL_SET, HeadCmd_AGL_SET};
-    QTest::newRow("run paused in step mode, nothing lowered") << false << 0 << guarded;
-    QTest::newRow("run paused in step mode, nozzle 1 lowered") << false << 1 << homed;
+    QTest::newRow("cover open, nothing lowered") << true << 0 << guarded << 0.0;
+    QTest::newRow("cover open, nozzle 1 lowered") << true << 1 << homed << 0.0;
+    QTest::newRow("cover open, nozzle 1 lowered, time scale 1") << true << 1 << homed << 1.0;
+    QTest::newRow("cover open, nozzle 2 lowered") << true << 2 << QList<int>{HeadCmd_AGL_SET, HeadCmd_AGL_SET} << 0.0;
+    QTest::newRow("run paused in step mode, nothing lowered") << false << 0 << guarded << 0.0;
+    QTest::newRow("run paused in step mode, nozzle 1 lowered") << false << 1 << homed << 0.0;
 }
 
 void TestSafety::moveHeldAtTheGateIsProtectedAsItLeaves()
@@ -862,6 +864,8 @@ void TestSafety::moveHeldAtTheGateIsProtectedAsItLeaves()
     QFETCH(bool, cover);
     QFETCH(int, chl);
     QFETCH(QList<int>, head1);
+    QFETCH(double, timeScale);
+    rig->core().setTimeScale(timeScale);
     WorkEvent* work = WorkEvent::workEventSolo;
     const auto release = qScopeGuard([&]() {
         rig->world().setCover(true);
