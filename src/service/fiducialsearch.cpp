@@ -54,6 +54,7 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
     startWith([this]() {
         result.clear();
         dst.clear();
+        scores.clear();
         listCnt = 0;
     });
     chkIn->bind([this]() {
@@ -102,6 +103,7 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
             return;
         }
         dst.append(pos);
+        scores.append(score);
         ++listCnt;
         emit chkMatch->abort();
     });
@@ -253,6 +255,9 @@ void FiducialSearch::evaluate()
     qCDebug(lcService) << "---- temp center offset: " << d;
     const double scale = DatabaseEvent::dbEventSolo->ucamScaleGet() / 100;
     pos += d * scale;
+    // A procedure that gives no score leaves the point's without one.
+    const QVariant scored = params.value(QStringLiteral("Score"));
+    score = scored.userType() == qMetaTypeId<HTuple>() ? QVariant(RunHal::tupleReal(scored)) : QVariant();
     matched = accepts(d, matchCnt);
     // The aim is where the board's other marks put this one: a place farther off is another mark
     // (a look-alike the match preferred), whatever it scored.
@@ -273,6 +278,8 @@ void FiducialSearch::evaluate()
 void FiducialSearch::finish()
 {
     result = {{Ok, true}, {QStringLiteral("pts"), asList(dst)}};
+    if (!scores.contains(QVariant()))
+        result.insert(QStringLiteral("scores"), scores);
     if (dst.size() < 2)
         return;
     const QVariant affine = RunPy::callFunc(QStringLiteral("base.affine_matrix"), {asList(src), asList(dst)});

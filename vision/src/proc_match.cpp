@@ -7,7 +7,8 @@
 // faint mark is not passed over beside a crisp look-alike, nor found no better than a look-alike
 // that has only part of its shape (correlate.h). When two places lie about as near (the second less
 // than Apart times as far), which one is meant cannot be told, and nothing is matched rather than a
-// guess.
+// guess. Score: how well the place taken matches (the score it competed by), 0 when none is taken:
+// a mark printed smaller or blurred than its template matches less, and is found less sharply.
 #include <opencv2/imgproc.hpp>
 
 #include "correlate.h"
@@ -20,7 +21,7 @@ namespace vision {
 
 namespace {
 
-const Signature kMatchSignature{{"ImageIn", "Tmp"}, {}, {"ImageOut"}, {"Matched", "CenterX", "CenterY"}};
+const Signature kMatchSignature{{"ImageIn", "Tmp"}, {}, {"ImageOut"}, {"Matched", "CenterX", "CenterY", "Score"}};
 
 constexpr int kCandidates = 12; // places compared: the mark and the look-alikes around it
 
@@ -51,6 +52,7 @@ void matchBody(Context& ctx)
     ctx.setControl("Matched", Tuple(chosen ? 1 : 0));
     ctx.setControl("CenterX", Tuple(offset.x));
     ctx.setControl("CenterY", Tuple(offset.y));
+    ctx.setControl("Score", Tuple(chosen ? correlate::weighed(*chosen) : 0.0));
 }
 
 } // namespace
