@@ -308,10 +308,13 @@ def _answer_until_placed(strategy, where, most=8):
 # file written before it was kept.
 @pytest.mark.parametrize("joins", ["panel 3 taken back in", "panel 3's mark taught again"])
 @pytest.mark.parametrize("then", ["the same program", "a restart", "a file from before"])
-@pytest.mark.parametrize("nudge, taken", [(0.3, False), (0.1, True)])
-def test_a_panel_joining_the_pass_after_parts_went_down(mods, job, joins, then, nudge, taken):
+@pytest.mark.parametrize("nudge, taken", [(0.3, False), (0.15, True)])
+@pytest.mark.parametrize("marks", [2, 1])
+def test_a_panel_joining_the_pass_after_parts_went_down(mods, job, joins, then, nudge, taken, marks):
     for statement in PANEL_3:
         sql(job, statement)
+    if marks == 1:
+        sql(job, "DELETE FROM PCB WHERE Name = 'PanelFiducial' AND [Index] = 2")
     if joins == "panel 3 taken back in":
         sql(job, "UPDATE Component SET Skip = 'True' WHERE Designator = 'R3'")
     call(mods, "sync", "demo.pcb")
@@ -327,11 +330,11 @@ def test_a_panel_joining_the_pass_after_parts_went_down(mods, job, joins, then, 
     if joins == "panel 3 taken back in":
         sql(job, "UPDATE Component SET Skip = 'False' WHERE Designator = 'R3'")
     else:
-        sql(job, "UPDATE PCB SET X = X + 0.5 WHERE Name = 'PanelFiducial' AND Value = '3' AND [Index] = 2")
+        sql(job, "UPDATE PCB SET X = X + 0.5 WHERE Name = 'PanelFiducial' AND Value = '3' AND [Index] = ?", (marks,))
     moved = lambda p: _off(_board(p), nudge, 0.0)  # noqa: E731
     strategy.work_strategy("sync", "demo.pcb")
     survey = strategy.work_strategy("next-action")
-    assert (survey["action"], survey["id"]) == ("affine-panel", 3) and len(survey["pts"]) == 4  # two of others'
+    assert (survey["action"], survey["id"]) == ("affine-panel", 3) and len(survey["pts"]) == marks + 2  # two of others'
     ended = _answer_until_placed(strategy, moved)
     if taken:
         assert ended == [3, 4]
@@ -341,6 +344,40 @@ def test_a_panel_joining_the_pass_after_parts_went_down(mods, job, joins, then, 
     else:
         assert ended["reason"] == "moved" and ended["distance"] == pytest.approx(nudge, abs=0.001)
         assert strategy.work_strategy("next-action")["id"] == 3
+
+
+# A panel of one mark takes along the mark of another panel nearest it; among marks as near (within
+# 0.05 mm: rounding noise), that of the panel placed last, then of the lower number. Here panel 2's
+# neighbours lie 50 mm either side, panel 1's a tenth of a micrometre farther, both surveyed: after
+# panel 1's parts its mark is taken along. Where no other panel's mark has a survey find (panel 1's taught again), the
+# nearest is searched anew with it and anchors it, rather than nothing at all.
+@pytest.mark.parametrize("taught_again", [False, True])
+def test_a_panel_of_one_mark_takes_a_mark_of_the_panel_placed_last(mods, job, taught_again):
+    for statement in PANEL_3:
+        sql(job, statement)
+    sql(job, "DELETE FROM PCB WHERE Name = 'PanelFiducial' AND [Index] = 2")
+    sql(job, "UPDATE PCB SET X = 1.4999999 WHERE Name = 'PanelFiducial' AND Value = '1'")
+    if taught_again:  # and panel 3 has nothing to place: no mark of another panel has a survey find
+        sql(job, "UPDATE Component SET Skip = 'True' WHERE Designator = 'R3'")
+    m = Machine(mods, job, _board)
+    m.call("sync", "demo.pcb")
+    assert m.run(parts=2) == "stopped"  # panel 1's parts down
+    if taught_again:
+        sql(job, "UPDATE PCB SET X = 1.6 WHERE Name = 'PanelFiducial' AND Value = '1'")
+    assert m.run() == "done" and m.off() == {}
+    look = [look for look in m.looks if look["id"] == 2][-1]  # before panel 2's parts
+    assert look["pts"][1] == ([1.6, 2.0] if taught_again else [1.4999999, 2.0])
+
+
+# A board of board marks reads its board marks only: one board mark anchors it by its shift, whatever
+# panel marks its file still holds (left there by the board page's choice of marks).
+def test_a_board_of_one_board_mark_is_anchored_by_it(mods, job):
+    sql(job, "UPDATE PCB SET Value = 'Pcb' WHERE Name = 'FiducialType'")
+    sql(job, "INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PcbFiducial', 1, 1, 3, 4, '')")
+    m = Machine(mods, job, lambda p: _off(p, 0.4, -0.3))
+    m.call("sync", "demo.pcb")
+    assert m.run() == "done" and m.off() == {}
+    assert [look["pts"] for look in m.looks] == [[[3.0, 4.0]]]
 
 
 # The survey takes the panels with a row to place in the pass, two or more of them (or none is
@@ -417,10 +454,16 @@ def test_a_mark_taught_at_no_number_refuses_the_run(mods, job, column, value):
 
 
 
+# How the simulator's search finds a mark, by how it is printed (bench/bench_marks.cpp): how well it
+# matches, and how far from the mark's centre each find lies (mm, in a direction of its own each time).
+FINDS = {"sharp": (0.999, 0.0, 0.0106), "faint": (0.794, 0.055, 0.089)}
+
+
 class Machine:
     """The production run as the program makes it, on a board that lies where `pose` puts its taught
     points: each search finds the marks asked where the board has them (`misprint` mm off for each,
-    by its taught point, and `noise` mm at most at each find), first looking at its aim or where it
+    by its taught point, and off its centre as a mark printed so is found: `faint` the taught points of
+    marks printed faint, every other sharp), reporting how well each matched, first looking at its aim or where it
     was taught (or, following, where the marks found before put it) and no farther than the camera
     sees from there (10 mm), within its aims' reach; each placement goes where the transformation in
     force puts the row, and is recorded with where its pad lies then. Answers as WorkActive does: a
@@ -428,12 +471,13 @@ class Machine:
 
     SIGHT = 10.0
 
-    def __init__(self, mods, job, pose, misprint=None, noise=0.0, seed=7):
-        self.mods, self.job, self.pose, self.misprint, self.noise = mods, job, pose, misprint or {}, noise
+    def __init__(self, mods, job, pose, misprint=None, faint=(), seed=7):
+        self.mods, self.job, self.pose, self.misprint, self.faint = mods, job, pose, misprint or {}, set(faint)
         self.chance = random.Random(seed)
         self.strategy = mods.database
         self.rows = [(d, x, y) for d, x, y in sql(job, "SELECT Designator, X, Y FROM Component ORDER BY rowid")]
         self.placed, self.looks, self.affine = [], [], None
+        self.surveyed = {}  # taught point -> where the looks before the first part found it
         self.hide = set()  # taught points of marks not found
 
     def call(self, *args):
@@ -442,8 +486,12 @@ class Machine:
     def mark(self, point):
         x, y = self.pose(point)
         dx, dy = self.misprint.get(tuple(point), (0.0, 0.0))
-        n = self.noise
-        return [x + dx + self.chance.uniform(-n, n), y + dy + self.chance.uniform(-n, n)]
+        _, least, most = FINDS["faint" if tuple(point) in self.faint else "sharp"]
+        off, angle = self.chance.uniform(least, most), self.chance.uniform(0, 2 * math.pi)
+        return [x + dx + off * math.cos(angle), y + dy + off * math.sin(angle)]
+
+    def score(self, point):
+        return FINDS["faint" if tuple(point) in self.faint else "sharp"][0]
 
     def search(self, answer):
         """The marks the search finds, or None when it stops unanswered."""
@@ -472,7 +520,10 @@ class Machine:
         found = self.search(answer)
         if found is None:
             return "not found"
-        verdict = self.call("affine-panel-ok", found)
+        if not self.placed:
+            for point, f in zip(answer["pts"], found):
+                self.surveyed.setdefault(tuple(point), f)
+        verdict = self.call("affine-panel-ok", found, [self.score(p) for p in answer["pts"]])
         if isinstance(verdict, dict) and "refused" in verdict:
             return verdict
         if isinstance(verdict, dict):
@@ -482,6 +533,13 @@ class Machine:
         else:
             return "strategy: %r" % (verdict,)
         return None
+
+    def marks_of(self, panel):
+        return {(x, y) for x, y in sql(self.job, "SELECT X, Y FROM PCB WHERE Name = 'PanelFiducial' AND Value = ?",
+                                       (str(panel),))}
+
+    def row_at(self, designator):
+        return next([x, y] for d, x, y in self.rows if d == designator)
 
     def place(self, row, recorded=True):
         designator, x, y = self.rows[row]
@@ -691,26 +749,45 @@ def test_a_board_of_one_mark_a_panel_laid_in_turned(mods, job, degrees):
     assert "reach" not in survey[2] and survey[2]["aimsFrom"] == [1, 2]
 
 
-# Boards whose marks are printed up to 0.1 mm off, each mark found within 0.02 mm at every look, the
-# board not moved: a board the survey takes is never stopped by a look again (a look judges what a
-# rigid move keeps, not the scale of a panel's own marks, which their misprint and the look's noise
-# can push past the survey's tolerance).
-def test_a_board_the_survey_took_is_never_stopped_by_a_look(mods, job):
+def _survey_anchoring(mods, m, panel):
+    """Where the survey's anchoring of `panel` puts a board point, from the marks the survey found:
+    by its own two marks, or with one mark by every mark found."""
+    own = [(p, f) for p, f in m.surveyed.items() if p in m.marks_of(panel)]
+    pairs = own if len(own) >= 2 else list(m.surveyed.items())
+    text = mods.base.affine_matrix([list(p) for p, _ in pairs], [f for _, f in pairs])
+    return lambda point: mods.base.affine_points(point, text)
+
+
+# Boards whose marks are printed up to 0.1 mm off, some printed faint (found up to 0.09 mm off their
+# centre at every look, in a direction of its own each time), the board not moved: a board the survey
+# takes is never stopped by a look again, and every panel's parts go down exactly where the survey's
+# anchoring of that panel puts them, whatever the marks' print (a look measures only a move, and the
+# misprint is in both finds). With one mark a panel too (then each panel by the fit of every mark).
+@pytest.mark.parametrize("marks", ["two a panel", "one a panel"])
+def test_a_board_that_did_not_move_is_placed_as_the_survey_placed_it(mods, job, marks):
     for statement in PANEL_3:
         sql(job, statement)
+    if marks == "one a panel":
+        sql(job, "DELETE FROM PCB WHERE Name = 'PanelFiducial' AND [Index] = 2")
     chance = random.Random(83)
-    marks = [(x, y) for x, y in sql(job, "SELECT X, Y FROM PCB WHERE Name = 'PanelFiducial'")]
+    taught = [(x, y) for x, y in sql(job, "SELECT X, Y FROM PCB WHERE Name = 'PanelFiducial'")]
     taken = 0
-    for board in range(40):
-        misprint = {p: (chance.uniform(-0.1, 0.1), chance.uniform(-0.1, 0.1)) for p in marks}
-        m = Machine(mods, job, _board, misprint=misprint, noise=0.02, seed=board)
+    for board in range(30):
+        misprint = {p: (chance.uniform(-0.1, 0.1), chance.uniform(-0.1, 0.1)) for p in taught}
+        faint = {p for p in taught if chance.random() < 0.3}
+        m = Machine(mods, job, _board, misprint=misprint, faint=faint, seed=board)
         call(mods, "set-over", "demo.pcb")
         m.call("sync", "demo.pcb")
         ended = m.run()
-        if m.placed:  # the survey took it
-            taken += 1
-            assert ended == "done", (board, ended)
-    assert taken >= 30
+        if not m.placed:  # the survey refused it
+            continue
+        taken += 1
+        assert ended == "done", (board, ended)
+        for designator, at, _ in m.placed:
+            panel = int(designator[1:])
+            row = m.row_at(designator)
+            assert math.hypot(*[a - b for a, b in zip(at, _survey_anchoring(mods, m, panel)(row))]) < 1e-6, (board, designator)
+    assert taken >= 25
 
 
 # A mark's panel is read as the number its text starts with, as a row's is ("02" is panel 2's); a mark
