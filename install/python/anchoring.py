@@ -176,7 +176,7 @@ def _points(found):
 
 def _scores(scores, count):
     """How well each of `count` finds matched: the search's scores, None each where it gave none."""
-    if isinstance(scores, list) and len(scores) == count and all(_finite(s) for s in scores):
+    if isinstance(scores, (list, tuple)) and len(scores) == count and all(_finite(s) for s in scores):
         return [float(s) for s in scores]
     return [None] * count
 

@@ -523,7 +523,8 @@ class Machine:
         if not self.placed:
             for point, f in zip(answer["pts"], found):
                 self.surveyed.setdefault(tuple(point), f)
-        verdict = self.call("affine-panel-ok", found, [self.score(p) for p in answer["pts"]])
+        # as the program passes them: tuples
+        verdict = self.call("affine-panel-ok", tuple(map(tuple, found)), tuple(self.score(p) for p in answer["pts"]))
         if isinstance(verdict, dict) and "refused" in verdict:
             return verdict
         if isinstance(verdict, dict):
