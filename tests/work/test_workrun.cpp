@@ -10,6 +10,7 @@
 #include "logcapture.h"
 #include "sqlfile.h"
 #include "sqlmodel.h"
+#include "testshard.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -1869,5 +1870,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWorkRun)
+DAVADI_SHARDED_TEST_MAIN(TestWorkRun)
 #include "test_workrun.moc"
