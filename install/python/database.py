@@ -259,13 +259,16 @@ def save_bank(table, name):
         rows = settings.execute("SELECT [Name], [X], [Y], [NeedleX], [NeedleY] FROM [%s] ORDER BY rowid" % table).fetchall()
     if not all(m in {r["Name"] for r in rows} for m in _MARKS):
         return _refused("save_bank", "%s lacks its marks" % table)
-    with base.app_db("library.db") as lib:
-        if _owner([r["Stack"] for r in _set_rows(lib, name)]) not in (None, table):
-            return _refused("save_bank", "bank set %r holds the other bank" % (name,))
-        lib.execute("DELETE FROM [FeederBankLib] WHERE [Name] = ?", (name,))
-        lib.executemany("INSERT INTO [FeederBankLib] ([Name], [Stack], [X], [Y], [NeedleX], [NeedleY]) "
-                        "VALUES (?, ?, ?, ?, ?, ?)",
-                        [(name, r["Name"]) + tuple(r[c] for c in _BANK_COLUMNS) for r in rows])
+    try:
+        with base.app_db("library.db") as lib:
+            if _owner([r["Stack"] for r in _set_rows(lib, name)]) not in (None, table):
+                return _refused("save_bank", "bank set %r holds the other bank" % (name,))
+            lib.execute("DELETE FROM [FeederBankLib] WHERE [Name] = ?", (name,))
+            lib.executemany("INSERT INTO [FeederBankLib] ([Name], [Stack], [X], [Y], [NeedleX], [NeedleY]) "
+                            "VALUES (?, ?, ?, ?, ?, ?)",
+                            [(name, r["Name"]) + tuple(r[c] for c in _BANK_COLUMNS) for r in rows])
+    except sqlite3.IntegrityError as error:  # the library's rules (a name too long)
+        return _refused("save_bank", error)
     return "ok"
 
 
@@ -300,10 +303,13 @@ def create_bank(name):
     refusal = _bad_arguments("create_bank", name)
     if refusal:
         return refusal
-    with base.app_db("library.db") as lib:
-        if lib.execute("SELECT 1 FROM [FeederBankLib] WHERE [Name] = ? LIMIT 1", (name,)).fetchone():
-            return _refused("create_bank", "bank set %r exists" % (name,))
-        lib.execute("INSERT INTO [FeederBankLib] ([Name]) VALUES (?)", (name,))
+    try:
+        with base.app_db("library.db") as lib:
+            if lib.execute("SELECT 1 FROM [FeederBankLib] WHERE [Name] = ? LIMIT 1", (name,)).fetchone():
+                return _refused("create_bank", "bank set %r exists" % (name,))
+            lib.execute("INSERT INTO [FeederBankLib] ([Name]) VALUES (?)", (name,))
+    except sqlite3.IntegrityError as error:  # the library's rules (a name too long)
+        return _refused("create_bank", error)
     return "ok"
 
 
