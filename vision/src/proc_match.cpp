@@ -7,7 +7,11 @@
 // faint mark is not passed over beside a crisp look-alike, nor found no better than a look-alike
 // that has only part of its shape (correlate.h). When two places lie about as near (the second less
 // than Apart times as far), which one is meant cannot be told, and nothing is matched rather than a
-// guess.
+// guess. Every place that reaches the score is listed besides (Places*, Scores: offsets as the
+// centre's, and the score each is weighed by, best first): a caller that knows how far from the
+// centre the mark may lie judges from them whether the picture shows it only once.
+#include <algorithm>
+
 #include <opencv2/imgproc.hpp>
 
 #include "correlate.h"
@@ -20,9 +24,32 @@ namespace vision {
 
 namespace {
 
-const Signature kMatchSignature{{"ImageIn", "Tmp"}, {}, {"ImageOut"}, {"Matched", "CenterX", "CenterY"}};
+const Signature kMatchSignature{
+    {"ImageIn", "Tmp"}, {}, {"ImageOut"}, {"Matched", "CenterX", "CenterY", "PlacesX", "PlacesY", "Scores"}};
 
 constexpr int kCandidates = 12; // places compared: the mark and the look-alikes around it
+
+void setPlaces(Context& ctx, const std::vector<correlate::Match>& found, cv::Size templ, cv::Point2d centre,
+               double minScore)
+{
+    std::vector<const correlate::Match*> seen;
+    for (const correlate::Match& m : found)
+        if (m.score >= minScore)
+            seen.push_back(&m);
+    std::stable_sort(seen.begin(), seen.end(), [](const correlate::Match* a, const correlate::Match* b) {
+        return correlate::weighed(*a) > correlate::weighed(*b);
+    });
+    Tuple xs, ys, scores;
+    for (const correlate::Match* m : seen) {
+        const cv::Point2d offset = axes::ucamToGantry(correlate::centreOf(*m, templ) - centre);
+        xs.append(offset.x);
+        ys.append(offset.y);
+        scores.append(correlate::weighed(*m));
+    }
+    ctx.setControl("PlacesX", xs);
+    ctx.setControl("PlacesY", ys);
+    ctx.setControl("Scores", scores);
+}
 
 void matchBody(Context& ctx)
 {
@@ -51,6 +78,7 @@ void matchBody(Context& ctx)
     ctx.setControl("Matched", Tuple(chosen ? 1 : 0));
     ctx.setControl("CenterX", Tuple(offset.x));
     ctx.setControl("CenterY", Tuple(offset.y));
+    setPlaces(ctx, found, templ.size(), centre, minScore);
 }
 
 } // namespace
