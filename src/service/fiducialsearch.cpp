@@ -91,11 +91,12 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
         if (loc->out.onTarget())
             return;
         if (scan.active() && scan.pictures() > 0) {
-            qCWarning(lcService).noquote() << objectName()
-                                           << QStringLiteral(": point %1's reach not seen beyond the travel at (%2, %3)")
-                                                  .arg(listCnt + 1)
-                                                  .arg(pos.x())
-                                                  .arg(pos.y());
+            qCWarning(lcService).noquote()
+                << objectName()
+                << QStringLiteral(": point %1's reach not seen beyond the travel at (%2, %3)")
+                       .arg(listCnt + 1)
+                       .arg(pos.x())
+                       .arg(pos.y());
             passOver = true;
             return;
         }
@@ -294,7 +295,8 @@ void FiducialSearch::scanReach(const QVariantMap& outputs, double scale)
     if (!passOver) {
         const QSize picture = get->out.img.size();
         const HImage& templ = temps.at(listCnt);
-        const QSizeF sight((picture.width() - templ.width()) / 2.0 * scale, (picture.height() - templ.height()) / 2.0 * scale);
+        const QSizeF sight((picture.width() - templ.width()) / 2.0 * scale,
+                           (picture.height() - templ.height()) / 2.0 * scale);
         scan.see(sight, placesOf(outputs, scale), std::min(templ.width(), templ.height()) / 2.0 * scale);
     }
     matched = false;
@@ -303,14 +305,17 @@ void FiducialSearch::scanReach(const QVariantMap& outputs, double scale)
         return;
     const QList<ReachScan::Place> alike = scan.alike();
     const QPointF aim = seek.aims.at(listCnt);
-    const auto place = [](QPointF p) { return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 3).arg(p.y(), 0, 'f', 3); };
+    const auto place = [](QPointF p) {
+        return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 3).arg(p.y(), 0, 'f', 3);
+    };
     if (alike.size() != 1) {
         QStringList seen;
         for (const ReachScan::Place& p : alike)
             seen << QStringLiteral("%1 scoring %2").arg(place(p.at)).arg(p.score, 0, 'f', 3);
         fail(QStringLiteral("mark %1 %2 within %3 mm of %4 (%5 pictures)%6")
                  .arg(listCnt + 1)
-                 .arg(alike.isEmpty() ? QStringLiteral("not found") : QStringLiteral("matched alike at %1 places").arg(alike.size()))
+                 .arg(alike.isEmpty() ? QStringLiteral("not found")
+                                      : QStringLiteral("matched alike at %1 places").arg(alike.size()))
                  .arg(seek.reach)
                  .arg(place(aim))
                  .arg(scan.pictures())
@@ -333,7 +338,8 @@ void FiducialSearch::scanReach(const QVariantMap& outputs, double scale)
 QList<ReachScan::Place> FiducialSearch::placesOf(const QVariantMap& outputs, double scale) const
 {
     QList<ReachScan::Place> places;
-    const QVariant xs = outputs.value(QStringLiteral("PlacesX")), ys = outputs.value(QStringLiteral("PlacesY")),
+    const QVariant xs = outputs.value(QStringLiteral("PlacesX")),
+                   ys = outputs.value(QStringLiteral("PlacesY")),
                    scores = outputs.value(QStringLiteral("Scores"));
     const int tuple = qMetaTypeId<HTuple>();
     if (xs.userType() != tuple || ys.userType() != tuple || scores.userType() != tuple)

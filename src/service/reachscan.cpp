@@ -28,7 +28,8 @@ void ReachScan::see(QSizeF sight, const QList<Place>& places, double apart)
     for (const Place& p : places) {
         if (distance(p.at, aim) > reach)
             continue;
-        const auto same = std::find_if(seen.begin(), seen.end(), [&](const Place& s) { return distance(s.at, p.at) < apart; });
+        const auto same = std::find_if(seen.begin(), seen.end(),
+                                       [&](const Place& s) { return distance(s.at, p.at) < apart; });
         if (same == seen.end())
             seen.append(p);
         else if (p.score > same->score)
@@ -47,7 +48,8 @@ bool ReachScan::next(QPointF* target)
 QList<ReachScan::Place> ReachScan::alike() const
 {
     QList<Place> out = seen;
-    std::stable_sort(out.begin(), out.end(), [](const Place& a, const Place& b) { return a.score > b.score; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Place& a, const Place& b) { return a.score > b.score; });
     if (out.isEmpty())
         return out;
     const double best = out.first().score;
@@ -72,6 +74,7 @@ QList<QPointF> ReachScan::targets(QPointF aim, double reach, QSizeF sight)
             if (std::hypot(dx, dy) <= reach)
                 out.append(aim + QPointF(i * stepX, j * stepY));
         }
-    std::stable_sort(out.begin(), out.end(), [aim](QPointF a, QPointF b) { return distance(a, aim) < distance(b, aim); });
+    std::stable_sort(out.begin(), out.end(),
+                     [aim](QPointF a, QPointF b) { return distance(a, aim) < distance(b, aim); });
     return out;
 }

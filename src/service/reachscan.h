@@ -18,12 +18,12 @@ public:
         double score; // how well the template matches there, as match_temp weighs it
     };
 
-    // Places within the reach match alike when the second scores within this of the best: the margin
-    // within which match_temp itself weighs a place as the mark. On the simulated camera a look-alike
-    // printed like the mark scores within 0.01 of it (the camera's noise taken out); one printed 10 %
-    // smaller or larger than the template 0.10 to 0.13 below one printed to size, so a mark printed a
-    // little off beside a look-alike printed to size is not passed over for it; one 17 to 20 %
-    // smaller 0.20 to 0.24 below, as is a ring of the mark's shape.
+    // Places within the reach match alike when the second scores within this of the best: the
+    // margin within which match_temp itself weighs a place as the mark. On the simulated camera a
+    // look-alike printed like the mark scores within 0.01 of it (the camera's noise taken out); one
+    // printed 8 to 12 % smaller or larger than the template 0.10 to 0.13 below one printed to size,
+    // so a mark printed a little off beside a look-alike printed to size is not passed over for it;
+    // one 17 to 20 % smaller 0.20 to 0.24 below, as is a ring of the mark's shape.
     static constexpr double Alike = 0.15;
 
     // Starts over for a mark aimed at `aim`, taken within `reach` mm of it.

@@ -123,7 +123,9 @@ QString anchoringFault(int panel, const QVariantMap& refusal)
             const QPointF p = places.value(i).toPointF();
             return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 2).arg(p.y(), 0, 'f', 2);
         };
-        return QCoreApplication::translate("Anchoring", "%1: 在基准点应在的位置附近找到两处相似的标记 %2 与 %3, 无法判断哪处是基准点 (附近是否有与基准点相似的焊盘?)")
+        return QCoreApplication::translate("Anchoring",
+                                           "%1: 在基准点应在的位置附近找到两处相似的标记 %2 与 %3, "
+                                           "无法判断哪处是基准点 (附近是否有与基准点相似的焊盘?)")
             .arg(subject, place(0), place(1));
     }
     if (reason == QLatin1String("misfit")) {
@@ -250,12 +252,13 @@ WorkActive::WorkActive(QState* parent)
         if (!out.value(QStringLiteral("ok")).toBool()) {
             const QVariantList alike = out.value(QStringLiteral("alike")).toList();
             if (alike.size() == 2) {
-                qCWarning(lcWork).noquote()
-                    << QStringLiteral("work: panel %1 not anchored: point %2 of its search matched alike at two places where %3")
-                           .arg(panel)
-                           .arg(out.value(QStringLiteral("mark")).toInt())
-                           .arg(soughtWhere);
-                return failed({{QStringLiteral("reason"), QStringLiteral("alike")}, {QStringLiteral("places"), alike}});
+                qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored: point %2 of its "
+                                                              "search matched alike at two places where %3")
+                                                   .arg(panel)
+                                                   .arg(out.value(QStringLiteral("mark")).toInt())
+                                                   .arg(soughtWhere);
+                return failed(
+                    {{QStringLiteral("reason"), QStringLiteral("alike")}, {QStringLiteral("places"), alike}});
             }
             qCWarning(lcWork).noquote()
                 << QStringLiteral("work: panel %1 not anchored: its marks were not all found where %2").arg(panel).arg(soughtWhere);

@@ -16,8 +16,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <QRegularExpression>
-#include <QSizeF>
 #include <QSignalSpy>
+#include <QSizeF>
 
 #include <algorithm>
 #include <cmath>
@@ -220,8 +220,10 @@ void TestAffine::reachAlike_data()
     QTest::newRow("a look-alike printed like it") << pair << QList<double>{0.97, 0.98} << 2 << 0.98;
     QTest::newRow("a look-alike printed 12 % smaller") << pair << QList<double>{0.98, 0.87} << 2 << 0.98;
     QTest::newRow("a look-alike printed 17 % smaller") << pair << QList<double>{0.98, 0.79} << 1 << 0.98;
-    QTest::newRow("a better look-alike beyond the reach") << QList<QPointF>{{0, -1.5}, {0, 9}} << QList<double>{0.9, 0.99} << 1 << 0.9;
-    QTest::newRow("the mark seen in two pictures") << QList<QPointF>{{6, 0}, {6.01, 0}} << QList<double>{0.97, 0.98} << 1 << 0.98;
+    QTest::newRow("a better look-alike beyond the reach")
+        << QList<QPointF>{{0, -1.5}, {0, 9}} << QList<double>{0.9, 0.99} << 1 << 0.9;
+    QTest::newRow("the mark seen in two pictures")
+        << QList<QPointF>{{6, 0}, {6.01, 0}} << QList<double>{0.97, 0.98} << 1 << 0.98;
     QTest::newRow("nothing within the reach") << QList<QPointF>{{9, 0}} << QList<double>{0.98} << 0 << 0.0;
 }
 

@@ -457,11 +457,13 @@ void TestSpAffine::wideReachTakesTheOneMarkThere_data()
     QTest::newRow("a look-alike beyond the reach") << below << QPointF(0, 5) << 3.0 << "mark" << 2;
     // A reach wider than the picture shows about the aim (10.5 mm to its edges) is seen in more
     // pictures: a look-alike only they show stops the search; a mark only they show is taken.
-    QTest::newRow("a look-alike beyond the first picture") << QPointF() << QPointF(12, 0) << 14.0 << "alike" << 9;
+    QTest::newRow("a look-alike beyond the first picture")
+        << QPointF() << QPointF(12, 0) << 14.0 << "alike" << 9;
     QTest::newRow("the mark beyond the first picture") << QPointF(12, 0) << QPointF() << 14.0 << "mark" << 10;
     QTest::newRow("marks beyond the reach alone") << QPointF(0, 16) << QPointF(0, -32) << 14.0 << "none" << 9;
     // Within the narrow reach nearness tells: the mark at the aim is taken in one picture.
-    QTest::newRow("a look-alike 2 mm across, narrow reach") << QPointF() << QPointF(0, 2) << 0.0 << "mark" << 1;
+    QTest::newRow("a look-alike 2 mm across, narrow reach")
+        << QPointF() << QPointF(0, 2) << 0.0 << "mark" << 1;
 }
 
 // A reach beyond AimReachMm takes a mark only where it is the one place there that matches its

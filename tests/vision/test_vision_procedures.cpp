@@ -879,11 +879,14 @@ private slots:
             return -1.0;
         };
         const double markScore = scoreAt(mark), otherScore = scoreAt(at);
-        QVERIFY2(markScore > 0.9 && otherScore >= 0.7, qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
+        QVERIFY2(markScore > 0.9 && otherScore >= 0.7,
+                 qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
         if (other == "ring")
-            QVERIFY2(otherScore < markScore - 0.2, qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
+            QVERIFY2(otherScore < markScore - 0.2,
+                     qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
         else
-            QVERIFY2(std::abs(otherScore - markScore) < 0.02, qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
+            QVERIFY2(std::abs(otherScore - markScore) < 0.02,
+                     qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
     }
 
     void matchRejectsTemplateLargerThanPicture()

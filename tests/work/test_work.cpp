@@ -1238,6 +1238,40 @@ private slots:
         QTRY_VERIFY(root->ending->active() || root->standby->active());
     }
 
+    // A search that saw two places alike where a mark was sought stops the run as a mark not found,
+    // the warning naming the panel and both places, to a hundredth of a millimetre as the marks are
+    // taught; an answer naming no pair of places is a mark not found.
+    void searchSawTwoAlike_data()
+    {
+        QTest::addColumn<QVariantList>("alike");
+        QTest::addColumn<QString>("shown"); // the warning's second line
+        QTest::newRow("two places") << QVariantList{QPointF(223.8221, 102.0403), QPointF(223.8827, 104.0394)}
+                                    << "拼板 2: 在基准点应在的位置附近找到两处相似的标记 (223.82, 102.04) 与 "
+                                       "(223.88, 104.04), 无法判断哪处是基准点 (附近是否有与基准点相似的焊盘?)";
+        QTest::newRow("one place") << QVariantList{QPointF(223.8221, 102.0403)}
+                                   << NotFound.arg("拼板 2").mid(8);
+    }
+
+    void searchSawTwoAlike()
+    {
+        QFETCH(QVariantList, alike);
+        QFETCH(QString, shown);
+        QVERIFY(execOn(dir + "a.pcb", {"UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType'"}));
+        QVERIFY(toStandby("a.pcb"));
+        special()->affineOutSet({{"ok", false}, {"alike", alike}, {"mark", 1}});
+        QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[223.5, 103.5]], 'tmp': ['']}"));
+        QTest::qWait(50);
+        journal->lines.clear();
+        testkit::LogCapture log;
+        special()->affineBusySet(false);
+        QTRY_COMPARE(journal->lines.mid(0, 3),
+                     (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!\n" + shown}));
+        QVERIFY(log.has("work: panel 2 not anchored:"));
+        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy affine-panel-ok"));
+        QTRY_VERIFY(root->ending->active() || root->standby->active());
+    }
+
     // Marks found that the strategy cannot set against the rest of the board (they do not fit it, a
     // mark moved since the survey found it, or the call failed) anchor nothing: the run stops as for
     // marks not found, the board's transformation left as it was; the warning's second line names the

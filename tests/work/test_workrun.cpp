@@ -1141,8 +1141,8 @@ private slots:
     void lookAlikeBesideAOneMarkPanel()
     {
         QFETCH(double, across);
-        const PanelBoard::Layout layout{2, 2, {50, 35}, {170, 100}, 0, {QPointF(3.5, 3.5), QPointF(46.5, 31.5)},
-                                        {9, 9}, {8, 7}, "Q"};
+        const PanelBoard::Layout layout{
+            2, 2, {50, 35}, {170, 100}, 0, {QPointF(3.5, 3.5), QPointF(46.5, 31.5)}, {9, 9}, {8, 7}, "Q"};
         const QPointF first = layout.corner + layout.marks[0];
         PanelBoard job(layout, {-qRadiansToDegrees(std::asin(1.5 / 50)), {0.3, -0.2}, first});
         for (QList<QPointF>& marks : job.marks)
@@ -1170,9 +1170,11 @@ private slots:
         enterWork("lookalike.pcb");
         testkit::LogCapture log;
         run->pressRun();
-        const bool ended = waitUntil([this]() {
-            return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
-        }, 120000);
+        const bool ended = waitUntil(
+            [this]() {
+                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
+            },
+            120000);
         QVERIFY2(ended, qPrintable(run->shown()));
         QVERIFY(run->inStandby(60000));
         if (across == 0) {
@@ -1195,15 +1197,16 @@ private slots:
         }
         QCOMPARE(named.size(), 2);
         const auto near = [](QPointF a, QPointF b) { return apart(a, b) < 0.03; };
-        QVERIFY2((near(named[0], two) && near(named[1], lookAlike)) || (near(named[0], lookAlike) && near(named[1], two)),
+        QVERIFY2((near(named[0], two) && near(named[1], lookAlike)) ||
+                     (near(named[0], lookAlike) && near(named[1], two)),
                  qPrintable(QString("%1 against (%2, %3) and (%4, %5)")
                                 .arg(warning)
                                 .arg(two.x())
                                 .arg(two.y())
                                 .arg(lookAlike.x())
                                 .arg(lookAlike.y())));
-        QVERIFY2(log.has("work: panel 2 not anchored: point 1 of its search matched alike at two places where the marks "
-                         "found on panels 1 put them"),
+        QVERIFY2(log.has("work: panel 2 not anchored: point 1 of its search matched alike at two places "
+                         "where the marks found on panels 1 put them"),
                  qPrintable(log.all()));
         if (DatabaseEvent::dbEventSolo->logWriteGet())
             QCOMPARE(run->logWith("Abort", "MarkFail"), 1);
