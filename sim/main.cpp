@@ -1,7 +1,7 @@
 // davadi-sim: the machine simulator as a program, for running the operator program without a machine.
 //   davadi-sim [--port N] [--time-scale X] [--trace]
 // Listens on 127.0.0.1 only (port 0 = any free port), prints "listening on 127.0.0.1:PORT" as its
-// first line and serves until SIGTERM or SIGINT.
+// first line and "cameras on 127.0.0.1:PORT" as its second, and serves until SIGTERM or SIGINT.
 
 #include "cameraserver.h"
 #include "cameraworld.h"
@@ -93,7 +93,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("listening on 127.0.0.1:%u\n", unsigned(simulator.port()));
-    // The cameras serve on the port after the bridge's, where the program looks for them.
+    // The cameras serve on a port the system finds free: the one after the bridge's may be taken.
+    // The program is told of it (DAVADI_CAMERA_PORT) by whoever started both.
     sim::World world(simulator.core());
     sim::CameraServer cameras;
     // The platform, and the origin mark printed on it, lies a few tenths of a millimetre off the
@@ -101,11 +102,10 @@ int main(int argc, char** argv)
     sim::OriginMark mark;
     mark.setOffset(0.3, -0.2);
     sim::watchWorld(cameras, world, mark);
-    if (cameras.start(uint16_t(simulator.port() + 1)))
+    if (cameras.start(0))
         std::printf("cameras on 127.0.0.1:%u\n", unsigned(cameras.port()));
     else
-        std::fprintf(stderr, "davadi-sim: no cameras, cannot listen on 127.0.0.1:%u: %s\n", unsigned(simulator.port() + 1),
-                     cameras.error().c_str());
+        std::fprintf(stderr, "davadi-sim: no cameras, cannot listen on 127.0.0.1: %s\n", cameras.error().c_str());
     std::fflush(stdout);
 
     int sig = 0;

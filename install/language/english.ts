@@ -46,6 +46,10 @@
         <translation>%1: its mark %2 moved %3 mm since it was found, beyond %4 mm: the board has moved. To go on, start again from the next component with "Go to"</translation>
     </message>
     <message>
+        <source>%1: 基准点 %2 偏离其他基准点显示的移动 %3 mm, 超过 %4 mm (基准点是否认错?)</source>
+        <translation>%1: its mark %2 lies %3 mm off the move the other marks show, beyond %4 mm (a mark taken wrong?)</translation>
+    </message>
+    <message>
         <source>%1: 基准点 %2 与基准点 %3 的间距与找到时相差 %4 mm, 超过 %5 mm (基准点是否认错?)</source>
         <translation>%1: marks %2 and %3 lie %4 mm nearer or farther apart than when they were found, beyond %5 mm (a mark taken wrong?)</translation>
     </message>

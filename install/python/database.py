@@ -1234,6 +1234,11 @@ class _Run:
     def row_of(self, rowid):
         return bisect.bisect_left(self.rowids(), rowid)
 
+    def panel_of(self, rowid):
+        """The panel of the component `rowid`, as the run reads it (board.PANEL_NUMBER)."""
+        row = self.db.execute("SELECT %s FROM Component WHERE rowid = ?" % (PANEL_NUMBER % "Panel"), (rowid,)).fetchone()
+        return None if row is None else row[0]
+
     def set_state(self, rowids, state):
         self.db.executemany("UPDATE RunComp SET State = ?, Attempts = 0 WHERE CompRowid = ?",
                             [(state, r) for r in rowids])
@@ -1589,7 +1594,7 @@ class _Strategy:
         return enabled[-1] if len(enabled) > 1 else enabled[0]
 
     # -- completions and operator verbs --
-    def completed(self, what, found=None):
+    def completed(self, what, found=None, scores=None):
         run = self.run
         awaiting = run.get("Awaiting")
         run.put("Awaiting", "")
@@ -1597,7 +1602,7 @@ class _Strategy:
             run.put("OriginFixed", awaiting.split(":", 1)[1])
         elif what == "affine" and anchoring.Look.parse(awaiting) is not None:
             look = anchoring.Look.parse(awaiting)
-            verdict = self.anchoring.completed(look, found)
+            verdict = self.anchoring.completed(look, found, scores)
             if "refused" in verdict:
                 base.log("work_strategy: panel %s not anchored: %s" % (look.key, verdict["refused"]))
             return verdict
@@ -1608,11 +1613,12 @@ class _Strategy:
         rowid = self.run.rowid_of(row)
         self.run.set_state([rowid], STATE_DONE)
         self.run.hand_out(r for r in self.run.last_assemble() if r != rowid)
-        self.anchoring.part_down()
+        self.anchoring.part_down(self.run.panel_of(rowid))
 
     def comp_placing(self, row):
-        self.run.set_state([self.run.rowid_of(row)], STATE_PLACING)
-        self.anchoring.part_down()
+        rowid = self.run.rowid_of(row)
+        self.run.set_state([rowid], STATE_PLACING)
+        self.anchoring.part_down(self.run.panel_of(rowid))
 
     def comp_retained(self, row):
         """A part found on the nozzle after its placement: the row is pending again, and a pass
@@ -1637,7 +1643,7 @@ class _Strategy:
             if rowid in placing:
                 self.run.set_state([rowid], STATE_DONE if answer == "done" else "")
                 if answer == "done":
-                    self.anchoring.part_down()
+                    self.anchoring.part_down(self.run.panel_of(rowid))
 
     def skip_stack(self, row):
         rowid = self.run.rowid_of(row)
@@ -1713,8 +1719,9 @@ _VERBS = {
     # The marks the run will seek that are taught at no number: what Run refuses before it moves.
     "unread-marks": (1, lambda s: s.unread_marks()),
     "origin-fix-done": (0, lambda s: s.completed("origin")),
-    # With the marks as the anchoring found them (a list of points, in the order of "pts"), or none.
-    "affine-panel-ok": ((0, 1), lambda s: s.completed("affine")),
+    # With the marks as the anchoring found them (a list of points, in the order of "pts"), or none,
+    # and how well each matched (a list of scores, where the search gives them).
+    "affine-panel-ok": ((0, 1, 2), lambda s: s.completed("affine")),
     "replace-nozzle-done": (0, lambda s: s.completed("nozzle")),
     # Run pressed again on a paused run: the board may have been touched meanwhile (anchoring).
     "run-resumed": (0, lambda s: s.anchoring.new_run()),
@@ -1757,7 +1764,7 @@ def work_strategy(verb, *args):
     elif verb == "skip-stack":
         action = lambda s: s.skip_stack(row)  # noqa: E731
     elif verb == "affine-panel-ok" and args:
-        action = lambda s: s.completed("affine", args[0])  # noqa: E731
+        action = lambda s: s.completed("affine", *args)  # noqa: E731
     answer = _strategy_call(name, action)
     return "" if answer is None else answer
 

@@ -54,6 +54,7 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
     startWith([this]() {
         result.clear();
         dst.clear();
+        scores.clear();
         listCnt = 0;
     });
     chkIn->bind([this]() {
@@ -118,6 +119,7 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
             return;
         }
         dst.append(pos);
+        scores.append(score);
         ++listCnt;
         emit chkMatch->abort();
     });
@@ -271,6 +273,9 @@ void FiducialSearch::evaluate()
                     RunHal::tupleReal(params.value(QStringLiteral("CenterY"))));
     qCDebug(lcService) << "---- temp center offset: " << d;
     pos += d * scale;
+    // A procedure that gives no score leaves the point's without one.
+    const QVariant scored = params.value(QStringLiteral("Score"));
+    score = scored.userType() == qMetaTypeId<HTuple>() ? QVariant(RunHal::tupleReal(scored)) : QVariant();
     matched = accepts(d, matchCnt);
     // The aim is where the board's other marks put this one: a place farther off is another mark
     // (a look-alike the match preferred), whatever it scored.
@@ -332,6 +337,7 @@ void FiducialSearch::scanReach(const QVariantMap& outputs, double scale)
     scan.end();
     matchCnt = 1;
     pos = alike.first().at;
+    score = alike.first().score;
     matched = atAim && accepts((pos - camera) / scale, matchCnt);
 }
 
@@ -358,6 +364,8 @@ QList<ReachScan::Place> FiducialSearch::placesOf(const QVariantMap& outputs, dou
 void FiducialSearch::finish()
 {
     result = {{Ok, true}, {QStringLiteral("pts"), asList(dst)}};
+    if (!scores.contains(QVariant()))
+        result.insert(QStringLiteral("scores"), scores);
     if (dst.size() < 2)
         return;
     const QVariant affine = RunPy::callFunc(QStringLiteral("base.affine_matrix"), {asList(src), asList(dst)});

@@ -36,7 +36,9 @@
 //
 // `result`, empty until the search ends: "ok" (false for a request that cannot be searched, a mark not
 // found, a move that did not reach its target, or a transformation that could not be computed);
-// after every point was measured "pts" (the measured points, in request order) and, with two points or
+// after every point was measured "pts" (the measured points, in request order), "scores" (how well
+// each point's accepted match scored: a mark that matches its template less is found less sharply;
+// absent where the procedure gives no score) and, with two points or
 // more and a transformation, "affine" (the matrix text) and "affineAngle" (degrees).
 
 #include "cameramotion.h"
@@ -101,8 +103,10 @@ public:
     int matchCnt = 0;     // matches made at that point
     QPointF pos;          // the camera's target, mm (offset from the platform origin)
     bool matched = false; // the last match accepted the point
+    QVariant score;       // the last match's score (none when the procedure gives none)
     QList<QPointF> src;   // ideal points
     QList<QPointF> dst;   // measured points
+    QVariantList scores;  // how well each measured point's last match scored ("match_temp"'s Score)
     Seek seek;            // aims (none: each point first looked for at itself), reach, follow, judged
     ReachScan scan;       // the current point sought within a wide reach
     QStringList tmp;      // templates

@@ -82,8 +82,8 @@ bool isNumber(const QVariant& v)
 // Why the panel `panel` was not anchored, as the operator reads it under "锚定拼板失败!": its marks not
 // found where sought (`refusal` empty), two places alike where a mark was sought ("reason" "alike",
 // "places" the two, platform mm as the marks are taught), or the strategy's refusal of the marks
-// found (a map with "reason": "moved", "misfit" or another; anything else it answered is the
-// strategy's fault).
+// found (a map with "reason": "moved", "apart", "astray", "misfit" or another; anything else it
+// answered is the strategy's fault).
 QString anchoringFault(int panel, const QVariantMap& refusal)
 {
     const QVariantList kind = WorkFileDB::query(QStringLiteral("SELECT Value FROM PCB WHERE Name = 'FiducialType'"));
@@ -104,6 +104,11 @@ QString anchoringFault(int panel, const QVariantMap& refusal)
     if (reason == QLatin1String("moved"))
         return QCoreApplication::translate(
                    "Anchoring", "%1: 基准点 %2 自找到后移动了 %3 mm, 超过 %4 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始")
+            .arg(subject)
+            .arg(markOf(refusal.value(QStringLiteral("markPanel")).toInt(), refusal.value(QStringLiteral("mark")).toInt()))
+            .arg(mm("distance"), mm("limit"));
+    if (reason == QLatin1String("astray"))
+        return QCoreApplication::translate("Anchoring", "%1: 基准点 %2 偏离其他基准点显示的移动 %3 mm, 超过 %4 mm (基准点是否认错?)")
             .arg(subject)
             .arg(markOf(refusal.value(QStringLiteral("markPanel")).toInt(), refusal.value(QStringLiteral("mark")).toInt()))
             .arg(mm("distance"), mm("limit"));
@@ -268,8 +273,11 @@ WorkActive::WorkActive(QState* parent)
         // panels' marks where they put it. Marks it cannot record anchor nothing. Where it anchors a
         // panel by the marks it found before (a survey of the board), it answers that transformation.
         // The search's is taken on the empty text alone: a list read as text is empty too.
-        const QVariant verdict =
-            strategy(QStringLiteral("affine-panel-ok"), {out.value(QStringLiteral("pts"))});
+        // With how well each matched where the search tells it: a mark matched less is found less sharply.
+        QVariantList found{out.value(QStringLiteral("pts"))};
+        if (out.contains(QStringLiteral("scores")))
+            found << out.value(QStringLiteral("scores"));
+        const QVariant verdict = strategy(QStringLiteral("affine-panel-ok"), found);
         const bool searchTaken = verdict.type() == QVariant::String && verdict.toString().isEmpty();
         const bool anchoredBefore = verdict.type() == QVariant::Map;
         const QVariantMap anchoring = anchoredBefore ? verdict.toMap() : out;

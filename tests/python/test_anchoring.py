@@ -165,47 +165,73 @@ _P2 = [[51.5, 2.0], [80.0, 20.0]]
 _CENTRE_2 = [(_board(_P2[0])[0] + _board(_P2[1])[0]) / 2, (_board(_P2[0])[1] + _board(_P2[1])[1]) / 2]
 # With one mark a panel (each panel's first), the middle of the board between them.
 _CENTRE_1 = [(_board(_P1[0])[0] + _board(_P2[0])[0]) / 2, (_board(_P1[0])[1] + _board(_P2[0])[1]) / 2]
-# How the survey found the marks, and how the look before panel 2's parts finds the marks it asks
-# for (from the survey's finds: panel 2's, and with one mark a panel panel 1's too); what the look
-# answers: "taken", or the reason it is refused with the mark it names and how far.
+_SHARP, _FAINT = 0.999, 0.794  # how a mark printed as its template matches, and one printed faint
+
+
+def _moved_by(move):
+    """Finds now: each mark's survey find (by its taught point) where `move` takes it."""
+    return lambda surveyed, point: move(surveyed[tuple(point)])
+
+
+def _one_found(point_now, mm, toward):
+    """Finds now: nothing moved, but the mark taught at `point_now` found `mm` off its survey find,
+    toward (along the line to) or across the line to the mark taught at `toward` (a look-alike)."""
+    def look(surveyed, point):
+        found = surveyed[tuple(point)]
+        if tuple(point) != tuple(point_now):
+            return found
+        other = surveyed[tuple(toward)]
+        dx, dy = other[0] - found[0], other[1] - found[1]
+        length = math.hypot(dx, dy)
+        step = (mm * dx / length, mm * dy / length) if mm > 0 else (mm * dy / length, -mm * dx / length)
+        return _off(found, *step)
+    return look
+
+
+def _turning(degrees, about):
+    return lambda p: _turned([p], degrees, about)[0]
+
+
+# How the survey found the marks, how each look before panel 2's parts finds the marks it asks for
+# (from their survey finds), and what the looks answer: "taken" (the survey's anchoring of panel 2,
+# moved as the board moved), or the reason they are refused with the mark it names and how far.
+# A negative look-alike distance lies across the marks' line.
 _LOOKS = {
-    "nothing moved": (_board, lambda f: f, "taken"),
-    "marks printed ±0.1 mm, nothing moved: placed whole": (
-        _printed, lambda f: [_off(f[0], 0.02, -0.015), _off(f[1], -0.01, 0.02)], "taken"),
-    "turned 0.3° about the looked mark": (_board, lambda f: _turned(f, 0.3, f[0]), "taken"),
-    "turned 0.3° about the panel's centre": (_board, lambda f: _turned(f, 0.3, _CENTRE_2), "taken"),
-    "moved 0.19 mm": (_board, lambda f: [_off(p, 0.0, 0.19) for p in f], "taken"),
-    "moved 0.21 mm": (_board, lambda f: [_off(p, 0.0, 0.21) for p in f], ("moved", [2, 1], 0.21)),
-    "its second mark moved 0.25 mm": (_board, lambda f: [f[0], _off(f[1], -0.25, 0.0)], ("moved", [2, 2], 0.25)),
-    "slipped 0.8 mm": (_board, lambda f: [_off(p, 0.8, 0.0) for p in f], ("moved", [2, 1], 0.8)),
-    # A rigid move keeps the distance between the marks; each look finds them within a few hundredths.
-    "found 0.04 mm off each, nothing moved": (_board, lambda f: [_off(f[0], -0.04, 0.0), _off(f[1], 0.04, 0.0)], "taken"),
-    "a look-alike 0.15 mm along the marks' line": (_board, lambda f: _along(f, 0, 1, 0.15), ("apart", [[2, 1], [2, 2]], 0.15)),
-    "a look-alike 0.15 mm toward the other mark": (_board, lambda f: _along(f, 0, 1, -0.15), ("apart", [[2, 1], [2, 2]], 0.15)),
-    # Across the line a look-alike within the limit is what a turn about the other mark would show.
-    "a look-alike 0.19 mm across the marks' line": (_board, lambda f: _across(f, 0, 1, 0.19), "taken"),
+    "nothing moved": (_board, _moved_by(lambda f: f), "taken"),
+    "marks printed ±0.1 mm, nothing moved, found 0.008 mm off: placed as surveyed": (
+        _printed, lambda s, p: _off(s[tuple(p)], 0.006, -0.005), "as surveyed"),
+    "turned 0.3° about the looked mark": (_board, _moved_by(_turning(0.3, _board(_P2[0]))), "taken"),
+    "turned 0.3° about the panel's centre": (_board, _moved_by(_turning(0.3, _CENTRE_2)), "taken"),
+    "moved 0.19 mm": (_board, _moved_by(lambda f: _off(f, 0.0, 0.19)), "taken"),
+    "moved 0.21 mm": (_board, _moved_by(lambda f: _off(f, 0.0, 0.21)), ("moved", [2, 1], 0.21)),
+    "slipped 0.8 mm": (_board, _moved_by(lambda f: _off(f, 0.8, 0.0)), ("moved", [2, 1], 0.8)),
+    "its second mark found 0.25 mm off": (_board, _one_found(_P2[1], 0.25, _P2[0]), ("apart", [[2, 1], [2, 2]], 0.25)),
+    "a look-alike 0.15 mm along the marks' line": (_board, _one_found(_P2[1], 0.15, _P2[0]), ("apart", [[2, 1], [2, 2]], 0.15)),
+    # Across the line a look-alike is what a turn about the other mark would show: a mark of the
+    # other panel, looked at too, tells it from a turn.
+    "a look-alike 0.19 mm across the marks' line": (_board, _one_found(_P2[1], -0.19, _P2[0]), ("astray", [2, 2], 0.19)),
     # One mark a panel: the look takes panel 1's mark along, and the two anchor panel 2.
-    "one mark, moved 0.15 mm": (_board, lambda f: [_off(p, 0.15, 0.0) for p in f], "taken"),
-    "one mark, turned 0.3° about it": (_board, lambda f: _turned(f, 0.3, f[0]), ("moved", [1, 1], 0.262)),
-    "one mark, turned 0.3° about the board's centre": (_board, lambda f: _turned(f, 0.3, _CENTRE_1), "taken"),
-    "one mark, moved 0.21 mm": (_board, lambda f: [_off(p, 0.21, 0.0) for p in f], ("moved", [2, 1], 0.21)),
-    "one mark, a look-alike 0.15 mm from it": (_board, lambda f: _along(f, 1, 0, 0.15), ("apart", [[2, 1], [1, 1]], 0.15)),
+    "one mark, moved 0.15 mm": (_board, _moved_by(lambda f: _off(f, 0.15, 0.0)), "taken"),
+    "one mark, printed ±0.1 mm, nothing moved": (_printed, _moved_by(lambda f: f), "taken"),
+    "one mark, turned 0.3° about it": (_board, _moved_by(_turning(0.3, _board(_P2[0]))), ("moved", [1, 1], 0.262)),
+    "one mark, turned 0.3° about the board's centre": (_board, _moved_by(_turning(0.3, _CENTRE_1)), "taken"),
+    "one mark, moved 0.21 mm": (_board, _moved_by(lambda f: _off(f, 0.21, 0.0)), ("moved", [2, 1], 0.21)),
+    "one mark, a look-alike 0.15 mm from it": (_board, _one_found(_P2[0], 0.15, _P1[0]), ("apart", [[2, 1], [1, 1]], 0.15)),
 }
 
 
 # The survey's marks anchor panel 1 (see test_later_panels_are_sought_where_the_board_lies). Before
-# panel 2's parts every one of its marks is looked at again, each sought where the survey found it,
-# and the look is judged by what a rigid move of the board leaves: each mark within 0.2 mm of its own
-# survey find (base.AFFINE_RESIDUAL_LIMIT, what a mark may lie off the board's fit) and the distances
-# between the marks as the survey found them (within 0.1 mm, anchoring.APART_LIMIT), whatever their
-# scale against where they were taught (the survey judged that; the search is asked not to,
-# "judged"). A refusal names the panel, the mark and the distance, and the panel is looked at again
-# before its parts; taken, the panel is anchored by the marks as the look found them, which follows
-# a turn since the survey. A panel of one mark cannot show a turn: its look takes along the nearest
-# mark of another panel, and the two anchor it (or stop the run when either moved). The marks
-# recorded stay the survey's.
+# panel 2's parts its marks are looked at again, each sought where the survey found it ("judged": the
+# strategy judges them, not the search), and the look measures only how the board moved since: each
+# mark's find now against its own survey find, a misprint in both. Taken, panel 2 goes down by its
+# survey anchoring moved by the one rigid move the marks show: a board that did not move is placed
+# exactly as the survey placed it. A move shown by one panel's marks is looked at again with a mark
+# of another panel; marks whose moves disagree beyond their finds' spread are looked at once more,
+# then refused as a mark taken wrong; a mark moved beyond 0.2 mm stops the run (the board moved). A
+# panel of one mark takes a mark of another panel along from the first look. The marks recorded stay
+# the survey's.
 @pytest.mark.parametrize("case", list(_LOOKS))
-def test_a_later_panel_is_anchored_by_its_own_marks_looked_at_again(mods, job, case):
+def test_a_later_panel_is_anchored_by_the_move_its_marks_show(mods, job, case):
     survey, look, then = _LOOKS[case]
     one = case.startswith("one mark")
     if one:
@@ -213,45 +239,82 @@ def test_a_later_panel_is_anchored_by_its_own_marks_looked_at_again(mods, job, c
     marks = [_P1[:1], _P2[:1]] if one else [_P1, _P2]
     call(mods, "sync", "demo.pcb")
     surveyed = [[survey(p) for p in m] for m in marks]
-    _anchor(mods, surveyed[0])
-    assert isinstance(_anchor(mods, surveyed[1])["verdict"], dict)  # panel 1 anchored by the survey
+    call(mods, "next-action")
+    call(mods, "affine-panel-ok", surveyed[0], [_SHARP] * len(marks[0]))
+    call(mods, "next-action")
+    anchored = call(mods, "affine-panel-ok", surveyed[1], [_SHARP] * len(marks[1]))
+    assert anchored == transformation(mods, sum(marks, []) if one else _P1, sum(surveyed, []) if one else surveyed[0])
     assert placed([call(mods, "next-action")]) == [0, 1]
     for row in (0, 1):
         call(mods, "set-comp-done", "", row)
-    asked = marks[1] + (marks[0] if one else [])
-    before = surveyed[1] + (surveyed[0] if one else [])
-    found = look(before)
-    check = _anchor(mods, found)
-    assert (check["id"], check["pts"], check["tmp"]) == (2, asked, ["TPL3", "TPL1"] if one else ["TPL3", "TPL4"])
-    assert _near(check["aims"], before) and check["aimsFrom"] == ([1, 2] if one else [2]) and check["judged"] is True
-    if then == "taken":
-        assert check["verdict"] == transformation(mods, asked, found)
+    found = {tuple(p): f for m, fs in zip(marks, surveyed) for p, f in zip(m, fs)}
+    looks = []
+    for _ in range(4):
+        check = call(mods, "next-action")
+        if check["action"] != "affine-panel":
+            break
+        looks.append(check)
+        assert check["id"] == 2 and check["pts"][:len(marks[1])] == marks[1] and check["judged"] is True
+        assert _near(check["aims"], [found[tuple(p)] for p in check["pts"]])
+        verdict = call(mods, "affine-panel-ok", [look(found, p) for p in check["pts"]], [_SHARP] * len(check["pts"]))
+        if verdict != "":
+            break
+    if one:  # panel 1's mark taken along from the first look
+        assert looks[0]["pts"] == marks[1] + marks[0] and looks[0]["tmp"] == ["TPL3", "TPL1"]
+    if then == "as surveyed":  # within the finds' spread: no move, whatever the print
+        assert verdict == anchored if one else verdict == transformation(mods, _P2, surveyed[1])
+        assert len(looks) == 1
+    elif then == "taken":
+        # the survey's anchoring of panel 2, moved as its marks moved
+        surveyed_2 = transformation(mods, sum(marks, []), sum(surveyed, [])) if one else transformation(mods, _P2, surveyed[1])
+        for point in marks[1] + [[60.0, 10.0], [75.0, 18.0]]:
+            wanted = look({**found, tuple(point): mods.base.affine_points(point, surveyed_2["affine"])}, point)
+            assert _near([mods.base.affine_points(point, verdict["affine"])], [wanted]) or \
+                math.hypot(*[a - b for a, b in zip(mods.base.affine_points(point, verdict["affine"]), wanted)]) < 1e-6
         assert placed([call(mods, "next-action")]) == [3, 4]
+        if look(found, _P2[0]) != found[tuple(_P2[0])] and not one:
+            assert len(looks) == 2 and looks[1]["pts"][2:] == [_P1[1]]  # a mark of panel 1 looked at too
     else:
         reason, mark, distance = then
-        verdict = check["verdict"]
-        assert (verdict["reason"], verdict["panel"], verdict["distance"], verdict["limit"]) == (
-            reason, 2, distance, 0.2 if reason == "moved" else 0.1), verdict
-        assert ([verdict["markPanel"], verdict["mark"]] if reason == "moved" else verdict["marks"]) == mark
+        named = verdict["marks"] if reason == "apart" else [verdict["markPanel"], verdict["mark"]]
+        assert (verdict["reason"], verdict["panel"], named) == (reason, 2, mark), verdict
+        assert verdict["distance"] == pytest.approx(distance, abs=0.002)
         assert verdict["refused"].startswith("panel 2: ")
         again = call(mods, "next-action")  # not anchored: looked at again
-        assert (again["action"], again["id"], again["pts"]) == ("affine-panel", 2, asked)
+        assert (again["action"], again["id"]) == ("affine-panel", 2)
     recorded = json.loads(sql(job, "SELECT Value FROM RunJob WHERE Name = 'Marks'")[0][0])
-    assert _near([p[2:] for p in recorded["2"]], surveyed[1])
+    assert _near([p[2:4] for p in recorded["2"]], surveyed[1])
+
+
+def _answer_until_placed(strategy, where, most=8):
+    """Answers every look with the marks where `where` puts them until the next placement (its rows)
+    or a refusal (the verdict)."""
+    for _ in range(most):
+        answer = strategy.work_strategy("next-action")
+        if answer["action"] != "affine-panel":
+            return placed([answer])
+        verdict = strategy.work_strategy("affine-panel-ok", [where(p) for p in answer["pts"]], [_SHARP] * len(answer["pts"]))
+        if isinstance(verdict, dict) and "refused" in verdict:
+            return verdict
+    raise AssertionError("no placement")
+
 
 # A panel that joins the survey after parts of the pass went down (its rows taken back in, or its
-# marks taught again) is surveyed; the panel placed next is then not anchored by the survey's marks
-# without a look, since the board may have moved meanwhile: its marks are looked at again before its
-# parts. Here the board moved by `nudge` mm after panel 1's parts: beyond 0.2 mm the look stops the
-# run before panel 2's parts, within it panel 2 is anchored where its marks lie now. What the pass
-# placed since its marks were found is kept with them in the job file: a program restarted after
-# panel 1's parts looks again as well, and so does a pass of a file written before it was kept.
+# marks taught again) is surveyed with marks of the panels surveyed before: the board may have moved
+# since, and those marks measure how. Moved beyond 0.2 mm the run stops, naming the move; within it
+# the joining panel's marks are kept as the survey would have found them and every panel is placed
+# on the board as it lies. What the pass placed since its marks were found is kept with them in the
+# job file: a program restarted after panel 1's parts looks again as well, and so does a pass of a
+# file written before it was kept.
 @pytest.mark.parametrize("joins", ["panel 3 taken back in", "panel 3's mark taught again"])
 @pytest.mark.parametrize("then", ["the same program", "a restart", "a file from before"])
-@pytest.mark.parametrize("nudge, taken", [(0.3, False), (0.1, True)])
-def test_a_panel_joining_the_pass_after_parts_went_down(mods, job, joins, then, nudge, taken):
+@pytest.mark.parametrize("nudge, taken", [(0.3, False), (0.15, True)])
+@pytest.mark.parametrize("marks", [2, 1])
+def test_a_panel_joining_the_pass_after_parts_went_down(mods, job, joins, then, nudge, taken, marks):
     for statement in PANEL_3:
         sql(job, statement)
+    if marks == 1:
+        sql(job, "DELETE FROM PCB WHERE Name = 'PanelFiducial' AND [Index] = 2")
     if joins == "panel 3 taken back in":
         sql(job, "UPDATE Component SET Skip = 'True' WHERE Designator = 'R3'")
     call(mods, "sync", "demo.pcb")
@@ -267,22 +330,54 @@ def test_a_panel_joining_the_pass_after_parts_went_down(mods, job, joins, then, 
     if joins == "panel 3 taken back in":
         sql(job, "UPDATE Component SET Skip = 'False' WHERE Designator = 'R3'")
     else:
-        sql(job, "UPDATE PCB SET X = X + 0.5 WHERE Name = 'PanelFiducial' AND Value = '3' AND [Index] = 2")
+        sql(job, "UPDATE PCB SET X = X + 0.5 WHERE Name = 'PanelFiducial' AND Value = '3' AND [Index] = ?", (marks,))
     moved = lambda p: _off(_board(p), nudge, 0.0)  # noqa: E731
     strategy.work_strategy("sync", "demo.pcb")
     survey = strategy.work_strategy("next-action")
-    assert (survey["action"], survey["id"]) == ("affine-panel", 3)
-    # the survey anchors no panel
-    assert strategy.work_strategy("affine-panel-ok", [moved(p) for p in survey["pts"]]) == ""
-    check = strategy.work_strategy("next-action")
-    assert (check["action"], check["id"], check["pts"]) == ("affine-panel", 2, _P2)
-    verdict = strategy.work_strategy("affine-panel-ok", [moved(p) for p in check["pts"]])
+    assert (survey["action"], survey["id"]) == ("affine-panel", 3) and len(survey["pts"]) == marks + 2  # two of others'
+    ended = _answer_until_placed(strategy, moved)
     if taken:
-        assert verdict == transformation(mods, _P2, [moved(p) for p in _P2])
-        assert placed([strategy.work_strategy("next-action")]) == [3, 4]
+        assert ended == [3, 4]
+        for row in ended:
+            strategy.work_strategy("set-comp-done", "", row)
+        assert _answer_until_placed(strategy, moved) == [5]
     else:
-        assert verdict["reason"] == "moved" and verdict["distance"] == nudge
-        assert strategy.work_strategy("next-action")["id"] == 2
+        assert ended["reason"] == "moved" and ended["distance"] == pytest.approx(nudge, abs=0.001)
+        assert strategy.work_strategy("next-action")["id"] == 3
+
+
+# A panel of one mark takes along the mark of another panel nearest it; among marks as near (within
+# 0.05 mm: rounding noise), that of the panel placed last, then of the lower number. Here panel 2's
+# neighbours lie 50 mm either side, panel 1's a tenth of a micrometre farther, both surveyed: after
+# panel 1's parts its mark is taken along. Where no other panel's mark has a survey find (panel 1's taught again), the
+# nearest is searched anew with it and anchors it, rather than nothing at all.
+@pytest.mark.parametrize("taught_again", [False, True])
+def test_a_panel_of_one_mark_takes_a_mark_of_the_panel_placed_last(mods, job, taught_again):
+    for statement in PANEL_3:
+        sql(job, statement)
+    sql(job, "DELETE FROM PCB WHERE Name = 'PanelFiducial' AND [Index] = 2")
+    sql(job, "UPDATE PCB SET X = 1.4999999 WHERE Name = 'PanelFiducial' AND Value = '1'")
+    if taught_again:  # and panel 3 has nothing to place: no mark of another panel has a survey find
+        sql(job, "UPDATE Component SET Skip = 'True' WHERE Designator = 'R3'")
+    m = Machine(mods, job, _board)
+    m.call("sync", "demo.pcb")
+    assert m.run(parts=2) == "stopped"  # panel 1's parts down
+    if taught_again:
+        sql(job, "UPDATE PCB SET X = 1.6 WHERE Name = 'PanelFiducial' AND Value = '1'")
+    assert m.run() == "done" and m.off() == {}
+    look = [look for look in m.looks if look["id"] == 2][-1]  # before panel 2's parts
+    assert look["pts"][1] == ([1.6, 2.0] if taught_again else [1.4999999, 2.0])
+
+
+# A board of board marks reads its board marks only: one board mark anchors it by its shift, whatever
+# panel marks its file still holds (left there by the board page's choice of marks).
+def test_a_board_of_one_board_mark_is_anchored_by_it(mods, job):
+    sql(job, "UPDATE PCB SET Value = 'Pcb' WHERE Name = 'FiducialType'")
+    sql(job, "INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PcbFiducial', 1, 1, 3, 4, '')")
+    m = Machine(mods, job, lambda p: _off(p, 0.4, -0.3))
+    m.call("sync", "demo.pcb")
+    assert m.run() == "done" and m.off() == {}
+    assert [look["pts"] for look in m.looks] == [[[3.0, 4.0]]]
 
 
 # The survey takes the panels with a row to place in the pass, two or more of them (or none is
@@ -359,10 +454,16 @@ def test_a_mark_taught_at_no_number_refuses_the_run(mods, job, column, value):
 
 
 
+# How the simulator's search finds a mark, by how it is printed (bench/bench_marks.cpp): how well it
+# matches, and how far from the mark's centre each find lies (mm, in a direction of its own each time).
+FINDS = {"sharp": (0.999, 0.0, 0.0106), "faint": (0.794, 0.055, 0.089)}
+
+
 class Machine:
     """The production run as the program makes it, on a board that lies where `pose` puts its taught
     points: each search finds the marks asked where the board has them (`misprint` mm off for each,
-    by its taught point, and `noise` mm at most at each find), first looking at its aim or where it
+    by its taught point, and off its centre as a mark printed so is found: `faint` the taught points of
+    marks printed faint, every other sharp), reporting how well each matched, first looking at its aim or where it
     was taught (or, following, where the marks found before put it) and no farther than the camera
     sees from there (10 mm), within its aims' reach; each placement goes where the transformation in
     force puts the row, and is recorded with where its pad lies then. Answers as WorkActive does: a
@@ -370,12 +471,13 @@ class Machine:
 
     SIGHT = 10.0
 
-    def __init__(self, mods, job, pose, misprint=None, noise=0.0, seed=7):
-        self.mods, self.job, self.pose, self.misprint, self.noise = mods, job, pose, misprint or {}, noise
+    def __init__(self, mods, job, pose, misprint=None, faint=(), seed=7):
+        self.mods, self.job, self.pose, self.misprint, self.faint = mods, job, pose, misprint or {}, set(faint)
         self.chance = random.Random(seed)
         self.strategy = mods.database
         self.rows = [(d, x, y) for d, x, y in sql(job, "SELECT Designator, X, Y FROM Component ORDER BY rowid")]
         self.placed, self.looks, self.affine = [], [], None
+        self.surveyed = {}  # taught point -> where the looks before the first part found it
         self.hide = set()  # taught points of marks not found
 
     def call(self, *args):
@@ -384,8 +486,12 @@ class Machine:
     def mark(self, point):
         x, y = self.pose(point)
         dx, dy = self.misprint.get(tuple(point), (0.0, 0.0))
-        n = self.noise
-        return [x + dx + self.chance.uniform(-n, n), y + dy + self.chance.uniform(-n, n)]
+        _, least, most = FINDS["faint" if tuple(point) in self.faint else "sharp"]
+        off, angle = self.chance.uniform(least, most), self.chance.uniform(0, 2 * math.pi)
+        return [x + dx + off * math.cos(angle), y + dy + off * math.sin(angle)]
+
+    def score(self, point):
+        return FINDS["faint" if tuple(point) in self.faint else "sharp"][0]
 
     def search(self, answer):
         """The marks the search finds, or None when it stops unanswered."""
@@ -414,7 +520,11 @@ class Machine:
         found = self.search(answer)
         if found is None:
             return "not found"
-        verdict = self.call("affine-panel-ok", found)
+        if not self.placed:
+            for point, f in zip(answer["pts"], found):
+                self.surveyed.setdefault(tuple(point), f)
+        # as the program passes them: tuples
+        verdict = self.call("affine-panel-ok", tuple(map(tuple, found)), tuple(self.score(p) for p in answer["pts"]))
         if isinstance(verdict, dict) and "refused" in verdict:
             return verdict
         if isinstance(verdict, dict):
@@ -424,6 +534,13 @@ class Machine:
         else:
             return "strategy: %r" % (verdict,)
         return None
+
+    def marks_of(self, panel):
+        return {(x, y) for x, y in sql(self.job, "SELECT X, Y FROM PCB WHERE Name = 'PanelFiducial' AND Value = ?",
+                                       (str(panel),))}
+
+    def row_at(self, designator):
+        return next([x, y] for d, x, y in self.rows if d == designator)
 
     def place(self, row, recorded=True):
         designator, x, y = self.rows[row]
@@ -633,26 +750,45 @@ def test_a_board_of_one_mark_a_panel_laid_in_turned(mods, job, degrees):
     assert "reach" not in survey[2] and survey[2]["aimsFrom"] == [1, 2]
 
 
-# Boards whose marks are printed up to 0.1 mm off, each mark found within 0.02 mm at every look, the
-# board not moved: a board the survey takes is never stopped by a look again (a look judges what a
-# rigid move keeps, not the scale of a panel's own marks, which their misprint and the look's noise
-# can push past the survey's tolerance).
-def test_a_board_the_survey_took_is_never_stopped_by_a_look(mods, job):
+def _survey_anchoring(mods, m, panel):
+    """Where the survey's anchoring of `panel` puts a board point, from the marks the survey found:
+    by its own two marks, or with one mark by every mark found."""
+    own = [(p, f) for p, f in m.surveyed.items() if p in m.marks_of(panel)]
+    pairs = own if len(own) >= 2 else list(m.surveyed.items())
+    text = mods.base.affine_matrix([list(p) for p, _ in pairs], [f for _, f in pairs])
+    return lambda point: mods.base.affine_points(point, text)
+
+
+# Boards whose marks are printed up to 0.1 mm off, some printed faint (found up to 0.09 mm off their
+# centre at every look, in a direction of its own each time), the board not moved: a board the survey
+# takes is never stopped by a look again, and every panel's parts go down exactly where the survey's
+# anchoring of that panel puts them, whatever the marks' print (a look measures only a move, and the
+# misprint is in both finds). With one mark a panel too (then each panel by the fit of every mark).
+@pytest.mark.parametrize("marks", ["two a panel", "one a panel"])
+def test_a_board_that_did_not_move_is_placed_as_the_survey_placed_it(mods, job, marks):
     for statement in PANEL_3:
         sql(job, statement)
+    if marks == "one a panel":
+        sql(job, "DELETE FROM PCB WHERE Name = 'PanelFiducial' AND [Index] = 2")
     chance = random.Random(83)
-    marks = [(x, y) for x, y in sql(job, "SELECT X, Y FROM PCB WHERE Name = 'PanelFiducial'")]
+    taught = [(x, y) for x, y in sql(job, "SELECT X, Y FROM PCB WHERE Name = 'PanelFiducial'")]
     taken = 0
-    for board in range(40):
-        misprint = {p: (chance.uniform(-0.1, 0.1), chance.uniform(-0.1, 0.1)) for p in marks}
-        m = Machine(mods, job, _board, misprint=misprint, noise=0.02, seed=board)
+    for board in range(30):
+        misprint = {p: (chance.uniform(-0.1, 0.1), chance.uniform(-0.1, 0.1)) for p in taught}
+        faint = {p for p in taught if chance.random() < 0.3}
+        m = Machine(mods, job, _board, misprint=misprint, faint=faint, seed=board)
         call(mods, "set-over", "demo.pcb")
         m.call("sync", "demo.pcb")
         ended = m.run()
-        if m.placed:  # the survey took it
-            taken += 1
-            assert ended == "done", (board, ended)
-    assert taken >= 30
+        if not m.placed:  # the survey refused it
+            continue
+        taken += 1
+        assert ended == "done", (board, ended)
+        for designator, at, _ in m.placed:
+            panel = int(designator[1:])
+            row = m.row_at(designator)
+            assert math.hypot(*[a - b for a, b in zip(at, _survey_anchoring(mods, m, panel)(row))]) < 1e-6, (board, designator)
+    assert taken >= 25
 
 
 # A mark's panel is read as the number its text starts with, as a row's is ("02" is panel 2's); a mark

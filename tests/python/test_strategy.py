@@ -444,7 +444,7 @@ def _off(point, dx, dy):
 def test_junk_calls_fail(mods, job):
     call(mods, "sync", "demo.pcb")
     for args in [("nope",), ("next-action", "x"), ("set-comp-done", "", 17), ("skip-comp", "../x.pcb", 0),
-                 ("affine-panel-ok", [], [])]:
+                 ("affine-panel-ok", [], [], [])]:
         with pytest.raises(Exception):
             call(mods, *args)
 

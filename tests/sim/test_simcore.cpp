@@ -5,6 +5,7 @@
 #include <canmsg.h>
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -65,6 +66,7 @@ private slots:
     void faultMatching();
     void nodeRegistry();
     void program();
+    void programCamerasBesideATakenPort();
 };
 
 // MSG_W leaves the frame pending (UPDATA), it goes out on the bus; MSG_R clears UPDATA, FLG_R not.
@@ -249,6 +251,49 @@ void TestSimCore::program()
     proc.terminate();
     QVERIFY(proc.waitForFinished(5000));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(proc.exitCode(), 0);
+}
+
+// davadi-sim started on a port whose next one is taken serves its cameras on another, which it names.
+void TestSimCore::programCamerasBesideATakenPort()
+{
+    // A port held here, and the free one before it for the bridge.
+    QTcpServer taken;
+    quint16 bridgePort = 0;
+    for (int attempt = 0; attempt < 20 && !bridgePort; ++attempt) {
+        taken.close();
+        QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+        QTcpServer probe;
+        if (taken.serverPort() > 1024 && probe.listen(QHostAddress::LocalHost, taken.serverPort() - 1))
+            bridgePort = probe.serverPort();
+    }
+    QVERIFY(bridgePort);
+
+    QProcess proc;
+    proc.start(DAVADI_SIM_PATH, {"--port", QString::number(bridgePort), "--time-scale", "0"});
+    QVERIFY(proc.waitForStarted(5000));
+    QStringList lines;
+    for (int wait = 0; wait < 50 && lines.size() < 2; ++wait) {
+        proc.waitForReadyRead(100);
+        while (proc.canReadLine())
+            lines << QString::fromLatin1(proc.readLine()).trimmed();
+    }
+    QVERIFY2(lines.size() == 2, qPrintable(lines.join('\n') + '\n' + proc.readAllStandardError()));
+    QCOMPARE(lines.first(), QStringLiteral("listening on 127.0.0.1:%1").arg(bridgePort));
+    const QRegularExpressionMatch m = QRegularExpression("^cameras on 127\\.0\\.0\\.1:(\\d+)$").match(lines.last());
+    QVERIFY2(m.hasMatch(), qPrintable(lines.last()));
+
+    QTcpSocket camera;
+    camera.connectToHost("127.0.0.1", quint16(m.captured(1).toUInt()));
+    QVERIFY(camera.waitForConnected(3000));
+    camera.write("HELLO ucam\n");
+    for (int wait = 0; wait < 30 && !camera.canReadLine(); ++wait)
+        camera.waitForReadyRead(100);
+    const QByteArray greeting = camera.readLine();
+    QVERIFY2(greeting.startsWith("OK ucam "), greeting.constData());
+
+    proc.terminate();
+    QVERIFY(proc.waitForFinished(5000));
     QCOMPARE(proc.exitCode(), 0);
 }
 

@@ -14,7 +14,10 @@
 // picture is of the job: the first expression waits until the job pages' machines run (a page chosen
 // before the editor runs goes unseen by it, and the editor never opens the job), and the picture waits
 // until no table it shows is empty; one still empty at the limit is named and the program fails.
-// --show-limit sets that limit (default showLimitMs).
+// --show-limit sets that limit (default showLimitMs). --dialog makes its request once the window has
+// settled after the last expression, and again should the program's own messages close or replace that
+// dialog before the picture; a dialog not on the picture, or without the request's text, is named and the
+// program fails.
 #include "eventobjects.h"
 #include "machines.h"
 #include "startup.h"
@@ -24,6 +27,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -108,6 +112,72 @@ bool showsAll(QQuickWindow* window, const QStringList& wanted)
     return std::all_of(wanted.begin(), wanted.end(),
                        [&shown](const QString& text) { return shown.contains(text); });
 }
+
+// The dialog the picture is to show. The program closes dialogs of its own accord at no set time
+// after the start (the machine's first cover reading closes any warning), so a request made before
+// that goes unseen: one closed or replaced by the program's messages is made again.
+class RequestedDialog
+{
+public:
+    RequestedDialog(bool asked, const QString& json)
+        : asked(asked), request(QJsonDocument::fromJson(json.toUtf8()).toVariant().toMap())
+    {
+    }
+    bool made() const { return wasMade; }
+    bool due() const { return asked && (!wasMade || displaced); }
+    void make()
+    {
+        own = true;
+        DialogEvent::DialogEventSolo->qmlMsg(request);
+        own = false;
+        wasMade = true;
+        displaced = false;
+    }
+    // Every dialog message; true for this request's own.
+    bool heard(const QVariantMap& msg)
+    {
+        if (!own && wasMade && msg.value(QStringLiteral("dialog")) == request.value(QStringLiteral("dialog")))
+            displaced = true;
+        return own;
+    }
+    // Why the picture does not show the dialog; empty when it does, or when none was asked for.
+    QString missing(QQuickWindow* window) const
+    {
+        if (!asked)
+            return QString();
+        const QString kind = request.value(QStringLiteral("dialog")).toString();
+        const QString why = QStringLiteral("the dialog asked for (")
+            + QString::fromUtf8(QJsonDocument::fromVariant(request).toJson(QJsonDocument::Compact))
+            + QStringLiteral(") is not on the picture: ");
+        if (!shownPopup(window, kind))
+            return why + QStringLiteral("no %1 dialog is open").arg(kind);
+        const QString content = request.value(QStringLiteral("content")).toString();
+        const QStringList shown = shownTexts(window);
+        if (!content.isEmpty() && !std::any_of(shown.begin(), shown.end(),
+                                               [&content](const QString& text) { return text.contains(content); }))
+            return why + QStringLiteral("the %1 dialog does not show its text").arg(kind);
+        return QString();
+    }
+
+private:
+    // The popup of the window's dialogs (Dialogs.qml) a request of that kind opens, when it is open.
+    static const QObject* shownPopup(QQuickWindow* window, const QString& kind)
+    {
+        static const QHash<QString, QString> popupOf{{QStringLiteral("info"), QStringLiteral("logInfo")},
+                                                     {QStringLiteral("scan"), QStringLiteral("scanNozzleInfo")},
+                                                     {QStringLiteral("save"), QStringLiteral("saveFile")}};
+        const QObject* dialogs = window->findChild<QObject*>(QStringLiteral("dialogs"));
+        const QObject* popup =
+            dialogs && !kind.isEmpty() ? dialogs->findChild<QObject*>(popupOf.value(kind, kind)) : nullptr;
+        return popup && popup->property("visible").toBool() ? popup : nullptr;
+    }
+
+    const bool asked;
+    const QVariantMap request;
+    bool wasMade = false;
+    bool displaced = false;
+    bool own = false;
+};
 }
 
 int main(int argc, char* argv[])
@@ -163,17 +233,19 @@ int main(int argc, char* argv[])
         QTimer::singleShot(delay / 2, [&] {
             PageEvent::pageEventSolo->currentPageSet(parser.value(QStringLiteral("page")));
         });
-    if (parser.isSet(QStringLiteral("dialog"))) {
-        const QVariantMap request =
-            QJsonDocument::fromJson(parser.value(QStringLiteral("dialog")).toUtf8()).toVariant().toMap();
-        QTimer::singleShot(delay / 2, [request] { DialogEvent::DialogEventSolo->qmlMsg(request); });
-    }
+    RequestedDialog dialog(parser.isSet(QStringLiteral("dialog")), parser.value(QStringLiteral("dialog")));
     const bool ofJob = allPages && !parser.value(job).isEmpty();
     const int showLimit = parser.value(QStringLiteral("show-limit")).toInt();
     int status = 1;
     const auto takePicture = [&] {
         const QImage picture = window->grabWindow();
-        status = !picture.isNull() && picture.save(out) ? 0 : 1;
+        const bool saved = !picture.isNull() && picture.save(out);
+        status = saved ? 0 : 1;
+        const QString away = dialog.missing(window);
+        if (!away.isEmpty()) {
+            std::fprintf(stderr, "davadi_screenshot: %s\n", qPrintable(away));
+            status = 1;
+        }
         const QStringList empty = ofJob ? emptyTables(window) : QStringList();
         if (!empty.isEmpty()) {
             std::fprintf(stderr, "davadi_screenshot: the picture shows an empty table (%s): the job was not shown\n",
@@ -183,21 +255,21 @@ int main(int argc, char* argv[])
         if (parser.isSet(QStringLiteral("texts")) &&
             !writeShownTexts(window, parser.value(QStringLiteral("texts"))))
             status = 1;
-        std::fprintf(stderr, "davadi_screenshot: %s %s (%dx%d)\n", status == 0 ? "wrote" : "could not write",
+        std::fprintf(stderr, "davadi_screenshot: %s %s (%dx%d)\n", saved ? "wrote" : "could not write",
                      qPrintable(out), picture.width(), picture.height());
         QCoreApplication::quit();
     };
     // The expressions run in turn, each once the one before has settled: a quarter of the delay has
     // passed with no block dialog open (a job loads behind one), the job pages' machines running, the
     // work page in standby when it shows a job, and every tick on time (a late one means the program,
-    // or the machine it shares, is still busy). The picture follows the last alike, once the window
-    // shows the texts asked for and, of a job, no empty table.
+    // or the machine it shares, is still busy). The dialog asked for follows the last alike, and the
+    // picture follows it, once the window shows the texts asked for and, of a job, no empty table.
     const QStringList steps = parser.values(QStringLiteral("eval"));
     const QStringList wanted = parser.values(QStringLiteral("shows"));
     bool busy = false;
     QObject::connect(DialogEvent::DialogEventSolo.get(), &DialogEvent::qmlMsgChanged, &app,
-                     [&busy](const QVariantMap& msg) {
-                         if (msg.value(QStringLiteral("dialog")) == QLatin1String("block"))
+                     [&busy, &dialog](const QVariantMap& msg) {
+                         if (!dialog.heard(msg) && msg.value(QStringLiteral("dialog")) == QLatin1String("block"))
                              busy = msg.value(QStringLiteral("opt")) == QLatin1String("open");
                      });
     int next = 0;
@@ -229,6 +301,13 @@ int main(int argc, char* argv[])
             return;
         if (next < steps.size()) {
             runStep();
+            return;
+        }
+        if (dialog.due() && (!dialog.made() || stepStarted.elapsed() < showLimit)) {
+            if (!dialog.made())
+                stepStarted.start();
+            dialog.make();
+            settled.start();
             return;
         }
         const bool filled = showsAll(window, wanted) && (!ofJob || emptyTables(window).isEmpty());

@@ -1269,6 +1269,13 @@ private slots:
                " 'limit': 0.2}"
             << "拼板 2: 基准点 1 (拼板 1) 自找到后移动了 0.262 mm, 超过 0.200 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始"
             << "panel 2: panel 1's mark 1 moved 0.262 mm";
+        QTest::newRow("a mark off the move the others show")
+            << "Panel"
+            << "{'refused': \"panel 2: panel 3's mark 1 lies 0.075 mm off the move the other marks show, beyond the"
+               " 0.050 mm its two finds can differ by (a mark taken wrong)\", 'reason': 'astray', 'panel': 2,"
+               " 'mark': 1, 'markPanel': 3, 'distance': 0.075, 'limit': 0.05}"
+            << "拼板 2: 基准点 1 (拼板 3) 偏离其他基准点显示的移动 0.075 mm, 超过 0.050 mm (基准点是否认错?)"
+            << "panel 2: panel 3's mark 1 lies 0.075 mm off the move";
         QTest::newRow("marks farther apart than the survey found them")
             << "Panel" << found
             << "{'refused': 'panel 2: its mark 1 and its mark 2 lie 0.150 mm farther apart than the survey found them,"

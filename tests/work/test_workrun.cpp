@@ -214,9 +214,10 @@ private:
     // dropped, not placed.
     std::map<std::string, int> placedOnPads(const std::vector<Row>& rows = Rows) { return placedOnPads(rows, board); }
     // `board` maps a row's place to where its pad lies; `anywhere`: also beyond the simulator's board
-    // area, for a board longer than it.
+    // area, for a board longer than it; `within`: how far from its pad a part may lie, mm.
     template <class Pose>
-    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows, const Pose& board, bool anywhere = false)
+    std::map<std::string, int> placedOnPads(const std::vector<Row>& rows, const Pose& board, bool anywhere = false,
+                                            double within = 0.05)
     {
         std::map<std::string, int> placed;
         for (const auto& l : rig->parts->landed()) {
@@ -224,7 +225,7 @@ private:
                 continue;
             for (const Row& r : rows) {
                 const QPointF pad = board(QPointF(r.x, r.y));
-                if (std::hypot(l.x - pad.x(), l.y - pad.y()) <= 0.05)
+                if (std::hypot(l.x - pad.x(), l.y - pad.y()) <= within)
                     ++placed[r.designator];
             }
         }
@@ -1707,6 +1708,65 @@ private slots:
                      qPrintable(run->shown()));
             QCOMPARE(onBoard(), size_t(Parts) + onTurned.size()); // whatever went down lies on its turned pad
         }
+    }
+
+    // A board that did not move since its survey is placed as the survey placed it, whatever its marks'
+    // print: a look before each later panel measures only how the board moved, and a mark printed off
+    // its place is off in both finds. "one mark a panel printed 0.05 mm off": the 3 x 1 board of one
+    // mark a panel, its marks printed 0.05 mm up, down and up (a look by a panel's mark and a
+    // neighbour's alone would turn the panel by 0.09 degrees, its far parts 0.06 mm off their pads).
+    // "faint marks": the three upper panels of two marks (the 3 x 2 board's first row), the template a
+    // 1.2 mm mark, panel 2's and panel 3's second marks printed 1.0 mm: such a mark is found anywhere
+    // within about 0.09 mm of its centre at each look, so its two finds differ by up to 0.16 mm, which
+    // a look judged by its marks' distance alone took for a mark taken wrong. Either way the run ends
+    // "工作完成" with every part down once: printed off, each on its pad; with faint marks, where the
+    // survey's finds of them put it (within 0.1 mm of its pad: such a find is off by up to 0.09 mm).
+    void boardNotMovedPlacedAsSurveyed_data()
+    {
+        QTest::addColumn<bool>("oneMark");
+        QTest::newRow("one mark a panel printed 0.05 mm off") << true;
+        QTest::newRow("faint marks") << false;
+    }
+
+    void boardNotMovedPlacedAsSurveyed()
+    {
+        QFETCH(bool, oneMark);
+        PanelBoard job(PanelBoard::threeByTwo(0), {0.0, {0.3, -0.2}, {160, 90}});
+        job.marks.resize(3);
+        if (oneMark)
+            for (QList<QPointF>& marks : job.marks)
+                marks.removeLast();
+        constexpr int Parts = 4;
+        std::vector<Row> rows;
+        for (size_t i = 0; i < job.rows.size(); ++i)
+            if (i < 3 * PanelBoard::Pads && i % PanelBoard::Pads < Parts)
+                rows.push_back(job.rows[i]);
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), 3 * Parts + 4, pitch));
+        QVERIFY(run->makeJob("printed.pcb", rows, job.marks, job.pose));
+        const double templ = oneMark ? 1.0 : 1.2; // the marks' template, mm
+        QVERIFY(testkit::execOn(run->workDir() + "printed.pcb",
+                                {QString("UPDATE PCB SET Type = '%1' WHERE Name = 'PanelFiducial'")
+                                     .arg(servicetest::fiducialText(templ))}));
+        std::vector<sim::CameraWorld::Mark> drawn;
+        for (int panel = 0; panel < 3; ++panel)
+            for (int m = 0; m < job.marks[panel].size(); ++m) {
+                const QPointF at = job.pose(job.marks[panel][m]) + (oneMark ? QPointF(0, panel == 1 ? -0.05 : 0.05) : QPointF());
+                drawn.push_back({at.x(), at.y(), !oneMark && panel > 0 && m == 1 ? 1.0 : templ});
+            }
+        rig->setFiducials(drawn);
+        enterWork("printed.pcb");
+        run->pressRun();
+        const bool ended = waitUntil(
+            [this]() { return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty(); },
+            180000);
+        QVERIFY2(ended && run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        const auto placed = placedOnPads(rows, job.pose, false, oneMark ? 0.05 : 0.1);
+        for (const Row& r : rows)
+            QVERIFY2(placed.count(r.designator) && placed.at(r.designator) == 1, r.designator);
+        QCOMPARE(onBoard(), rows.size());
     }
 
     // Run A, then B, then A: each time the job on screen is the one placed.

@@ -7,9 +7,11 @@
 // faint mark is not passed over beside a crisp look-alike, nor found no better than a look-alike
 // that has only part of its shape (correlate.h). When two places lie about as near (the second less
 // than Apart times as far), which one is meant cannot be told, and nothing is matched rather than a
-// guess. Every place that reaches the score is listed besides (Places*, Scores: offsets as the
-// centre's, and the score each is weighed by, best first): a caller that knows how far from the
-// centre the mark may lie judges from them whether the picture shows it only once.
+// guess. Score: how well the place taken matches (the score it competed by), 0 when none is taken:
+// a mark printed smaller or blurred than its template matches less, and is found less sharply.
+// Every place that reaches the score is listed besides (Places*, Scores: offsets as the centre's,
+// and the score each is weighed by, best first): a caller that knows how far from the centre the
+// mark may lie judges from them whether the picture shows it only once.
 #include <algorithm>
 
 #include <opencv2/imgproc.hpp>
@@ -24,8 +26,10 @@ namespace vision {
 
 namespace {
 
-const Signature kMatchSignature{
-    {"ImageIn", "Tmp"}, {}, {"ImageOut"}, {"Matched", "CenterX", "CenterY", "PlacesX", "PlacesY", "Scores"}};
+const Signature kMatchSignature{{"ImageIn", "Tmp"},
+                                {},
+                                {"ImageOut"},
+                                {"Matched", "CenterX", "CenterY", "Score", "PlacesX", "PlacesY", "Scores"}};
 
 constexpr int kCandidates = 12; // places compared: the mark and the look-alikes around it
 
@@ -78,6 +82,7 @@ void matchBody(Context& ctx)
     ctx.setControl("Matched", Tuple(chosen ? 1 : 0));
     ctx.setControl("CenterX", Tuple(offset.x));
     ctx.setControl("CenterY", Tuple(offset.y));
+    ctx.setControl("Score", Tuple(chosen ? correlate::weighed(*chosen) : 0.0));
     setPlaces(ctx, found, templ.size(), centre, minScore);
 }
 

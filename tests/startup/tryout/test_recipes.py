@@ -3,12 +3,15 @@ afresh, the picture taken under Xvfb against the simulator, with a private insta
 Each picture must show the job (its rows, its materials, its board), never the empty page of a job-file
 frame without a job or the "File error!" tip. The programs come from CTest's environment; CTest runs each
 recipe as a test of its own (tryout_recipes.<picture>), each with its own display and simulator. The
-demo job's parts lie on the stacks the simulator fills with them (tryout_recipes.demo_stacks)."""
+demo job's parts lie on the stacks the simulator fills with them (tryout_recipes.demo_stacks). The README's
+warning recipe pictures its warning (tryout_recipes.dialog_<row>)."""
 import contextlib
+import json
 import os
 import re
 import shlex
 import shutil
+import socket
 import sqlite3
 import subprocess
 import tempfile
@@ -146,6 +149,13 @@ def machine(tmp_path_factory):
         stop(xvfb)
 
 
+def readme_warning():
+    """The dialog request of the README's warning example."""
+    found = re.search(r"""--dialog '(\{"dialog":"warning"[^']*\})'""", (TOP / "README.md").read_text(encoding="utf-8"))
+    assert found, "the README has no --dialog example of a warning"
+    return json.loads(found.group(1))
+
+
 def test_readme_lists_a_recipe_for_every_job_page():
     assert sorted(pictured(r) for r in recipes()) == sorted(SHOWS)
 
@@ -211,3 +221,44 @@ def test_each_part_of_the_demo_job_lies_on_a_stack_the_simulator_fills_with_it(t
                             " JOIN library.[FootprintLib] f ON f.[Name] = c.[Footprint] ORDER BY c.rowid").fetchall()
     assert len(placed) == 7
     assert [(d, s, (l, w), SIMULATOR_STOCK.get(s)) for d, s, l, w in placed if SIMULATOR_STOCK.get(s) != (l, w)] == []
+
+
+# Rows of the README's warning recipe: the screenshot program's further arguments, whether a bridge answers,
+# and whether the request opens a warning.
+WARNING_ROWS = {
+    "main": ([], True, True),
+    "all_pages_1280x720": (["--all-pages", "--size", "1280x720"], True, True),
+    # The program's own warning (no connection, 3 s after the start) replaces the one asked for early on;
+    # the picture, held past it for a text never shown, must show the one asked for again.
+    "no_bridge": (["--delay", "1000", "--shows", "a text never shown", "--show-limit", "8000"], False, True),
+    "without_open": ([], True, False),
+}
+
+
+def unused_port():
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        return str(listener.getsockname()[1])
+
+
+# The README's warning recipe, as scripts/run hands it on, shows the warning with its text whatever the
+# program's start-up does to its warnings. The same request without "opt":"open" opens none, and the
+# program fails, saying so.
+@pytest.mark.parametrize("window, bridge, opened", WARNING_ROWS.values(), ids=WARNING_ROWS.keys())
+def test_readme_warning_recipe_pictures_the_warning(machine, window, bridge, opened):
+    env, root = machine
+    if not bridge:
+        env = dict(env, DAVADI_BRIDGE_PORT=unused_port())
+    request = readme_warning()
+    if not opened:
+        del request["opt"]
+    picture, texts = root / "warning.png", root / "warning.txt"
+    shot = subprocess.run([os.environ["DAVADI_RECIPE_SCREENSHOT"], str(picture), "--dialog", json.dumps(request),
+                           "--texts", str(texts), *window], env=env, capture_output=True, text=True, timeout=LIMIT)
+    if not opened:
+        assert shot.returncode != 0
+        assert "is not on the picture: no warning dialog is open" in shot.stderr, shot.stderr
+        return
+    assert shot.returncode == 0, shot.stderr
+    shown = texts.read_text(encoding="utf-8").splitlines()
+    assert request["content"] in shown, "\n".join(shown) + "\n--- stderr ---\n" + shot.stderr
