@@ -54,6 +54,10 @@
         <translation>%1: marks %2 and %3 lie %4 mm nearer or farther apart than when they were found, beyond %5 mm (a mark taken wrong?)</translation>
     </message>
     <message>
+        <source>%1: 在基准点应在的位置附近找到两处相似的标记 %2 与 %3, 无法判断哪处是基准点 (附近是否有与基准点相似的焊盘?)</source>
+        <translation>%1: two marks alike were found near where its mark should lie, at %2 and %3: which one is the mark cannot be told (is a pad like the mark nearby?)</translation>
+    </message>
+    <message>
         <source>%1: 基准点与拼板 %2 的基准点不符 (基准点是否认错或示教有误?)</source>
         <translation>%1: its marks do not fit those of panels %2 (a mark taken wrong, or taught wrong?)</translation>
     </message>

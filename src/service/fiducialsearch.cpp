@@ -73,6 +73,10 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
         }
         matchCnt = 0;
         pos = firstLook(listCnt);
+        if (!seek.aims.isEmpty() && seek.reach > AimReachMm)
+            scan.begin(pos, seek.reach);
+        else
+            scan.end();
         emit chkCnt->end();
     });
     loc->startWith([this]() {
@@ -80,11 +84,23 @@ FiducialSearch::FiducialSearch(QState* parent, const QString& name, const std::f
         loc->in.head = QStringLiteral("Ucam");
         loc->in.accuracy = QStringLiteral("High");
         loc->in.offset = pos;
+        passOver = false;
     });
-    // A frame taken short of the target would store a wrong point.
+    // A frame taken short of the target would store a wrong point. Beyond the aim a wide reach may
+    // stretch past the travel: what lies there is seen as far as the pictures within it show.
     loc->summary([this]() {
         if (loc->out.onTarget())
             return;
+        if (scan.active() && scan.pictures() > 0) {
+            qCWarning(lcService).noquote()
+                << objectName()
+                << QStringLiteral(": point %1's reach not seen beyond the travel at (%2, %3)")
+                       .arg(listCnt + 1)
+                       .arg(pos.x())
+                       .arg(pos.y());
+            passOver = true;
+            return;
+        }
         fail(QStringLiteral("the camera did not reach point %1 (%2, %3)").arg(listCnt + 1).arg(pos.x()).arg(pos.y()));
         emit loc->abort();
     });
@@ -244,6 +260,9 @@ void FiducialSearch::evaluate()
     const QVariant shown = params.value(QStringLiteral("ImageOut"));
     if (called && shown.userType() == qMetaTypeId<HObject>())
         ImgEvent::imgEventSolo->enqueue(Preview, RunHal::toQimage(HImage(shown.value<HObject>())));
+    const double scale = DatabaseEvent::dbEventSolo->ucamScaleGet() / 100;
+    if (called && scan.active())
+        return scanReach(params, scale);
     // A call that failed set no output: a mark not found.
     if (!called || RunHal::tupleInt(params.value(QStringLiteral("Matched"))) == 0) {
         fail(QStringLiteral("mark %1 not found").arg(listCnt + 1));
@@ -253,7 +272,6 @@ void FiducialSearch::evaluate()
     const QPointF d(RunHal::tupleReal(params.value(QStringLiteral("CenterX"))),
                     RunHal::tupleReal(params.value(QStringLiteral("CenterY"))));
     qCDebug(lcService) << "---- temp center offset: " << d;
-    const double scale = DatabaseEvent::dbEventSolo->ucamScaleGet() / 100;
     pos += d * scale;
     // A procedure that gives no score leaves the point's without one.
     const QVariant scored = params.value(QStringLiteral("Score"));
@@ -273,6 +291,74 @@ void FiducialSearch::evaluate()
             emit get->abort();
         }
     }
+}
+
+// A picture of a wide reach. Once the reach is seen whole, its one place alike the best is the mark,
+// corrected to like a first match (and accepted at once when the picture at the aim shows it centred).
+void FiducialSearch::scanReach(const QVariantMap& outputs, double scale)
+{
+    if (!passOver) {
+        const QSize picture = get->out.img.size();
+        const HImage& templ = temps.at(listCnt);
+        const QSizeF sight((picture.width() - templ.width()) / 2.0 * scale,
+                           (picture.height() - templ.height()) / 2.0 * scale);
+        scan.see(sight, placesOf(outputs, scale), std::min(templ.width(), templ.height()) / 2.0 * scale);
+    }
+    matched = false;
+    const QPointF camera = pos;
+    if (scan.next(&pos))
+        return;
+    const QList<ReachScan::Place> alike = scan.alike();
+    const QPointF aim = seek.aims.at(listCnt);
+    const auto place = [](QPointF p) {
+        return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 3).arg(p.y(), 0, 'f', 3);
+    };
+    if (alike.size() != 1) {
+        QStringList seen;
+        for (const ReachScan::Place& p : alike)
+            seen << QStringLiteral("%1 scoring %2").arg(place(p.at)).arg(p.score, 0, 'f', 3);
+        fail(QStringLiteral("mark %1 %2 within %3 mm of %4 (%5 pictures)%6")
+                 .arg(listCnt + 1)
+                 .arg(alike.isEmpty() ? QStringLiteral("not found")
+                                      : QStringLiteral("matched alike at %1 places").arg(alike.size()))
+                 .arg(seek.reach)
+                 .arg(place(aim))
+                 .arg(scan.pictures())
+                 .arg(seen.isEmpty() ? QString() : QStringLiteral(": ") + seen.join(QStringLiteral(", "))));
+        if (alike.size() > 1) {
+            result.insert(QStringLiteral("alike"), QVariantList{alike.at(0).at, alike.at(1).at});
+            result.insert(QStringLiteral("mark"), listCnt + 1);
+        }
+        scan.end();
+        emit get->abort();
+        return;
+    }
+    const bool atAim = scan.pictures() == 1;
+    scan.end();
+    matchCnt = 1;
+    pos = alike.first().at;
+    score = alike.first().score;
+    matched = atAim && accepts((pos - camera) / scale, matchCnt);
+}
+
+QList<ReachScan::Place> FiducialSearch::placesOf(const QVariantMap& outputs, double scale) const
+{
+    QList<ReachScan::Place> places;
+    const QVariant xs = outputs.value(QStringLiteral("PlacesX")),
+                   ys = outputs.value(QStringLiteral("PlacesY")),
+                   scores = outputs.value(QStringLiteral("Scores"));
+    const int tuple = qMetaTypeId<HTuple>();
+    if (xs.userType() != tuple || ys.userType() != tuple || scores.userType() != tuple)
+        return places;
+    const HTuple x = xs.value<HTuple>(), y = ys.value<HTuple>(), score = scores.value<HTuple>();
+    try {
+        for (std::size_t i = 0; i < score.length() && i < x.length() && i < y.length(); ++i)
+            places.append({pos + QPointF(x.toReal(i), y.toReal(i)) * scale, score.toReal(i)});
+    } catch (const std::exception& e) {
+        qCWarning(lcService).noquote() << objectName() << ": match_temp listed no places:" << e.what();
+        places.clear();
+    }
+    return places;
 }
 
 void FiducialSearch::finish()

@@ -15,6 +15,13 @@
 // (a look again at marks found before, set against those finds) has the search answer them without
 // its own verdict on their scale.
 //
+// Where the caller's reach is wider than AimReachMm (the marks it knows say nothing of the board's
+// turn, so the mark may lie anywhere the turn can carry it), nearness to the aim no longer tells the
+// mark from a look-alike: every place of the template within the reach is gathered first (ReachScan:
+// the picture at the aim, and more where the reach is wider than it shows), and the mark is taken only
+// when one place there matches alike the best. Two alike stop the search unanswered, "alike" naming
+// both places (platform mm, as the points) and "mark" the point (from 1); none, as a mark not found.
+//
 // A caller without aims may ask the search to follow the marks it finds: the first point is looked
 // for where it was taught, each later one where the marks found before it put it (their shift over
 // one mark, their fit over two or more). That first look is only a better start, not a bound: a
@@ -35,6 +42,7 @@
 // more and a transformation, "affine" (the matrix text) and "affineAngle" (degrees).
 
 #include "cameramotion.h"
+#include "reachscan.h"
 #include "runhal.h"
 #include "securityanswer.h"
 
@@ -100,6 +108,7 @@ public:
     QList<QPointF> dst;   // measured points
     QVariantList scores;  // how well each measured point's last match scored ("match_temp"'s Score)
     Seek seek;            // aims (none: each point first looked for at itself), reach, follow, judged
+    ReachScan scan;       // the current point sought within a wide reach
     QStringList tmp;      // templates
     QVariantMap result;
 
@@ -119,9 +128,12 @@ private:
     QPointF fitted(QPointF taught) const;
     void finish();
     void evaluate();
+    void scanReach(const QVariantMap& outputs, double scale);
+    QList<ReachScan::Place> placesOf(const QVariantMap& outputs, double scale) const;
     void fail(const QString& why);
 
     bool loaded = false;   // points and templates pair up
+    bool passOver = false; // the scan's camera target lay beyond the travel: its picture shows no more
     QList<HImage> temps;
     CameraMotion::VideoHold video{QStringLiteral("Ucam")};
 };

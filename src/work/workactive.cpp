@@ -80,8 +80,10 @@ bool isNumber(const QVariant& v)
 }
 
 // Why the panel `panel` was not anchored, as the operator reads it under "锚定拼板失败!": its marks not
-// found where sought (`refusal` empty), or the strategy's refusal of the marks found (a map with
-// "reason": "moved", "apart", "astray", "misfit" or another; anything else it answered is the strategy's fault).
+// found where sought (`refusal` empty), two places alike where a mark was sought ("reason" "alike",
+// "places" the two, platform mm as the marks are taught), or the strategy's refusal of the marks
+// found (a map with "reason": "moved", "apart", "astray", "misfit" or another; anything else it
+// answered is the strategy's fault).
 QString anchoringFault(int panel, const QVariantMap& refusal)
 {
     const QVariantList kind = WorkFileDB::query(QStringLiteral("SELECT Value FROM PCB WHERE Name = 'FiducialType'"));
@@ -119,6 +121,17 @@ QString anchoringFault(int panel, const QVariantMap& refusal)
         return QCoreApplication::translate("Anchoring",
                                            "%1: 基准点 %2 与基准点 %3 的间距与找到时相差 %4 mm, 超过 %5 mm (基准点是否认错?)")
             .arg(subject, mark(0), mark(1), mm("distance"), mm("limit"));
+    }
+    if (reason == QLatin1String("alike")) {
+        const QVariantList places = refusal.value(QStringLiteral("places")).toList();
+        const auto place = [&places](int i) {
+            const QPointF p = places.value(i).toPointF();
+            return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 2).arg(p.y(), 0, 'f', 2);
+        };
+        return QCoreApplication::translate("Anchoring",
+                                           "%1: 在基准点应在的位置附近找到两处相似的标记 %2 与 %3, "
+                                           "无法判断哪处是基准点 (附近是否有与基准点相似的焊盘?)")
+            .arg(subject, place(0), place(1));
     }
     if (reason == QLatin1String("misfit")) {
         QStringList panels;
@@ -242,6 +255,16 @@ WorkActive::WorkActive(QState* parent)
             fail(tr("锚定拼板失败!") + QLatin1Char('\n') + anchoringFault(panel, refusal), QStringLiteral("MarkFail"));
         };
         if (!out.value(QStringLiteral("ok")).toBool()) {
+            const QVariantList alike = out.value(QStringLiteral("alike")).toList();
+            if (alike.size() == 2) {
+                qCWarning(lcWork).noquote() << QStringLiteral("work: panel %1 not anchored: point %2 of its "
+                                                              "search matched alike at two places where %3")
+                                                   .arg(panel)
+                                                   .arg(out.value(QStringLiteral("mark")).toInt())
+                                                   .arg(soughtWhere);
+                return failed(
+                    {{QStringLiteral("reason"), QStringLiteral("alike")}, {QStringLiteral("places"), alike}});
+            }
             qCWarning(lcWork).noquote()
                 << QStringLiteral("work: panel %1 not anchored: its marks were not all found where %2").arg(panel).arg(soughtWhere);
             return failed({});

@@ -17,7 +17,9 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSizeF>
 
+#include <algorithm>
 #include <cmath>
 
 using motiontest::MotionRun;
@@ -114,6 +116,10 @@ private slots:
 
     void acceptanceRule_data();
     void acceptanceRule();
+    void reachTargets_data();
+    void reachTargets();
+    void reachAlike_data();
+    void reachAlike();
     void points_data();
     void points();
     void convergence_data();
@@ -156,6 +162,86 @@ void TestAffine::acceptanceRule()
     QFETCH(int, count);
     QFETCH(bool, accepted);
     QCOMPARE(FiducialSearch::accepts(offset, count), accepted);
+}
+
+// The pictures of a wide reach: the aim's first; together they show every place within the reach
+// (a grid of points over it, each within the sight of a target), and none of them lies wholly beyond
+// it. A reach the first picture shows takes no other.
+void TestAffine::reachTargets_data()
+{
+    QTest::addColumn<double>("reach");
+    QTest::addColumn<QSizeF>("sight");
+    QTest::addColumn<int>("count");
+    const QSizeF square(10.2, 10.2);
+    QTest::newRow("panels 50 mm apart") << 8.7 << square << 1;
+    QTest::newRow("as far as the picture shows") << 10.2 << square << 1;
+    QTest::newRow("panels 63 mm apart") << 11.0 << square << 5;
+    QTest::newRow("a picture wider than high") << 11.0 << QSizeF(15.2, 11.5) << 1;
+    QTest::newRow("panels 200 mm apart") << 34.9 << square << -1;
+}
+
+void TestAffine::reachTargets()
+{
+    QFETCH(double, reach);
+    QFETCH(QSizeF, sight);
+    QFETCH(int, count);
+    const QPointF aim(215, 117.5);
+    const QList<QPointF> targets = ReachScan::targets(aim, reach, sight);
+    QVERIFY(!targets.isEmpty());
+    QCOMPARE(targets.first(), aim);
+    if (count >= 0)
+        QCOMPARE(targets.size(), count);
+    for (int i = -40; i <= 40; ++i)
+        for (int j = -40; j <= 40; ++j) {
+            const QPointF p = aim + QPointF(i, j) * reach / 40;
+            if (std::hypot(p.x() - aim.x(), p.y() - aim.y()) > reach)
+                continue;
+            const bool shown = std::any_of(targets.begin(), targets.end(), [&](QPointF t) {
+                return std::abs(p.x() - t.x()) <= sight.width() && std::abs(p.y() - t.y()) <= sight.height();
+            });
+            QVERIFY2(shown, qPrintable(QString("(%1, %2) in no picture").arg(p.x()).arg(p.y())));
+        }
+    for (const QPointF& t : targets) {
+        const double dx = std::max(0.0, std::abs(t.x() - aim.x()) - sight.width());
+        const double dy = std::max(0.0, std::abs(t.y() - aim.y()) - sight.height());
+        QVERIFY(std::hypot(dx, dy) <= reach);
+    }
+}
+
+// Which places of the pictures are alike within the reach (platform mm from the aim, score each).
+void TestAffine::reachAlike_data()
+{
+    QTest::addColumn<QList<QPointF>>("at");
+    QTest::addColumn<QList<double>>("scores");
+    QTest::addColumn<int>("alike");
+    QTest::addColumn<double>("best"); // the first one alike
+    const QList<QPointF> pair{{0, -1.5}, {0, 0.5}};
+    QTest::newRow("a mark alone") << QList<QPointF>{{0, -1.5}} << QList<double>{0.98} << 1 << 0.98;
+    QTest::newRow("a look-alike printed like it") << pair << QList<double>{0.97, 0.98} << 2 << 0.98;
+    QTest::newRow("a look-alike printed 12 % smaller") << pair << QList<double>{0.98, 0.87} << 2 << 0.98;
+    QTest::newRow("a look-alike printed 17 % smaller") << pair << QList<double>{0.98, 0.79} << 1 << 0.98;
+    QTest::newRow("a better look-alike beyond the reach")
+        << QList<QPointF>{{0, -1.5}, {0, 9}} << QList<double>{0.9, 0.99} << 1 << 0.9;
+    QTest::newRow("the mark seen in two pictures")
+        << QList<QPointF>{{6, 0}, {6.01, 0}} << QList<double>{0.97, 0.98} << 1 << 0.98;
+    QTest::newRow("nothing within the reach") << QList<QPointF>{{9, 0}} << QList<double>{0.98} << 0 << 0.0;
+}
+
+void TestAffine::reachAlike()
+{
+    QFETCH(QList<QPointF>, at);
+    QFETCH(QList<double>, scores);
+    QFETCH(int, alike);
+    QFETCH(double, best);
+    const QPointF aim(215, 117.5);
+    ReachScan scan;
+    scan.begin(aim, 8.7);
+    for (int i = 0; i < at.size(); ++i)
+        scan.see(QSizeF(10.2, 10.2), {{aim + at[i], scores[i]}}, 0.3);
+    const QList<ReachScan::Place> found = scan.alike();
+    QCOMPARE(found.size(), alike);
+    if (alike > 0)
+        QCOMPARE(found.first().score, best);
 }
 
 void TestAffine::points_data()

@@ -127,6 +127,8 @@ private slots:
     void searchedAtTheAims();
     void followsTheMarksFound_data();
     void followsTheMarksFound();
+    void wideReachTakesTheOneMarkThere_data();
+    void wideReachTakesTheOneMarkThere();
     void gates_data();
     void gates();
 
@@ -435,6 +437,74 @@ void TestSpAffine::followsTheMarksFound()
     QCOMPARE(pts.size(), drawn.size());
     for (int i = 0; i < drawn.size(); ++i)
         QVERIFY(distance(pts[i].toPointF(), drawn[i]) <= Pixel);
+}
+
+void TestSpAffine::wideReachTakesTheOneMarkThere_data()
+{
+    QTest::addColumn<QPointF>("miss");      // where the mark lies from its aim, mm
+    QTest::addColumn<QPointF>("lookAlike"); // from the mark, mm; none at (0, 0)
+    QTest::addColumn<double>("reach");      // 0: not given (AimReachMm)
+    QTest::addColumn<QString>("answer");    // "mark", "alike" or "none"
+    QTest::addColumn<int>("moves");         // -1: not counted
+    // A panel's mark sought where one mark 50 mm away puts it, as far as a turn of 10 degrees can carry
+    // it (8.7 mm); the board lies turned 1.7 degrees, its mark 1.5 mm below the aim. A look-alike
+    // across the marks' line lies above it: at 2 mm it is nearer the aim than the mark.
+    const QPointF below(0, -1.5);
+    QTest::newRow("no look-alike") << below << QPointF() << 8.7 << "mark" << 2;
+    QTest::newRow("a look-alike 0.5 mm across") << below << QPointF(0, 0.5) << 8.7 << "alike" << 1;
+    QTest::newRow("a look-alike 2 mm across") << below << QPointF(0, 2) << 8.7 << "alike" << 1;
+    QTest::newRow("a look-alike 5 mm across") << below << QPointF(0, 5) << 8.7 << "alike" << 1;
+    QTest::newRow("a look-alike beyond the reach") << below << QPointF(0, 5) << 3.0 << "mark" << 2;
+    // A reach wider than the picture shows about the aim (10.5 mm to its edges) is seen in more
+    // pictures: a look-alike only they show stops the search; a mark only they show is taken.
+    QTest::newRow("a look-alike beyond the first picture")
+        << QPointF() << QPointF(12, 0) << 14.0 << "alike" << 9;
+    QTest::newRow("the mark beyond the first picture") << QPointF(12, 0) << QPointF() << 14.0 << "mark" << 10;
+    QTest::newRow("marks beyond the reach alone") << QPointF(0, 16) << QPointF(0, -32) << 14.0 << "none" << 9;
+    // Within the narrow reach nearness tells: the mark at the aim is taken in one picture.
+    QTest::newRow("a look-alike 2 mm across, narrow reach")
+        << QPointF() << QPointF(0, 2) << 0.0 << "mark" << 1;
+}
+
+// A reach beyond AimReachMm takes a mark only where it is the one place there that matches its
+// template alike the best: two alike stop the search, naming both places. Marks 0.4 mm across, so
+// that one 0.5 mm from another lies apart from it.
+void TestSpAffine::wideReachTakesTheOneMarkThere()
+{
+    QFETCH(QPointF, miss);
+    QFETCH(QPointF, lookAlike);
+    QFETCH(double, reach);
+    QFETCH(QString, answer);
+    QFETCH(int, moves);
+    constexpr double Small = 0.4;
+    const QPointF taught(215, 117.5), aim = taught + QPointF(0.3, -0.2), mark = aim + miss;
+    std::vector<sim::CameraWorld::Mark> drawn{{mark.x(), mark.y(), Small}};
+    if (!lookAlike.isNull())
+        drawn.push_back({mark.x() + lookAlike.x(), mark.y() + lookAlike.y(), Small});
+    rig->setFiducials(drawn);
+    QVariantMap seek{{"aims", asList({aim})}, {"follow", true}};
+    if (reach > 0)
+        seek.insert("reach", reach);
+    QVERIFY(run({taught}, {servicetest::fiducialText(Small, Pixel)}, 60000, seek));
+    const QVariantMap out = special()->affineOutGet();
+    QVERIFY2(out.value("ok").toBool() == (answer == "mark"), qPrintable(QVariant(out).toString()));
+    if (moves >= 0)
+        QCOMPARE(gantryMoves(rig->services.core()), moves);
+    if (answer == "mark") {
+        QVERIFY(distance(out.value("pts").toList().value(0).toPointF(), mark) <= Pixel);
+        return;
+    }
+    if (answer == "none") {
+        QCOMPARE(out, QVariantMap({{"ok", false}}));
+        return;
+    }
+    QCOMPARE(out.value("mark").toInt(), 1);
+    const QVariantList places = out.value("alike").toList();
+    QCOMPARE(places.size(), 2);
+    const QPointF first = places[0].toPointF(), second = places[1].toPointF(), other = mark + lookAlike;
+    QVERIFY2((distance(first, mark) <= 2 * Pixel && distance(second, other) <= 2 * Pixel) ||
+                 (distance(first, other) <= 2 * Pixel && distance(second, mark) <= 2 * Pixel),
+             qPrintable(QVariant(places).toString()));
 }
 
 void TestSpAffine::gates_data()

@@ -839,6 +839,56 @@ private slots:
                  qPrintable(QString("%1, %2").arg(out["CenterX"]).arg(out["CenterY"])));
     }
 
+    // Every place that reaches MinScore is listed, best first, with its offset as CenterX, CenterY and
+    // the score it is weighed by, whichever place the procedure took and whether it took one: a pad
+    // drawn like the mark scores like it; the ring of the mark's shape lists far below it.
+    void matchListsEveryPlace_data()
+    {
+        QTest::addColumn<QPointF>("markAt");
+        QTest::addColumn<QPointF>("otherAt");
+        QTest::addColumn<QString>("other"); // "pad" or "ring"
+        QTest::newRow("pad beside the mark") << QPointF(31, 0) << QPointF(204, 0) << "pad";
+        QTest::newRow("pad about as near, nothing taken") << QPointF(110, 0) << QPointF(-110, 0) << "pad";
+        QTest::newRow("ring beside the mark") << QPointF(31, 0) << QPointF(0, -228) << "ring";
+    }
+
+    void matchListsEveryPlace()
+    {
+        QFETCH(QPointF, markAt);
+        QFETCH(QPointF, otherAt);
+        QFETCH(QString, other);
+        const cv::Point2d mark(markAt.x(), markAt.y()), at(otherAt.x(), otherAt.y());
+        const cv::Point2d centre = axes::pictureCentre(kRaw);
+        cv::Mat picture = synth::lightPicture(kRaw, 23);
+        synth::drawMark(picture, centre + mark);
+        if (other == "ring")
+            synth::drawMarkRing(picture, centre + at);
+        else
+            synth::drawMark(picture, centre + at);
+        const Outputs out = match(picture, synth::markTemplate(200));
+        const Tuple xs = out.ctrl.at("PlacesX"), ys = out.ctrl.at("PlacesY"), scores = out.ctrl.at("Scores");
+        QCOMPARE(scores.length(), size_t(2));
+        QCOMPARE(xs.length(), size_t(2));
+        QCOMPARE(ys.length(), size_t(2));
+        QVERIFY(scores.toReal(0) >= scores.toReal(1));
+        const auto scoreAt = [&](cv::Point2d drawn) {
+            const cv::Point2d want = axes::ucamToGantry(drawn);
+            for (std::size_t i = 0; i < scores.length(); ++i)
+                if (std::abs(xs.toReal(i) - want.x) < 0.5 && std::abs(ys.toReal(i) - want.y) < 0.5)
+                    return scores.toReal(i);
+            return -1.0;
+        };
+        const double markScore = scoreAt(mark), otherScore = scoreAt(at);
+        QVERIFY2(markScore > 0.9 && otherScore >= 0.7,
+                 qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
+        if (other == "ring")
+            QVERIFY2(otherScore < markScore - 0.2,
+                     qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
+        else
+            QVERIFY2(std::abs(otherScore - markScore) < 0.02,
+                     qPrintable(QString("%1, %2").arg(markScore).arg(otherScore)));
+    }
+
     void matchRejectsTemplateLargerThanPicture()
     {
         QVERIFY_EXCEPTION_THROWN(match(synth::lightPicture({100, 100}, 1), synth::markTemplate(200)),

@@ -1242,20 +1242,28 @@ private slots:
     // mark moved since the survey found it, or the call failed) anchor nothing: the run stops as for
     // marks not found, the board's transformation left as it was; the warning's second line names the
     // panel (the board, on a job anchored by the board's marks) and why, the log the strategy's text.
+    // So does a search that saw two places alike where a mark was sought, the warning naming both
+    // places to a hundredth of a millimetre as the marks are taught (an answer naming no pair of
+    // places is a mark not found).
     void anchoringRefused_data()
     {
         QTest::addColumn<QString>("kind");    // the job's FiducialType
+        QTest::addColumn<QVariantMap>("out"); // the search's answer
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<QString>("shown");   // the warning's second line
         QTest::addColumn<QString>("logged");
+        const QVariantMap found{{"ok", true},
+                                {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
+                                {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
+                                {"affineAngle", 0.5}};
         QTest::newRow("a mark moved since the survey")
-            << "Panel"
+            << "Panel" << found
             << "{'refused': 'panel 2: its mark 1 moved 0.213 mm since the survey found it, beyond 0.200 mm (the"
                " board moved since)', 'reason': 'moved', 'panel': 2, 'mark': 1, 'distance': 0.2134, 'limit': 0.2}"
             << "拼板 2: 基准点 1 自找到后移动了 0.213 mm, 超过 0.200 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始"
             << "panel 2: its mark 1 moved 0.213 mm since the survey found it, beyond 0.200 mm (the board moved since)";
         QTest::newRow("another panel's mark moved since the survey")
-            << "Panel"
+            << "Panel" << found
             << "{'refused': \"panel 2: panel 1's mark 1 moved 0.262 mm since the survey found it, beyond 0.200 mm (the"
                " board moved since)\", 'reason': 'moved', 'panel': 2, 'mark': 1, 'markPanel': 1, 'distance': 0.262,"
                " 'limit': 0.2}"
@@ -1269,43 +1277,52 @@ private slots:
             << "拼板 2: 基准点 1 (拼板 3) 偏离其他基准点显示的移动 0.075 mm, 超过 0.050 mm (基准点是否认错?)"
             << "panel 2: panel 3's mark 1 lies 0.075 mm off the move";
         QTest::newRow("marks farther apart than the survey found them")
-            << "Panel"
+            << "Panel" << found
             << "{'refused': 'panel 2: its mark 1 and its mark 2 lie 0.150 mm farther apart than the survey found them,"
                " beyond 0.100 mm (a mark taken wrong)', 'reason': 'apart', 'panel': 2, 'marks': [[2, 1], [2, 2]],"
                " 'distance': 0.15, 'limit': 0.1}"
             << "拼板 2: 基准点 1 与基准点 2 的间距与找到时相差 0.150 mm, 超过 0.100 mm (基准点是否认错?)"
             << "panel 2: its mark 1 and its mark 2 lie 0.150 mm farther apart";
         QTest::newRow("marks that do not fit the other panels")
-            << "Panel"
+            << "Panel" << found
             << "{'refused': 'panel 2 does not fit panels 1, 3: scale', 'reason': 'misfit', 'panel': 2, 'panels': [1, 3]}"
             << "拼板 2: 基准点与拼板 1, 3 的基准点不符 (基准点是否认错或示教有误?)"
             << "panel 2 does not fit panels 1, 3: scale";
         QTest::newRow("marks that do not pair up")
-            << "Panel" << "{'refused': 'the marks found on panel 2 do not pair up', 'reason': 'unpaired', 'panel': 2}"
+            << "Panel" << found
+            << "{'refused': 'the marks found on panel 2 do not pair up', 'reason': 'unpaired', 'panel': 2}"
             << "拼板 2: 运行策略无法核对找到的基准点"
             << "the marks found on panel 2 do not pair up";
-        QTest::newRow("a text") << "Pcb" << "'the marks found on panel 1 do not fit the board'"
+        QTest::newRow("a text") << "Pcb" << found << "'the marks found on panel 1 do not fit the board'"
                                 << "电路板: 运行策略无法核对找到的基准点"
                                 << "the marks found on panel 1 do not fit the board";
-        QTest::newRow("a failed call") << "Pcb" << "'raise'"
+        QTest::newRow("a failed call") << "Pcb" << found << "'raise'"
                                        << "电路板: 运行策略无法核对找到的基准点"
                                        << "not anchored:";
+        const QVariantList places{QPointF(223.8221, 102.0403), QPointF(223.8827, 104.0394)};
+        QTest::newRow("two places alike where a mark was sought")
+            << "Panel" << QVariantMap{{"ok", false}, {"alike", places}, {"mark", 1}} << ""
+            << "拼板 2: 在基准点应在的位置附近找到两处相似的标记 (223.82, 102.04) 与 (223.88, 104.04), "
+               "无法判断哪处是基准点 (附近是否有与基准点相似的焊盘?)"
+            << "point 1 of its search matched alike at two places";
+        QTest::newRow("one place alike")
+            << "Panel" << QVariantMap{{"ok", false}, {"alike", places.mid(0, 1)}, {"mark", 1}} << ""
+            << NotFound.arg("拼板 2").mid(8) << "its marks were not all found";
     }
 
     void anchoringRefused()
     {
         QFETCH(QString, kind);
+        QFETCH(QVariantMap, out);
         QFETCH(QString, verdict);
         QFETCH(QString, shown);
         QFETCH(QString, logged);
         QVERIFY(execOn(dir + "a.pcb", {QString("UPDATE PCB SET Value = '%1' WHERE Name = 'FiducialType'").arg(kind)}));
         QVERIFY(toStandby("a.pcb"));
         assembly()->affineAngleSet(0);
-        special()->affineOutSet({{"ok", true},
-                                 {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
-                                 {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
-                                 {"affineAngle", 0.5}});
-        StrategyDouble::queue("affine-panel-ok", verdict);
+        special()->affineOutSet(out);
+        if (!verdict.isEmpty())
+            StrategyDouble::queue("affine-panel-ok", verdict);
         QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2], [3.5, 4]], 'tmp': ['', '']}"));
         QTest::qWait(50);
         journal->lines.clear();

@@ -1126,6 +1126,94 @@ private slots:
             QCOMPARE(run->logWith("Abort", "MarkFail"), 1);
     }
 
+    // A board of two panels of one mark each, 50 mm apart (marks 0.4 mm across): panel 1's mark says
+    // nothing of the board's turn, so panel 2's is sought as far from where panel 1's shift puts it as
+    // a turn of 10 degrees can carry it (8.7 mm). The board lies turned 1.7 degrees about panel 1's
+    // mark: panel 2's lies 1.5 mm below that place, and a look-alike 2 mm across the marks' line from it
+    // lies 0.5 mm above, nearer than the mark. Which is the mark cannot be told there: the run stops
+    // before any part goes down, the warning naming panel 2 and both places as the marks are taught.
+    // Without the look-alike the board is placed.
+    void lookAlikeBesideAOneMarkPanel_data()
+    {
+        QTest::addColumn<double>("across"); // mm from panel 2's mark; 0: none
+        QTest::newRow("a look-alike 2 mm across") << 2.0;
+        QTest::newRow("no look-alike") << 0.0;
+    }
+
+    void lookAlikeBesideAOneMarkPanel()
+    {
+        QFETCH(double, across);
+        const PanelBoard::Layout layout{
+            2, 2, {50, 35}, {170, 100}, 0, {QPointF(3.5, 3.5), QPointF(46.5, 31.5)}, {9, 9}, {8, 7}, "Q"};
+        const QPointF first = layout.corner + layout.marks[0];
+        PanelBoard job(layout, {-qRadiansToDegrees(std::asin(1.5 / 50)), {0.3, -0.2}, first});
+        for (QList<QPointF>& marks : job.marks)
+            marks.removeLast();
+        constexpr double Small = 0.4; // the marks' width, mm, and the job's template's
+        constexpr int Parts = 4;
+        std::vector<Row> rows;
+        for (size_t i = 0; i < job.rows.size(); ++i)
+            if (i % PanelBoard::Pads < Parts)
+                rows.push_back(job.rows[i]);
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), 2 * Parts + 4, pitch));
+        QVERIFY(run->makeJob("lookalike.pcb", rows, job.marks, job.pose));
+        QVERIFY(testkit::execOn(run->workDir() + "lookalike.pcb",
+                                {QString("UPDATE PCB SET Type = '%1' WHERE Name = 'PanelFiducial'")
+                                     .arg(servicetest::fiducialText(Small))}));
+        const QPointF one = job.pose(job.marks[0][0]), two = job.pose(job.marks[1][0]);
+        const QPointF normal = QPointF(one.y() - two.y(), two.x() - one.x()) / apart(one, two);
+        const QPointF lookAlike = two + across * normal;
+        std::vector<sim::CameraWorld::Mark> drawn{{one.x(), one.y(), Small}, {two.x(), two.y(), Small}};
+        if (across > 0)
+            drawn.push_back({lookAlike.x(), lookAlike.y(), Small});
+        rig->setFiducials(drawn);
+        enterWork("lookalike.pcb");
+        testkit::LogCapture log;
+        run->pressRun();
+        const bool ended = waitUntil(
+            [this]() {
+                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
+            },
+            120000);
+        QVERIFY2(ended, qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        if (across == 0) {
+            QVERIFY2(run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
+            const auto placed = placedOnPads(rows, job.pose);
+            for (const Row& r : rows)
+                QVERIFY2(placed.count(r.designator) && placed.at(r.designator) == 1, r.designator);
+            return;
+        }
+        const QString warning = run->dialogs.filter("warning ").value(0);
+        QVERIFY2(warning.startsWith("warning 锚定拼板失败!\n拼板 2: "), qPrintable(run->shown()));
+        QCOMPARE(onBoard(), size_t(0));
+        QVERIFY(run->dialogs.filter("result").isEmpty());
+        // both places named, each to a hundredth of a millimetre
+        QList<QPointF> named;
+        static const QRegularExpression place("\\((-?\\d+\\.\\d\\d), (-?\\d+\\.\\d\\d)\\)");
+        for (auto it = place.globalMatch(warning); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            named << QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        }
+        QCOMPARE(named.size(), 2);
+        const auto near = [](QPointF a, QPointF b) { return apart(a, b) < 0.03; };
+        QVERIFY2((near(named[0], two) && near(named[1], lookAlike)) ||
+                     (near(named[0], lookAlike) && near(named[1], two)),
+                 qPrintable(QString("%1 against (%2, %3) and (%4, %5)")
+                                .arg(warning)
+                                .arg(two.x())
+                                .arg(two.y())
+                                .arg(lookAlike.x())
+                                .arg(lookAlike.y())));
+        QVERIFY2(log.has("work: panel 2 not anchored: point 1 of its search matched alike at two places "
+                         "where the marks found on panels 1 put them"),
+                 qPrintable(log.all()));
+        if (DatabaseEvent::dbEventSolo->logWriteGet())
+            QCOMPARE(run->logWith("Abort", "MarkFail"), 1);
+    }
+
     // Once panel 1's first mark is found, its second is sought where the first puts it. The 300 mm
     // board of six panels in a row turned 2.5 degrees about its taught corner and shifted 12 mm (left
     // and away at 45 degrees): panel 1's first mark lies 8.6 mm each way off where it was taught, in

@@ -9,6 +9,11 @@
 // than Apart times as far), which one is meant cannot be told, and nothing is matched rather than a
 // guess. Score: how well the place taken matches (the score it competed by), 0 when none is taken:
 // a mark printed smaller or blurred than its template matches less, and is found less sharply.
+// Every place that reaches the score is listed besides (Places*, Scores: offsets as the centre's,
+// and the score each is weighed by, best first): a caller that knows how far from the centre the
+// mark may lie judges from them whether the picture shows it only once.
+#include <algorithm>
+
 #include <opencv2/imgproc.hpp>
 
 #include "correlate.h"
@@ -21,9 +26,34 @@ namespace vision {
 
 namespace {
 
-const Signature kMatchSignature{{"ImageIn", "Tmp"}, {}, {"ImageOut"}, {"Matched", "CenterX", "CenterY", "Score"}};
+const Signature kMatchSignature{{"ImageIn", "Tmp"},
+                                {},
+                                {"ImageOut"},
+                                {"Matched", "CenterX", "CenterY", "Score", "PlacesX", "PlacesY", "Scores"}};
 
 constexpr int kCandidates = 12; // places compared: the mark and the look-alikes around it
+
+void setPlaces(Context& ctx, const std::vector<correlate::Match>& found, cv::Size templ, cv::Point2d centre,
+               double minScore)
+{
+    std::vector<const correlate::Match*> seen;
+    for (const correlate::Match& m : found)
+        if (m.score >= minScore)
+            seen.push_back(&m);
+    std::stable_sort(seen.begin(), seen.end(), [](const correlate::Match* a, const correlate::Match* b) {
+        return correlate::weighed(*a) > correlate::weighed(*b);
+    });
+    Tuple xs, ys, scores;
+    for (const correlate::Match* m : seen) {
+        const cv::Point2d offset = axes::ucamToGantry(correlate::centreOf(*m, templ) - centre);
+        xs.append(offset.x);
+        ys.append(offset.y);
+        scores.append(correlate::weighed(*m));
+    }
+    ctx.setControl("PlacesX", xs);
+    ctx.setControl("PlacesY", ys);
+    ctx.setControl("Scores", scores);
+}
 
 void matchBody(Context& ctx)
 {
@@ -53,6 +83,7 @@ void matchBody(Context& ctx)
     ctx.setControl("CenterX", Tuple(offset.x));
     ctx.setControl("CenterY", Tuple(offset.y));
     ctx.setControl("Score", Tuple(chosen ? correlate::weighed(*chosen) : 0.0));
+    setPlaces(ctx, found, templ.size(), centre, minScore);
 }
 
 } // namespace

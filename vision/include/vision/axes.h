@@ -50,7 +50,8 @@
 //   place taken is the one nearest the centre among those whose normalised correlation reaches
 //   the file's MinScore and lies within its Margin of the best place's; Matched is 0, with both
 //   offsets 0, when none does or the next nearest of them lies less than Apart times as far from
-//   the centre.
+//   the centre. PlacesX, PlacesY list every place reaching MinScore in the same terms, best first,
+//   with Scores, the score each is weighed by.
 //   "dcam_chip_Threshold": the largest bright blob wholly inside the circle (RoiX, RoiY, Radius)
 //   is fitted with a rectangle. MidX, MidY: its centre in pixels. Rotation: the angle of the
 //   side nearest to image x, in (-45, 45] degrees. Hsize: the length of that side; Vsize: the
