@@ -29,8 +29,10 @@
 //
 // `result`, empty until the search ends: "ok" (false for a request that cannot be searched, a mark not
 // found, a move that did not reach its target, or a transformation that could not be computed);
-// after every point was measured "pts" (the measured points, in request order) and, with two points or
-// more and a transformation, "affine" (the matrix text) and "affineAngle" (degrees).
+// for a mark not found in the picture, or found farther from its aim than it may lie, "missed" (its
+// point's place in the request, from 1); after every point was measured "pts" (the measured points,
+// in request order) and, with two points or more and a transformation, "affine" (the matrix text) and
+// "affineAngle" (degrees).
 
 #include "cameramotion.h"
 #include "runhal.h"
@@ -115,7 +117,8 @@ private:
     QPointF fitted(QPointF taught) const;
     void finish();
     void evaluate();
-    void fail(const QString& why);
+    // Stops the search unanswered; `missed`, from 1, the point whose mark was not where it should lie.
+    void fail(const QString& why, int missed = 0);
 
     bool loaded = false;   // points and templates pair up
     QList<HImage> temps;
