@@ -7,7 +7,7 @@ import sqlite3
 
 import pytest
 
-from test_strategy import SQL, call, first_placement, job, placed, run_pass  # noqa: F401 - job is a fixture
+from test_strategy import SQL, call, first_placement, job, placed, run_pass, sql  # noqa: F401 - job is a fixture
 
 COLUMNS = "Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status"
 # R1 and C1 of panel 1 are placed, R2 of panel 2 (row 3) is being placed when the list is edited.
@@ -200,21 +200,13 @@ def test_a_panel_job_places_in_the_order_of_its_panel_numbers(mods, job, panels,
 
 def designators(job, rows=None):
     """The designators of `rows` of the list as it is now (every row's for None)."""
-    names = [d for (d,) in sql_rows(job, "SELECT Designator FROM Component ORDER BY rowid")]
+    names = [d for (d,) in sql(job, "SELECT Designator FROM Component ORDER BY rowid")]
     return names if rows is None else [names[r] for r in rows]
-
-
-def sql_rows(job, statement):
-    db = sqlite3.connect(str(job))
-    try:
-        return db.execute(statement).fetchall()
-    finally:
-        db.close()
 
 
 def done_in_file(job):
     """The pass's rows recorded placed, by the designators they were handed out with."""
-    return [d for (d,) in sql_rows(job, "SELECT Designator FROM RunComp WHERE State = 'Done' ORDER BY CompRowid")]
+    return [d for (d,) in sql(job, "SELECT Designator FROM RunComp WHERE State = 'Done' ORDER BY CompRowid")]
 
 
 def left_named(answer):
@@ -264,7 +256,7 @@ def test_a_part_whose_row_left_the_list_is_not_recorded_going_down(mods, job, st
     edit(job, [statement])
     with pytest.raises(ValueError, match="no longer in the component list"):
         call(mods, "set-comp-placing", "", 1)
-    assert sql_rows(job, "SELECT Designator, State FROM RunComp WHERE State != '' ORDER BY CompRowid") == [("R1", "Done")]
+    assert sql(job, "SELECT Designator, State FROM RunComp WHERE State != '' ORDER BY CompRowid") == [("R1", "Done")]
     call(mods, "set-comp-placing", "", 3)  # R2, still in the list: its part may go down
     assert call(mods, "next-action")["action"] == "abort"
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include <cmath>
 #include <complex>
@@ -240,6 +241,40 @@ private:
             for (const QPointF& m : marks)
                 drawn.push_back({pose(m).x(), pose(m).y(), 1.0});
         rig->setFiducials(drawn);
+    }
+
+    // Calls `f` once, when the run reports its `count`-th part placed; the returned object unhooks it.
+    std::unique_ptr<QObject> onPlaced(int count, std::function<void()> f)
+    {
+        auto scope = std::make_unique<QObject>();
+        auto placed = std::make_shared<int>(0);
+        const auto report = [placed, count, f](const QVariantMap& result) {
+            if (result.value("state").toString() == "CompOK" && ++*placed == count)
+                f();
+        };
+        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
+        connect(a, &AssembleEvent::result1Changed, scope.get(), report);
+        connect(a, &AssembleEvent::result2Changed, scope.get(), report);
+        return scope;
+    }
+
+    // A board of one mark a panel: panels 1 to `panels` of the 3 x 2 board (each its lower mark, 63 mm
+    // apart) laid in turned `laidIn` degrees, `parts` parts a panel; the machine reset, the tapes loaded
+    // and the job `name` made. Its rows, panel by panel.
+    std::vector<Row> oneMarkJob(PanelBoard& job, const QString& name, int panels, int parts)
+    {
+        job.marks.resize(size_t(panels));
+        for (QList<QPointF>& marks : job.marks)
+            marks.removeLast();
+        std::vector<Row> rows;
+        for (size_t i = 0; i < job.rows.size(); ++i)
+            if (i < size_t(panels) * PanelBoard::Pads && int(i % PanelBoard::Pads) < parts)
+                rows.push_back(job.rows[i]);
+        const bool ok = run->reset()
+                        && rig->parts->loadTape("LeftStack05", handlingtest::partOf(), panels * parts + 4, 4)
+                        && rig->parts->loadTape("RightStack03", handlingtest::partOf(), panels * parts + 4, 2)
+                        && run->makeJob(name, rows, job.marks, job.pose);
+        return ok ? rows : std::vector<Row>();
     }
 
     size_t onBoard()
@@ -1587,31 +1622,11 @@ private slots:
         QFETCH(double, degrees);
         QFETCH(QString, stopped);
         PanelBoard job(PanelBoard::threeByTwo(0), {laidIn, {0.3, -0.2}, {160, 90}});
-        job.marks.resize(3);
-        for (QList<QPointF>& marks : job.marks)
-            marks.removeLast();
         constexpr int Parts = 4;
-        std::vector<Row> rows;
-        for (size_t i = 0; i < job.rows.size(); ++i)
-            if (i < 3 * PanelBoard::Pads && i % PanelBoard::Pads < Parts)
-                rows.push_back(job.rows[i]);
-        QVERIFY(run->reset());
-        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
-            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), 3 * Parts + 4, pitch));
-        QVERIFY(run->makeJob("onemark.pcb", rows, job.marks, job.pose));
+        const std::vector<Row> rows = oneMarkJob(job, "onemark.pcb", 3, Parts);
+        QVERIFY(!rows.empty());
         const servicetest::BoardPose after{degrees, {}, job.pose(QPointF(160 + 95, 90 + 3.5))};
-        int done = 0;
-        const auto turn = [&](const QVariantMap& result) {
-            if (result.value("state").toString() == "CompOK" && ++done == Parts)
-                drawMarks(job.marks, [&](QPointF p) { return after(job.pose(p)); });
-        };
-        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
-        const QList<QMetaObject::Connection> turning{connect(a, &AssembleEvent::result1Changed, this, turn),
-                                                     connect(a, &AssembleEvent::result2Changed, this, turn)};
-        const auto unhook = qScopeGuard([&]() {
-            for (const auto& c : turning)
-                disconnect(c);
-        });
+        const auto turning = onPlaced(Parts, [&]() { drawMarks(job.marks, [&](QPointF p) { return after(job.pose(p)); }); });
         enterWork("onemark.pcb");
         run->pressRun();
         const bool ended = waitUntil(
@@ -1641,30 +1656,9 @@ private slots:
     void markTakenAlongNotFoundIsNamed()
     {
         PanelBoard job(PanelBoard::threeByTwo(0), {0.0, {0.3, -0.2}, {160, 90}});
-        job.marks.resize(2);
-        for (QList<QPointF>& marks : job.marks)
-            marks.removeLast();
         constexpr int Parts = 4;
-        std::vector<Row> rows;
-        for (size_t i = 0; i < job.rows.size(); ++i)
-            if (i < 2 * PanelBoard::Pads && i % PanelBoard::Pads < Parts)
-                rows.push_back(job.rows[i]);
-        QVERIFY(run->reset());
-        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
-            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), 2 * Parts + 4, pitch));
-        QVERIFY(run->makeJob("covered.pcb", rows, job.marks, job.pose));
-        int done = 0;
-        const auto cover = [&](const QVariantMap& result) {
-            if (result.value("state").toString() == "CompOK" && ++done == Parts)
-                drawMarks({job.marks[1]}, job.pose);
-        };
-        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
-        const QList<QMetaObject::Connection> covering{connect(a, &AssembleEvent::result1Changed, this, cover),
-                                                      connect(a, &AssembleEvent::result2Changed, this, cover)};
-        const auto unhook = qScopeGuard([&]() {
-            for (const auto& c : covering)
-                disconnect(c);
-        });
+        QVERIFY(!oneMarkJob(job, "covered.pcb", 2, Parts).empty());
+        const auto covering = onPlaced(Parts, [&]() { drawMarks({job.marks[1]}, job.pose); });
         enterWork("covered.pcb");
         run->pressRun();
         QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("warning ").isEmpty(); }, 180000), qPrintable(run->shown()));
@@ -1706,19 +1700,8 @@ private slots:
         QFETCH(QStringList, left);
         QFETCH(QStringList, gone);
         prepareJob("changed.pcb");
-        const QString file = run->workDir() + "changed.pcb";
         bool edited = false;
-        const auto change = [&](const QVariantMap& result) {
-            if (result.value("state").toString() == "CompOK" && !edited)
-                edited = testkit::execOn(file, {edit});
-        };
-        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
-        QList<QMetaObject::Connection> changing{connect(a, &AssembleEvent::result1Changed, this, change),
-                                                connect(a, &AssembleEvent::result2Changed, this, change)};
-        const auto unhook = qScopeGuard([&]() {
-            for (const auto& c : changing)
-                disconnect(c);
-        });
+        const auto changing = onPlaced(1, [&]() { edited = testkit::execOn(run->workDir() + "changed.pcb", {edit}); });
         enterWork("changed.pcb");
         run->pressRun();
         QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("warning ").isEmpty() || run->dialogs.contains("info 工作完成"); },
