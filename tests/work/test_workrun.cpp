@@ -1796,6 +1796,8 @@ private slots:
         for (const Row& r : rows)
             QVERIFY2(placed.count(r.designator) && placed.at(r.designator) == 1, r.designator);
         QCOMPARE(onBoard(), rows.size());
+    }
+
     // A panel of one mark is looked at with a mark of another panel taken along: when that mark is not
     // found, the warning names it with its panel, not only the panel looked at. The 2 x 1 board of one
     // mark a panel (panels 1 and 2 of the 3 x 2 board, each its lower mark), panel 1's mark covered
