@@ -968,10 +968,10 @@ void TestSafety::loweringThatOvertakesTheMoveIsHomedFirst()
 
     // The fixture holds: nothing was lowered when the move was judged and set up.
     QCOMPARE(flagsAtSetUp.mid(0, 3), (QList<bool>{true, true, true}));
-    // That move was not written; the next one, after the protection, was.
-    QCOMPARE(log.lines().filter("SecurityLocate: move withheld").size(), 1);
     const servicetest::MoveWatch::Counts seen = watch.counts();
     QVERIFY2(seen.lowered == 0 && seen.midway == 0, watch.reports().c_str());
+    // The move set up first was not written; the one after the protection was.
+    QCOMPARE(log.lines().filter("SecurityLocate: move withheld").size(), 1);
     QCOMPARE(seen.moves, 1L);
     QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
     const sim::MachineState m = rig->world().snapshot();
