@@ -42,6 +42,10 @@
         <translation>%1 (panel %2)</translation>
     </message>
     <message>
+        <source>%1: 基准点 %2 不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)</source>
+        <translation>%1: mark %2 was not found where it should lie (is the board laid in off or moved? is the mark covered?)</translation>
+    </message>
+    <message>
         <source>%1: 基准点 %2 自找到后移动了 %3 mm, 超过 %4 mm: 电路板已移动. 若要继续, 请用 "定位" 从下一个元件重新开始</source>
         <translation>%1: its mark %2 moved %3 mm since it was found, beyond %4 mm: the board has moved. To go on, start again from the next component with "Go to"</translation>
     </message>
@@ -4106,8 +4110,16 @@
         <translation>These fiducials have a position that is not a valid number; the run cannot start:</translation>
     </message>
     <message>
+        <source>以下基准点从未示教, 无法运行: 请在"基板设置"的"2.基准点设置"中按其"锁定"示教:</source>
+        <translation>These fiducials were never taught; the run cannot start: teach each with its "Lock" under "2. Fiducials" in "Board settings":</translation>
+    </message>
+    <message>
         <source>基准点 %1</source>
         <translation>Fiducial %1</translation>
+    </message>
+    <message>
+        <source>任务文件的元件列表在运行中被更改, 运行已停止. 以下元件尚未贴装, 再次运行将贴装它们 (已贴装的元件不再贴装):</source>
+        <translation>The job file's component list was changed during the run; the run stopped. These components are not placed yet; Run again places them (no placed component is placed again):</translation>
     </message>
     <message>
         <source>运行策略出错!</source>

@@ -435,8 +435,9 @@ class Anchoring:
         return self.taught(self.marks(kind, key), key) if kind in _MARK_NAMES else []
 
     def _other_marks(self, key):
-        """Whether another panel has marks: never on a board of board marks, which reads no panel's."""
-        return self.run.fiducial_type() == "Panel" and any(panel != key for panel, _, _, _ in self._panel_marks())
+        """Whether another panel has marks taught: never on a board of board marks, which reads no panel's."""
+        return self.run.fiducial_type() == "Panel" and any(panel != key and x is not None
+                                                           for panel, _, x, _ in self._panel_marks())
 
     def _nearest_marked(self, comp):
         """For a panel without marks: the panel with marks nearest the row `comp` it places first."""
@@ -475,13 +476,14 @@ class Anchoring:
         return points
 
     def _panel_marks(self):
-        """Every mark of a panel: (panel, its number in the panel's list, x, y), panel by panel."""
+        """Every mark of a panel: (panel, its number in the panel's list, x, y), panel by panel; x and
+        y None for a mark never taught (base.taught_point), which no look takes along."""
         numbers = collections.Counter()
         for panel, x, y in self.run.db.execute(
                 "SELECT %s, X, Y FROM PCB WHERE Name = 'PanelFiducial' AND %s >= 1 ORDER BY 1,"
                 " CAST([Index] AS INTEGER), rowid" % (MARK_PANEL, MARK_PANEL)):
             numbers[panel] += 1
-            yield str(panel), numbers[panel], base.stored_number(x), base.stored_number(y)
+            yield (str(panel), numbers[panel]) + (base.taught_point(x, y) or (None, None))
 
     def _templates(self, marks):
         default = self.run.db.execute("SELECT Value FROM PCB WHERE Name = 'FiducialTemp'").fetchone()
@@ -576,7 +578,9 @@ class Anchoring:
         for panel, number, _, _ in asked:
             templates.append(self._templates(self.marks(kind, panel))[number - 1])
         points = [point for _, _, point, _ in asked]
-        answer = {"action": "affine-panel", "id": _number(look.key), "pts": points, "tmp": templates}
+        # "marks": each point's panel and number in its list, so that a mark not found is named.
+        answer = {"action": "affine-panel", "id": _number(look.key), "pts": points, "tmp": templates,
+                  "marks": [[_number(panel), number] for panel, number, _, _ in asked]}
         if look.why == "check" and all(pair is not None for _, _, _, pair in asked):
             # Each mark where the survey found it; the strategy judges what the look finds.
             answer.update(aims=[pair[2:4] for _, _, _, pair in asked],

@@ -375,6 +375,14 @@ def kept_app_db(name, readonly=False, pragmas=()):
 # finite number.
 
 
+def taught_point(x, y):
+    """Where a point was taught, (x, y), from its stored numbers; None for one never taught: at no
+    number, or left at (0, 0), where a new mark or a new job's corner is written (the board page's
+    rule, Board.taughtPoint). No point taught on the board lies on the platform's origin."""
+    point = (stored_number(x), stored_number(y))
+    return None if None in point or point == (0, 0) else point
+
+
 def stored_number(value, blank=None):
     """The finite number `value` holds, or None. `blank` is what NULL or a text of blanks only reads
     as where a blank means a number (a rotation left blank is 0 degrees)."""

@@ -259,13 +259,16 @@ def save_bank(table, name):
         rows = settings.execute("SELECT [Name], [X], [Y], [NeedleX], [NeedleY] FROM [%s] ORDER BY rowid" % table).fetchall()
     if not all(m in {r["Name"] for r in rows} for m in _MARKS):
         return _refused("save_bank", "%s lacks its marks" % table)
-    with base.app_db("library.db") as lib:
-        if _owner([r["Stack"] for r in _set_rows(lib, name)]) not in (None, table):
-            return _refused("save_bank", "bank set %r holds the other bank" % (name,))
-        lib.execute("DELETE FROM [FeederBankLib] WHERE [Name] = ?", (name,))
-        lib.executemany("INSERT INTO [FeederBankLib] ([Name], [Stack], [X], [Y], [NeedleX], [NeedleY]) "
-                        "VALUES (?, ?, ?, ?, ?, ?)",
-                        [(name, r["Name"]) + tuple(r[c] for c in _BANK_COLUMNS) for r in rows])
+    try:
+        with base.app_db("library.db") as lib:
+            if _owner([r["Stack"] for r in _set_rows(lib, name)]) not in (None, table):
+                return _refused("save_bank", "bank set %r holds the other bank" % (name,))
+            lib.execute("DELETE FROM [FeederBankLib] WHERE [Name] = ?", (name,))
+            lib.executemany("INSERT INTO [FeederBankLib] ([Name], [Stack], [X], [Y], [NeedleX], [NeedleY]) "
+                            "VALUES (?, ?, ?, ?, ?, ?)",
+                            [(name, r["Name"]) + tuple(r[c] for c in _BANK_COLUMNS) for r in rows])
+    except sqlite3.IntegrityError as error:  # the library's rules (a name too long)
+        return _refused("save_bank", error)
     return "ok"
 
 
@@ -300,10 +303,13 @@ def create_bank(name):
     refusal = _bad_arguments("create_bank", name)
     if refusal:
         return refusal
-    with base.app_db("library.db") as lib:
-        if lib.execute("SELECT 1 FROM [FeederBankLib] WHERE [Name] = ? LIMIT 1", (name,)).fetchone():
-            return _refused("create_bank", "bank set %r exists" % (name,))
-        lib.execute("INSERT INTO [FeederBankLib] ([Name]) VALUES (?)", (name,))
+    try:
+        with base.app_db("library.db") as lib:
+            if lib.execute("SELECT 1 FROM [FeederBankLib] WHERE [Name] = ? LIMIT 1", (name,)).fetchone():
+                return _refused("create_bank", "bank set %r exists" % (name,))
+            lib.execute("INSERT INTO [FeederBankLib] ([Name]) VALUES (?)", (name,))
+    except sqlite3.IntegrityError as error:  # the library's rules (a name too long)
+        return _refused("create_bank", error)
     return "ok"
 
 
@@ -883,9 +889,11 @@ _RUN_STATE_STATEMENTS = _statements(RUN_STATE_SQL)
 
 # Values of RunJob: the pass in progress ("1"), the current panel, the service action awaiting its
 # completion verb, whether the origin was corrected (for the pass, or the look at the board it was
-# corrected for, as "survey:2"), and the anchoring's own (anchoring.STATE). A "LastAssemble" row (see
-# _handed_out) or a "MarksUsed" row (see anchoring) of an older file is left as it is and read no more.
-_JOB_KEYS = dict({"Pass": "0", "Panel": "1", "Awaiting": "", "OriginFixed": ""}, **anchoring.STATE)
+# corrected for, as "survey:2"), whether the pass was ended by a change of the component list under it
+# ("1": the next pass keeps what it placed, see _Run.start_pass; the job's update script sets it too),
+# and the anchoring's own (anchoring.STATE). A "LastAssemble" row (see _handed_out) or a "MarksUsed"
+# row (see anchoring) of an older file is left as it is and read no more.
+_JOB_KEYS = dict({"Pass": "0", "Panel": "1", "Awaiting": "", "OriginFixed": "", "Changed": ""}, **anchoring.STATE)
 # The count of edits (only ever grows, so a new pass does not reset it) and the stamp of the last
 # comparison that found the lists agreeing ("" none).
 _EDIT_KEYS = {"Edits": "0", "EditsChecked": ""}
@@ -1064,7 +1072,7 @@ class _Run:
         self._make_whole()
         self.handed_out = self.taken = _handed_out.take(path, self.file_id)
         self._mapped = None
-        self.ended_changed = self._end_if_changed()
+        self._end_if_changed()
 
     def _versions(self):
         return tuple(self.db.execute("PRAGMA %s" % name).fetchone()[0] for name in ("schema_version", "data_version"))
@@ -1173,13 +1181,20 @@ class _Run:
             return False
         self._checked(None)
         self.end_pass()
+        self.put("Changed", "1")
         return True
 
+    def ended_changed(self):
+        """Whether the pass was ended by a change of the component list (and no pass began since)."""
+        return not self.in_pass() and self.get("Changed") == "1"
+
     def start_pass(self, done_before=None):
-        # A row being placed whose component is still in the list stays so: the operator settles it.
-        self.db.execute("DELETE FROM RunComp WHERE State IS NOT ? OR NOT EXISTS (SELECT 1 FROM Component c"
-                        " WHERE c.rowid = RunComp.CompRowid AND c.Designator IS RunComp.Designator)",
-                        (STATE_PLACING,))
+        """A new pass: every row to place but those before `done_before` (a start from a chosen row).
+        A row being placed whose component is still in the list stays so: the operator settles it.
+        After a pass ended by a change of the list, so does a row placed: its part is on the board."""
+        kept = (STATE_PLACING, STATE_DONE if done_before is None and self.ended_changed() else STATE_PLACING)
+        self.db.execute("DELETE FROM RunComp WHERE State NOT IN (?, ?) OR NOT EXISTS (SELECT 1 FROM Component c"
+                        " WHERE c.rowid = RunComp.CompRowid AND c.Designator IS RunComp.Designator)", kept)
         self.db.execute("UPDATE RunComp SET Attempts = 0")
         self.db.execute("INSERT OR IGNORE INTO RunComp (CompRowid, Designator, State)"
                         " SELECT rowid, Designator, CASE WHEN ? IS NOT NULL AND rowid < ? THEN ? ELSE '' END"
@@ -1192,6 +1207,7 @@ class _Run:
 
     def end_pass(self):
         self.put("Pass", "0")
+        self.put("Changed", "")
         self.hand_out(())
         self.put("Awaiting", "")
 
@@ -1238,6 +1254,26 @@ class _Run:
         """The panel of the component `rowid`, as the run reads it (board.PANEL_NUMBER)."""
         row = self.db.execute("SELECT %s FROM Component WHERE rowid = ?" % (PANEL_NUMBER % "Panel"), (rowid,)).fetchone()
         return None if row is None else row[0]
+
+    def run_rowid(self, row):
+        """The rowid of the row the run names `row`. The run numbers the rows as the list was when its
+        pass began, which are the pass's rows (RunComp, in rowid order): the list's own while no edit
+        changed it since the two last agreed. After a row was added, removed or renamed, the list's
+        numbers name other rows: `row` is then read among the pass's rows."""
+        stamp = self._edit_stamp()
+        if stamp is not None and stamp == self._checked_stamp():
+            return self.rowid_of(row)
+        row = int(row)
+        found = None if row < 0 else self.db.execute(
+            "SELECT CompRowid FROM RunComp ORDER BY CompRowid LIMIT 1 OFFSET ?", (row,)).fetchone()
+        if found is None:
+            raise ValueError("no row %d in the pass" % row)
+        return found[0]
+
+    def in_list(self, rowid):
+        """Whether the pass's row `rowid` still names its component: the same rowid and designator."""
+        return self.db.execute("SELECT 1 FROM RunComp r JOIN Component c ON c.rowid = r.CompRowid"
+                               " AND c.Designator IS r.Designator WHERE r.CompRowid = ?", (rowid,)).fetchone() is not None
 
     def set_state(self, rowids, state):
         self.db.executemany("UPDATE RunComp SET State = ?, Attempts = 0 WHERE CompRowid = ?",
@@ -1322,10 +1358,29 @@ class _Run:
     def unfinished(self):
         """Whether the pass has begun placing the job (a row placed or being placed) and has more to
         place: only then is there something to resume. A pass that placed nothing (its run refused at
-        the start) leaves nothing to resume; the next run goes on with it all the same."""
+        the start) leaves nothing to resume; the next run goes on with it all the same. So does a pass
+        ended by a change of the list, with the rows it left."""
         if not self.in_pass():
-            return False
+            return self.ended_changed() and self.begun() and bool(self.left(limit=1))
         return self.begun() and (self.first_pending() is not None or bool(self.placing()))
+
+    def left(self, limit=None):
+        """After a pass ended by a change of the list: the rows of the list as it is now that are not
+        placed (none placed under the same rowid and designator) and that a run places by the skips,
+        in the order a pass places them; each with its rowid, designator and panel number."""
+        order = "Panel, c.rowid" if self.fiducial_type() == "Panel" else "c.rowid"
+        return self.db.execute(
+            "SELECT c.rowid AS rowid, c.Designator, %s AS Panel FROM Component c LEFT JOIN Materiel m"
+            " ON m.Name = c.Materiel AND m.Footprint = c.Footprint WHERE %s AND NOT EXISTS (SELECT 1 FROM RunComp r"
+            " WHERE r.CompRowid = c.rowid AND r.Designator IS c.Designator AND r.State = ?) ORDER BY %s%s"
+            % (PANEL_NUMBER % "c.Panel", PLACED, order, "" if limit is None else " LIMIT %d" % int(limit)),
+            (STATE_DONE,)).fetchall()
+
+    def left_items(self):
+        """The rows left by a pass ended by a change, each as it is named to the operator (see
+        placing_items)."""
+        panels = self.db.execute("SELECT count(*) FROM PCB WHERE Name = 'PanelUnit'").fetchone()[0]
+        return [{"designator": str(r["Designator"]), "panel": r["Panel"], "panels": panels} for r in self.left()]
 
     def begun(self):
         """Whether a row of the pass is placed or being placed."""
@@ -1439,6 +1494,12 @@ class _Strategy:
     def next_action(self):
         run = self.run
         if not run.in_pass():
+            # A pass ended by a change of the list under the run: the run stops, naming what is left.
+            # With nothing left the job is done, and its next pass places every row again.
+            left = run.left_items() if run.ended_changed() else []
+            if left:
+                return {"action": "abort", "changed": left}
+            run.end_pass()
             return {"action": "abort"}
         failed = self._infer_failures()
         if failed is not None:
@@ -1494,15 +1555,16 @@ class _Strategy:
         return None if look is None else self.anchoring.request(look)
 
     def unread_marks(self):
-        """The marks the run will seek whose X or Y is no number, each {"panel": its panel (0 for
-        the board's marks), "mark": its place in the panel's list, from 1, "panels": how many
-        panels the job has}: what Run refuses before anything moves, as "sync" would leave the job.
-        Which panels the run will place is looked at only when a mark of the job's kind is at no
-        number: a "sync" replayed over every row for nothing costs seconds on a large job."""
+        """The marks the run will seek that were never taught, each {"panel": its panel (0 for the
+        board's marks), "mark": its place in the panel's list, from 1, "panels": how many panels the
+        job has, "untaught": true for one left at (0, 0) where "新增" writes it, false for one whose X
+        or Y is no number}: what Run refuses before anything moves, as "sync" would leave the job.
+        Which panels the run will place is looked at only when a mark of the job's kind was never
+        taught: a "sync" replayed over every row for nothing costs seconds on a large job."""
         kind = self.run.fiducial_type()
         marks = self.run.db.execute("SELECT X, Y FROM PCB WHERE Name = ?",
                                     ("PcbFiducial" if kind == "Pcb" else "PanelFiducial",))
-        if kind == "NoMark" or all(None not in (base.stored_number(x), base.stored_number(y)) for x, y in marks):
+        if kind == "NoMark" or all(base.taught_point(x, y) is not None for x, y in marks):
             return self.unwritten(list)
         return self.as_synced(self._unread_marks)
 
@@ -1513,9 +1575,10 @@ class _Strategy:
             return []
         panels = [1] if kind == "Pcb" else sorted(run.panels_to_place())
         count = run.db.execute("SELECT count(*) FROM PCB WHERE Name = 'PanelUnit'").fetchone()[0]
-        return [{"panel": 0 if kind == "Pcb" else panel, "mark": number, "panels": count}
+        return [{"panel": 0 if kind == "Pcb" else panel, "mark": number, "panels": count,
+                 "untaught": None not in (base.stored_number(m["X"]), base.stored_number(m["Y"]))}
                 for panel in panels for number, m in enumerate(self.anchoring.marks(kind, str(panel)), 1)
-                if base.stored_number(m["X"]) is None or base.stored_number(m["Y"]) is None]
+                if base.taught_point(m["X"], m["Y"]) is None]
 
     def _assemble(self, comp, panel):
         run = self.run
@@ -1609,26 +1672,32 @@ class _Strategy:
         return None
 
     # A row set being placed or placed, or said by the operator to have landed, is a part gone down.
+    # The run's records name its rows as the run numbers them (_Run.run_rowid).
     def comp_done(self, row):
-        rowid = self.run.rowid_of(row)
+        rowid = self.run.run_rowid(row)
         self.run.set_state([rowid], STATE_DONE)
         self.run.hand_out(r for r in self.run.last_assemble() if r != rowid)
         self.anchoring.part_down(self.run.panel_of(rowid))
 
     def comp_placing(self, row):
-        rowid = self.run.rowid_of(row)
-        self.run.set_state([rowid], STATE_PLACING)
-        self.anchoring.part_down(self.run.panel_of(rowid))
+        """A part about to go down. One whose component left the list (removed or renamed by another
+        connection since it was handed out) is not recorded: refused, the part is dumped."""
+        run = self.run
+        rowid = run.run_rowid(row)
+        if run.ended_changed() and not run.in_list(rowid):
+            raise ValueError("row %d is no longer in the component list" % int(row))
+        run.set_state([rowid], STATE_PLACING)
+        self.anchoring.part_down(run.panel_of(rowid))
 
     def comp_retained(self, row):
         """A part found on the nozzle after its placement: the row is pending again, and a pass
-        that ended meanwhile is open again for it."""
+        that ended meanwhile (not for a change of the list) is open again for it."""
         run = self.run
-        rowid = run.rowid_of(row)
+        rowid = run.run_rowid(row)
         if run.db.execute("SELECT 1 FROM RunComp WHERE CompRowid = ?", (rowid,)).fetchone() is None:
             return
         run.set_state([rowid], "")
-        if not run.in_pass():
+        if not run.in_pass() and not run.ended_changed():
             run.put("Pass", "1")
 
     def settle_placing(self, answers):
@@ -1646,7 +1715,7 @@ class _Strategy:
                     self.anchoring.part_down(self.run.panel_of(rowid))
 
     def skip_stack(self, row):
-        rowid = self.run.rowid_of(row)
+        rowid = self.run.run_rowid(row)
         stack = self.run.db.execute(
             "SELECT m.Stack FROM Component c JOIN Materiel m ON m.Name = c.Materiel AND m.Footprint = c.Footprint"
             " WHERE c.rowid = ?", (rowid,)).fetchone()
@@ -1660,7 +1729,9 @@ class _Strategy:
         panel, or -1 and 0 when none is (never run, refused at its start, done); how many components
         the job has."""
         run = self.run
-        first = run.first_pending() if run.unfinished() else None
+        first = None
+        if run.unfinished():
+            first = run.first_pending() if run.in_pass() else run.left(limit=1)[0]
         return {"currentPanel": first["Panel"] if first else 0,
                 "currentComp": run.row_of(first["rowid"]) if first else -1,
                 "compCount": len(run.rowids())}
@@ -1760,7 +1831,7 @@ def work_strategy(verb, *args):
     elif verb == "start-from-comp":
         action = lambda s: s.run.start_pass(s.run.rowid_of(row))  # noqa: E731
     elif verb == "skip-comp":
-        action = lambda s: s.run.set_state([s.run.rowid_of(row)], STATE_LEFT)  # noqa: E731
+        action = lambda s: s.run.set_state([s.run.run_rowid(row)], STATE_LEFT)  # noqa: E731
     elif verb == "skip-stack":
         action = lambda s: s.skip_stack(row)  # noqa: E731
     elif verb == "affine-panel-ok" and args:

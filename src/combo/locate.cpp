@@ -23,6 +23,8 @@ Locate::Locate(QState* parent)
 
     guard->startWith([this]() { guard->behavior.scene = behavior.scene; });
     chkIn->bind([this]() { compute(); });
+    locate->startWith([this]() { locate->exec->behavior.clearance = behavior.clearance; });
+    locate->exitWith([this]() { out.withheld = locate->exec->out.withheld; });
     // Connected first, so it runs before any caller's summary: the next move needs its offset again.
     summary([this]() { in.offset = QPointF(0, 0); });
     connect(this, &Locate::outOfRange, this, []() { tips(tr("移动超出范围")); });

@@ -24,6 +24,9 @@ public:
         // Manual and teach moves keep the default and go to the limit.
         bool refuseHeld = false;
         QString subject;
+        // The move's frame goes out only while this holds, judged as the frame is written (the
+        // exchange may wait for the event loop's turn after a slow reply); none: it always goes out.
+        std::function<bool()> clearance;
     } behavior;
 
     // What the last run did, for callers that must not work at a wrong position.
@@ -34,8 +37,9 @@ public:
         bool heldY = false;
         bool refused = false;   // no move: the point could not be read, or a held target was refused
                                 // (a tips dialog said why)
+        bool withheld = false;  // no move: behavior.clearance did not hold as the frame was to go out
         bool held() const { return heldX || heldY; }
-        bool onTarget() const { return !refused && !held(); }
+        bool onTarget() const { return !refused && !withheld && !held(); }
     } out;
 
     // Refresh the shared encoder and tool caches when the settings changed.

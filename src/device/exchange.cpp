@@ -124,18 +124,20 @@ void MsgFlag::begin()
 class SentMsg::Sending
 {
 public:
-    enum class Outcome { Sent, Failed, TxError, Timeout };
+    enum class Outcome { Sent, Failed, TxError, Timeout, Withheld };
     using Report = std::function<bool(Outcome)>;
 
+    // Every write waits for `clearance` when one is given (see Executing).
     Sending(BusCall* call, Poll* poll, int& timeoutCnt, const quint32& fid, const quint8 (&data)[8],
-            const bool& once, Report report)
+            const bool& once, Report report, const std::function<bool()>* clearance = nullptr)
         : call(call),
           poll(poll),
           timeoutCnt(timeoutCnt),
           fid(fid),
           data(data),
           once(once),
-          report(std::move(report))
+          report(std::move(report)),
+          clearance(clearance)
     {}
 
     quint16 flag = 0;
@@ -151,7 +153,8 @@ public:
                     return fail(QStringLiteral("reply lost"));
                 leftOn = Socket::opened;
                 readFlag();
-            });
+            },
+            clearance ? *clearance : nullptr, [this]() { report(Outcome::Withheld); });
     }
 
 private:
@@ -216,6 +219,7 @@ private:
     const quint8 (&data)[8];
     const bool& once;
     Report report;
+    const std::function<bool()>* clearance;
     quint16 lastFlag = 0;
     quint64 leftOn = 0; // the connection a write without its reply left on (0: it was answered)
 };
@@ -230,7 +234,8 @@ SentMsg::SentMsg(QState* parent, const QString& name) : ExchangeStep(parent, nam
                                                 out.flag = sending->flag;
                                                 finish();
                                                 return false;
-                                            case Outcome::Failed: giveUp(); return false;
+                                            case Outcome::Failed:
+                                            case Outcome::Withheld: giveUp(); return false;
                                             case Outcome::TxError: return emitAndStay(&SentMsg::txError);
                                             case Outcome::Timeout: return emitAndStay(&Action::timeout);
                                             }
@@ -288,18 +293,25 @@ Executing::Executing(QState* parent, const QString& name)
     // The command's own sending reports only its failure and writes again at TxError and timeout;
     // the rest stays inside the exchange.
     using Outcome = SentMsg::Sending::Outcome;
-    sending = std::make_unique<SentMsg::Sending>(call, poll, sentPending, in.fidCmd, in.cmdData,
-                                                 behavior.once, [this](Outcome outcome) {
-                                                     if (outcome == Outcome::Sent) {
-                                                         waitCnt = 0;
-                                                         awaitResponse();
-                                                     } else if (outcome == Outcome::Failed) {
-                                                         giveUp();
-                                                     }
-                                                     return true;
-                                                 });
+    sending = std::make_unique<SentMsg::Sending>(
+        call, poll, sentPending, in.fidCmd, in.cmdData, behavior.once,
+        [this](Outcome outcome) {
+            if (outcome == Outcome::Sent) {
+                waitCnt = 0;
+                awaitResponse();
+            } else if (outcome == Outcome::Failed) {
+                giveUp();
+            } else if (outcome == Outcome::Withheld) {
+                giveUp(true);
+            }
+            return true;
+        },
+        &behavior.clearance);
     connect(reader.get(), &Action::abort, this, [this]() { readerAborted = true; });
-    bind([this]() { out.failed = false; });
+    bind([this]() {
+        out.failed = false;
+        out.withheld = false;
+    });
 }
 
 Executing::~Executing() = default;
@@ -341,9 +353,9 @@ void Executing::noResponse()
     giveUp();
 }
 
-void Executing::giveUp()
+void Executing::giveUp(bool withheld)
 {
-    out.failed = true;
+    (withheld ? out.withheld : out.failed) = true;
     emit failed();
     finish();
 }

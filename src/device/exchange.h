@@ -171,8 +171,11 @@ private:
 // until the callable attached there emits abort of the reading step. Past `actionTimeMax` ms of busy
 // polling (0 = no limit) every read also emits timeout. With `once` (a command that acts by an
 // amount) the command is never sent again: where it would be, the step logs, sets `out.failed`,
-// emits `failed` and ends. A callable that wants a reading confirmed asks for the next read at once
-// (readAgainAtOnce): that read is one exchange later, not a poll period, and counts no busy time.
+// emits `failed` and ends. With a `clearance`, every write of the command waits for it: judged as
+// the frame is written, and when it does not hold the command is not written, the step sets
+// `out.withheld`, emits `failed` and ends. A callable that wants a reading confirmed asks for the next
+// read at once (readAgainAtOnce): that read is one exchange later, not a poll period, and counts no
+// busy time.
 class Executing : public ExchangeStep
 {
     Q_OBJECT
@@ -189,6 +192,7 @@ public:
     {
         quint8 rspData[8] = {};
         bool failed = false;
+        bool withheld = false;
     } out;
     struct Behavior
     {
@@ -196,6 +200,7 @@ public:
         int rspTimeMax = 20;
         int actionTimeMax = 0;
         bool once = false;
+        std::function<bool()> clearance;
     } behavior;
     int timeCnt = 0;
 
@@ -220,7 +225,8 @@ private:
     void send();
     void awaitResponse();
     void noResponse();
-    void giveUp();
+    // Ends the step on its failure path: the command not written again, or (`withheld`) not written.
+    void giveUp(bool withheld = false);
     void readResponse();
 
     int sentPending = 0;

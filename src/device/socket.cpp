@@ -468,7 +468,7 @@ BusCall::BusCall(QObject* parent) : QObject(parent), pause(new QTimer(this))
 }
 
 void BusCall::run(quint32 fid, quint32 opt, const quint8* data, std::function<void()> accepted,
-                  std::function<void()> unanswered)
+                  std::function<void()> unanswered, std::function<bool()> clear, std::function<void()> withheld)
 {
     cancel();
     in.fid = fid;
@@ -479,6 +479,8 @@ void BusCall::run(quint32 fid, quint32 opt, const quint8* data, std::function<vo
         std::memset(in.data, 0, sizeof in.data);
     onAccepted = std::move(accepted);
     onUnanswered = std::move(unanswered);
+    onWithheld = std::move(withheld);
+    this->clear = std::move(clear);
     busy = true;
     emit began();
     attempt();
@@ -500,22 +502,28 @@ void BusCall::attempt()
         Socket::waitTurn(this, [this]() { attempt(); });
         return;
     }
+    if (clear && !clear())
+        return finish(Ending::Withheld);
     const Socket::Outcome outcome = Socket::attempt(in, out, QString());
     if (outcome == Socket::Outcome::Accepted)
-        finish(true);
+        finish(Ending::Accepted);
     else if (in.opt == MSG_W && Socket::txLeft)
-        finish(false);
+        finish(Ending::Unanswered);
     else
         pause->start(Socket::client->state() == QAbstractSocket::ConnectedState ? Socket::retryPause
                                                                                 : Socket::reconnectPause);
 }
 
 // What follows may start the next request of the step at once: the handlers are moved out first.
-void BusCall::finish(bool accepted)
+void BusCall::finish(Ending how)
 {
-    const std::function<void()> then = std::move(accepted ? onAccepted : onUnanswered);
+    const std::function<void()> then = std::move(how == Ending::Accepted     ? onAccepted
+                                                 : how == Ending::Unanswered ? onUnanswered
+                                                                             : onWithheld);
     onAccepted = nullptr;
     onUnanswered = nullptr;
+    onWithheld = nullptr;
+    clear = nullptr;
     busy = false;
     emit ended();
     then();

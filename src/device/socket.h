@@ -135,9 +135,13 @@ public:
     Socket::Out out;
 
     // `accepted` runs with the reply in `out`, `unanswered` for a write that left the socket and got
-    // none (one of them once per run, now or from the event loop; a write needs both).
+    // none (one of them once per run, now or from the event loop; a write needs both). A request given
+    // `clear` is made only while that holds, judged at every attempt just before the request is
+    // written (after any wait for the event loop's turn): when it does not, nothing is written and
+    // `withheld` runs in place of the others.
     void run(quint32 fid, quint32 opt, const quint8* data, std::function<void()> accepted,
-             std::function<void()> unanswered = {});
+             std::function<void()> unanswered = {}, std::function<bool()> clear = {},
+             std::function<void()> withheld = {});
     // Drops the request under way (its pause, its place in line).
     void cancel();
 
@@ -146,10 +150,12 @@ signals:
     void ended();
 
 private:
+    enum class Ending { Accepted, Unanswered, Withheld };
     void attempt();
-    void finish(bool accepted);
+    void finish(Ending how);
 
     QTimer* pause;
-    std::function<void()> onAccepted, onUnanswered;
+    std::function<void()> onAccepted, onUnanswered, onWithheld;
+    std::function<bool()> clear;
     bool busy = false;
 };

@@ -36,6 +36,14 @@ void StepTransition::fire()
     StepMachine::runSoon(machine);
 }
 
+void StepTransition::tieLast(const QMetaMethod& signal)
+{
+    if (signal != tiedTo || !connectAgain)
+        return;
+    QObject::disconnect(link);
+    link = connectAgain();
+}
+
 bool StepTransition::eventTest(QEvent* event)
 {
     return event->type() == StepEvent::kind() && static_cast<StepEvent*>(event)->transition == this;
@@ -58,6 +66,16 @@ template <class Step> std::function<void()> StepHooks<Step>::trace(const char* w
     return [s, what]() {
         qCDebug(lcFramework).noquote() << QStringLiteral("\"%1\" ~~~ %2").arg(s->objectName(), what);
     };
+}
+
+// Connections run in the order they were made: the transitions on the signal go behind the callable
+// just attached.
+template <class Step> void StepHooks<Step>::tieLast(const QMetaMethod& signal)
+{
+    for (const QPointer<StepTransition>& transition : qAsConst(transitions)) {
+        if (transition)
+            transition->tieLast(signal);
+    }
 }
 
 template class StepHooks<Action>;

@@ -3,8 +3,11 @@
 
 #include <QAbstractTransition>
 #include <QFinalState>
+#include <QMetaMethod>
+#include <QPointer>
 #include <QState>
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <type_traits>
 
@@ -21,6 +24,10 @@ class End;
 // - A start that a hosted service holds for the end of the step under way does not run when its
 //   host was asked to stop (StepMachine::stop) in that step: the service stops first, as its host's
 //   stop would stop it.
+//
+// Tied to a step's signal, it is taken after every callable attached to that signal with the step's
+// templates, whether attached before or after the link: a template ties the transition again behind
+// the callable it attaches.
 class StepTransition : public QAbstractTransition
 {
     Q_OBJECT
@@ -29,9 +36,19 @@ public:
 
     void fire();
 
+    // Fires on `signal` of `sender`; a step remembers it, so that its templates can tie it again.
+    template <class Sender, class Signal> void tie(Sender* sender, Signal signal);
+    // Connected again behind what is connected to its signal now, when that signal is `signal`.
+    void tieLast(const QMetaMethod& signal);
+
 protected:
     bool eventTest(QEvent* event) override;
     void onTransition(QEvent*) override {}
+
+private:
+    std::function<QMetaObject::Connection()> connectAgain;
+    QMetaObject::Connection link;
+    QMetaMethod tiedTo;
 };
 
 // What every step offers to the code that builds it: handlers on its own signals.
@@ -40,21 +57,18 @@ template <class Step> class StepHooks
 public:
     bool dbg = false;
 
-    template <class F> void enterWith(F f) { QObject::connect(self(), &QState::entered, self(), f); }
-    template <class F> void exitWith(F f) { QObject::connect(self(), &QState::exited, self(), f); }
-    template <class F> void startWith(F f) { QObject::connect(self(), &Step::start, self(), f); }
-    template <class F> void bind(F f)
-    {
-        QObject::connect(self(), &Step::callBindng, self(), [f]() { f(); });
-    }
-    template <class F> void summary(F f)
-    {
-        QObject::connect(self(), &Step::sumUp, self(), [f]() { f(); });
-    }
-    template <class F> void endWith(F f) { QObject::connect(self(), &Step::end, self(), f); }
-    template <class F> void timeoutWith(F f) { QObject::connect(self(), &Step::timeout, self(), f); }
-    template <class F> void loopWith(F f) { QObject::connect(self(), &Step::loop, self(), f); }
-    template <class F> void abortWith(F f) { QObject::connect(self(), &Step::abort, self(), f); }
+    template <class F> void enterWith(F f) { attach(&QState::entered, f); }
+    template <class F> void exitWith(F f) { attach(&QState::exited, f); }
+    template <class F> void startWith(F f) { attach(&Step::start, f); }
+    template <class F> void bind(F f) { attach(&Step::callBindng, [f]() { f(); }); }
+    template <class F> void summary(F f) { attach(&Step::sumUp, [f]() { f(); }); }
+    template <class F> void endWith(F f) { attach(&Step::end, f); }
+    template <class F> void timeoutWith(F f) { attach(&Step::timeout, f); }
+    template <class F> void loopWith(F f) { attach(&Step::loop, f); }
+    template <class F> void abortWith(F f) { attach(&Step::abort, f); }
+
+    // A transition fired by a signal of this step (StepTransition::tie).
+    void tied(StepTransition* transition) { transitions.append(QPointer<StepTransition>(transition)); }
 
     // 0: silent; 1: its entry and exit lines; 2: every signal of it as well.
     void debug(int level)
@@ -62,14 +76,13 @@ public:
         dbg = level != 0;
         if (level < 2)
             return;
-        Step* s = self();
-        QObject::connect(s, &Step::start, s, trace("start"));
-        QObject::connect(s, &Step::callBindng, s, trace("callBindng"));
-        QObject::connect(s, &Step::sumUp, s, trace("sumUp"));
-        QObject::connect(s, &Step::timeout, s, trace("timeout"));
-        QObject::connect(s, &Step::loop, s, trace("loop"));
-        QObject::connect(s, &Step::abort, s, trace("abort"));
-        QObject::connect(s, &Step::end, s, trace("end"));
+        attach(&Step::start, trace("start"));
+        attach(&Step::callBindng, trace("callBindng"));
+        attach(&Step::sumUp, trace("sumUp"));
+        attach(&Step::timeout, trace("timeout"));
+        attach(&Step::loop, trace("loop"));
+        attach(&Step::abort, trace("abort"));
+        attach(&Step::end, trace("end"));
     }
 
 protected:
@@ -80,6 +93,15 @@ private:
     Step* self() { return static_cast<Step*>(this); }
     const Step* self() const { return static_cast<const Step*>(this); }
     std::function<void()> trace(const char* what) const;
+    template <class Signal, class F> void attach(Signal signal, F f)
+    {
+        QObject::connect(self(), signal, self(), f);
+        if (!transitions.isEmpty())
+            tieLast(QMetaMethod::fromSignal(signal));
+    }
+    void tieLast(const QMetaMethod& signal);
+
+    QVector<QPointer<StepTransition>> transitions;
 };
 
 // A step of a machine. Entering it emits start and callBindng; reaching its End emits sumUp and end.
@@ -102,7 +124,7 @@ public:
     // A transition on another signal of a sender (usually this step or a child) to a target.
     template <class Target, class Sender, class Signal> auto next(Target* target, Sender* obj, Signal obj_sig)
     {
-        QObject::connect(obj, obj_sig, new StepTransition(this, target), &StepTransition::fire);
+        (new StepTransition(this, target))->tie(obj, obj_sig);
         if constexpr (std::is_base_of_v<Action, Target>)
             return target;
     }
@@ -151,6 +173,15 @@ private:
     void onActive(bool active);
     void haltWithHost();
 };
+
+template <class Sender, class Signal> void StepTransition::tie(Sender* sender, Signal signal)
+{
+    connectAgain = [this, sender, signal]() { return QObject::connect(sender, signal, this, &StepTransition::fire); };
+    link = connectAgain();
+    tiedTo = QMetaMethod::fromSignal(signal);
+    if constexpr (std::is_base_of_v<Action, Sender> || std::is_base_of_v<MachineStep, Sender>)
+        sender->tied(this);
+}
 
 // The final state that closes a chain; entering it finishes the parent.
 class End : public QFinalState

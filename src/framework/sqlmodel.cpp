@@ -54,11 +54,18 @@ QVariant SqlModel::shown(const QModelIndex& index) const
     return QSqlRelationalTableModel::data(index, Qt::DisplayRole);
 }
 
+// A table without a primary key is keyed by all its columns, as the table model keys it.
+QSqlRecord SqlModel::keyFields() const
+{
+    const QSqlIndex key = primaryKey();
+    return key.isEmpty() ? record() : QSqlRecord(key);
+}
+
 bool SqlModel::prepareRowQuery()
 {
     if (!rowQueryText.isEmpty())
         return true;
-    const QSqlIndex key = primaryKey();
+    const QSqlRecord key = keyFields();
     const QSqlRecord columns = record();
     if (quotedTable().isEmpty() || key.isEmpty() || columns.isEmpty())
         return false;
@@ -81,10 +88,8 @@ bool SqlModel::prepareRowQuery()
     return !rowQueryText.isEmpty();
 }
 
-bool SqlModel::refreshRow(int row)
+bool SqlModel::readStored(int row)
 {
-    if (row < 0 || row >= rowCount())
-        return false;
     const QSqlRecord key = primaryValues(row);
     const auto readRow = [this, &key]() {
         if (key.isEmpty() || !prepareRowQuery())
@@ -103,16 +108,22 @@ bool SqlModel::refreshRow(int row)
     if (found)
         refreshed.insert(row, rowQuery.record());
     rowQuery.finish(); // no read lock kept: the run's writers commit between placements
-    if (!found)
-        return selectRow(row);
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    return true;
+    if (found)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return found;
 }
 
+bool SqlModel::refreshRow(int row) { return selectRow(row); }
+
+// The table model's own reading writes the key's values into its statement as text, a text unquoted
+// in a numeric column: after a write of a text SQLite keeps as text there ("x" in a NUMERIC column)
+// that statement failed, and a write that took effect answered false. The key is bound here.
 bool SqlModel::selectRow(int row)
 {
+    if (row < 0 || row >= rowCount())
+        return false;
     refreshed.remove(row);
-    return QSqlRelationalTableModel::selectRow(row);
+    return readStored(row) || QSqlRelationalTableModel::selectRow(row);
 }
 
 bool SqlModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -134,7 +145,7 @@ QHash<int, QByteArray> SqlModel::roleNames() const
 
 void SqlModel::setTable(const QString& tableName)
 {
-    rowQueryText.clear(); // refreshRow's statement is made for the new table at its first use
+    rowQueryText.clear(); // selectRow's statement is made for the new table at its first use
     roleDataList.clear();
     innerRoleList.clear();
     QSqlRelationalTableModel::setTable(tableName);

@@ -38,11 +38,12 @@ public:
     bool select() override;
     // Leaves the model without rows while its connection is closed; the table stays set.
     void clearRows();
-    // Reads one row again, found by its key, and shows what it holds now (what a writer elsewhere
-    // changed), the other rows as they were read: one row's cost whatever the size of the table,
-    // through one statement prepared once (a view's statement costs more to prepare than to run).
-    // The values stand for the row until the model is read again or the row is edited. A row that
-    // is gone, or a model without a key, is read as selectRow() reads it.
+    // Reads one row again, found by its key (all its columns for a table without one), and shows
+    // what it holds now (what a writer elsewhere changed, or what SQLite made of a value written
+    // through the model), the other rows as they were read: one row's cost whatever the size of the
+    // table, through one statement prepared once (a view's statement costs more to prepare than to
+    // run). The values stand for the row until the model is read again or the row is edited. A row
+    // that is gone is read as the table model reads it. refreshRow is selectRow.
     bool refreshRow(int row);
     bool selectRow(int row) override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -75,9 +76,11 @@ private:
     void fetchAll();
     QVariant shown(const QModelIndex& index) const;
     bool prepareRowQuery();
+    QSqlRecord keyFields() const;
+    bool readStored(int row);
 
-    QHash<int, QSqlRecord> refreshed;   // rows read again by refreshRow, by row
-    QSqlQuery rowQuery;                 // the statement of refreshRow, prepared from rowQueryText
+    QHash<int, QSqlRecord> refreshed;   // rows read again by selectRow, by row
+    QSqlQuery rowQuery;                 // the statement of selectRow, prepared from rowQueryText
     QString rowQueryText;
     bool knows(const QString& column) const;
     QString quotedTable() const;

@@ -241,10 +241,12 @@ bool FiducialSearch::accepts(QPointF d, int count)
     return count >= MaxMatches || (std::abs(d.x()) < AcceptPx && std::abs(d.y()) < AcceptPx);
 }
 
-void FiducialSearch::fail(const QString& why)
+void FiducialSearch::fail(const QString& why, int missed)
 {
     qCWarning(lcService).noquote() << objectName() << ": search stopped:" << why;
     result = {{Ok, false}};
+    if (missed > 0)
+        result.insert(QStringLiteral("missed"), missed);
 }
 
 void FiducialSearch::evaluate()
@@ -265,7 +267,7 @@ void FiducialSearch::evaluate()
         return scanReach(params, scale);
     // A call that failed set no output: a mark not found.
     if (!called || RunHal::tupleInt(params.value(QStringLiteral("Matched"))) == 0) {
-        fail(QStringLiteral("mark %1 not found").arg(listCnt + 1));
+        fail(QStringLiteral("mark %1 not found").arg(listCnt + 1), listCnt + 1);
         emit get->abort();
         return;
     }
@@ -287,7 +289,8 @@ void FiducialSearch::evaluate()
                      .arg(away, 0, 'f', 3)
                      .arg(seek.aims.at(listCnt).x())
                      .arg(seek.aims.at(listCnt).y())
-                     .arg(seek.reach));
+                     .arg(seek.reach),
+                 listCnt + 1);
             emit get->abort();
         }
     }

@@ -36,10 +36,11 @@
 //
 // `result`, empty until the search ends: "ok" (false for a request that cannot be searched, a mark not
 // found, a move that did not reach its target, or a transformation that could not be computed);
-// after every point was measured "pts" (the measured points, in request order), "scores" (how well
-// each point's accepted match scored: a mark that matches its template less is found less sharply;
-// absent where the procedure gives no score) and, with two points or
-// more and a transformation, "affine" (the matrix text) and "affineAngle" (degrees).
+// for a mark not found in the picture, or found farther from its aim than it may lie, "missed" (its
+// point's place in the request, from 1); after every point was measured "pts" (the measured points,
+// in request order), "scores" (how well each point's accepted match scored: a mark that matches its
+// template less is found less sharply; absent where the procedure gives no score) and, with two points
+// or more and a transformation, "affine" (the matrix text) and "affineAngle" (degrees).
 
 #include "cameramotion.h"
 #include "reachscan.h"
@@ -130,7 +131,8 @@ private:
     void evaluate();
     void scanReach(const QVariantMap& outputs, double scale);
     QList<ReachScan::Place> placesOf(const QVariantMap& outputs, double scale) const;
-    void fail(const QString& why);
+    // Stops the search unanswered; `missed`, from 1, the point whose mark was not where it should lie.
+    void fail(const QString& why, int missed = 0);
 
     bool loaded = false;   // points and templates pair up
     bool passOver = false; // the scan's camera target lay beyond the travel: its picture shows no more

@@ -84,8 +84,14 @@ SecurityLocate::SecurityLocate(QState* parent)
         else
             emit ready->end();
     });
+    // The check above is made again as the move's frame is written: the frame may wait for the event
+    // loop's turn (after a slow reply), and a nozzle lowered by hand meanwhile would go out ahead of
+    // it. A move withheld so goes back to the protection, with the newest request.
+    lct->behavior.clearance = [this]() { return guard.cancel || HeadProtection::nothingToHome(); };
     chk->bind([this]() {
-        if (update)
+        if (lct->out.withheld)
+            qCInfo(lcService) << "SecurityLocate: move withheld, a nozzle or the needle was lowered after its protection";
+        if (update || lct->out.withheld)
             emit chk->loop();
         else
             emit chk->end();

@@ -12,9 +12,12 @@
 // it does not cover that move: the newest request asks for another protection ("cancel", "valve"), or
 // a nozzle or the needle was lowered meanwhile. The motion gate (an open cover, a paused run) is waited
 // out before that check, so a nozzle lowered while the move waited there is homed too. The check and
-// the move's set-up fall in one event, and lowering a nozzle clears its flag both when the command is
-// set up and when it goes out, so whatever was lowered before the move was set up is home before the
-// gantry leaves; what is lowered after it is homed before the next move.
+// the move's set-up fall in one event, but the move's frame may still wait for the event loop (the
+// exchange after a slow reply gives it a turn first), while a lowering asked for meanwhile goes out
+// ahead of it; so the frame itself is written only while the check still holds, and a move withheld
+// goes back to the protection. Lowering a nozzle clears its flag both when the command is set up and
+// when it goes out, so whatever was lowered before the move's frame is home before the gantry leaves;
+// what is lowered after it is homed before the next move.
 
 #include "securitysrv.h"
 
@@ -52,7 +55,7 @@ public:
     CheckPoint* const gate; // the move's gate, waited out before the protection is judged
     Action* const ready; // the newest request, and the protection still covering it
     Locate* const lct;
-    Action* const chk; // a newer request during the move: set up again
+    Action* const chk; // a newer request during the move, or the move withheld: set up again
 
 protected:
     void keep(const QVariantMap& msg) override;

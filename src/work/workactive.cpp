@@ -18,6 +18,7 @@
 #include <QPointF>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -80,10 +81,11 @@ bool isNumber(const QVariant& v)
 }
 
 // Why the panel `panel` was not anchored, as the operator reads it under "锚定拼板失败!": its marks not
-// found where sought (`refusal` empty), two places alike where a mark was sought ("reason" "alike",
-// "places" the two, platform mm as the marks are taught), or the strategy's refusal of the marks
-// found (a map with "reason": "moved", "apart", "astray", "misfit" or another; anything else it
-// answered is the strategy's fault).
+// found where sought (`refusal` empty; "reason" "missed" with "mark" and "markPanel" where the search
+// said which mark it missed), two places alike where a mark was sought ("reason" "alike", "places" the
+// two, platform mm as the marks are taught), or the strategy's refusal of the marks found (a map with
+// "reason": "moved", "apart", "astray", "misfit" or another; anything else it answered is the
+// strategy's fault).
 QString anchoringFault(int panel, const QVariantMap& refusal)
 {
     const QVariantList kind = WorkFileDB::query(QStringLiteral("SELECT Value FROM PCB WHERE Name = 'FiducialType'"));
@@ -101,6 +103,11 @@ QString anchoringFault(int panel, const QVariantMap& refusal)
                    ? QString::number(mark)
                    : QCoreApplication::translate("Anchoring", "%1 (拼板 %2)").arg(mark).arg(markPanel);
     };
+    if (reason == QLatin1String("missed"))
+        return QCoreApplication::translate("Anchoring",
+                                           "%1: 基准点 %2 不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)")
+            .arg(subject, markOf(refusal.value(QStringLiteral("markPanel")).toInt(),
+                                 refusal.value(QStringLiteral("mark")).toInt()));
     if (reason == QLatin1String("moved"))
         return QCoreApplication::translate(
                    "Anchoring", "%1: 基准点 %2 自找到后移动了 %3 mm, 超过 %4 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始")
@@ -267,7 +274,7 @@ WorkActive::WorkActive(QState* parent)
             }
             qCWarning(lcWork).noquote()
                 << QStringLiteral("work: panel %1 not anchored: its marks were not all found where %2").arg(panel).arg(soughtWhere);
-            return failed({});
+            return failed(missedMark(out));
         }
         // The marks as found: the strategy sets them against the rest of the board, and seeks the next
         // panels' marks where they put it. Marks it cannot record anchor nothing. Where it anchors a
@@ -567,8 +574,10 @@ bool WorkActive::allPlaceable()
     return false;
 }
 
-// A mark taught at no number would send the camera to X or Y 0: every mark the run will seek is read
-// before anything moves, and one that is no number refuses the Run by its place in its panel's list.
+// A mark never taught would send the camera to the platform's origin, and the search's failure there
+// to the wrong cause: every mark the run will seek is read before anything moves, and one taught at no
+// number, or left at (0, 0) where a new mark is written (never taught, as the board page reads it),
+// refuses the Run by its place in its panel's list, a mark never taught with where to teach it.
 bool WorkActive::marksReadable()
 {
     const QString name = work()->currentFileGet();
@@ -576,19 +585,58 @@ bool WorkActive::marksReadable()
     if (marks.type() != QVariant::List)
         return boardUnread(QStringLiteral("the marks of %1 not read:").arg(name), marks);
     Named unread{tr("以下基准点的坐标不是有效数字, 无法运行:")};
+    Named untaught{tr("以下基准点从未示教, 无法运行: 请在\"基板设置\"的\"2.基准点设置\"中按其\"锁定\"示教:")};
     for (const QVariant& v : marks.toList()) {
         const QVariantMap mark = v.toMap();
-        unread.add(WorkEvent::componentLabel(tr("基准点 %1").arg(mark.value(QStringLiteral("mark")).toInt()),
-                                             mark.value(QStringLiteral("panel")).toInt(),
-                                             mark.value(QStringLiteral("panels")).toInt()));
+        Named& named = mark.value(QStringLiteral("untaught")).toBool() ? untaught : unread;
+        named.add(WorkEvent::componentLabel(tr("基准点 %1").arg(mark.value(QStringLiteral("mark")).toInt()),
+                                            mark.value(QStringLiteral("panel")).toInt(),
+                                            mark.value(QStringLiteral("panels")).toInt()));
     }
-    if (unread.count == 0)
+    if (unread.count + untaught.count == 0)
         return true;
-    qCWarning(lcWork).noquote() << QStringLiteral("work: Run refused: %1 marks of %2 taught at no number")
+    qCWarning(lcWork).noquote() << QStringLiteral("work: Run refused: %1 marks of %2 taught at no number, %3 never taught")
                                        .arg(unread.count)
-                                       .arg(name);
-    fail(unread.text(), QStringLiteral("BadPosition"));
+                                       .arg(name)
+                                       .arg(untaught.count);
+    QStringList told;
+    for (const Named* n : {&unread, &untaught})
+        if (n->count > 0)
+            told << n->text();
+    fail(told.join(QLatin1Char('\n')), unread.count > 0 ? QStringLiteral("BadPosition") : QStringLiteral("MarkUntaught"));
     return false;
+}
+
+// The strategy ended the pass because the job file's component list changed under the run (a row
+// added, removed or renamed from another connection): the rows the run numbered are no longer the
+// list's. The run stops, naming the rows of the list as it is now that are not placed; Run again
+// places those, and no part placed again.
+void WorkActive::jobChanged(const QVariantList& left)
+{
+    Named rows{tr("任务文件的元件列表在运行中被更改, 运行已停止. 以下元件尚未贴装, 再次运行将贴装它们 (已贴装的元件不再贴装):")};
+    for (const QVariant& v : left) {
+        const QVariantMap item = v.toMap();
+        rows.add(WorkEvent::componentLabel(item.value(QStringLiteral("designator")).toString(),
+                                           item.value(QStringLiteral("panel")).toInt(),
+                                           item.value(QStringLiteral("panels")).toInt()));
+    }
+    qCWarning(lcWork).noquote() << QStringLiteral("work: the component list of %1 changed during the run: stopped, %2 rows left")
+                                       .arg(work()->currentFileGet())
+                                       .arg(rows.count);
+    fail(rows.text(), QStringLiteral("JobChanged"));
+}
+
+// The mark a search did not find, as the search counted it among the points asked and the strategy
+// named them: {"reason": "missed", "mark", "markPanel"}; empty when either did not say.
+QVariantMap WorkActive::missedMark(const QVariantMap& out) const
+{
+    int missed = 0;
+    if (!isInt(out.value(QStringLiteral("missed")), &missed) || missed < 1 || missed > soughtMarks.size())
+        return {};
+    const QVariantList mark = soughtMarks.at(missed - 1).toList();
+    return {{QStringLiteral("reason"), QStringLiteral("missed")},
+            {QStringLiteral("markPanel"), mark.value(0).toInt()},
+            {QStringLiteral("mark"), mark.value(1).toInt()}};
 }
 
 QString WorkActive::refusal(const QVariant& reply)
@@ -620,6 +668,15 @@ QString WorkActive::refusal(const QVariant& reply)
             return QStringLiteral("an anchoring whose reach is no distance");
         if (m.contains(QStringLiteral("judged")) && m.value(QStringLiteral("judged")).type() != QVariant::Bool)
             return QStringLiteral("an anchoring judged neither true nor false");
+        // Each point's panel and mark, which name a mark not found: as many as the points.
+        const QVariant marks = m.value(QStringLiteral("marks"));
+        if (m.contains(QStringLiteral("marks"))
+            && (marks.type() != QVariant::List || marks.toList().size() != m.value(QStringLiteral("pts")).toList().size()
+                || !std::all_of(marks.toList().cbegin(), marks.toList().cend(), [](const QVariant& v) {
+                       const QVariantList pair = v.toList();
+                       return v.type() == QVariant::List && pair.size() == 2 && isInt(pair.at(0)) && isInt(pair.at(1));
+                   })))
+            return QStringLiteral("an anchoring whose marks do not name its points");
         return QString();
     }
     if (action == QLatin1String("replace-nozzle")) {
@@ -639,7 +696,13 @@ QString WorkActive::refusal(const QVariant& reply)
             return QStringLiteral("a pause that waits for nothing (tip \"%1\")").arg(tip);
         return QString();
     }
-    if (action == QLatin1String("origin-fix") || action == QLatin1String("abort"))
+    if (action == QLatin1String("abort")) {
+        // A pass ended by a change of the job file names the rows it left.
+        if (m.contains(QStringLiteral("changed")) && m.value(QStringLiteral("changed")).type() != QVariant::List)
+            return QStringLiteral("an end for a changed job without the rows it left");
+        return QString();
+    }
+    if (action == QLatin1String("origin-fix"))
         return QString();
     return QStringLiteral("no known action");
 }
@@ -683,6 +746,8 @@ void WorkActive::dispatch(const QVariantMap& reply)
                 if (next->active())
                     decide();
             });
+        if (reply.contains(QStringLiteral("changed")))
+            return jobChanged(reply.value(QStringLiteral("changed")).toList());
         return complete();
     }
     if (action == QLatin1String("origin-fix")) {
@@ -694,6 +759,7 @@ void WorkActive::dispatch(const QVariantMap& reply)
         special()->affinePtsSet(points);
         special()->affineTmpSet(reply.value(QStringLiteral("tmp")).toList());
         special()->affineSeekSet(seekOf(reply));
+        soughtMarks = reply.value(QStringLiteral("marks")).toList();
         special()->affineBusySet(true);
     } else if (action == QLatin1String("replace-nozzle")) {
         special()->rplNzlChlSet(reply.value(QStringLiteral("chl")).toInt());

@@ -7,7 +7,8 @@
 // Run is refused, before anything moves and before the strategy records anything, when the job's
 // board cannot be read or changed since its generation, or when a component still to place lies off
 // the board or beyond the travel, has no number for where it goes (X, Y, Rotation), or is not in the
-// list on screen (each named), or when a mark the run will seek is taught at no number (each named).
+// list on screen (each named), or when a mark the run will seek is taught at no number or was never
+// taught (left at 0, 0; each named, with where to teach it).
 //
 // Contract of the decide step:
 // - a reply is acted on only when it is whole: a map with a known "action" whose fields convert
@@ -27,8 +28,14 @@
 //   anchors the panel by the search's transformation, a map {"affine", "affineAngle"} by the one the
 //   strategy gives (the panel anchored by marks found before), anything else stops the run; the
 //   warning "锚定拼板失败!" then says on a second line which panel and why: its marks not found where
-//   sought, or the strategy's refusal ({"refused": the log's text, "reason": "moved" with "mark",
-//   "distance" and "limit", "misfit" with "panels", or another}), or a fault of the strategy;
+//   sought (the mark the search missed named with its panel, where the search reports it, "missed",
+//   and the strategy named each point's panel and mark, "marks"), or the strategy's refusal
+//   ({"refused": the log's text, "reason": "moved" with "mark", "distance" and "limit", "misfit" with
+//   "panels", or another}), or a fault of the strategy;
+// - "abort" ends the run: "工作完成" when the pass placed every row; a pass the strategy ended because
+//   the job file's component list changed under the run ("changed": the rows of the list as it is now
+//   that are not placed, each {"designator", "panel", "panels"}) takes the failure path with a warning
+//   naming those rows and the reason "JobChanged";
 // - completion and the failure path wait until both post-placement checks are idle.
 // The run also watches both heads' post-placement checks it started: a part still on the nozzle
 // ("Retention") pauses the run (lamp "Red", tips), is logged, and its row is pending again, also when
@@ -89,6 +96,8 @@ private:
     void pickFailed(const QVariantMap& reply);
     void placingInterrupted(const QVariantMap& reply);
     void nozzleNotFound(const QVariantMap& reply);
+    void jobChanged(const QVariantList& left);
+    QVariantMap missedMark(const QVariantMap& out) const;
     void complete();
     void fail(const QString& text, const QString& reason);
     void logResult(int head, const QVariantMap& result);
@@ -106,4 +115,5 @@ private:
     QString checkJob[2];
     std::function<void()> deferred; // what waits for the post-placement checks to end
     QString soughtWhere;            // where the anchoring under way looks for its marks, for the log
+    QVariantList soughtMarks;       // its points' panels and marks, [panel, mark] each ("marks")
 };

@@ -168,6 +168,8 @@ private slots:
     void executingPollPeriods_data();
     void executingPollPeriods();
     void executingStopsWithMachine();
+    void executingClearance_data();
+    void executingClearance();
     void commandWriteFaults_data();
     void commandWriteFaults();
     void lateReplyNotTaken();
@@ -606,6 +608,68 @@ void TestBridge::executingStopsWithMachine()
     QVERIFY(host.run(3000));
     QCOMPARE(fx.core().countBusOut(Head1Cmd), 2);
     QCOMPARE(ex->out.rspData[0], quint8(0));
+}
+
+// A command held to a clearance is written only while it holds, judged as its frame is written: after
+// a slow reply the write first waits for the event loop's turn, and a change made meanwhile counts; a
+// change after the write leaves the command standing. The change is posted to the event loop as the
+// simulator sees the request named.
+void TestBridge::executingClearance_data()
+{
+    QTest::addColumn<bool>("clear");    // the clearance as the step starts
+    QTest::addColumn<int>("revokeOn");  // revoked at this request (MSG_R: the step's first read), -1 never
+    QTest::addColumn<int>("lateMs");    // the first read's reply late by this much
+    QTest::addColumn<bool>("withheld");
+
+    QTest::newRow("clear") << true << -1 << 0 << false;
+    QTest::newRow("not clear") << false << -1 << 0 << true;
+    QTest::newRow("revoked while a slow first read holds the write back") << true << int(MSG_R) << 15 << true;
+    QTest::newRow("revoked as the command is written") << true << int(MSG_W) << 0 << false;
+}
+
+void TestBridge::executingClearance()
+{
+    QFETCH(bool, clear);
+    QFETCH(int, revokeOn);
+    QFETCH(int, lateMs);
+    QFETCH(bool, withheld);
+
+    SimFixture fx;
+    genericHead1(fx);
+    if (lateMs > 0)
+        fx.core().addFault(fault(FaultKind::LateReply, Head1CmdRsp, 1, lateMs));
+    QObject mainThread;
+    bool posted = false; // on the simulator's thread
+    fx.core().setTraceSink([&](const sim::TraceEntry& e) {
+        const uint32_t fid = revokeOn == MSG_R ? Head1CmdRsp : Head1Cmd;
+        if (!posted && e.kind == sim::TraceEntry::Request && e.fid == fid && e.opt == revokeOn) {
+            posted = true;
+            QMetaObject::invokeMethod(&mainThread, [&clear]() { clear = false; }, Qt::QueuedConnection);
+        }
+    });
+    StepHost<Executing> host;
+    Executing* ex = host.step;
+    ex->in.fidCmd = Head1Cmd;
+    ex->in.fidRsp = Head1CmdRsp;
+    std::memcpy(ex->in.cmdData, hghSet, 8);
+    ex->behavior.clearance = [&clear]() { return clear; };
+    ex->checkBusyWith([ex](Action* reader) {
+        if (ex->out.rspData[0] == 0)
+            emit reader->abort();
+    });
+    QSignalSpy failed(ex, &Executing::failed);
+    const bool ended = host.run(3000);
+    fx.core().setTraceSink({});
+
+    QVERIFY(ended);
+    QCOMPARE(posted, revokeOn >= 0);
+    QCOMPARE(ex->out.withheld, withheld);
+    QVERIFY(!ex->out.failed);
+    QCOMPARE(failed.count(), withheld ? 1 : 0);
+    QCOMPARE(countOps(fx.core(), MSG_W, Head1Cmd), withheld ? 0 : 1);
+    QCOMPARE(fx.core().countBusOut(Head1Cmd), withheld ? 0 : 1);
+    if (!withheld)
+        QCOMPARE(ex->out.rspData[1], quint8(HeadCmd_HGH_SET));
 }
 
 void TestBridge::commandWriteFaults_data()

@@ -6,7 +6,9 @@
 #include "../combo/handlingrig.h"
 #include "../service/specialrig.h"
 
+#include "ccdalign.h"
 #include "database.h"
+#include "dcamalign.h"
 #include "edit.h"
 #include "editfiducial.h"
 #include "editpick.h"
@@ -51,20 +53,27 @@ struct Footprint
 const std::vector<Footprint> Footprints = {
     {"FP-S", 0.35, 0.1, "3DSensor", "@Top=0.1;Range=45;"},   {"FP-C", 0.35, 0.1, "Camera", "@Top=0.1;Range=45;"},
     {"FP-NR", 0.35, 0.1, "3DSensor", "@Top=0.1;"},          {"FP-B", 1.2, 0.1, "3DSensor", "@Bottom=0.5;Range=45;"},
-    {"FP-M", 1.2, 0.1, "3DSensor", "@Middle=0.1;Range=90;"}, {"FP-BIG", 0.35, 2.0, "3DSensor", "@Top=0.1;Range=45;"}};
+    {"FP-M", 1.2, 0.1, "3DSensor", "@Middle=0.1;Range=90;"}, {"FP-BIG", 0.35, 2.0, "3DSensor", "@Top=0.1;Range=45;"},
+    {"FP-N", 0.35, 0.1, "None", "@Top=0.1;Range=45;"}};
 
-// Materials of the job: name, footprint, stack, pitch.
+// Materials of the job: name, footprint, stack, pitch, pick height (from the machine's base) and
+// holding height (above the part), mm.
 struct Material
 {
     const char* name;
     const char* footprint;
     const char* stack;
     int pitch;
+    double pickHeight = 0;
+    double holdingHeight = 0;
 };
 const std::vector<Material> Materials = {{"M-S", "FP-S", "LeftStack05", 4},   {"M-C", "FP-C", "RightStack03", 4},
                                          {"M-T", "FP-C", "Tray01", 0},        {"M'Q", "FP-S", "LeftStack06", 4},
                                          {"M-NR", "FP-NR", "LeftStack07", 4}, {"M-B", "FP-B", "LeftStack08", 4},
-                                         {"M-M", "FP-M", "LeftStack09", 4},   {"M-E", "FP-BIG", "LeftStack10", 4}};
+                                         {"M-M", "FP-M", "LeftStack09", 4},   {"M-E", "FP-BIG", "LeftStack10", 4},
+                                         {"M-N", "FP-N", "LeftStack11", 4},
+                                         {"M-HS", "FP-S", "LeftStack12", 4, -0.6, 0.6},
+                                         {"M-HC", "FP-C", "RightStack04", 4, -0.3, 1.1}};
 
 // Components, in the component model's order: designator, material, X, Y, rotation.
 struct Placed
@@ -109,9 +118,9 @@ bool fillJob(const QString& file)
         for (const Material& m : Materials)
             ok = ok && run("INSERT INTO Materiel (Name, Footprint, Stack, Pitch, PickOffsetX, PickOffsetY, PickHeight, "
                            "PlaceHeightOffset, HoldingHeight, PickVacuumTime, PlaceVacuumTime, PickSpeed, PlaceSpeed, "
-                           "MovingSpeed, Accuracy, PickRetry, Comment, Skip) VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0.05, 0.05, "
+                           "MovingSpeed, Accuracy, PickRetry, Comment, Skip) VALUES (?, ?, ?, ?, 0, 0, ?, 0, ?, 0.05, 0.05, "
                            "100, 120, 100, 'Normal', 3, '', 'False')",
-                           {m.name, m.footprint, m.stack, m.pitch});
+                           {m.name, m.footprint, m.stack, m.pitch, m.pickHeight, m.holdingHeight});
         for (const Placed& c : Components)
             ok = ok && run("INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status) "
                            "VALUES (?, ?, ?, ?, ?, ?, 'False', '1', '', '')",
@@ -239,6 +248,10 @@ private slots:
     void pickingTest_data();
     void pickingTest();
     void trayMaterialByCameraIsNotFed();
+    void pickingTestHeights_data();
+    void pickingTestHeights();
+    void pickingTestWithoutAMeasurement_data();
+    void pickingTestWithoutAMeasurement();
     void missingFootprintOrMaterial_data();
     void missingFootprintOrMaterial();
     void scanStringWithoutRange();
@@ -679,6 +692,103 @@ void TestEditSrv::trayMaterialByCameraIsNotFed()
     QCOMPARE(service<EditPickingTest>()->feed1->out.refused, false);
     QCOMPARE(journal.repliesWith("ccd1").size(), 2);
     QCOMPARE(journal.repliesWith("ccd1").last().value("data").toMap().value("state").toString(), QString("CompOK"));
+}
+
+// The heights of the test, with a pick height base and a shooting height base of their own: the pick
+// at the base plus the material's pick height, the dump there too; the part held at its thickness plus
+// the holding height through the pick and the measurement, the empty nozzle checked at the holding
+// height alone; the platform camera shoots at the thickness plus its base.
+void TestEditSrv::pickingTestHeights_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("chl");
+    QTest::newRow("line sensor, head 1") << "M-HS" << 1;
+    QTest::newRow("platform camera, head 2") << "M-HC" << 2;
+}
+
+void TestEditSrv::pickingTestHeights()
+{
+    QFETCH(QString, name);
+    QFETCH(int, chl);
+    const Material& m = material(name);
+    const Footprint& f = footprint(m.footprint);
+    const double pickBase = -14.8, shootingBase = -3.5;
+    DatabaseEvent::dbEventSolo->pickHeightBaseSet(pickBase);
+    DatabaseEvent::dbEventSolo->shootingHeightBaseSet(shootingBase);
+    load(name);
+    Journal journal;
+    auto* test = service<EditPickingTest>();
+    post(pickRequest(chl, name));
+    QVERIFY(idle(test));
+
+    const double pick = pickBase + m.pickHeight;
+    const double holding = f.thickness + m.holdingHeight;
+    QCOMPARE(test->pick->in.pickHeight, pick);
+    QCOMPARE(test->pick->in.holdingHeight, holding);
+    if (QLatin1String(f.method) == QLatin1String("Camera")) {
+        QCOMPARE(test->dcam->in.holdingHeight, holding);
+        QCOMPARE(test->dcam->in.shootingHeight, f.thickness + shootingBase);
+    } else {
+        QCOMPARE(test->ccd->in.holdingHeight, holding);
+    }
+    QCOMPARE(test->dump->in.dumpHeight, pick);
+    QCOMPARE(test->check->in.holdingHeight, m.holdingHeight);
+    // The nozzle went down to the pick height and came up to the holding height.
+    QList<int> heights;
+    QStringList shown;
+    for (const auto& move : heightMoves(rig->services.core(), chl)) {
+        heights << move.first;
+        shown << QString::number(move.first);
+    }
+    QVERIFY2(heights.contains(qRound(pick * 100)) && heights.contains(qRound(holding * 100)),
+             qPrintable(QString("%1 and %2 among %3").arg(qRound(pick * 100)).arg(qRound(holding * 100)).arg(shown.join(' '))));
+    const auto replies = journal.repliesWith(chl == 1 ? "ccd1" : "ccd2");
+    QCOMPARE(replies.size(), 2);
+    QCOMPARE(replies.last().value("data").toMap().value("state").toString(), QString("CompOK"));
+    QCOMPARE(int(landed("dump").size()), 1);
+}
+
+// A material aligned neither by the line sensor nor by the platform camera, and a platform camera
+// the gantry cannot reach: the test picks and dumps the part but reports no measurement.
+void TestEditSrv::pickingTestWithoutAMeasurement_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unreachable");   // the platform camera's row is gone
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("alignment None") << "M-N" << false << "";
+    QTest::newRow("platform camera not reached") << "M-C" << true
+                                                 << "EditPickingTest: the platform camera was not reached, nothing measured";
+}
+
+void TestEditSrv::pickingTestWithoutAMeasurement()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, unreachable);
+    QFETCH(QString, logged);
+    if (unreachable) {
+        bool ok = false;
+        SettingDB::query(QStringLiteral("DELETE FROM [Platform] WHERE [Name] = 'Dcam'"), &ok);
+        QVERIFY(ok);
+    }
+    load(name);
+    const QPointF history(120, 80);
+    Journal journal;
+    testkit::LogCapture lines;
+    auto* test = service<EditPickingTest>();
+    post(pickRequest(1, name, history));
+    QVERIFY(idle(test));
+
+    const auto replies = journal.repliesWith("ccd1");
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies[0].value("opt").toString(), QString("clear"));
+    if (!logged.isEmpty())
+        QVERIFY(lines.has(logged));
+    QVERIFY(!lines.has("EditPickingTest: the pick from"));
+    QCOMPARE(int(landed("dump").size()), 1);
+    QVERIFY(!world().holdsPart(1));
+    QVERIFY(!security()->airPumGet());
+    QVERIFY(journal.blockClosed());
+    QCOMPARE(journal.requestsFor("Locate").last().value("offset").toPointF(), history);
 }
 
 void TestEditSrv::missingFootprintOrMaterial_data()

@@ -18,6 +18,7 @@ class TestSqlModel : public QObject
     Q_OBJECT
     DataFixture fx;
     Database job{QStringLiteral("modeljob")};
+    Database library{QStringLiteral("modellibrary")};
     int files = 0;
 
     SqlModel* view() { return job.model("UnionComponent"); }
@@ -187,6 +188,61 @@ private slots:
         QVERIFY(log.count("setRoleData") >= 1);
         QCOMPARE(m->roleData(1, "Stack").toString(), QString("LeftStack01"));
         QCOMPARE(job.query("SELECT Stack FROM Materiel").value(0).toMap().value("Stack").toString(), QString("LeftStack01"));
+    }
+
+    // The library tables have no key: the model finds a row by all its columns. A text that is no
+    // number stays a text in a NUMERIC column; the answer tells whether the value is stored, and the
+    // model shows what is stored.
+    void libraryWrites_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("library Pitch 'x'") << "MaterielLib" << "Pitch" << QVariant("x") << true << QVariant("x");
+        QTest::newRow("footprint Length 'abc'") << "FootprintLib" << "Length" << QVariant("abc") << true << QVariant("abc");
+        QTest::newRow("material PickHeight 'a'") << "MaterielLib" << "PickHeight" << QVariant("a") << true << QVariant("a");
+        QTest::newRow("a quote in a number column") << "MaterielLib" << "Pitch" << QVariant("4' OR '1") << true
+                                                     << QVariant("4' OR '1");
+        QTest::newRow("a number typed as text") << "MaterielLib" << "PickHeight" << QVariant("1.50") << true << QVariant(1.5);
+        QTest::newRow("a name another footprint has") << "FootprintLib" << "Name" << QVariant("R0603") << false
+                                                      << QVariant("R0402");
+        QTest::newRow("a name longer than 255 characters") << "MaterielLib" << "Name" << QVariant(QString(256, 'N'))
+                                                           << false << QVariant("10K");
+    }
+    void libraryWrites()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(bool, ok);
+        QFETCH(QVariant, stored);
+        const QString file = fx.app + QStringLiteral("library%1.db").arg(++files);
+        QVERIFY(QFile::copy(QDir(fx.sourceApp).filePath("library.db"), file));
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(library.load(file));
+        SqlModel* m = library.model(table);
+        QVERIFY(m->select());
+        QVERIFY(m->rowCount() > 1);
+        const auto read = [&]() {
+            return library.query(QStringLiteral("SELECT [%1] AS v FROM [%2] WHERE rowid = 1").arg(column, table))
+                .value(0).toMap().value("v");
+        };
+
+        LogCapture log;
+        QCOMPARE(m->setRoleData(0, column, value), ok);
+        QCOMPARE(read(), stored);
+        QCOMPARE(m->roleData(0, column).toString(), stored.toString());
+        QCOMPARE(log.count("setRoleData"), ok ? 0 : 1);
+        if (!ok)
+            QVERIFY(!log.lines().filter("setRoleData").value(0).trimmed().endsWith(":"));  // says why
+        // The row is still found by its new values: a second write lands too.
+        const QString other = table == "FootprintLib" ? "Width" : "Comment";
+        QVERIFY(m->setRoleData(0, other, "7"));
+        QCOMPARE(m->roleData(0, other).toString(), QString("7"));
+        QCOMPARE(read(), stored);
+        library.close();
     }
 
     void removeTakesOneRow()

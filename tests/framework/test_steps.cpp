@@ -118,6 +118,60 @@ private slots:
         QVERIFY(next->active());
     }
 
+    // A signal emitted while the machine is idle (from a timer) runs the callables attached to it
+    // first, wherever they were attached with respect to the link, then takes the transition, and
+    // only then does the emitting handler go on.
+    void idleSignalRunsItsCallablesFirst_data()
+    {
+        QTest::addColumn<bool>("abort");  // a child's abort its parent branches on; else a step's own end
+        QTest::addColumn<bool>("attachedAfterLink");
+        QTest::newRow("end, callable attached before the link") << false << false;
+        QTest::newRow("end, callable attached after the link") << false << true;
+        QTest::newRow("a child's abort, callable attached after the parent's link") << true << true;
+    }
+    void idleSignalRunsItsCallablesFirst()
+    {
+        QFETCH(bool, abort);
+        QFETCH(bool, attachedAfterLink);
+        QStringList out;
+        StepRun rig(QStringLiteral("root"));
+        auto* holder = new Action(rig.root, QString());
+        auto* a = new Action(holder, QString());
+        auto* b = new Action(rig.root, QString());
+        *holder << *a;
+        const auto attach = [&]() {
+            if (abort)
+                a->abortWith([&]() { out << "a.abortWith callable"; });
+            else
+                a->endWith([&]() { out << "a.endWith callable"; });
+        };
+        if (!attachedAfterLink)
+            attach();
+        *rig.root << *holder;
+        if (abort)
+            holder->next(b, a, &Action::abort);
+        else
+            *a ^ *b;
+        if (attachedAfterLink)
+            attach();
+        b->startWith([&]() { out << "b.start"; });
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, [&]() {
+            if (abort)
+                emit a->abort();
+            else
+                emit a->end();
+            out << QStringLiteral("after the emit, b active %1").arg(b->active());
+        });
+        rig.machine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(a->active(), 2000);
+        timer.start(0);
+        QTRY_COMPARE_WITH_TIMEOUT(out.size(), 3, 2000);
+        QCOMPARE(out, (QStringList{abort ? "a.abortWith callable" : "a.endWith callable", "b.start",
+                                   "after the emit, b active 1"}));
+    }
+
     void entryAndExitLines()
     {
         LogCapture capture;

@@ -261,6 +261,8 @@ def test_a_later_panel_is_anchored_by_the_move_its_marks_show(mods, job, case):
             break
     if one:  # panel 1's mark taken along from the first look
         assert looks[0]["pts"] == marks[1] + marks[0] and looks[0]["tmp"] == ["TPL3", "TPL1"]
+    # each point named by its panel and its place in the panel's list, a mark taken along too
+    assert looks[0]["marks"] == ([[2, 1], [1, 1]] if one else [[2, 1], [2, 2]])
     if then == "as surveyed":  # within the finds' spread: no move, whatever the print
         assert verdict == anchored if one else verdict == transformation(mods, _P2, surveyed[1])
         assert len(looks) == 1
@@ -436,7 +438,7 @@ def test_a_refusal_names_the_panels_the_marks_disagree_with(mods, job):
 def test_a_mark_taught_at_no_number_refuses_the_run(mods, job, column, value):
     sql(job, "UPDATE PCB SET %s = ? WHERE Name = 'PanelFiducial' AND Value = '2' AND [Index] = 2" % column, (value,))
     kept = job.read_bytes()
-    assert call(mods, "unread-marks", "demo.pcb") == [{"panel": 2, "mark": 2, "panels": 2}]
+    assert call(mods, "unread-marks", "demo.pcb") == [{"panel": 2, "mark": 2, "panels": 2, "untaught": False}]
     assert job.read_bytes() == kept
     sql(job, "UPDATE Component SET Skip = 'True' WHERE Panel = '2'")  # panel 2 is not looked at
     assert call(mods, "unread-marks", "demo.pcb") == []
@@ -444,7 +446,7 @@ def test_a_mark_taught_at_no_number_refuses_the_run(mods, job, column, value):
     sql(job, "UPDATE PCB SET Value = 'Pcb' WHERE Name = 'FiducialType'")
     sql(job, "INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PcbFiducial', 1, 1, 3, 4, ''),"
              " ('PcbFiducial', 1, 2, ?, 40, '')", (value,))
-    assert call(mods, "unread-marks", "demo.pcb") == [{"panel": 0, "mark": 2, "panels": 2}]
+    assert call(mods, "unread-marks", "demo.pcb") == [{"panel": 0, "mark": 2, "panels": 2, "untaught": False}]
     sql(job, "UPDATE PCB SET Value = 'NoMark' WHERE Name = 'FiducialType'")
     assert call(mods, "unread-marks", "demo.pcb") == []
     sql(job, "UPDATE PCB SET Value = 'Panel' WHERE Name = 'FiducialType'")
@@ -452,6 +454,32 @@ def test_a_mark_taught_at_no_number_refuses_the_run(mods, job, column, value):
     with pytest.raises(ValueError, match="mark 2 of panel 2 is taught at no number"):
         call(mods, "next-action")
 
+
+
+# A mark never taught, left at (0, 0) where "新增" writes a panel's first mark (the board page's rule for
+# a point never taught), is not sought at the platform's origin: Run is refused naming it as never
+# taught, when the run will seek it. Of a panel the run does not place, it is not taken along by the
+# look at a panel of one mark, which is then anchored by its own mark alone.
+def test_a_mark_never_taught_refuses_the_run_and_is_never_taken_along(mods, job):
+    sql(job, "INSERT INTO PCB (Name, Value, [Index], X, Y, Type, Skip) VALUES ('PanelUnit', 3, 0, 100, 0, '0', 'False'),"
+             " ('PanelFiducial', 3, 1, 0, 0.0, '', '')")
+    sql(job, "INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel, X, Y, Rotation)"
+             " VALUES ('R3', '10K', 'R0402', 'False', '3', 105, 5, 0)")
+    kept = job.read_bytes()
+    assert call(mods, "unread-marks", "demo.pcb") == [{"panel": 3, "mark": 1, "panels": 3, "untaught": True}]
+    assert job.read_bytes() == kept
+    sql(job, "UPDATE PCB SET X = 0.5 WHERE Name = 'PanelFiducial' AND Value = '3'")  # taught at (0.5, 0)
+    assert call(mods, "unread-marks", "demo.pcb") == []
+    sql(job, "UPDATE PCB SET X = '0' WHERE Name = 'PanelFiducial' AND Value = '3'")
+    sql(job, "UPDATE Component SET Skip = 'True' WHERE Panel IN ('1', '3')")
+    assert call(mods, "unread-marks", "demo.pcb") == []  # panel 3 is not placed
+    # panel 2 of one mark, the only other panel with a mark panel 3, whose mark was never taught
+    sql(job, "DELETE FROM PCB WHERE Name = 'PanelFiducial' AND (Value = '1' OR [Index] = 2)")
+    call(mods, "sync", "demo.pcb")
+    answers = run_pass(mods)
+    looks = [a for a in answers if a["action"] == "affine-panel"]
+    assert [(a["id"], a["pts"], a["marks"]) for a in looks] == [(2, [[51.5, 2.0]], [[2, 1]])]
+    assert sorted(placed(answers)) == [3, 4]
 
 
 # How the simulator's search finds a mark, by how it is printed (bench/bench_marks.cpp): how well it

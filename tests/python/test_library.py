@@ -96,6 +96,8 @@ REFUSED = [
         "INSERT INTO MaterielLib (Name, Footprint) VALUES ('22R', 'R 0201');")),
     ("text that is not UTF-8", "not UTF-8 in NozzleLib.Name", lambda p: plain_library(p,
         "INSERT INTO NozzleLib VALUES (CAST(x'434eff' AS TEXT), 0.4, 0.05);")),
+    ("a name longer than 255 characters", "CHECK constraint failed", lambda p: plain_library(p,
+        "INSERT INTO FootprintLib (Name) VALUES ('%s');" % ("封" * 256))),
 ]
 
 
@@ -157,6 +159,35 @@ def test_the_rules_refuse_a_duplicate_material_and_a_missing_footprint(mods, lib
                 db.execute(sql)
     with mods.base.connect(str(library)) as db:
         db.execute("INSERT INTO MaterielLib (Name, Footprint) VALUES ('10K', 'C0805')")
+
+
+NAMED = [("FootprintLib", "INSERT INTO FootprintLib (Name) VALUES (?)"),
+         ("NozzleLib", "INSERT INTO NozzleLib (Name) VALUES (?)"),
+         ("MaterielLib", "INSERT INTO MaterielLib (Name, Footprint) VALUES (?, 'R0603')"),
+         ("FeederBankLib", "INSERT INTO FeederBankLib (Name) VALUES (?)")]
+
+
+@pytest.mark.parametrize("table, insert", NAMED, ids=[n[0] for n in NAMED])
+def test_a_library_name_is_at_most_255_characters_added_or_renamed(mods, library, table, insert):
+    with mods.base.connect(str(library)) as db:
+        db.execute(insert, ("名" * 255,))
+    before = rows(library)
+    for sql, args in ((insert, ("名" * 256,)),
+                      ("UPDATE [%s] SET [Name] = [Name] || 'x' WHERE [Name] = ?" % table, ("名" * 255,))):
+        with pytest.raises(sqlite3.IntegrityError, match="CHECK constraint failed"):
+            with mods.base.connect(str(library)) as db:
+                db.execute(sql, args)
+    assert rows(library) == before
+
+
+def test_a_bank_set_name_too_long_answers_an_error(mods, appdir, library):
+    make_db(appdir / "setting.db", "CREATE TABLE LeftStackBank (Name TEXT NOT NULL PRIMARY KEY, X NUMERIC, Y NUMERIC, "
+            "NeedleX NUMERIC, NeedleY NUMERIC); INSERT INTO LeftStackBank VALUES ('Mark1', 10, 10, 0, 0), ('Mark2', 10, 310, 0, 0);")
+    before = rows(library)
+    for call in (mods.database.create_bank, lambda name: mods.database.save_bank("LeftStackBank", name)):
+        assert call("B" * 256).startswith("error: CHECK constraint failed")
+        assert rows(library) == before
+    assert mods.database.save_bank("LeftStackBank", "B" * 255) == "ok"
 
 
 def test_an_export_while_the_library_is_written_is_consistent(mods, library, tmp_path):

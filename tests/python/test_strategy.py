@@ -248,8 +248,8 @@ def test_a_changed_component_list_ends_the_pass(mods, job):
     call(mods, "sync", "demo.pcb")
     call(mods, "set-comp-done", "", 0)
     sql(job, "UPDATE Component SET rowid = 99 WHERE Designator = 'R1'")  # a move renumbers
-    assert call(mods, "is-over", "demo.pcb") == "true"
-    call(mods, "sync", "demo.pcb")  # a new pass, every row pending; R1 is now the last row
+    assert call(mods, "is-over", "demo.pcb") == "false"  # ended with rows left: the page asks
+    call(mods, "sync", "demo.pcb")  # a new pass, every row pending; R1 is now the last row, another row
     assert sorted(placed(run_pass(mods))) == [0, 2, 3, 4]
 
 
@@ -653,7 +653,8 @@ def test_a_new_pass_asks_about_a_placement_first(mods, job, path, answer):
     call(mods, "settle-placing", "demo.pcb", {"4": answer})
     rest = placed(run_pass(mods))
     assert (3 in rest) == (answer == "again")
-    assert 0 in rest  # the new pass places R1 again, as its path asks
+    # the new pass places R1 again, as its path asks; after a change of the list R1 stays placed
+    assert (0 in rest) == (path != "changed-list")
 
 
 def test_a_refused_place_motion_is_a_failed_attempt(mods, job):

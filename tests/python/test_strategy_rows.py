@@ -7,7 +7,7 @@ import sqlite3
 
 import pytest
 
-from test_strategy import SQL, call, first_placement, job, placed, run_pass  # noqa: F401 - job is a fixture
+from test_strategy import SQL, call, first_placement, job, placed, run_pass, sql  # noqa: F401 - job is a fixture
 
 COLUMNS = "Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status"
 # R1 and C1 of panel 1 are placed, R2 of panel 2 (row 3) is being placed when the list is edited.
@@ -67,18 +67,22 @@ def observe(mods):
 GOES_ON = ("false", 4, 5, [("R2", 3)], "placing", [3], "placing", [3, 4])
 
 
+# A pass ended by the edit is unfinished while a row of the list as it is now is not placed (the work
+# page asks whether to go on), goes on at the first of them, and the next pass places those alone: R1
+# and C1 stay placed wherever they keep their rowid and designator. A row moved (C1, renumbered) or
+# renamed (R2 as R9) is another row, and so is one whose record was removed.
 @pytest.mark.parametrize("name, expected", [
     ("nothing", GOES_ON),
-    ("a moved row", ("true", -1, 5, [("R2", 2)], "abort", None, "placing", [0, 2, 3, 4])),
-    ("a deleted row", ("true", -1, 4, [("R2", 2)], "abort", None, "placing", [0, 1, 2, 3])),
-    ("an inserted row", ("true", -1, 6, [("R2", 3)], "abort", None, "placing", [0, 1, 3, 4, 5])),
+    ("a moved row", ("false", 4, 5, [("R2", 2)], "abort", None, "placing", [2, 3, 4])),
+    ("a deleted row", ("false", 2, 4, [("R2", 2)], "abort", None, "placing", [2, 3])),
+    ("an inserted row", ("false", 5, 6, [("R2", 3)], "abort", None, "placing", [3, 4, 5])),
     ("the same rows written again", GOES_ON),
-    ("a designator changed", ("true", -1, 5, [("R2", 3)], "abort", None, "affine-panel", [0, 1, 3, 4])),
+    ("a designator changed", ("false", 3, 5, [("R2", 3)], "abort", None, "affine-panel", [3, 4])),
     ("a designator changed and changed back", GOES_ON),
     ("a position changed", GOES_ON),
     ("a panel changed", GOES_ON),
-    ("a row removed and another added", ("true", -1, 5, [("R2", 2)], "abort", None, "placing", [0, 1, 2, 3])),
-    ("a run row removed", ("true", -1, 5, [("R2", 3)], "abort", None, "placing", [0, 1, 3, 4])),
+    ("a row removed and another added", ("false", 2, 5, [("R2", 2)], "abort", None, "placing", [2, 3])),
+    ("a run row removed", ("false", 1, 5, [("R2", 3)], "abort", None, "placing", [1, 3, 4])),
 ])
 def test_an_edit_between_calls_ends_the_pass_exactly_when_the_rows_change(mods, job, name, expected):
     call(mods, "sync", "demo.pcb")
@@ -190,3 +194,123 @@ def test_a_panel_job_places_in_the_order_of_its_panel_numbers(mods, job, panels,
     answers = run_pass(mods)
     assert answers[-1] == {"action": "abort"}
     assert [(P, a["id"]) if a["action"] == P else (A, a.get("1"), a.get("2")) for a in answers[:-1]] == order
+
+
+# ---- a run the edit ends -----------------------------------------------------------------------
+
+def designators(job, rows=None):
+    """The designators of `rows` of the list as it is now (every row's for None)."""
+    names = [d for (d,) in sql(job, "SELECT Designator FROM Component ORDER BY rowid")]
+    return names if rows is None else [names[r] for r in rows]
+
+
+def done_in_file(job):
+    """The pass's rows recorded placed, by the designators they were handed out with."""
+    return [d for (d,) in sql(job, "SELECT Designator FROM RunComp WHERE State = 'Done' ORDER BY CompRowid")]
+
+
+def left_named(answer):
+    return [(item["designator"], item["panel"]) for item in answer["changed"]]
+
+
+# R1 (row 0) went down before the edit, C1 (row 1, the other head's) after it: the run still names C1
+# row 1, as it numbered the rows when its pass began, whatever the list numbers it now (Q1, skipped,
+# after R1's deletion). The run then stops, naming the rows the list holds now that are not placed, by
+# panel; asked again, it stops again. Run again places those alone: every part goes down once.
+@pytest.mark.parametrize("statements, left", [
+    (["INSERT INTO Component (Designator, Materiel, Footprint, Skip, Panel) VALUES ('R3', '10K', 'R0402', 'False', '1')"],
+     [("R3", 1), ("R2", 2), ("C2", 2)]),
+    (["DELETE FROM Component WHERE Designator = 'R1'"], [("R2", 2), ("C2", 2)]),
+    (["DELETE FROM Component WHERE Designator = 'C2'"], [("R2", 2)]),
+    (["UPDATE Component SET Designator = 'R9' WHERE Designator = 'R2'"], [("R9", 2), ("C2", 2)]),
+], ids=["a row added", "a placed row deleted", "a row to place deleted", "a row to place renamed"])
+def test_a_run_the_list_changed_under_stops_and_run_again_places_what_is_left(mods, job, statements, left):
+    call(mods, "sync", "demo.pcb")
+    assert first_placement(mods) == {"action": "assemble", "1": 0, "2": 1}
+    call(mods, "set-comp-placing", "", 0)
+    call(mods, "set-comp-done", "", 0)
+    call(mods, "set-comp-placing", "", 1)
+    edit(job, statements)
+    call(mods, "set-comp-done", "", 1)
+    assert done_in_file(job) == ["R1", "C1"]
+    for _ in range(2):
+        answer = call(mods, "next-action")
+        assert answer["action"] == "abort" and left_named(answer) == left
+    assert answer["changed"][0]["panels"] == 2
+    assert call(mods, "is-over", "demo.pcb") == "false"  # the work page asks whether to go on
+    assert call(mods, "work-status", "demo.pcb")["currentComp"] == designators(job).index(left[0][0])
+    call(mods, "sync", "demo.pcb")
+    answers = run_pass(mods)
+    assert answers[-1] == {"action": "abort"}
+    assert sorted(designators(job, placed(answers))) == sorted(d for d, _ in left)
+
+
+# A part about to go down whose row another connection removed or renamed since it was handed out is
+# not recorded (the program then dumps it); the row the run's number names now is left as it was.
+@pytest.mark.parametrize("statement", ["DELETE FROM Component WHERE Designator = 'C1'",
+                                       "UPDATE Component SET Designator = 'C9' WHERE Designator = 'C1'"])
+def test_a_part_whose_row_left_the_list_is_not_recorded_going_down(mods, job, statement):
+    call(mods, "sync", "demo.pcb")
+    first_placement(mods)
+    call(mods, "set-comp-done", "", 0)
+    edit(job, [statement])
+    with pytest.raises(ValueError, match="no longer in the component list"):
+        call(mods, "set-comp-placing", "", 1)
+    assert sql(job, "SELECT Designator, State FROM RunComp WHERE State != '' ORDER BY CompRowid") == [("R1", "Done")]
+    call(mods, "set-comp-placing", "", 3)  # R2, still in the list: its part may go down
+    assert call(mods, "next-action")["action"] == "abort"
+
+
+# A part found on its nozzle after the edit ended the pass: its row is to place again, and the pass
+# stays ended (its rows no longer those of the list); Run again places it with the rest.
+def test_a_part_retained_after_an_edit_ended_the_pass_is_placed_by_the_next(mods, job):
+    call(mods, "sync", "demo.pcb")
+    first_placement(mods)
+    call(mods, "set-comp-done", "", 0)
+    call(mods, "set-comp-done", "", 1)
+    edit(job, ["DELETE FROM Component WHERE Designator = 'Q1'"])
+    call(mods, "set-comp-retained", "demo.pcb", 1)  # C1, as the run numbered it
+    assert done_in_file(job) == ["R1"]
+    assert left_named(call(mods, "next-action")) == [("C1", 1), ("R2", 2), ("C2", 2)]
+    call(mods, "sync", "demo.pcb")
+    assert sorted(designators(job, placed(run_pass(mods)))) == ["C1", "C2", "R2"]
+
+
+# The program's own look at the list before Run (the update script) ends the pass as the strategy does:
+# Run then places only what is left. The operator's "no" to going on (set-over) starts anew instead.
+@pytest.mark.parametrize("over, placed_again", [(False, ["C2"]), (True, ["C2", "R1", "R2"])])
+def test_the_update_script_ends_the_pass_as_changed(mods, job, appdir, over, placed_again):
+    from test_strategy import open_like_the_program
+    call(mods, "sync", "demo.pcb")
+    first_placement(mods)
+    call(mods, "set-comp-done", "", 0)
+    call(mods, "set-comp-done", "", 1)
+    call(mods, "set-comp-done", "", 3)
+    view = open_like_the_program(job, appdir)
+    try:
+        view.execute("DELETE FROM Component WHERE Designator = 'C1'")
+        view.executescript((SQL / "UpdateComplistData.sql").read_text())
+        assert dict(view.execute("SELECT Name, Value FROM RunJob WHERE Name IN ('Pass', 'Changed')")) \
+            == {"Pass": "0", "Changed": "1"}
+    finally:
+        view.close()
+    assert call(mods, "is-over", "demo.pcb") == "false"
+    if over:
+        call(mods, "set-over", "demo.pcb")
+        assert call(mods, "is-over", "demo.pcb") == "true"
+    call(mods, "sync", "demo.pcb")
+    assert sorted(designators(job, placed(run_pass(mods)))) == placed_again
+
+
+# An edit that leaves nothing to place (the last row to place removed) ends the job as done: the run
+# completes, nothing is left to go on with, and the next pass places the whole list again.
+def test_an_edit_that_leaves_nothing_to_place_ends_the_job_as_done(mods, job):
+    call(mods, "sync", "demo.pcb")
+    first_placement(mods)
+    for row in (0, 1, 3):
+        call(mods, "set-comp-done", "", row)
+    edit(job, ["DELETE FROM Component WHERE Designator = 'C2'"])
+    assert call(mods, "next-action") == {"action": "abort"}
+    assert call(mods, "is-over", "demo.pcb") == "true"
+    call(mods, "sync", "demo.pcb")
+    assert sorted(designators(job, placed(run_pass(mods)))) == ["C1", "R1", "R2"]

@@ -408,8 +408,8 @@ void TestAffine::boardOfAnotherSize()
     QVERIFY(log.has("transformation refused: scale"));
 }
 
-// The second mark is missing: "ok" false without points, the gantry still over the second point,
-// the video closed and the service free.
+// The second mark is missing: "ok" false without points, naming the mark not found, the gantry still
+// over the second point, the video closed and the service free.
 void TestAffine::hiddenMark()
 {
     const sim::Board b = board(0, 0, 0);
@@ -417,8 +417,9 @@ void TestAffine::hiddenMark()
     fx.rig->world().setFiducialHidden(1, true);
     simtest::LogCapture log;
     const QVariantMap answer = fx.serve(request(b, 3));
-    QCOMPARE(keysOf(answer), (QStringList{"ok", "srv"}));
+    QCOMPARE(keysOf(answer), (QStringList{"missed", "ok", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
+    QCOMPARE(answer.value("missed"), QVariant(2));
     const auto second = b.nominal(75, 55);
     QCOMPARE(fx.rig->world().gantryCounts(),
              (std::array<double, 2>{5000 + 100 * second[0], 40000 + 1000 * second[1]}));

@@ -5,6 +5,7 @@
 #include "camerarig.h"
 
 #include "database.h"
+#include "nozzleactions.h"
 #include "origin.h"
 #include "protection.h"
 #include "securityinit.h"
@@ -27,6 +28,7 @@ private slots:
     {
         QVERIFY(cameras.setUp());
     }
+    void init() { QVERIFY(cameras.reset()); }
     void cleanupTestCase() { cameras.tearDown(); }
 
     // With the cover open the request waits in the motion gate, holding the service; once the
@@ -65,6 +67,51 @@ private slots:
         disconnect(ended);
         disconnect(heads);
         QCOMPARE(order, (QStringList{"coordinates done", "heads"}));
+    }
+
+    // A nozzle left lowered (by hand, by a page) is raised and homed by the reset's protection before
+    // the drive is homed: home when the homing starts, and its homing sent before the drive's first
+    // command.
+    void loweredNozzleRaisedBeforeTheHoming_data()
+    {
+        QTest::addColumn<int>("chl");
+        QTest::addColumn<double>("timeScale");
+        QTest::newRow("nozzle 1") << 1 << 0.0;
+        QTest::newRow("nozzle 2") << 2 << 0.0;
+        QTest::newRow("nozzle 1, time scale 1") << 1 << 1.0;
+    }
+    void loweredNozzleRaisedBeforeTheHoming()
+    {
+        QFETCH(int, chl);
+        QFETCH(double, timeScale);
+        rig->core().setTimeScale(timeScale);
+        motiontest::MotionRun hand;
+        hand.add<NzlSetHgh>()->in = {chl, 100, 5.0};
+        QVERIFY(hand.run(3000));
+        QVERIFY(rig->world().snapshot().head[size_t(chl)].height != 0);
+        rig->core().clearTrace();
+        QList<int> heightsAtHoming;
+        QObject scope;
+        connect(rig->security()->coordinateInit->opt, &QState::entered, &scope, [&]() {
+            heightsAtHoming << rig->world().snapshot().head[size_t(chl)].height;
+        });
+        ServiceRig::post({{"srv", "InitCoordinate"}});
+        QVERIFY(waitUntil([this]() { return rig->idle(0); }, 30000));
+        rig->core().setTimeScale(0.0);
+
+        QCOMPARE(heightsAtHoming, QList<int>{0});
+        const uint32_t head = chl == 1 ? Head1Cmd : Head2Cmd;
+        QStringList order;   // "home": the nozzle's homing; "drive": a run of commands to the drive
+        for (const sim::TraceEntry& e : rig->core().trace()) {
+            if (e.kind != sim::TraceEntry::BusOut)
+                continue;
+            if (e.fid == head && e.data[0] == HeadCmd_HGH_RST)
+                order << "home";
+            else if (e.fid == DriverxyCmd && (order.isEmpty() || order.last() != "drive"))
+                order << "drive";
+        }
+        QVERIFY2(order.size() >= 2 && order.at(0) == "home" && order.at(1) == "drive", qPrintable(order.join(' ')));
+        QVERIFY(!rig->security()->coordinateInit->opt->out.failed);
     }
 
 private:

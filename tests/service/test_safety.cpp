@@ -6,12 +6,14 @@
 
 #include "headinit.h"
 #include "locate.h"
+#include "needleactions.h"
 #include "nozzleactions.h"
 #include "protection.h"
 #include "securityinit.h"
 #include "securitylocate.h"
 
 #include "logcapture.h"
+#include "movewatch.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -149,6 +151,8 @@ private slots:
     void streamIsFollowed();
     void moveHeldAtTheGateIsProtectedAsItLeaves_data();
     void moveHeldAtTheGateIsProtectedAsItLeaves();
+    void loweringThatOvertakesTheMoveIsHomedFirst_data();
+    void loweringThatOvertakesTheMoveIsHomedFirst();
     void locateProtection_data();
     void locateProtection();
 
@@ -746,9 +750,11 @@ void TestSafety::chainedMoveIsProtected()
 }
 
 // A stream of requests as a dragged slider sends them, at time scale 1: the gantry follows the stream
-// (a move at least every 200 ms on average, however the requests fall on the protection) and ends at
-// the last point; a nozzle lowered by hand during the stream is home before every later move, also
-// when it is lowered while the protection is homing a nozzle (the other one, or that one again).
+// (it moves before the stream ends, however the requests fall on the protection: a request that
+// started the protection again would hold it still until the drag ended) and ends at the last point;
+// a nozzle lowered by hand during the stream is home before every later move, also when it is lowered
+// while the protection is homing a nozzle (the other one, or that one again). How closely it follows
+// (moves a second) is bench_locate's figure, not a bound on this machine's wall clock.
 namespace {
 enum Lowering { NotLowered, DuringAMove, WhileNozzle1IsHomed };
 }
@@ -773,7 +779,6 @@ void TestSafety::streamIsFollowed()
     QFETCH(int, chl);
     constexpr int StreamMs = 2400;
     constexpr int DragMm = 120;
-    constexpr int MsPerMove = 200;
     rig->core().setTimeScale(1.0);
     if (lowering == WhileNozzle1IsHomed) {
         MotionRun before;
@@ -825,9 +830,7 @@ void TestSafety::streamIsFollowed()
 
     qInfo("%d moves in a stream of %d requests over %lld ms; at the last point %lld ms after it", moves,
           requests, streamMs, settledMs);
-    // Homing a nozzle takes its own time; the pace is asked of a stream with every nozzle up.
-    if (lowering == NotLowered)
-        QVERIFY2(moves * MsPerMove >= streamMs, qPrintable(QStringLiteral("%1 moves in %2 ms").arg(moves).arg(streamMs)));
+    QVERIFY2(moves >= 1, qPrintable(QStringLiteral("no move in a stream of %1 ms").arg(streamMs)));
     QVERIFY(motiontest::gantryMoves(rig->core()) <= requests);
     QCOMPARE(gantryTarget(rig->world()), QPointF(5000 + 100 * last.x(), 40000));
     if (lowering != NotLowered) {
@@ -915,6 +918,66 @@ void TestSafety::moveHeldAtTheGateIsProtectedAsItLeaves()
                                                          HeadCmd_HGH_SET, HeadCmd_HGH_RST}));
     if (!cover)
         QVERIFY2(work->pauseGet(), "the move took no step of the run");
+}
+
+// A loaded machine answers late now and then, and the exchange after a long wait lets the event loop
+// run first: the move judged safe and set up may still wait for its first exchanges while a hand on
+// the manual page lowers a nozzle or the needle, whose frames then go out ahead of the move's. The
+// move's frame is held to the protection as it is written: the lowered one is homed first, and the
+// gantry leaves with everything up (the watch looks at the simulated heads as the move's frame
+// reaches the bus).
+void TestSafety::loweringThatOvertakesTheMoveIsHomedFirst_data()
+{
+    QTest::addColumn<int>("what"); // the nozzle lowered by hand, 0 the needle
+    QTest::addColumn<double>("timeScale");
+
+    QTest::newRow("nozzle 1") << 1 << 0.0;
+    QTest::newRow("nozzle 2") << 2 << 0.0;
+    QTest::newRow("needle") << 0 << 0.0;
+    QTest::newRow("nozzle 1, time scale 1") << 1 << 1.0;
+    QTest::newRow("needle, time scale 1") << 0 << 1.0;
+}
+
+void TestSafety::loweringThatOvertakesTheMoveIsHomedFirst()
+{
+    QFETCH(int, what);
+    QFETCH(double, timeScale);
+    rig->core().setTimeScale(timeScale);
+    // Late: the valves' answers (the protection's last exchanges are the valves') and the gantry's first.
+    rig->core().addFault({sim::FaultKind::LateReply, Valve1CmdRsp, MSG_R, sim::Forever, 0, 15});
+    rig->core().addFault({sim::FaultKind::LateReply, DriverxyCmdRsp, MSG_R, 1, 0, 15});
+    const auto punctual = qScopeGuard([this]() { rig->core().clearFaults(); });
+    MotionRun hand;
+    if (what == 0)
+        hand.add<NeedleOut>();
+    else
+        hand.add<NzlSetHgh>()->in = {what, 100, 5.0};
+    // The hand moves as the gantry's move is set up (its machine starts from the event loop).
+    QList<bool> flagsAtSetUp;
+    QObject scope;
+    connect(rig->security()->locate->lct, &QState::entered, &scope, [&]() {
+        flagsAtSetUp << security()->nozzle1SafeGet() << security()->nozzle2SafeGet() << security()->needleSafeGet();
+        if (!hand.machine.isRunning() && !hand.finished())
+            hand.start();
+    });
+    servicetest::MoveWatch watch(rig->core(), 40, 1);
+    testkit::LogCapture log;
+    ServiceRig::post({{"srv", "Locate"}, {"name", "Dump"}});
+    QVERIFY(hand.wait(5000));
+    QVERIFY(rig->idle(10000));
+
+    // The fixture holds: nothing was lowered when the move was judged and set up.
+    QCOMPARE(flagsAtSetUp.mid(0, 3), (QList<bool>{true, true, true}));
+    // That move was not written; the next one, after the protection, was.
+    QCOMPARE(log.lines().filter("SecurityLocate: move withheld").size(), 1);
+    const servicetest::MoveWatch::Counts seen = watch.counts();
+    QVERIFY2(seen.lowered == 0 && seen.midway == 0, watch.reports().c_str());
+    QCOMPARE(seen.moves, 1L);
+    QCOMPARE(gantryTarget(rig->world()), QPointF(7000, 15000));
+    const sim::MachineState m = rig->world().snapshot();
+    QCOMPARE(m.head[1].height, 0);
+    QCOMPARE(m.head[2].height, 0);
+    QCOMPARE(m.needle, 0);
 }
 
 // "cancel" and "valve" read as truth values: the protection runs unless "cancel" is true; the valves

@@ -190,7 +190,7 @@ void TestSpAffine::hiddenMark()
 {
     rig->setFiducials(marksAt({Ideal[0]}));
     QVERIFY(run(Ideal));
-    QCOMPARE(special()->affineOutGet(), QVariantMap({{"ok", false}}));
+    QCOMPARE(special()->affineOutGet(), QVariantMap({{"ok", false}, {"missed", 2}})); // which mark was not found
     QVERIFY(!rig->videoOn("Ucam"));
 }
 
@@ -307,18 +307,19 @@ void TestSpAffine::searchedAtTheAims_data()
     QTest::addColumn<int>("moves"); // -1: not counted
     QTest::addColumn<bool>("follow"); // as the run asks: the aims hold all the same
     QTest::addColumn<double>("reach"); // how far from its aim a mark may lie; 0: not given
+    QTest::addColumn<int>("missed"); // the point whose mark was not where it should lie, from 1; 0 none
     const QPointF near(0.01, -0.01);
-    QTest::newRow("at the points") << 0 << near << false << -1 << false << 0.0;
-    QTest::newRow("at the aims") << 2 << near << true << 2 << false << 0.0;
-    QTest::newRow("aims for one point of two") << 1 << near << false << 0 << false << 0.0;
+    QTest::newRow("at the points") << 0 << near << false << -1 << false << 0.0 << 1;
+    QTest::newRow("at the aims") << 2 << near << true << 2 << false << 0.0 << 0;
+    QTest::newRow("aims for one point of two") << 1 << near << false << 0 << false << 0.0 << 0;
     QTest::newRow("aims missing by a fifth of a millimetre")
-        << 2 << QPointF(0.15, -0.12) << true << -1 << false << 0.0;
+        << 2 << QPointF(0.15, -0.12) << true << -1 << false << 0.0 << 0;
     // The mark found lies farther from its aim than a fit can be wrong by: it is not taken.
-    QTest::newRow("aims missing by 0.7 mm") << 2 << QPointF(0.5, 0.5) << false << 1 << false << 0.0;
-    QTest::newRow("aims missing by 0.7 mm, following") << 2 << QPointF(0.5, 0.5) << false << 1 << true << 0.0;
+    QTest::newRow("aims missing by 0.7 mm") << 2 << QPointF(0.5, 0.5) << false << 1 << false << 0.0 << 1;
+    QTest::newRow("aims missing by 0.7 mm, following") << 2 << QPointF(0.5, 0.5) << false << 1 << true << 0.0 << 1;
     // Aims by a shift alone (the marks known say nothing of the turn): taken as far as the caller says.
-    QTest::newRow("aims missing by 0.7 mm, within their reach") << 2 << QPointF(0.5, 0.5) << true << -1 << true << 1.0;
-    QTest::newRow("aims missing by 0.7 mm, beyond their reach") << 2 << QPointF(0.5, 0.5) << false << 1 << true << 0.6;
+    QTest::newRow("aims missing by 0.7 mm, within their reach") << 2 << QPointF(0.5, 0.5) << true << -1 << true << 1.0 << 0;
+    QTest::newRow("aims missing by 0.7 mm, beyond their reach") << 2 << QPointF(0.5, 0.5) << false << 1 << true << 0.6 << 1;
 }
 
 // A board 3.1 mm off its taught place, each mark with a neighbour's 7 mm beyond it: seen from the
@@ -334,6 +335,7 @@ void TestSpAffine::searchedAtTheAims()
     QFETCH(int, moves);
     QFETCH(bool, follow);
     QFETCH(double, reach);
+    QFETCH(int, missed);
     const QPointF off(0.3, 3.1), neighbour(0, -7);
     const QList<QPointF> truth{Ideal[0] + off, Ideal[1] + off};
     rig->setFiducials(marksAt({truth[0], truth[1], truth[0] + neighbour, truth[1] + neighbour}));
@@ -350,7 +352,7 @@ void TestSpAffine::searchedAtTheAims()
     if (moves >= 0)
         QCOMPARE(gantryMoves(rig->services.core()), moves);
     if (!ok) {
-        QCOMPARE(out, QVariantMap({{"ok", false}}));
+        QCOMPARE(out, missed ? QVariantMap({{"ok", false}, {"missed", missed}}) : QVariantMap({{"ok", false}}));
         return;
     }
     const QVariantList pts = out.value("pts").toList();

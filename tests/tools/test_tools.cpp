@@ -212,6 +212,33 @@ private slots:
         QVERIFY(waitUntil([&]() { return replies.with("ccdScope").size() == 1; }, 2000));
     }
 
+    // Only "open" and "close" of "machine" start and stop the machine: another value, or a message
+    // without the key, leaves it running or stopped.
+    void otherMachineValuesAreIgnored_data()
+    {
+        QTest::addColumn<bool>("running");   // before the message
+        QTest::addColumn<QVariantMap>("msg");
+        QTest::newRow("running, Close") << true << QVariantMap{{"machine", "Close"}};
+        QTest::newRow("running, closed") << true << QVariantMap{{"machine", "closed"}};
+        QTest::newRow("running, close and a blank") << true << QVariantMap{{"machine", "close "}};
+        QTest::newRow("running, empty") << true << QVariantMap{{"machine", ""}};
+        QTest::newRow("running, close under another key") << true << QVariantMap{{"opt", "close"}};
+        QTest::newRow("stopped, OPEN") << false << QVariantMap{{"machine", "OPEN"}};
+        QTest::newRow("stopped, opened") << false << QVariantMap{{"machine", "opened"}};
+        QTest::newRow("stopped, open under another key") << false << QVariantMap{{"ccdScope", "open"}};
+    }
+    void otherMachineValuesAreIgnored()
+    {
+        QFETCH(bool, running);
+        QFETCH(QVariantMap, msg);
+        if (!running)
+            QVERIFY(close());
+        request(msg);
+        spin(200);
+        QCOMPARE(machine->machine->isRunning(), running);
+        QVERIFY(open());
+    }
+
     // Opened again, every tool starts from its initial step; the members keep their values.
     void reopenStartsAfreshAndKeepsMembers()
     {

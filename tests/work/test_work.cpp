@@ -564,6 +564,15 @@ private slots:
                                << QStringList{
                                       "pause", "lamp Yellow", "dialog info 工作完成", "log Abort Complete",
                                       "attch", "ended"};
+        // The pass ended by a change of the job file under the run: a stop, not a completion, naming
+        // the rows the list holds now that are not placed.
+        QTest::newRow("abort, the job file changed")
+            << "{'action': 'abort', 'changed': [{'designator': 'R2', 'panel': 1, 'panels': 2}, "
+               "{'designator': 'R3', 'panel': 2, 'panels': 2}]}"
+            << QStringList{"pause", "lamp Red",
+                           "dialog warning 任务文件的元件列表在运行中被更改, 运行已停止. 以下元件尚未贴装, "
+                           "再次运行将贴装它们 (已贴装的元件不再贴装):\nR2 (拼板 1), R3 (拼板 2)",
+                           "log Abort JobChanged", "!lamp Yellow", "!dialog info 工作完成", "!attch", "stopped"};
     }
 
     void dispatch()
@@ -631,9 +640,13 @@ private slots:
             else if (e == "attch")
                 QCOMPARE(StrategyDouble::lines("loginput_attch").value(0),
                          "loginput_attch true " + QDate::currentDate().toString("yyyy-M-d"));
-            else if (e == "ended") {
+            else if (e == "!attch")
+                QVERIFY(StrategyDouble::lines("loginput_attch").isEmpty());
+            else if (e.startsWith("!"))
+                QVERIFY2(!journal->lines.contains(e.mid(1)), qPrintable(journal->lines.join(" | ")));
+            else if (e == "ended" || e == "stopped") { // "stopped": ended as a failure, the step mode kept
                 QTRY_VERIFY_WITH_TIMEOUT(root->ending->active() || root->standby->active(), 2000);
-                if (reply.contains("abort"))
+                if (e == "ended" && reply.contains("abort"))
                     QVERIFY(!work()->stepModeGet());
             } else
                 QVERIFY2(journal->lines.contains(e), qPrintable(e + " not in " + journal->lines.join(" | ")));
@@ -691,6 +704,11 @@ private slots:
             << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2]], 'reach': 0}";
         QTest::newRow("judged neither true nor false")
             << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'aims': [[1, 2]], 'judged': 1}";
+        QTest::newRow("marks not naming the points")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'marks': [[1, 1], [2, 1]]}";
+        QTest::newRow("marks not pairs")
+            << "{'action': 'affine-panel', 'id': 1, 'pts': [[1, 2]], 'tmp': [''], 'marks': [[1, 'a']]}";
+        QTest::newRow("rows left that are no list") << "{'action': 'abort', 'changed': 'R2'}";
         QTest::newRow("pick-fail no row") << "{'action': 'pause', 'tip': 'pick-fail'}";
         // replies that wait for nothing: acted on, they would be asked again at once, for ever
         QTest::newRow("assemble no row") << "{'action': 'assemble'}";
@@ -982,15 +1000,17 @@ private slots:
     }
 
     // Run checks and places the job as its file holds it, read by the run itself and not through the
-    // page's table: a row moved off the board from another connection after the table was read is
-    // refused at its new place and its record read as moved, and the table is not read again for the
-    // Run (the page reads it when it shows it; at 50,000 rows reading it cost more than Run's checks).
+    // page's table: a row moved off the board from another connection after the table and the run's
+    // rows were read is refused at its new place and its record read as moved, and the table is not
+    // read again for the Run (the page reads it when it shows it; at 50,000 rows reading it cost more
+    // than Run's checks).
     void runReadsTheJobFileItself()
     {
         newPlaceJob({});
         QVERIFY(toStandby("place.pcb"));
         SqlModel* table = WorkFileDB::model("UnionComponent");
         QVERIFY(table);
+        QCOMPARE(WorkSupport::positions({1}).value(0), QPointF(200, 150)); // the rows held before the edit
         QVERIFY(execOn(dir + "place.pcb", {"UPDATE Component SET X = 50 WHERE Designator = 'R2'"}));
         QSignalSpy tableRead(table, &QAbstractItemModel::modelReset);
         StrategyDouble::queue("board_outline", "[[[0, 0, 1, 0, 100, 300]]]");
@@ -1437,7 +1457,7 @@ private slots:
         QFETCH(QString, subject);
         QVERIFY(execOn(dir + "a.pcb", {QString("UPDATE PCB SET Value = '%1' WHERE Name = 'FiducialType'").arg(kind)}));
         QVERIFY(toStandby("a.pcb"));
-        special()->affineOutSet({{"ok", false}});
+        special()->affineOutSet({{"ok", false}}); // the search names no mark: none is named
         QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2]], 'tmp': ['']" + from + "}"));
         QTest::qWait(50);
         journal->lines.clear();
@@ -1448,6 +1468,42 @@ private slots:
         QTRY_COMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning " + NotFound.arg(subject)}));
         QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
         QVERIFY(!StrategyDouble::lines().contains("work_strategy affine-panel-ok"));
+    }
+
+    // A mark the search did not find is named with its panel where the strategy named the points it
+    // asked for: the panel's own, or the mark of another panel its look took along. A search that names
+    // a point the request did not hold names no mark.
+    void missedMarkNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<QString>("told");
+        const QString where = " 不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)";
+        QTest::newRow("its own mark") << "Panel" << 1 << "拼板 2: 基准点 1" + where;
+        QTest::newRow("the mark taken along") << "Panel" << 2 << "拼板 2: 基准点 1 (拼板 3)" + where;
+        QTest::newRow("the board's mark") << "Pcb" << 2 << "电路板: 基准点 2" + where;
+        QTest::newRow("a point not asked for") << "Panel" << 3 << "拼板 2: 基准点不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)";
+    }
+
+    void missedMarkNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, missed);
+        QFETCH(QString, told);
+        QVERIFY(execOn(dir + "a.pcb", {QString("UPDATE PCB SET Value = '%1' WHERE Name = 'FiducialType'").arg(kind)}));
+        QVERIFY(toStandby("a.pcb"));
+        special()->affineOutSet({{"ok", false}, {"missed", missed}});
+        const QString marks = kind == "Pcb" ? "[[1, 1], [1, 2]]" : "[[2, 1], [3, 1]]";
+        QVERIFY(runWith(QString("{'action': 'affine-panel', 'id': %1, 'pts': [[1, 2], [5, 6]], 'tmp': ['', ''], "
+                                "'marks': %2}")
+                            .arg(kind == "Pcb" ? 1 : 2)
+                            .arg(marks)));
+        QTest::qWait(50);
+        journal->lines.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^work: panel \\d not anchored: its marks were not all found"));
+        special()->affineBusySet(false);
+        QTRY_COMPARE(journal->lines.mid(0, 3), (QStringList{"lamp Red", "pause true", "dialog warning 锚定拼板失败!\n" + told}));
+        QVERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
     }
 
     // A search the run asked for that never started (its service was not waiting for it) is forgotten
@@ -1512,6 +1568,16 @@ private slots:
             << "[" + seven + "]"
             << "以下基准点的坐标不是有效数字, 无法运行:\n基准点 2 (拼板 1), 基准点 2 (拼板 2), "
                "基准点 2 (拼板 3), 基准点 2 (拼板 4), 基准点 2 (拼板 5), 另有 2 个"
+            << "BadPosition";
+        // A mark left at (0, 0) where "新增" writes it was never taught: named with where to teach it.
+        const QString untaught = "以下基准点从未示教, 无法运行: 请在\"基板设置\"的\"2.基准点设置\"中按其\"锁定\"示教:\n";
+        QTest::newRow("a mark never taught")
+            << "[{'panel': 2, 'mark': 1, 'panels': 2, 'untaught': True}]" << untaught + "基准点 1 (拼板 2)"
+            << "MarkUntaught";
+        QTest::newRow("one of each")
+            << "[{'panel': 1, 'mark': 2, 'panels': 2, 'untaught': False}, {'panel': 2, 'mark': 1, 'panels': 2, "
+               "'untaught': True}]"
+            << "以下基准点的坐标不是有效数字, 无法运行:\n基准点 2 (拼板 1)\n" + untaught + "基准点 1 (拼板 2)"
             << "BadPosition";
         QTest::newRow("not read") << "'raise'"
                                   << "无法核对任务文件中的电路板, 请检查任务文件!"

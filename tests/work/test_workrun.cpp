@@ -10,6 +10,7 @@
 #include "logcapture.h"
 #include "sqlfile.h"
 #include "sqlmodel.h"
+#include "testshard.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include <cmath>
 #include <complex>
@@ -241,6 +243,40 @@ private:
             for (const QPointF& m : marks)
                 drawn.push_back({pose(m).x(), pose(m).y(), 1.0});
         rig->setFiducials(drawn);
+    }
+
+    // Calls `f` once, when the run reports its `count`-th part placed; the returned object unhooks it.
+    std::unique_ptr<QObject> onPlaced(int count, std::function<void()> f)
+    {
+        auto scope = std::make_unique<QObject>();
+        auto placed = std::make_shared<int>(0);
+        const auto report = [placed, count, f](const QVariantMap& result) {
+            if (result.value("state").toString() == "CompOK" && ++*placed == count)
+                f();
+        };
+        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
+        connect(a, &AssembleEvent::result1Changed, scope.get(), report);
+        connect(a, &AssembleEvent::result2Changed, scope.get(), report);
+        return scope;
+    }
+
+    // A board of one mark a panel: panels 1 to `panels` of the 3 x 2 board (each its lower mark, 63 mm
+    // apart) laid in turned `laidIn` degrees, `parts` parts a panel; the machine reset, the tapes loaded
+    // and the job `name` made. Its rows, panel by panel.
+    std::vector<Row> oneMarkJob(PanelBoard& job, const QString& name, int panels, int parts)
+    {
+        job.marks.resize(size_t(panels));
+        for (QList<QPointF>& marks : job.marks)
+            marks.removeLast();
+        std::vector<Row> rows;
+        for (size_t i = 0; i < job.rows.size(); ++i)
+            if (i < size_t(panels) * PanelBoard::Pads && int(i % PanelBoard::Pads) < parts)
+                rows.push_back(job.rows[i]);
+        const bool ok = run->reset()
+                        && rig->parts->loadTape("LeftStack05", handlingtest::partOf(), panels * parts + 4, 4)
+                        && rig->parts->loadTape("RightStack03", handlingtest::partOf(), panels * parts + 4, 2)
+                        && run->makeJob(name, rows, job.marks, job.pose);
+        return ok ? rows : std::vector<Row>();
     }
 
     size_t onBoard()
@@ -817,6 +853,13 @@ private slots:
             << false
             << off + " (拼板 2)\n其中以下元件在设计范围之外: 若位置无误, 请在\"坐标列表\"的实时画面上移动确认, "
                      "或用\"校正\"确认:\nN1 (拼板 2)";
+        // "新增" writes a panel's first mark at (0, 0): left there, it was never taught. Refused before
+        // the camera is sent to the platform's origin for it, naming it and where to teach it.
+        QTest::newRow("a panel's mark never taught")
+            << QStringList{"DELETE FROM PCB WHERE Name = 'PanelFiducial' AND Value = '2'",
+                           "INSERT INTO PCB (Name, Value, [Index], X, Y, Type) VALUES ('PanelFiducial', '2', 1, 0.0, 0.0, '')"}
+            << false
+            << "以下基准点从未示教, 无法运行: 请在\"基板设置\"的\"2.基准点设置\"中按其\"锁定\"示教:\n基准点 1 (拼板 2)";
         QTest::newRow("a panel without components")
             << QStringList{"UPDATE Component SET Area = 'OriginalList'",
                            "INSERT INTO OriginalList (Designator, Footprint, [Mid X], [Mid Y], Rotation) "
@@ -927,7 +970,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("origin mark") << "origin" << "原点校正失败!" << "OriginFixFail";
         QTest::newRow("fiducial") << "fiducial"
-                                  << "锚定拼板失败!\n拼板 1: 基准点不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)"
+                                  << "锚定拼板失败!\n拼板 1: 基准点 1 不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)"
                                   << "MarkFail";
         // the bank holds CN100 where the head's tip is another type: the change finds the wrong tip
         QTest::newRow("nozzle type") << "nozzle" << "更换吸嘴失败!" << "ReplaceFail";
@@ -1509,9 +1552,8 @@ private slots:
                  qPrintable(run->shown()));
         const QRegularExpression markMoved("its mark (\\d) moved (0\\.\\d)");
         const QRegularExpressionMatch named = markMoved.match(told);
-        QVERIFY2(warnings[0].contains(named.hasMatch()
-                                          ? QString("基准点 %1 自找到后移动了 %2").arg(named.captured(1), named.captured(2))
-                                          : QString("基准点不在应在的位置")),
+        QVERIFY2(named.hasMatch() ? warnings[0].contains(QString("基准点 %1 自找到后移动了 %2").arg(named.captured(1), named.captured(2)))
+                                  : warnings[0].contains(QRegularExpression("基准点 \\d( \\(拼板 \\d\\))? 不在应在的位置")),
                  qPrintable(warnings[0]));
         QVERIFY(run->inStandby(60000));
         QCOMPARE(onBoard(), size_t(first));
@@ -1622,7 +1664,7 @@ private slots:
         run->pressRun();
         QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("warning ").isEmpty(); }, 120000),
                  qPrintable(run->shown()));
-        QVERIFY2(run->dialogs.filter("warning ").value(0).startsWith("warning 锚定拼板失败!\n拼板 2: 基准点不在应在的位置"),
+        QVERIFY2(run->dialogs.filter("warning ").value(0).startsWith("warning 锚定拼板失败!\n拼板 2: 基准点 1 不在应在的位置"),
                  qPrintable(run->shown()));
         QVERIFY(run->inStandby(60000));
         QCOMPARE(onBoard(), size_t(0));
@@ -1643,8 +1685,9 @@ private slots:
     }
 
     // A board of one mark a panel turned after panel 1's parts: the look before each later panel takes
-    // the nearest mark of another panel along, and the two anchor it, so the turn is followed, or the
-    // run stops before the panel where a mark moved beyond 0.2 mm; no part goes down off its pad. The
+    // the nearest mark of another panel along, and the two anchor it, so the turn is followed (0.1°), or
+    // the run stops before the panel where a mark moved beyond 0.2 mm (0.3°), or beyond its aim's reach,
+    // where it is not found (0.5°); no part goes down off its pad. The
     // 3 x 1 board of one mark a panel (panels 1 to 3 of the 3 x 2 board, each its lower mark, 63 mm
     // apart), four parts a panel, laid in shifted (or turned), turned about the board's middle after
     // panel 1's last part. Laid in turned 1.2 degrees, panel 2's mark lies 1.3 mm from where panel 1's
@@ -1653,42 +1696,27 @@ private slots:
     {
         QTest::addColumn<double>("laidIn");  // degrees the board lies turned from where it was taught
         QTest::addColumn<double>("degrees"); // turned after panel 1's parts
-        QTest::newRow("turned 0.1°") << 0.0 << 0.1;
-        QTest::newRow("turned 0.3°") << 0.0 << 0.3;
-        QTest::newRow("turned 0.5°") << 0.0 << 0.5;
-        QTest::newRow("laid in 1.2° off, not moved") << 1.2 << 0.0;
+        QTest::addColumn<QString>("stopped"); // how the warning that stops the run before panel 2's parts
+                                              // starts; empty: the whole board placed
+        QTest::newRow("turned 0.1°") << 0.0 << 0.1 << QString();
+        // panel 1's mark, taken along, moved beyond 0.2 mm since the survey found it
+        QTest::newRow("turned 0.3°") << 0.0 << 0.3 << "锚定拼板失败!\n拼板 2: 基准点 1 (拼板 1) 自找到后移动了 0.";
+        // and beyond its aim's reach: not found where it was sought
+        QTest::newRow("turned 0.5°") << 0.0 << 0.5 << "锚定拼板失败!\n拼板 2: 基准点 1 (拼板 1) 不在应在的位置";
+        QTest::newRow("laid in 1.2° off, not moved") << 1.2 << 0.0 << QString();
     }
 
     void oneMarkBoardTurnedAfterTheSurvey()
     {
         QFETCH(double, laidIn);
         QFETCH(double, degrees);
+        QFETCH(QString, stopped);
         PanelBoard job(PanelBoard::threeByTwo(0), {laidIn, {0.3, -0.2}, {160, 90}});
-        job.marks.resize(3);
-        for (QList<QPointF>& marks : job.marks)
-            marks.removeLast();
         constexpr int Parts = 4;
-        std::vector<Row> rows;
-        for (size_t i = 0; i < job.rows.size(); ++i)
-            if (i < 3 * PanelBoard::Pads && i % PanelBoard::Pads < Parts)
-                rows.push_back(job.rows[i]);
-        QVERIFY(run->reset());
-        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
-            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), 3 * Parts + 4, pitch));
-        QVERIFY(run->makeJob("onemark.pcb", rows, job.marks, job.pose));
+        const std::vector<Row> rows = oneMarkJob(job, "onemark.pcb", 3, Parts);
+        QVERIFY(!rows.empty());
         const servicetest::BoardPose after{degrees, {}, job.pose(QPointF(160 + 95, 90 + 3.5))};
-        int placed = 0;
-        const auto turn = [&](const QVariantMap& result) {
-            if (result.value("state").toString() == "CompOK" && ++placed == Parts)
-                drawMarks(job.marks, [&](QPointF p) { return after(job.pose(p)); });
-        };
-        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
-        const QList<QMetaObject::Connection> turning{connect(a, &AssembleEvent::result1Changed, this, turn),
-                                                     connect(a, &AssembleEvent::result2Changed, this, turn)};
-        const auto unhook = qScopeGuard([&]() {
-            for (const auto& c : turning)
-                disconnect(c);
-        });
+        const auto turning = onPlaced(Parts, [&]() { drawMarks(job.marks, [&](QPointF p) { return after(job.pose(p)); }); });
         enterWork("onemark.pcb");
         run->pressRun();
         const bool ended = waitUntil(
@@ -1699,14 +1727,15 @@ private slots:
         const std::vector<Row> first(rows.begin(), rows.begin() + Parts), later(rows.begin() + Parts, rows.end());
         QCOMPARE(placedOnPads(first, job.pose).size(), size_t(Parts));
         const auto onTurned = placedOnPads(later, [&](QPointF p) { return after(job.pose(p)); });
-        if (run->dialogs.contains("info 工作完成")) {
+        if (stopped.isEmpty()) {
+            QVERIFY2(run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
             for (const Row& r : later)
                 QVERIFY2(onTurned.count(r.designator) && onTurned.at(r.designator) == 1, r.designator);
             QCOMPARE(onBoard(), rows.size());
         } else {
-            QVERIFY2(run->dialogs.filter("warning ").value(0).startsWith("warning 锚定拼板失败!\n拼板 "),
-                     qPrintable(run->shown()));
-            QCOMPARE(onBoard(), size_t(Parts) + onTurned.size()); // whatever went down lies on its turned pad
+            QVERIFY2(run->dialogs.filter("warning ").value(0).startsWith("warning " + stopped), qPrintable(run->shown()));
+            QVERIFY(!run->dialogs.contains("info 工作完成"));
+            QCOMPARE(onBoard(), size_t(Parts));
         }
     }
 
@@ -1767,6 +1796,105 @@ private slots:
         for (const Row& r : rows)
             QVERIFY2(placed.count(r.designator) && placed.at(r.designator) == 1, r.designator);
         QCOMPARE(onBoard(), rows.size());
+    }
+
+    // A panel of one mark is looked at with a mark of another panel taken along: when that mark is not
+    // found, the warning names it with its panel, not only the panel looked at. The 2 x 1 board of one
+    // mark a panel (panels 1 and 2 of the 3 x 2 board, each its lower mark), panel 1's mark covered
+    // after panel 1's parts.
+    void markTakenAlongNotFoundIsNamed()
+    {
+        PanelBoard job(PanelBoard::threeByTwo(0), {0.0, {0.3, -0.2}, {160, 90}});
+        constexpr int Parts = 4;
+        QVERIFY(!oneMarkJob(job, "covered.pcb", 2, Parts).empty());
+        const auto covering = onPlaced(Parts, [&]() { drawMarks({job.marks[1]}, job.pose); });
+        enterWork("covered.pcb");
+        run->pressRun();
+        QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("warning ").isEmpty(); }, 180000), qPrintable(run->shown()));
+        QCOMPARE(run->dialogs.filter("warning ").value(0),
+                 QString("warning 锚定拼板失败!\n拼板 2: 基准点 1 (拼板 1) 不在应在的位置 (电路板是否放偏或移动? 基准点是否被遮挡?)"));
+        QVERIFY(run->inStandby(60000));
+        QCOMPARE(onBoard(), size_t(Parts));
+    }
+
+    // The job file's component list changed by another connection during the run, as panel 1's first
+    // part is reported placed (the other head's part of the cycle goes down after it): the run stops
+    // (Red lamp, the warning naming the rows of the list as it is now that are not placed, "Abort
+    // JobChanged"), nothing says the job done, and the part that went down after the edit is recorded
+    // on its own row, never on the row the list numbers so now (S1, skipped, once L1 is deleted). Run
+    // again places the rows left alone: every part of the list goes down once.
+    void jobFileChangedDuringTheRun_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("left"); // as the warning names them
+        QTest::addColumn<QStringList>("gone"); // rows of the job deleted from the list
+        QTest::newRow("a row added")
+            << "INSERT INTO Component (Designator, X, Y, Rotation, Materiel, Footprint, Skip, Panel, Area, Status) "
+               "VALUES ('A1', 225, 175, 0, 'M-LeftStack05', 'TST-SENSOR', 'False', '2', '', '')"
+            << QStringList{"N1 (拼板 2)", "T1 (拼板 2)", "L2 (拼板 2)", "A1 (拼板 2)"} << QStringList{};
+        QTest::newRow("a placed row deleted") << "DELETE FROM Component WHERE Designator = 'L1'"
+                                              << QStringList{"N1 (拼板 2)", "T1 (拼板 2)", "L2 (拼板 2)"}
+                                              << QStringList{"L1"};
+        QTest::newRow("a row to place deleted")
+            << "DELETE FROM Component WHERE Designator = 'T1'" << QStringList{"N1 (拼板 2)", "L2 (拼板 2)"}
+            << QStringList{"T1"};
+        QTest::newRow("a row to place renamed") << "UPDATE Component SET Designator = 'N9' WHERE Designator = 'N1'"
+                                                << QStringList{"N9 (拼板 2)", "T1 (拼板 2)", "L2 (拼板 2)"}
+                                                << QStringList{};
+    }
+
+    void jobFileChangedDuringTheRun()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, gone);
+        prepareJob("changed.pcb");
+        bool edited = false;
+        const auto changing = onPlaced(1, [&]() { edited = testkit::execOn(run->workDir() + "changed.pcb", {edit}); });
+        enterWork("changed.pcb");
+        run->pressRun();
+        QVERIFY2(waitUntil([this]() { return !run->dialogs.filter("warning ").isEmpty() || run->dialogs.contains("info 工作完成"); },
+                           120000),
+                 qPrintable(run->shown()));
+        QVERIFY(edited);
+        QCOMPARE(run->dialogs.filter("warning "),
+                 QStringList{"warning 任务文件的元件列表在运行中被更改, 运行已停止. 以下元件尚未贴装, 再次运行将贴装它们 "
+                             "(已贴装的元件不再贴装):\n" + left.join(", ")});
+        QVERIFY(run->inStandby(60000));
+        QVERIFY(!run->dialogs.contains("info 工作完成"));
+        QVERIFY(run->dialogs.contains("lamp Red"));
+        if (DatabaseEvent::dbEventSolo->logWriteGet()) {
+            QCOMPARE(run->logWith("Abort", "JobChanged"), 1);
+            QCOMPARE(run->logWith("Abort", "Complete"), 0);
+        }
+        // panel 1's cycle went down whole, each part recorded on its own row
+        const std::vector<Row> first(Rows.begin(), Rows.begin() + 2);
+        const auto placedFirst = placedOnPads(first);
+        QCOMPARE(onBoard(), size_t(2));
+        for (const Row& r : first) {
+            QVERIFY2(placedFirst.count(r.designator) && placedFirst.at(r.designator) == 1, r.designator);
+            if (!gone.contains(r.designator))
+                QCOMPARE(stateInFile("changed.pcb", r.designator), QString("Done"));
+        }
+        QCOMPARE(stateInFile("changed.pcb", "S1"), QString());
+        QCOMPARE(RunPy::callFunc("database.work_strategy", {"is-over", "changed.pcb"}).toString(), QString("false"));
+
+        run->dialogs.clear();
+        run->pressRun();
+        QVERIFY2(run->runUntil("info 工作完成"), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        // every part of the list as it is now once (a row renamed on its pad), the rows placed before
+        // the edit not again, a row deleted before its part went down never
+        std::vector<Row> now(Rows.begin(), Rows.end());
+        if (edit.startsWith("INSERT"))
+            now.push_back({"A1", "TST-SENSOR", "LeftStack05", 4, 225, 175, 0, "2", "False"});
+        const auto onPads = placedOnPads(now);
+        for (const Row& r : now) {
+            const bool firstCycle = std::any_of(first.begin(), first.end(), [&r](const Row& f) { return QByteArray(f.designator) == r.designator; });
+            const size_t wanted = QString(r.skip) == "True" || (gone.contains(r.designator) && !firstCycle) ? 0 : 1;
+            QVERIFY2(onPads.count(r.designator) == wanted && (!wanted || onPads.at(r.designator) == 1), r.designator);
+        }
+        QCOMPARE(onBoard(), size_t(2 + left.size()));
     }
 
     // Run A, then B, then A: each time the job on screen is the one placed.
@@ -1957,5 +2085,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWorkRun)
+DAVADI_SHARDED_TEST_MAIN(TestWorkRun)
 #include "test_workrun.moc"

@@ -1,12 +1,15 @@
 -- library.db: footprints, materials, nozzles and saved stack banks.
 -- Footprint and nozzle names are unique: the job file's views join on them.
+-- A name of the library (footprint, material, nozzle, bank set) is at most 255 characters, as a job
+-- file's name is at most 255 bytes; the answers that name one show its first 40 (base.shown_name).
+-- Every writer is held to it, the library import included: a name never swells a page or a list.
 -- String forms: NozzleTypes "CN040;CN065;", 3DSensor "@Top=0.1;Range=45;",
 -- Camera "@Threshold;P1=50;P2=10;P3=5;".
 CREATE TABLE FootprintLib (
-  Name TEXT UNIQUE, Length NUMERIC, Width NUMERIC, Thickness NUMERIC, Deviation NUMERIC,
-  NozzleTypes TEXT, FeederType TEXT, AligmentMethod TEXT, [3DSensor] TEXT, Camera TEXT,
-  ShootingHeight NUMERIC, PeelSpeed NUMERIC, PeelForce NUMERIC, NeedleFix NUMERIC,
-  NeedleBack NUMERIC);
+  Name TEXT UNIQUE CHECK (length(Name) <= 255),
+  Length NUMERIC, Width NUMERIC, Thickness NUMERIC, Deviation NUMERIC, NozzleTypes TEXT,
+  FeederType TEXT, AligmentMethod TEXT, [3DSensor] TEXT, Camera TEXT, ShootingHeight NUMERIC,
+  PeelSpeed NUMERIC, PeelForce NUMERIC, NeedleFix NUMERIC, NeedleBack NUMERIC);
 INSERT INTO FootprintLib VALUES
   ('R0402', 1.0, 0.5, 0.35, 0.15, 'CN030;CN040;', '8mm', '3DSensor', '@Top=0.1;Range=45;',
    '@Threshold;P1=50;P2=10;P3=5;', 0, 100, 10, 0.5, 0.3),
@@ -24,7 +27,8 @@ INSERT INTO FootprintLib VALUES
    '@Threshold;P1=55;P2=10;P3=5;', 0, 80, 12, 0.5, 0.3);
 
 CREATE TABLE MaterielLib (
-  Name TEXT, Footprint TEXT, Stack TEXT, Pitch NUMERIC, PickHeight NUMERIC,
+  Name TEXT CHECK (length(Name) <= 255), Footprint TEXT CHECK (length(Footprint) <= 255),
+  Stack TEXT, Pitch NUMERIC, PickHeight NUMERIC,
   PlaceHeightOffset NUMERIC, Comment TEXT, MovingSpeed NUMERIC, Accuracy TEXT,
   PickVacuumTime NUMERIC, PlaceVacuumTime NUMERIC, PickSpeed NUMERIC, PlaceSpeed NUMERIC,
   HoldingHeight NUMERIC, PickRetry NUMERIC,
@@ -41,7 +45,7 @@ INSERT INTO MaterielLib VALUES
   ('WS2812B', 'LED5050', 'RightStack02', 12, 0, 0, 'RGB LED', 80, 'High', 0.2, 0.2, 80, 80, 0, 3),
   ('STM32F103', 'QFP44', 'Tray01', 0, 0, 0, 'microcontroller', 60, 'High', 0.3, 0.3, 60, 60, 0, 2);
 
-CREATE TABLE NozzleLib (Name TEXT UNIQUE, Diameter NUMERIC, DiameterDeviation NUMERIC);
+CREATE TABLE NozzleLib (Name TEXT UNIQUE CHECK (length(Name) <= 255), Diameter NUMERIC, DiameterDeviation NUMERIC);
 INSERT INTO NozzleLib VALUES
   ('CN030', 0.3, 0.05),
   ('CN040', 0.4, 0.05),
@@ -52,7 +56,7 @@ INSERT INTO NozzleLib VALUES
 
 -- Saved stack banks: one row per stack of a saved set [Name].
 CREATE TABLE FeederBankLib (
-  Name TEXT, Stack TEXT, X NUMERIC, Y NUMERIC, NeedleX NUMERIC, NeedleY NUMERIC);
+  Name TEXT CHECK (length(Name) <= 255), Stack TEXT, X NUMERIC, Y NUMERIC, NeedleX NUMERIC, NeedleY NUMERIC);
 
 -- One set saved from each bank as seeded, each current on its side (SystemOptions "SNCode").
 INSERT INTO FeederBankLib (Name, Stack, X, Y, NeedleX, NeedleY)

@@ -322,6 +322,7 @@ Item {
 
     Platform.FileDialog {
         id: importDialog
+        objectName: "importDialog"
         title: qsTr("从U盘导入")
         nameFilters: ["Import Files (*.pcb)"]
         folder: files.mediaFolder
@@ -331,6 +332,7 @@ Item {
 
     Platform.FileDialog {
         id: exportDialog
+        objectName: "exportDialog"
         property string name: ""
         function ask(fileName) {
             name = fileName

@@ -1,5 +1,6 @@
 import QtQuick 2.4
 import QtTest 1.2
+import Qt.labs.platform 1.1 as Platform
 import "qrc:/edit"
 
 // The job-file list with the real "file" module on the private work directory ("page.pcb" in it).
@@ -49,7 +50,9 @@ Item {
             ;["a.pcb", "b.PCB", "c.Pcb", "board.top.pcb", "新 板.pcb", "copy of.pcb"].forEach(function (n) {
                 runpy.callFunc("file.file_opt", ["remove", n])
             })
-            ;["page_copy.pcb", "导出 1.pcb", "placed.pcb"].forEach(function (n) { runpy.callFunc("file.file_opt", ["remove", n]) })
+            ;["page_copy.pcb", "a_copy.pcb", "导出 1.pcb", "placed.pcb"].forEach(function (n) {
+                runpy.callFunc("file.file_opt", ["remove", n])
+            })
             files.fileUpdate()
             writes = []
         }
@@ -98,6 +101,15 @@ Item {
             compare(names(), ["page.pcb", "新 板.pcb"])
         }
 
+        function test_the_new_file_box_offers_NewFile() {
+            mouseClick(findChild(files, "newButton"))
+            var box = findChild(files, "newName")
+            tryVerify(function () { return box.form !== null })
+            compare(box.form.text, "NewFile")
+            box.form.close()
+            compare(writes, [])
+        }
+
         function test_a_taken_name_fails() {
             files.createFile("page")
             compare(lastTips(), "创建失败!")
@@ -140,6 +152,93 @@ Item {
             compare(files.rowMenu.name, data.name)
             compare(files.rowMenu.count, 7)
             files.rowMenu.close()
+        }
+
+        // The file dialogs open in the removable media's folder, each with its title and filter; the
+        // export is of the row's file.
+        function test_file_dialogs_data() {
+            return [
+                { tag: "import from the head bar", open: function () { mouseClick(findChild(files, "importButton")) },
+                  dialog: "importDialog", title: "从U盘导入", filters: ["Import Files (*.pcb)"],
+                  mode: Platform.FileDialog.OpenFile, file: "" },
+                { tag: "export from the menu", open: function () { files.openMenu(0); clickMenu("menuExport") },
+                  dialog: "exportDialog", title: "导出到U盘", filters: ["Export Files (*.pcb)"],
+                  mode: Platform.FileDialog.SaveFile, file: "page.pcb" }
+            ]
+        }
+        function test_file_dialogs(data) {
+            files.fileUpdate()
+            var dialog = findChild(files, data.dialog)
+            verify(dialog, data.dialog)
+            // the folder as set: a dialog that opens on a folder missing here (as /media/pi is on a
+            // test machine) moves to one that exists, and so does the file it offers
+            compare(String(dialog.folder), "file:///media/pi")
+            data.open()
+            tryCompare(dialog, "visible", true)
+            dialog.reject()
+            tryCompare(dialog, "visible", false)
+            compare(dialog.title, data.title)
+            compare(dialog.nameFilters, data.filters)
+            compare(dialog.fileMode, data.mode)
+            if (data.file !== "")
+                compare(dialog.name, data.file)
+            compare(lastTips(), "")
+        }
+
+        function clickMenu(name) {
+            tryCompare(files.rowMenu, "opened", true)
+            var item = findChild(files.rowMenu.contentItem, name)
+            verify(item, name)
+            mouseClick(item)
+            tryCompare(files.rowMenu, "visible", false)
+        }
+
+        // Each entry of a row's menu acts on that row, a row that is not the selected one.
+        function test_menu_entries_data() {
+            return [
+                { tag: "编辑", item: "menuEdit", check: function () {
+                    compare(writes, ["editFile a.pcb", "filePage edit"]) } },
+                { tag: "生产", item: "menuWork", check: function () {
+                    compare(workEvent.currentFile, "a.pcb")
+                    compare(pageEvent.filePage, "work") } },
+                { tag: "复制", item: "menuCopy", check: function () {
+                    compare(names(), ["a.pcb", "a_copy.pcb", "page.pcb"]) } },
+                { tag: "删除", item: "menuRemove", check: function () {
+                    tryCompare(files.removeQuestion, "visible", true)
+                    compare(files.removeQuestion.name, "a.pcb")
+                    mouseClick(findChild(files.removeQuestion.contentItem, "button2"))
+                    tryCompare(files.removeQuestion, "visible", false)
+                    compare(names(), ["a.pcb", "page.pcb"]) } },
+                { tag: "重命名", item: "menuRename", check: function () {
+                    var box = findChild(files, "renameBox")
+                    tryVerify(function () { return box.form !== null })
+                    compare(box.name, "a.pcb")
+                    compare(box.form.text, "a")
+                    box.form.close() } },
+                { tag: "导出到U盘", item: "menuExport", check: function () {
+                    var dialog = findChild(files, "exportDialog")
+                    tryCompare(dialog, "visible", true)
+                    compare(dialog.name, "a.pcb")
+                    dialog.reject()
+                    tryCompare(dialog, "visible", false) } },
+                { tag: "从U盘导入", item: "menuImport", check: function () {
+                    var dialog = findChild(files, "importDialog")
+                    tryCompare(dialog, "visible", true)
+                    dialog.reject()
+                    tryCompare(dialog, "visible", false) } }
+            ]
+        }
+        function test_menu_entries(data) {
+            compare(job("a.pcb"), "ok")
+            files.fileUpdate()
+            compare(names(), ["a.pcb", "page.pcb"])
+            files.currentRow = 1
+            writes = []
+            files.openMenu(0)
+            compare(files.rowMenu.name, "a.pcb")
+            clickMenu(data.item)
+            data.check()
+            compare(lastTips(), "")
         }
 
         function test_each_failing_operation_shows_its_tips_data() {

@@ -144,6 +144,30 @@ Item {
             }
         }
 
+        // The names of a refused choice are told as the modules' answers tell a name: a control
+        // character or one that turns the text escaped, and at most 40 characters, cut with "…".
+        function test_a_refused_name_is_told_escaped_and_bounded() {
+            show(feeders)
+            select(feeders, feeders.feederTable, 1)
+            var stored = String(feeders.model.roleData(1, "Materiel"))
+            var c = feeders.chooser
+            verify(feeders.model.setRoleData(1, "Materiel", "B\n" + new Array(51).join("y")))
+            verify(settingDB.execBound("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.VibrationFeeder"
+                                       + " BEGIN SELECT RAISE(ABORT, 'refused'); END"))
+            try {
+                mouseClick(findChild(feeders, "material"))
+                tryCompare(c, "opened", true)
+                dialogEvent.qmlMsg = {}
+                verify(!c.choose("A\u202e\u0000\u001b[2J" + new Array(1000001).join("x")))
+                compare(dialogEvent.qmlMsg.content, "“A\\u202e\\u0000\\u001b[2J" + new Array(18).join("x") + "…”未能保存, 仍为“B\\n"
+                                                    + new Array(37).join("y") + "…”!")
+            } finally {
+                verify(settingDB.execBound("DROP TRIGGER temp.refuse"))
+                c.close()
+                verify(feeders.model.setRoleData(1, "Materiel", stored))
+            }
+        }
+
         // ---- trays ----
 
         function test_tray_corner_and_point_data() {

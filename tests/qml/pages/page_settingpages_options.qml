@@ -3,7 +3,7 @@ import QtTest 1.2
 import "qrc:/setting"
 
 // The system options page with the real "dbEvent" (each assignment written back to its row) and the
-// real "file" module, whose viewer is replaced by a recording stand-in.
+// real "file" module, whose viewer is replaced by a recording stand-in where the notes are shown.
 Item {
     id: root
     width: 1700
@@ -147,15 +147,30 @@ Item {
             verify(!findChild(options, "nozzleTip").visible)
         }
 
-        function test_only_the_notes_work_while_locked() {
+        // The notes in the machine's language, in Chinese when it names none: the file the viewer
+        // is asked to show.
+        function test_only_the_notes_work_while_locked_data() {
+            return [{ tag: "english", language: "english", file: "english.txt" },
+                    { tag: "no language", language: "", file: "chinese.txt" }]
+        }
+        function test_only_the_notes_work_while_locked(data) {
+            var language = dbEvent.language
+            dbEvent.language = data.language
             showLoaded()
             pageEvent.setModify = false
             verify(!findChild(options, "panel").enabled)
             verify(!findChild(options, "save").enabled)
             options.save()
             compare(seen, [])
-            verify(findChild(options, "notes").enabled)
-            compare(runpy.callFunc("file.update_notes", ["english"]), appDir + "update/english.txt")
+            verify(runpy.evalScript("import viewer\n"
+                                    + "viewer._installed_show = getattr(viewer, '_installed_show', viewer.show)\n"
+                                    + "viewer._shown = []\n"
+                                    + "viewer.show = lambda path, *args: viewer._shown.append(path) or True\n"))
+            mouseClick(findChild(options, "notes"))
+            var shown = runpy.callScript("viewer._shown")
+            verify(runpy.evalScript("import viewer\nviewer.show = viewer._installed_show\n"))
+            dbEvent.language = language
+            compare(shown, [appDir + "update/" + data.file])
         }
     }
 }

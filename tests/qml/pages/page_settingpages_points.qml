@@ -112,12 +112,33 @@ Item {
             compare(cell("LinerEncoder", "Max", "Y"), 450010)
             mouseClick(findChild(encoder.teach, "arrow_left"))
             compare(cell("LinerEncoder", "Max", "X"), 59990)
-            var area = findChild(encoder.teach, "clickArea")
-            mouseClick(area, area.width / 2 + 48, area.height / 2)
-            // 48 display pixels of 1400 / 480 camera pixels at 1.5 hundredths of a mm, 100 counts per mm
-            compare(cell("LinerEncoder", "Max", "X"), 59990 + Math.round(48 * 1400 / 480 * 1.5 * 100) / 100)
             compare(last(), { srv: "Locate", table: "LinerEncoder", name: "Max" })
             compare(r, rowOf(encoder, "Max"))
+        }
+
+        // A click on the preview moves an encoder row by the display pixels from the centre, each
+        // 1400 / 480 camera pixels of 1.5 hundredths of a mm, times the axis' own counts per mm
+        // (linScaleX for X, linScaleY for Y), the other axis unchanged.
+        function test_encoder_click_in_counts_data() {
+            return [{ tag: "X at 100", scaleX: 100, scaleY: 1000, dx: 48, dy: 0 },
+                    { tag: "X at 400", scaleX: 400, scaleY: 1000, dx: 48, dy: 0 },
+                    { tag: "Y at 1000", scaleX: 400, scaleY: 1000, dx: 0, dy: 30 },
+                    { tag: "both, down and left", scaleX: 250, scaleY: 1000, dx: -20, dy: -16 }]
+        }
+        function test_encoder_click_in_counts(data) {
+            dbEvent.linScaleX = data.scaleX
+            dbEvent.linScaleY = data.scaleY
+            show(encoder)
+            select(encoder, encoder.table, "Min")
+            var x = cell("LinerEncoder", "Min", "X")
+            var y = cell("LinerEncoder", "Min", "Y")
+            var area = findChild(encoder.teach, "clickArea")
+            root.requests = []
+            mouseClick(area, area.width / 2 + data.dx, area.height / 2 - data.dy)
+            var counts = function (pixels, scale) { return pixels * 1400 / 480 * 1.5 * scale / 100 }
+            compare(cell("LinerEncoder", "Min", "X"), Number((x + counts(data.dx, data.scaleX)).toFixed(2)))
+            compare(cell("LinerEncoder", "Min", "Y"), Number((y + counts(data.dy, data.scaleY)).toFixed(2)))
+            compare(root.requests, [{ srv: "Locate", table: "LinerEncoder", name: "Min" }])
         }
 
         function test_encoder_scale_fields_data() {

@@ -33,10 +33,10 @@ Item {
         when: windowShown
 
         readonly property var tabTable: [
-            { tab: "tabCcd", value: "ccdInit" }, { tab: "tabUcam", value: "ucamInit" },
-            { tab: "tabDcam", value: "dcamInit" }, { tab: "tabLamp", value: "lampInit" },
-            { tab: "tabHead", value: "headInit" }, { tab: "tabNozzle", value: "nozzleInit" },
-            { tab: "tabPickPlace", value: "pickPlaceInit" }]
+            { tab: "tabCcd", value: "ccdInit", label: "CCD" }, { tab: "tabUcam", value: "ucamInit", label: "上相机测试" },
+            { tab: "tabDcam", value: "dcamInit", label: "下相机测试" }, { tab: "tabLamp", value: "lampInit", label: "三色灯测试" },
+            { tab: "tabHead", value: "headInit", label: "贴装头测试" }, { tab: "tabNozzle", value: "nozzleInit", label: "吸嘴库测试" },
+            { tab: "tabPickPlace", value: "pickPlaceInit", label: "视觉机械手" }]
 
         function visiblePages() {
             var area = findChild(form, "pageArea")
@@ -69,14 +69,13 @@ Item {
                 var row = tabTable[i]
                 var tab = findChild(form, row.tab)
                 verify(tab, row.tab)
+                compare(tab.label, row.label, row.tab)
                 mouseClick(tab)
                 compare(toolsEvent.currentPage, row.value)
                 compare(visiblePages(), [row.value])
                 for (var j = 0; j < tabTable.length; ++j)
                     compare(findChild(form, tabTable[j].tab).pressed, i === j, tabTable[j].tab)
             }
-            compare(findChild(form, "tabUcam").label, "上相机测试")
-            compare(findChild(form, "tabPickPlace").label, "视觉机械手")
         }
 
         function test_b_open_after_50_ms_close_at_hide_and_no_open_or_close_on_a_tab_change() {
