@@ -259,8 +259,8 @@ void TestAffine::points()
     const sim::Board b = board(0.3, -0.2, 0.5);
     fx.rig->world().setBoard(b);
     const QVariantMap answer = fx.serve(request(b, n));
-    const QStringList withPts{"ok", "pts", "srv"};
-    const QStringList withAffine{"affine", "affineAngle", "ok", "pts", "srv"};
+    const QStringList withPts{"ok", "pts", "scores", "srv"};
+    const QStringList withAffine{"affine", "affineAngle", "ok", "pts", "scores", "srv"};
     QCOMPARE(keysOf(answer), n >= 2 ? withAffine : withPts);
     QCOMPARE(answer.value("ok"), QVariant(true));
     const QVariantList pts = answer.value("pts").toList();
@@ -386,7 +386,7 @@ void TestAffine::noTransformation()
     fx.rig->world().setBoard(b);
     QVERIFY(replaceBase(function, body));
     const QVariantMap answer = fx.serve(request(b, 2));
-    QCOMPARE(keysOf(answer), (QStringList{"ok", "pts", "srv"}));
+    QCOMPARE(keysOf(answer), (QStringList{"ok", "pts", "scores", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
     QCOMPARE(answer.value("pts").toList().size(), 2);
 }
@@ -402,7 +402,7 @@ void TestAffine::boardOfAnotherSize()
     req.insert("pts", pts);
     simtest::LogCapture log;
     const QVariantMap answer = fx.serve(req);
-    QCOMPARE(keysOf(answer), (QStringList{"ok", "pts", "srv"}));
+    QCOMPARE(keysOf(answer), (QStringList{"ok", "pts", "scores", "srv"}));
     QCOMPARE(answer.value("ok"), QVariant(false));
     QCOMPARE(answer.value("pts").toList().size(), 2);
     QVERIFY(log.has("transformation refused: scale"));

@@ -1290,7 +1290,7 @@ private slots:
             << "拼板 2: 基准点 1 (拼板 1) 自找到后移动了 0.262 mm, 超过 0.200 mm: 电路板已移动. 若要继续, 请用 \"定位\" 从下一个元件重新开始"
             << "panel 2: panel 1's mark 1 moved 0.262 mm";
         QTest::newRow("a mark off the move the others show")
-            << "Panel"
+            << "Panel" << found
             << "{'refused': \"panel 2: panel 3's mark 1 lies 0.075 mm off the move the other marks show, beyond the"
                " 0.050 mm its two finds can differ by (a mark taken wrong)\", 'reason': 'astray', 'panel': 2,"
                " 'mark': 1, 'markPanel': 3, 'distance': 0.075, 'limit': 0.05}"
