@@ -23,12 +23,23 @@
 //   refused for its target sets the row aside (left out of the pass, the operator told); a row left
 //   being placed (a crash, an abort during the motion) is put to the operator, row by row, by the
 //   strategy's "placing" pause;
+// - the run's stands (CheckPoint::stands: Pause, a Step after it, the cover opened, a pause of the
+//   run's own): the strategy is told "run-resumed" at the first decision after one, once the run
+//   is no longer paused (no decision is made while it is: a search passes the paused gates, and its
+//   marks could be found before the board is left alone); a search during which one was counted is
+//   not taken (its verdict not asked: the next decision asks again); the transformation in force
+//   carries the count it was made at (`anchorStand`), and a place step whose nozzle would go down
+//   after a later one holds its part back (dumped): its row is handed back ("hand-back"), no failed
+//   pick, and placed after the marks were looked at again; a stand the strategy was told of before
+//   it handed the row out is its fault ("运行策略出错!");
 // - an anchoring passes only when the strategy takes the marks found ("affine-panel-ok"): its answer ""
 //   anchors the panel by the search's transformation, a map {"affine", "affineAngle"} by the one the
 //   strategy gives (the panel anchored by marks found before), anything else stops the run; the
 //   warning "锚定拼板失败!" then says on a second line which panel and why: its marks not found where
 //   sought, or the strategy's refusal ({"refused": the log's text, "reason": "moved" with "mark",
-//   "distance" and "limit", "misfit" with "panels", or another}), or a fault of the strategy;
+//   "distance" and "limit", "misfit" with "panels", or another}), or a fault of the strategy; also
+//   when the strategy asks for the look it has just taken again (same panel and points) with nothing
+//   else decided and no stand since: those marks anchor nothing, and it would ask for ever;
 // - completion and the failure path wait until both post-placement checks are idle.
 // The run also watches both heads' post-placement checks it started: a part still on the nozzle
 // ("Retention") pauses the run (lamp "Red", tips), is logged, and its row is pending again, also when
@@ -72,12 +83,22 @@ public:
     static QString refusal(const QVariant& reply);
 
 private:
+    // A look at a panel's marks: the panel, the points, and the stands counted when it was asked for.
+    struct Look
+    {
+        int panel = -1;
+        QVariantList pts;
+        int stands = -1;
+    };
+
     void prepare();
     bool boardAsGenerated();
     bool boardUnread(const QString& what, const QVariant& answer);
     bool allPlaceable();
     bool marksReadable();
     void setAside(int row, const QSqlRecord& r, const QString& why);
+    void handBack(int row);
+    bool asksTakenLookAgain(const Look& look);
     void decide();
     void junk(const QVariant& reply, const QString& why);
     void dispatch(const QVariantMap& reply);
@@ -101,7 +122,9 @@ private:
 
     QTimer* retry;
     int refused = 0;
-    bool resumed = false;           // Run pressed on the paused run since the last decision
+    int toldStands = 0;             // the stands the strategy was last told of (CheckPoint::stands)
+    Look sought;                    // the anchoring under way
+    Look taken;                     // the look last taken, while nothing else has been decided since
     int checkRow[2] = {-1, -1};
     QString checkJob[2];
     std::function<void()> deferred; // what waits for the post-placement checks to end
