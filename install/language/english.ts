@@ -62,6 +62,10 @@
         <translation>%1: two marks alike were found near where its mark should lie, at %2 and %3: which one is the mark cannot be told (is a pad like the mark nearby?)</translation>
     </message>
     <message>
+        <source>%1: 找到的基准点未能锚定拼板 (运行策略出错)</source>
+        <translation>%1: the marks found did not anchor it (run strategy error)</translation>
+    </message>
+    <message>
         <source>%1: 基准点与拼板 %2 的基准点不符 (基准点是否认错或示教有误?)</source>
         <translation>%1: its marks do not fit those of panels %2 (a mark taken wrong, or taught wrong?)</translation>
     </message>

@@ -1689,6 +1689,12 @@ class _Strategy:
         run.set_state([rowid], STATE_PLACING)
         self.anchoring.part_down(run.panel_of(rowid))
 
+    def hand_back(self, row):
+        """A row whose part was held back before it went down (the run stood since the marks its place
+        was carried by were found): no failed attempt, it stays to place."""
+        rowid = self.run.rowid_of(row)
+        self.run.hand_out(r for r in self.run.last_assemble() if r != rowid)
+
     def comp_retained(self, row):
         """A part found on the nozzle after its placement: the row is pending again, and a pass
         that ended meanwhile (not for a change of the list) is open again for it."""
@@ -1794,10 +1800,13 @@ _VERBS = {
     # and how well each matched (a list of scores, where the search gives them).
     "affine-panel-ok": ((0, 1, 2), lambda s: s.completed("affine")),
     "replace-nozzle-done": (0, lambda s: s.completed("nozzle")),
-    # Run pressed again on a paused run: the board may have been touched meanwhile (anchoring).
+    # The run stood since its last decision without its own making (Pause, the cover opened, a pause of
+    # its own, a Step after a Pause): the board may have been touched meanwhile (anchoring).
     "run-resumed": (0, lambda s: s.anchoring.new_run()),
     "start-from-comp": (2, None),
     "skip-comp": (2, None),
+    # A row handed out by the last "assemble" whose part the run held back before it went down.
+    "hand-back": (2, None),
     "skip-stack": (2, None),
     "set-over": (1, lambda s: s.run.end_pass()),
 }
@@ -1830,6 +1839,8 @@ def work_strategy(verb, *args):
         action = lambda s: s.settle_placing(row)  # noqa: E731
     elif verb == "start-from-comp":
         action = lambda s: s.run.start_pass(s.run.rowid_of(row))  # noqa: E731
+    elif verb == "hand-back":
+        action = lambda s: s.hand_back(row)  # noqa: E731
     elif verb == "skip-comp":
         action = lambda s: s.run.set_state([s.run.run_rowid(row)], STATE_LEFT)  # noqa: E731
     elif verb == "skip-stack":

@@ -65,6 +65,8 @@ Place::Place(QState* parent, CtrlFlow::Scene scene)
     // The caller may stop the motion or this step while it answers: only a step still running goes on.
     lowering->bind(
         [this]() {
+            if (stoodSinceAnchored())
+                return;
             const bool go = !mayLower || mayLower();
             if (!lowering->active())
                 return;
@@ -85,6 +87,23 @@ Place::Place(QState* parent, CtrlFlow::Scene scene)
         headPlace->in.holdingHeight = 0;
     });
     exitWith([this]() { behavior.cancel = false; });
+}
+
+// The one check where parts go down, whatever led there: a part is not put down by marks found before
+// the machine last stood.
+bool Place::stoodSinceAnchored()
+{
+    const int stands = CheckPoint::stands();
+    if (in.anchoredAt == NoMarks || in.anchoredAt == stands)
+        return false;
+    qCWarning(lcCombo).noquote() << QStringLiteral("Place: part not put down: head %1's place was carried by marks found "
+                                                   "before the machine stood (stand %2, found at %3)")
+                                        .arg(in.chl)
+                                        .arg(stands)
+                                        .arg(in.anchoredAt);
+    out.refused = out.stood = true;
+    emit end();
+    return true;
 }
 
 void Place::fillIn(int chl, const QSqlRecord& comp)

@@ -2,9 +2,11 @@
 // The end of a part's life on a nozzle.
 //
 //   Place  brings the part over its board position (mm from the Platform row "Origin"), passes the
-//          motion gate and puts it down; the nozzle always rises to height 0 afterwards. Once every
-//          check has passed, right before the nozzle goes down, it asks `mayLower` (when set): false
-//          refuses the motion there, with nothing put down.
+//          motion gate and puts it down; the nozzle always rises to height 0 afterwards. Right before
+//          the nozzle goes down it refuses the motion when the machine stood since the marks its
+//          position was carried by were found (`in.anchoredAt`, see CheckPoint::stands): the board
+//          may have been touched meanwhile (`out.stood`). Once every check has passed, it asks
+//          `mayLower` (when set): false refuses the motion there, with nothing put down.
 //   Dump   turns the nozzle to 0 degrees, brings it over the dump point (or, for a part from a tray,
 //          back over the tray cell it came from), blows the part off and tests that the nozzle is
 //          free again, re-referencing its height axis when it is not. `out.free` tells the caller.
@@ -28,6 +30,8 @@ class Place : public Action
 public:
     Place(QState* parent, CtrlFlow::Scene scene);
 
+    static constexpr int NoMarks = -1;
+
     struct In
     {
         int chl = 0;
@@ -39,6 +43,8 @@ public:
         int movingSpeed = 100;
         QString accuracy;
         QString part;   // named to the operator when the target is refused
+        // The stand count when the marks that carry placeOffset were found; NoMarks: carried by none.
+        int anchoredAt = NoMarks;
     } in;
     struct Behavior
     {
@@ -47,6 +53,7 @@ public:
     struct Out
     {
         bool refused = false;   // the last start put nothing down on a check
+        bool stood = false;     // refused as the machine stood since the marks were found
     } out;
 
     void fillIn(int chl, const QSqlRecord& comp);
@@ -54,6 +61,8 @@ public:
     std::function<bool()> mayLower;
 
 private:
+    bool stoodSinceAnchored();
+
     CtrlFlow::Scene scene;
     Action* chkCancel;
     Locate* locate;

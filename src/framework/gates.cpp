@@ -2,8 +2,54 @@
 
 #include "eventobjects.h"
 
+namespace {
+struct Stands
+{
+    int count = 0;
+    bool paused = false;
+    bool open = false;
+    bool stepping = false; // a gate pausing the run after its step
+};
+
+Stands& tally()
+{
+    static Stands s;
+    return s;
+}
+
+bool running() { return WorkEvent::workEventSolo->workStateGet() == QLatin1String("active"); }
+
+// Connected once, before the first gate is built or the count read: a stand is counted as its signal
+// comes, also one that begins and ends during a motion no gate polls. The setters emit on every
+// setting, so a stand is the change of the value, not the signal.
+void watchStands()
+{
+    static const bool watching = []() {
+        WorkEvent* work = WorkEvent::workEventSolo;
+        SecurityEvent* security = SecurityEvent::SecurityEventSolo;
+        tally().paused = work->pauseGet();
+        tally().open = !security->safeCoverGet();
+        QObject::connect(work, &WorkEvent::pauseChanged, work, [](bool paused) {
+            Stands& s = tally();
+            if (paused && !s.paused && !s.stepping && running())
+                ++s.count;
+            s.paused = paused;
+        });
+        QObject::connect(security, &SecurityEvent::safeCoverChanged, security, [](bool closed) {
+            Stands& s = tally();
+            if (!closed && !s.open && running())
+                ++s.count;
+            s.open = !closed;
+        });
+        return true;
+    }();
+    Q_UNUSED(watching);
+}
+}
+
 CheckPoint::CheckPoint(QState* parent) : Action(parent, QStringLiteral("CheckPoint")), loop(new Action(this, QString()))
 {
+    watchStands();
     auto* wait = new Delay(100, this, QString());
     auto* done = new End(this);
     *this << *loop ^ *wait ^ *loop;
@@ -31,9 +77,19 @@ bool CheckPoint::passes(bool takesStep)
         return true;
     if (work->pauseGet())
         return false;
-    if (takesStep && work->stepModeGet())
+    if (takesStep && work->stepModeGet()) {
+        watchStands();
+        tally().stepping = true;
         work->pauseSet(true);
+        tally().stepping = false;
+    }
     return true;
+}
+
+int CheckPoint::stands()
+{
+    watchStands();
+    return tally().count;
 }
 
 SyncPoint::SyncPoint(QState* parent, int msec)

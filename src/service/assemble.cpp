@@ -310,6 +310,7 @@ void Assemble::fillPlace(Head& h)
     }
     place.in.movingSpeed = assembly()->placeSpeed(chl);
     place.in.placeHeight += assembly()->pcbThinknessGet();
+    place.in.anchoredAt = assembly()->anchorStandGet();
     QPointF target;
     QString failure;
     if (!boardPoint(place.in.placeOffset, assembly()->affineGet(), &target, &failure)) {
@@ -375,7 +376,10 @@ void Assemble::placeEnded(Head& h)
         return;
     if (h.place->out.refused && state(h.chl) == CompOK) {
         notPlaced(h.chl, QStringLiteral("the place motion was refused"));
-        setCompOut(h.chl, withState(compOut(h.chl), CompErr));
+        QVariantMap out = withState(compOut(h.chl), CompErr);
+        if (h.place->out.stood)
+            out.insert(PlaceRefused, Stood);
+        setCompOut(h.chl, out);
     }
     setResult(h.chl, compOut(h.chl));
 }

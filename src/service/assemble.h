@@ -9,7 +9,10 @@
 //            when its place step ends, for a head with a record; busy false when the cycle is left.
 //            A place refused for its target (off the board, beyond the head's travel) is "CompErr"
 //            with "placeRefused" telling which ("board" or "travel"): another try would be refused
-//            alike, so it is the caller's to set the component aside, not to pick it again. A head
+//            alike, so it is the caller's to set the component aside, not to pick it again. One
+//            refused as the machine stood since the marks of `affine` were found (`anchorStand`,
+//            see Place) is "CompErr" with "placeRefused" "stand": its part is dumped, and the
+//            caller has the marks looked at again before the component is placed. A head
 //            whose target is no number (X, Y or Rotation, see Component::targetFault) takes no
 //            part at all: refused at the cycle's start, before its feed, "placeRefused" "number".
 //            placing: the head whose part is about to go down (set once its place motion's checks
@@ -57,6 +60,7 @@ public:
     static inline const QString OffBoard = QStringLiteral("board");
     static inline const QString BeyondTravel = QStringLiteral("travel");
     static inline const QString NotANumber = QStringLiteral("number");
+    static inline const QString Stood = QStringLiteral("stand");
 
     // One head's steps, in the order the cycle passes them, and what this cycle learnt of the head.
     struct Head

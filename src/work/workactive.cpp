@@ -5,6 +5,8 @@
 #include "component.h"
 #include "database.h"
 #include "eventobjects.h"
+#include "gates.h"
+#include "place.h"
 #include "runpy.h"
 #include "securitysrv.h"
 #include "worksupport.h"
@@ -140,6 +142,8 @@ QString anchoringFault(int panel, const QVariantMap& refusal)
                                            "无法判断哪处是基准点 (附近是否有与基准点相似的焊盘?)")
             .arg(subject, place(0), place(1));
     }
+    if (reason == QLatin1String("unanchored"))
+        return QCoreApplication::translate("Anchoring", "%1: 找到的基准点未能锚定拼板 (运行策略出错)").arg(subject);
     if (reason == QLatin1String("misfit")) {
         QStringList panels;
         for (const QVariant& p : refusal.value(QStringLiteral("panels")).toList())
@@ -221,9 +225,6 @@ WorkActive::WorkActive(QState* parent)
     });
     next->startWith([this]() { decide(); });
     connect(work(), &WorkEvent::pauseChanged, this, [this](bool paused) {
-        // Run pressed on a paused run (not a step): the board may have been touched meanwhile.
-        if (!paused && active() && !work()->stepModeGet())
-            resumed = true;
         if (!paused)
             emit next->end();
     });
@@ -258,6 +259,13 @@ WorkActive::WorkActive(QState* parent)
             return;
         const QVariantMap out = special()->affineOutGet();
         const int panel = work()->currentPanelNumGet();
+        // The board may have been touched while the machine stood: what the search found is not taken,
+        // found or not, and the next decision (told of the stand) asks again.
+        if (CheckPoint::stands() != sought.stands) {
+            qCWarning(lcWork).noquote()
+                << QStringLiteral("work: the marks sought for panel %1 not taken: the machine stood during the search").arg(panel);
+            return emit waitAffine->end();
+        }
         const auto failed = [this, panel](const QVariantMap& refusal) {
             fail(tr("锚定拼板失败!") + QLatin1Char('\n') + anchoringFault(panel, refusal), QStringLiteral("MarkFail"));
         };
@@ -303,6 +311,8 @@ WorkActive::WorkActive(QState* parent)
         }
         assembly()->affineSet(affine.toString());
         assembly()->affineAngleSet(angle.toDouble());
+        assembly()->anchorStandSet(sought.stands);
+        taken = sought;
         emit waitAffine->end();
     });
     connect(special(), &SpecialEvent::rplNzlBusyChanged, this, [this](bool busy) {
@@ -360,7 +370,8 @@ void WorkActive::checksIdle()
 void WorkActive::prepare()
 {
     refused = 0;
-    resumed = false;
+    toldStands = CheckPoint::stands();
+    taken = Look();
     // The checks and the run read the job as its file holds it now: the component list again (the
     // rows and their positions; a row's record when it is placed), and a pass that a saved edit of
     // that list has outdated ended (the rows to place are those of a new pass). The page's table is
@@ -374,6 +385,7 @@ void WorkActive::prepare()
     assembly()->pcbThinknessSet(work()->pcbThinknessGet());
     assembly()->affineSet(Identity);
     assembly()->affineAngleSet(0);
+    assembly()->anchorStandSet(Place::NoMarks);
     const QVariant answer = strategy(QStringLiteral("sync"), {work()->currentFileGet()});
     rereadCompletion(); // the page's table shows the pass as "sync" left it
     if (answer.toString() != QLatin1String("ok")) {
@@ -709,8 +721,11 @@ QString WorkActive::refusal(const QVariant& reply)
 
 void WorkActive::decide()
 {
-    if (resumed) {
-        resumed = false;
+    const int stands = CheckPoint::stands();
+    if (stands != toldStands) {
+        if (work()->pauseGet())
+            return; // decided when the pause is lifted
+        toldStands = stands;
         strategy(QStringLiteral("run-resumed"));
     }
     const QVariant reply = strategy(QStringLiteral("next-action"));
@@ -735,6 +750,8 @@ void WorkActive::junk(const QVariant& reply, const QString& why)
 void WorkActive::dispatch(const QVariantMap& reply)
 {
     const QString action = reply.value(QStringLiteral("action")).toString();
+    if (action != QLatin1String("affine-panel"))
+        taken = Look();
     if (action == QLatin1String("assemble"))
         return assemble(reply);
     if (action == QLatin1String("pause"))
@@ -755,7 +772,11 @@ void WorkActive::dispatch(const QVariantMap& reply)
     } else if (action == QLatin1String("affine-panel")) {
         QVariantList points;
         toPoints(reply.value(QStringLiteral("pts")), &points);
-        work()->currentPanelNumSet(reply.value(QStringLiteral("id")).toInt());
+        Look look{reply.value(QStringLiteral("id")).toInt(), points, CheckPoint::stands()};
+        if (asksTakenLookAgain(look))
+            return;
+        sought = look;
+        work()->currentPanelNumSet(look.panel);
         special()->affinePtsSet(points);
         special()->affineTmpSet(reply.value(QStringLiteral("tmp")).toList());
         special()->affineSeekSet(seekOf(reply));
@@ -767,6 +788,26 @@ void WorkActive::dispatch(const QVariantMap& reply)
         special()->rplNzlBusySet(true);
     }
     emit next->end();
+}
+
+// The look whose marks were just taken, asked for again with nothing decided and no stand since: once
+// is the strategy looking once more (marks whose moves disagreed); a second time they anchored
+// nothing, and the strategy would ask for them for ever.
+bool WorkActive::asksTakenLookAgain(Look& look)
+{
+    const bool again = taken.panel == look.panel && taken.pts == look.pts && taken.stands == look.stands;
+    look.repeats = again ? taken.repeats + 1 : 0;
+    taken = Look();
+    if (look.repeats < 2)
+        return false;
+    qCWarning(lcWork).noquote() << QStringLiteral(
+                                       "work: panel %1 not anchored: the strategy asks for the marks it has just taken "
+                                       "again, with nothing placed and no stand since")
+                                       .arg(look.panel);
+    fail(tr("锚定拼板失败!") + QLatin1Char('\n')
+             + anchoringFault(look.panel, {{QStringLiteral("reason"), QStringLiteral("unanchored")}}),
+         QStringLiteral("MarkFail"));
+    return true;
 }
 
 // How the search looks for the marks the strategy asks for: where its aims say, as far as their reach,
@@ -906,7 +947,9 @@ void WorkActive::logResult(int head, const QVariantMap& result)
         // A head refused for a target that is no number took no part: nothing was dumped.
         if (refusedFor != Assemble::NotANumber)
             runLog(QStringLiteral("Dump"), s1, QString(), headText(head));
-        if (!refusedFor.isEmpty())
+        if (refusedFor == Assemble::Stood)
+            handBack(row);
+        else if (!refusedFor.isEmpty())
             setAside(row, r, refusedFor);
     } else if (state == QLatin1String("NoComp")) {
         runLog(state, s1 + s2, headText(head), method);
@@ -929,6 +972,25 @@ void WorkActive::setAside(int row, const QSqlRecord& r, const QString& why)
     info(why == Assemble::OffBoard     ? tr("%1 贴装位置不在电路板上, 已跳过").arg(label)
          : why == Assemble::NotANumber ? tr("%1 贴装坐标或角度不是有效数字, 已跳过").arg(label)
                                        : tr("%1 贴装位置超出行程, 已跳过").arg(label));
+}
+
+// A part held back as the machine stood since the marks its place was carried by were found: no failed
+// pick, the row stays to place; the next decision, told of the stand, has the marks looked at again
+// before it. A stand told before the row was handed out is the strategy's fault: it would hand the
+// row out again by the same marks, at the cost of a part each time.
+void WorkActive::handBack(int row)
+{
+    if (CheckPoint::stands() == toldStands) {
+        qCWarning(lcWork).noquote() << QStringLiteral(
+                                           "work: row %1 handed out to be placed by marks found before a stand "
+                                           "the strategy was told of")
+                                           .arg(row);
+        return fail(tr("运行策略出错!"), QStringLiteral("StrategyFail"));
+    }
+    const QVariant answer = strategy(QStringLiteral("hand-back"), {work()->currentFileGet(), row});
+    if (RunPy::isFailure(answer))
+        qCWarning(lcWork).noquote() << QStringLiteral("work: row %1 not handed back to the strategy:").arg(row)
+                                    << answer;
 }
 
 void WorkActive::checkStarted(int head, const QSqlRecord& r)

@@ -24,6 +24,15 @@
 //   refused for its target sets the row aside (left out of the pass, the operator told); a row left
 //   being placed (a crash, an abort during the motion) is put to the operator, row by row, by the
 //   strategy's "placing" pause;
+// - the run's stands (CheckPoint::stands: Pause, a Step after it, the cover opened, a pause of the
+//   run's own): the strategy is told "run-resumed" at the first decision after one, once the run
+//   is no longer paused (no decision is made while it is: a search passes the paused gates, and its
+//   marks could be found before the board is left alone); a search during which one was counted is
+//   not taken (its verdict not asked: the next decision asks again); the transformation in force
+//   carries the count it was made at (`anchorStand`), and a place step whose nozzle would go down
+//   after a later one holds its part back (dumped): its row is handed back ("hand-back"), no failed
+//   pick, and placed after the marks were looked at again; a stand the strategy was told of before
+//   it handed the row out is its fault ("运行策略出错!");
 // - an anchoring passes only when the strategy takes the marks found ("affine-panel-ok"): its answer ""
 //   anchors the panel by the search's transformation, a map {"affine", "affineAngle"} by the one the
 //   strategy gives (the panel anchored by marks found before), anything else stops the run; the
@@ -31,7 +40,9 @@
 //   sought (the mark the search missed named with its panel, where the search reports it, "missed",
 //   and the strategy named each point's panel and mark, "marks"), or the strategy's refusal
 //   ({"refused": the log's text, "reason": "moved" with "mark", "distance" and "limit", "misfit" with
-//   "panels", or another}), or a fault of the strategy;
+//   "panels", or another}), or a fault of the strategy; also when the strategy asks a second time in a
+//   row for the look it has just taken (same panel and points) with nothing else decided and no stand
+//   since: those marks anchor nothing, and it would ask for ever (once is a look made once more);
 // - "abort" ends the run: "工作完成" when the pass placed every row; a pass the strategy ended because
 //   the job file's component list changed under the run ("changed": the rows of the list as it is now
 //   that are not placed, each {"designator", "panel", "panels"}) takes the failure path with a warning
@@ -79,12 +90,23 @@ public:
     static QString refusal(const QVariant& reply);
 
 private:
+    // A look at a panel's marks: the panel, the points, and the stands counted when it was asked for.
+    struct Look
+    {
+        int panel = -1;
+        QVariantList pts;
+        int stands = -1;
+        int repeats = 0; // how many times in a row it was asked for again right after being taken
+    };
+
     void prepare();
     bool boardAsGenerated();
     bool boardUnread(const QString& what, const QVariant& answer);
     bool allPlaceable();
     bool marksReadable();
     void setAside(int row, const QSqlRecord& r, const QString& why);
+    void handBack(int row);
+    bool asksTakenLookAgain(Look& look);
     void decide();
     void junk(const QVariant& reply, const QString& why);
     void dispatch(const QVariantMap& reply);
@@ -110,7 +132,9 @@ private:
 
     QTimer* retry;
     int refused = 0;
-    bool resumed = false;           // Run pressed on the paused run since the last decision
+    int toldStands = 0;             // the stands the strategy was last told of (CheckPoint::stands)
+    Look sought;                    // the anchoring under way
+    Look taken;                     // the look last taken, while nothing else has been decided since
     int checkRow[2] = {-1, -1};
     QString checkJob[2];
     std::function<void()> deferred; // what waits for the post-placement checks to end

@@ -94,6 +94,8 @@ private slots:
     void trayWithoutCell();
     void heldTargetsDoNothing_data();
     void heldTargetsDoNothing();
+    void placeAfterAStand_data();
+    void placeAfterAStand();
     void bulkSearchFindsNothing();
     void pickSettlesAndTurnsLate_data();
     void pickSettlesAndTurnsLate();
@@ -754,6 +756,59 @@ void TestHandling::heldTargetsDoNothing()
         QVERIFY(rig->machine().holdsPart(1));
         QVERIFY(rig->parts->landed().empty());
     }
+}
+
+void TestHandling::placeAfterAStand_data()
+{
+    QTest::addColumn<QString>("anchored"); // when the marks carrying the place were found
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("carried by no marks") << "none" << true;
+    QTest::newRow("marks found since the last stand") << "since" << true;
+    QTest::newRow("marks found before the last stand") << "before" << false;
+}
+
+// The one check where parts go down: a part whose place was carried by marks found before the machine
+// last stood is held back right before its nozzle would go down (nothing blown, the part still on the
+// nozzle, the motion refused for the stand); one carried by marks found since, or by none, goes down.
+void TestHandling::placeAfterAStand()
+{
+    QFETCH(QString, anchored);
+    QFETCH(bool, placed);
+    const int chl = 1;
+    const QSqlRecord comp = record(component("Tray01", 200, 150, 0));
+    const int found = CheckPoint::stands();
+    // a stand of a running job: the operator's Pause, then Run
+    WorkEvent* work = WorkEvent::workEventSolo;
+    const QString state = work->workStateGet();
+    const bool paused = work->pauseGet();
+    work->pauseSet(false);
+    work->workStateSet("active");
+    work->pauseSet(true);
+    work->pauseSet(false);
+    work->workStateSet(state);
+    work->pauseSet(paused);
+    QCOMPARE(CheckPoint::stands(), found + 1);
+
+    StepRun run;
+    addReset(run, chl);
+    auto* place = run.add<Place>(CtrlFlow::Scene::Work);
+    place->startWith([&]() {
+        sim::HeldPart part;
+        part.thickness = 35;
+        rig->machine().placePart(chl, part);
+        place->fillIn(chl, comp);
+        place->in.anchoredAt = anchored == "none" ? Place::NoMarks : anchored == "since" ? found + 1 : found;
+        rig->core().clearTrace();
+    });
+    Sums sums;
+    sums.watch(place);
+    QVERIFY(run.run(20000));
+    QCOMPARE(sums.count, placed ? 1 : 0);
+    QCOMPARE(place->out.refused, !placed);
+    QCOMPARE(place->out.stood, !placed);
+    QCOMPARE(int(landedAt(*rig->parts, "board").size()), placed ? 1 : 0);
+    QCOMPARE(rig->machine().holdsPart(chl), !placed);
+    QCOMPARE(valveOptions(rig->core(), chl).contains(1), placed);
 }
 
 // An empty bulk feeder: the pick ends without moving anything.

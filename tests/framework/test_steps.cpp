@@ -371,6 +371,53 @@ private slots:
         setGateWorld(true, false, "manual", "manual", "", true, false);
     }
 
+    // The stands of a running job the gate counts, each once as it begins: the operator's Pause (also one
+    // pressed and lifted within a motion no gate polls), the cover opened; not the pause a gate sets after
+    // its step in step mode, nor a pause or an open cover while no run is active, nor Run, a closed
+    // cover, or the same state set again.
+    void standsCounted_data()
+    {
+        QTest::addColumn<QString>("workState");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("counted");
+        QTest::newRow("the operator's Pause") << "active" << QStringList{"pause"} << 1;
+        QTest::newRow("Pause and Run within one motion") << "active" << QStringList{"pause", "run"} << 1;
+        QTest::newRow("Pause set again while paused") << "active" << QStringList{"pause", "pause"} << 1;
+        QTest::newRow("Pause, Run, Pause") << "active" << QStringList{"pause", "run", "pause"} << 2;
+        QTest::newRow("the gate's own pause in step mode") << "active" << QStringList{"step", "gate", "step", "gate"} << 0;
+        QTest::newRow("a Step after the operator's Pause") << "active" << QStringList{"pause", "step", "gate"} << 1;
+        QTest::newRow("the cover opened") << "active" << QStringList{"open"} << 1;
+        QTest::newRow("the cover read open at every poll") << "active" << QStringList{"open", "open", "open"} << 1;
+        QTest::newRow("the cover opened twice") << "active" << QStringList{"open", "close", "open", "close"} << 2;
+        QTest::newRow("the cover opened while paused") << "active" << QStringList{"pause", "open"} << 2;
+        QTest::newRow("Pause in standby") << "standby" << QStringList{"pause", "run"} << 0;
+        QTest::newRow("the cover opened in standby") << "standby" << QStringList{"open", "close"} << 0;
+        QTest::newRow("no job") << "" << QStringList{"pause", "open"} << 0;
+    }
+
+    void standsCounted()
+    {
+        QFETCH(QString, workState);
+        QFETCH(QStringList, events);
+        QFETCH(int, counted);
+        setGateWorld(true, false, "file", "work", workState, false, false);
+        const int before = CheckPoint::stands();
+        WorkEvent* work = WorkEvent::workEventSolo;
+        for (const QString& e : events) {
+            if (e == "pause" || e == "run")
+                work->pauseSet(e == "pause");
+            else if (e == "step") { // the step button: step mode, the pause lifted
+                work->stepModeSet(true);
+                work->pauseSet(false);
+            } else if (e == "gate")
+                QVERIFY(CheckPoint::passes());
+            else
+                SecurityEvent::SecurityEventSolo->safeCoverSet(e == "close");
+        }
+        QCOMPARE(CheckPoint::stands() - before, counted);
+        setGateWorld(true, false, "manual", "manual", "", true, false);
+    }
+
     void stepModeSecondGateWaitsForResume()
     {
         setGateWorld(true, false, "file", "work", "active", false, true);

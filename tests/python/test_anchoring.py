@@ -1,6 +1,7 @@
 """Where a board lies when its parts go down (the anchoring module), on the small job of test_strategy:
 two panels of two marks (panel 1's at (1.5, 2) and (30, 20), panel 2's 50 mm to the right), a third
 where a test adds it. The board lies turned by 1.1 degrees and shifted (test_strategy._board)."""
+import collections
 import json
 import math
 import random
@@ -495,7 +496,11 @@ class Machine:
     was taught (or, following, where the marks found before put it) and no farther than the camera
     sees from there (10 mm), within its aims' reach; each placement goes where the transformation in
     force puts the row, and is recorded with where its pad lies then. Answers as WorkActive does: a
-    refusal stops the run, a transformation is put in force, "" puts the search's own in force."""
+    refusal stops the run, a transformation is put in force, "" puts the search's own in force.
+    It keeps the run's stands as the motion gate counts them (`stand`: the operator's Pause or Step
+    after it, the cover opened, a pause of the run's own): the strategy hears "run-resumed" at the
+    next decision after one; a search during which one was counted is not taken; a part whose
+    transformation was made before the latest stand is held back and its row handed back."""
 
     SIGHT = 10.0
 
@@ -507,9 +512,24 @@ class Machine:
         self.placed, self.looks, self.affine = [], [], None
         self.surveyed = {}  # taught point -> where the looks before the first part found it
         self.hide = set()  # taught points of marks not found
+        self.fails = {}  # designator: how many of its picks still fail
+        self.held_back = []  # designators whose parts were held back for a stand
+        self.stands = self.told = 0  # the stands counted, and as far as the strategy was told of them
+        self.anchored_at = None  # the stands counted when the transformation in force was made
 
     def call(self, *args):
         return self.strategy.work_strategy(*args)
+
+    def stand(self, pose=None):
+        """The machine stands without the run's making; the board lies where `pose` puts it after."""
+        self.stands += 1
+        self.pose = pose or self.pose
+
+    def decide(self):
+        if self.stands != self.told:
+            self.told = self.stands
+            self.call("run-resumed")
+        return self.call("next-action")
 
     def mark(self, point):
         x, y = self.pose(point)
@@ -543,9 +563,15 @@ class Machine:
             return None
         return found
 
-    def anchor(self, answer):
+    def anchor(self, answer, stood=None):
+        """`stood`: the machine stands during the search, the board left where it puts it."""
         self.looks.append(answer)
+        at = self.stands
         found = self.search(answer)
+        if stood:
+            self.stand(stood)
+        if self.stands != at:
+            return None  # not taken: the next decision asks again
         if found is None:
             return "not found"
         if not self.placed:
@@ -561,6 +587,7 @@ class Machine:
             self.affine = self.mods.base.affine_matrix(answer["pts"], found) if len(found) >= 2 else None
         else:
             return "strategy: %r" % (verdict,)
+        self.anchored_at = at
         return None
 
     def marks_of(self, panel):
@@ -571,38 +598,59 @@ class Machine:
         return next([x, y] for d, x, y in self.rows if d == designator)
 
     def place(self, row, recorded=True):
+        """Whether the part went down: not when its pick failed or it was held back for a stand."""
         designator, x, y = self.rows[row]
+        if self.fails.get(designator):
+            self.fails[designator] -= 1
+            return False
         assert self.affine is not None, "%s placed with no transformation" % designator
+        if self.anchored_at != self.stands:
+            self.held_back.append(designator)
+            self.call("hand-back", "demo.pcb", row)
+            return False
         self.call("set-comp-placing", "", row)
         self.placed.append((designator, self.mods.base.affine_points([x, y], self.affine), self.pose([x, y])))
         if recorded:
             self.call("set-comp-done", "", row)
+        return True
 
-    def run(self, parts=None, placing=None, moves=None, interrupt=False):
+    def run(self, parts=None, placing=None, moves=None, interrupt=False, stands=None):
         """Runs until the job is done ("done"), the run stops (why), or stops it once `parts` parts
         went down ("stopped": a part handed out with the last is left unconfirmed; `interrupt`: the
         last landed and the run ended before it was recorded); the board lies where moves[n] puts it
-        once n parts went down; `placing` answers an interrupted placement."""
-        down, moves = 0, dict(moves or {})
+        once n parts went down; `placing` answers an interrupted placement. `stands` holds the board
+        where the machine stood: ("look", n) during the n-th search, ("assemble", n) as the n-th
+        assemble starts, ("part", n) once n parts went down, ("pick-fail", n) during the n-th pick
+        failure's pause (the popup's "continue" then); a pause of the run's own is a stand anyway."""
+        down, moves, stands, seen = 0, dict(moves or {}), dict(stands or {}), collections.Counter()
         for _ in range(100):
-            answer = self.call("next-action")
+            answer = self.decide()
             kind = answer["action"]
             if kind == "abort":
                 return "done"
             if kind == "affine-panel":
-                stopped = self.anchor(answer)
+                seen["look"] += 1
+                stopped = self.anchor(answer, stands.pop(("look", seen["look"]), None))
                 if stopped:
                     return stopped
             elif kind == "origin-fix":
                 self.call("origin-fix-done")
             elif kind == "pause" and answer.get("tip") == "placing":
+                self.stand()
                 self.call("settle-placing", "demo.pcb", {str(i["id"]): placing for i in answer["items"]})
+            elif kind == "pause" and answer.get("tip") == "pick-fail":
+                seen["pick-fail"] += 1
+                self.stand(stands.pop(("pick-fail", seen["pick-fail"]), None))
             elif kind == "assemble":
+                seen["assemble"] += 1
+                if ("assemble", seen["assemble"]) in stands:
+                    self.stand(stands.pop(("assemble", seen["assemble"])))
                 for key in ("1", "2"):
-                    if key in answer:
-                        self.place(answer[key], recorded=not (interrupt and down + 1 == parts))
+                    if key in answer and self.place(answer[key], recorded=not (interrupt and down + 1 == parts)):
                         down += 1
                         self.pose = moves.pop(down, self.pose)
+                        if ("part", down) in stands:
+                            self.stand(stands.pop(("part", down)))
                         if down == parts:
                             return "stopped"
             else:
@@ -630,12 +678,40 @@ def _fresh(m, mm):
     return m.run(moves={2: _moved(mm)})  # after panel 1's parts
 
 
+# Where the machine stands during a run, the board moved meanwhile: the parts handed out before it are
+# held back, their rows handed back, and the panel's marks looked at again before them.
 def _after_a_pause(m, mm):
     m.call("sync", "demo.pcb")
-    assert m.run(parts=3) == "stopped"  # panel 2's first part down, its second handed out
-    m.pose = _moved(mm)
-    m.call("run-resumed")  # Run pressed again
-    return m.run()
+    ended = m.run(stands={("assemble", 2): _moved(mm)})  # paused as panel 2's parts are handed out; Run
+    assert m.held_back == ["R2", "C2"]
+    return ended
+
+
+def _a_step_after_a_pause(m, mm):
+    m.call("sync", "demo.pcb")
+    ended = m.run(stands={("part", 3): _moved(mm)})  # paused after panel 2's first part; a Step
+    assert m.held_back == ["C2"]
+    return ended
+
+
+def _cover_opened_during_the_survey(m, mm):
+    m.call("sync", "demo.pcb")
+    ended = m.run(stands={("look", 2): _moved(mm)})  # the board knocked as panel 2's marks are sought
+    assert [look["id"] for look in m.looks[:4]] == [1, 2, 1, 2]  # surveyed anew: nothing went down yet
+    return ended
+
+
+def _cover_opened_during_a_panel(m, mm):
+    m.call("sync", "demo.pcb")
+    ended = m.run(stands={("assemble", 3): _moved(mm)})  # as panel 3's part is handed out
+    assert m.held_back == ["R3"]
+    return ended
+
+
+def _continue_after_a_pick_failure(m, mm):
+    m.fails = {"R2": 2}  # its PickRetry: the run pauses on it
+    m.call("sync", "demo.pcb")
+    return m.run(stands={("pick-fail", 1): _moved(mm)})  # the board moved while the popup was open
 
 
 def _after_a_stop(m, mm):
@@ -716,6 +792,10 @@ def _origin_correction_before_each_look(m, mm):
 _WAYS = {
     "fresh, moved between panels": _fresh,
     "resumed after a pause": _after_a_pause,
+    "a step after a pause": _a_step_after_a_pause,
+    "the cover opened during the survey": _cover_opened_during_the_survey,
+    "the cover opened during a panel": _cover_opened_during_a_panel,
+    "continued after a pick failure": _continue_after_a_pick_failure,
     "after a stop": _after_a_stop,
     "after an abort during a placement": _after_an_abort,
     "after a kill during a placement": _after_a_kill,
@@ -729,7 +809,7 @@ _WAYS = {
 }
 # Where the board is surveyed anew, it is placed whole wherever it lies.
 _SURVEYED_ANEW = {"定位, then the survey stopped, the board laid in again",
-                  "the survey stopped, the board laid in again, then 定位"}
+                  "the survey stopped, the board laid in again, then 定位", "the cover opened during the survey"}
 
 
 # The rule: a panel's parts go down only on marks found in this run after the last part that went

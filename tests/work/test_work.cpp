@@ -10,6 +10,7 @@
 #include "machine.h"
 #include "nozzleactions.h"
 #include "paths.h"
+#include "place.h"
 #include "simfixture.h"
 #include "sqlfile.h"
 #include "sqlmodel.h"
@@ -653,31 +654,231 @@ private slots:
         }
     }
 
-    // Run pressed on a paused run starts the anchoring's run afresh (the board may have been touched
-    // while the run stood): the strategy hears it before its next decision, once. A step, or a pause
-    // released by nothing but the next step's gate, does not.
+    // The strategy hears "run-resumed" before its first decision after the machine stood without the
+    // run's making (the board may have been touched meanwhile), once: Run or a Step on a pause (here the
+    // run's own, a pick failure's). The pause a gate sets after its step in step mode is the run's own:
+    // the next step tells nothing.
     void runPressedOnAPausedRun_data()
     {
-        QTest::addColumn<bool>("step");
-        QTest::newRow("Run pressed") << false;
-        QTest::newRow("a step") << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("Run pressed") << "run" << true;
+        QTest::newRow("a step") << "step" << true;
+        QTest::newRow("a step after the gate's own pause") << "gate" << false;
     }
 
     void runPressedOnAPausedRun()
     {
-        QFETCH(bool, step);
+        QFETCH(QString, how);
+        QFETCH(bool, told);
+        const auto normal = qScopeGuard([]() { work()->stepModeSet(false); });
         QVERIFY(toStandby("a.pcb"));
-        QVERIFY(runWith("{'action': 'pause', 'tip': 'pick-fail', 'row': 1}, {'action': 'origin-fix'}"));
-        QTRY_VERIFY_WITH_TIMEOUT(root->active->next->active() && work()->pauseGet(), 3000);
-        work()->stepModeSet(step);
-        work()->pauseSet(false);
+        if (how == "gate") {
+            QVERIFY(runWith("{'action': 'assemble', '1': 0}"));
+            QTRY_VERIFY_WITH_TIMEOUT(root->active->waitAssemble->active(), 3000);
+            work()->stepModeSet(true);
+            QVERIFY(CheckPoint::passes()); // a motion of the cycle let through, the run paused after it
+            QVERIFY(work()->pauseGet());
+            work()->pauseSet(false); // the next step
+            assembly()->busySet(false);
+        } else {
+            QVERIFY(runWith("{'action': 'pause', 'tip': 'pick-fail', 'row': 1}, {'action': 'origin-fix'}"));
+            QTRY_VERIFY_WITH_TIMEOUT(root->active->next->active() && work()->pauseGet(), 3000);
+            work()->stepModeSet(how == "step");
+            work()->pauseSet(false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(special()->originFixBusyGet()
+                                     && StrategyDouble::lines("work_strategy").count("work_strategy next-action") == 2,
+                                 3000);
+        QStringList calls;
+        for (const QString& c : StrategyDouble::lines("work_strategy"))
+            if (c == "work_strategy next-action" || c == "work_strategy run-resumed")
+                calls << c;
+        const QStringList wanted = told ? QStringList{"work_strategy next-action", "work_strategy run-resumed",
+                                                      "work_strategy next-action"}
+                                        : QStringList{"work_strategy next-action", "work_strategy next-action"};
+        QCOMPARE(calls, wanted);
+        special()->originFixBusySet(false);
+    }
+
+    // A search during which the machine stood is not taken, found or not: its marks are not put to the
+    // strategy, nothing is put in force, and the next decision, told of the stand, asks again. No
+    // decision is made while the run is still paused (a search passes the paused gates).
+    void searchDuringAStand_data()
+    {
+        QTest::addColumn<QString>("stand");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("Pause and Run during the search") << "pause" << true;
+        QTest::newRow("Pause and Run, its marks not found") << "pause" << false;
+        QTest::newRow("paused through the search's end") << "paused" << true;
+        QTest::newRow("a Step after a Pause, through the search's end") << "step" << true;
+        QTest::newRow("the cover opened and closed") << "cover" << true;
+    }
+
+    void searchDuringAStand()
+    {
+        QFETCH(QString, stand);
+        QFETCH(bool, found);
+        const auto normal = qScopeGuard([]() {
+            work()->stepModeSet(false);
+            SecurityEvent::SecurityEventSolo->safeCoverSet(true);
+        });
+        QVERIFY(toStandby("a.pcb"));
+        special()->affineOutSet({{"ok", found},
+                                 {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
+                                 {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
+                                 {"affineAngle", 0.5}});
+        QVERIFY(runWith("{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2], [3.5, 4]], 'tmp': ['', '']}"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->active->waitAffine->active(), 3000);
+        if (stand == "cover") {
+            SecurityEvent::SecurityEventSolo->safeCoverSet(false);
+            SecurityEvent::SecurityEventSolo->safeCoverSet(true);
+        } else {
+            work()->pauseSet(true);
+            if (stand == "pause")
+                work()->pauseSet(false);
+        }
+        QTest::ignoreMessage(QtWarningMsg, "work: the marks sought for panel 2 not taken: the machine stood during the search");
+        special()->affineBusySet(false);
+        if (stand == "paused" || stand == "step") {
+            QTest::qWait(200);
+            QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 1);
+            work()->stepModeSet(stand == "step");
+            work()->pauseSet(false);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(special()->originFixBusyGet(), 3000);
         const QStringList calls = StrategyDouble::lines("work_strategy");
-        const QStringList wanted = step ? QStringList{"work_strategy next-action", "work_strategy next-action"}
-                                        : QStringList{"work_strategy next-action", "work_strategy run-resumed",
-                                                      "work_strategy next-action"};
-        QCOMPARE(calls.mid(calls.indexOf("work_strategy next-action")), wanted);
+        QCOMPARE(calls.mid(calls.indexOf("work_strategy next-action")),
+                 (QStringList{"work_strategy next-action", "work_strategy run-resumed", "work_strategy next-action"}));
+        QCOMPARE(assembly()->anchorStandGet(), Place::NoMarks);
+        QVERIFY(journal->starting("dialog warning").isEmpty());
         special()->originFixBusySet(false);
+    }
+
+    // A look whose marks the strategy took (its answer "" or a transformation) yet that anchored nothing
+    // is not asked for ever: the same look asked again (same panel and points) with nothing else decided
+    // and no stand since is searched once more (the strategy looks once more at marks whose moves
+    // disagreed), and asked a second time in a row it stops the run, naming the panel and why; an answer
+    // not acted on between them changes nothing. After a stand (here while such an answer is asked again)
+    // the same look is a look again: counted anew. (The machine searched on and placed nothing, the run
+    // active.)
+    void sameLookAskedAgain_data()
+    {
+        QTest::addColumn<QString>("kind");    // the job's FiducialType
+        QTest::addColumn<QString>("verdict"); // the strategy's answer to every look
+        QTest::addColumn<bool>("junk");       // a failed answer after the first look
+        QTest::addColumn<bool>("stand");      // Pause and Run while it is asked again
+        QTest::addColumn<int>("looks");       // searches made before the run stops
+        QTest::addColumn<QString>("shown");
+        const QString unanchored = "%1: 找到的基准点未能锚定拼板 (运行策略出错)";
+        QTest::newRow("panel 2, the search's own taken") << "Panel" << "''" << false << false << 2 << unanchored.arg("拼板 2");
+        QTest::newRow("board marks, a transformation taken")
+            << "Pcb" << "{'affine': '[[1.0, 0.0, 5.0], [0.0, 1.0, 6.0]]', 'affineAngle': 0.0}" << false << false << 2
+            << unanchored.arg("电路板");
+        QTest::newRow("a failed answer between") << "Panel" << "''" << true << false << 2 << unanchored.arg("拼板 2");
+        QTest::newRow("a stand while a failed answer is asked again")
+            << "Panel" << "''" << true << true << 3 << unanchored.arg("拼板 2");
+    }
+
+    void sameLookAskedAgain()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, verdict);
+        QFETCH(bool, junk);
+        QFETCH(bool, stand);
+        QFETCH(int, looks);
+        QFETCH(QString, shown);
+        QVERIFY(execOn(dir + "a.pcb", {QString("UPDATE PCB SET Value = '%1' WHERE Name = 'FiducialType'").arg(kind)}));
+        QVERIFY(toStandby("a.pcb"));
+        special()->affineOutSet({{"ok", true},
+                                 {"pts", QVariantList{QPointF(1, 2), QPointF(3.5, 4)}},
+                                 {"affine", "[[1.0, 0.0, 2.0], [0.0, 1.0, 3.0]]"},
+                                 {"affineAngle", 0.5}});
+        const QString look = "{'action': 'affine-panel', 'id': 2, 'pts': [[1, 2], [3.5, 4]], 'tmp': ['', '']}";
+        QStringList replies{look}, verdicts;
+        if (junk)
+            replies << "'raise'";
+        for (int i = 0; i < 8; ++i) {
+            replies << look;
+            verdicts << verdict;
+        }
+        StrategyDouble::queue("next-action", replies.join(", "));
+        StrategyDouble::queue("affine-panel-ok", verdicts.join(", "));
+        // the search service: each search ends at once with the marks found
+        int searches = 0;
+        QObject scope;
+        connect(special(), &SpecialEvent::affineBusyChanged, &scope, [&](bool busy) {
+            if (!busy)
+                return;
+            ++searches;
+            QTimer::singleShot(0, &scope, [&]() {
+                special()->affineBusySet(false); // the next decision made: the failed answer asked again later
+                if (stand && searches == 1) {
+                    work()->pauseSet(true);
+                    work()->pauseSet(false);
+                }
+            });
+        });
+        if (junk)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^work: strategy reply not acted on "));
+        QTest::ignoreMessage(QtWarningMsg, "work: panel 2 not anchored: the strategy asks for the marks it has just taken "
+                                           "again, with nothing placed and no stand since");
+        QVERIFY(toActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!journal->starting("dialog warning").isEmpty(), 5000);
+        QCOMPARE(journal->starting("dialog warning"), QStringList{"dialog warning 锚定拼板失败!\n" + shown});
+        QCOMPARE(searches, looks);
+        QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), looks + 1 + int(junk));
+        QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy run-resumed"), stand ? 1 : 0);
+        QTRY_VERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort MarkFail  "));
+        QTRY_VERIFY(root->ending->active() || root->standby->active());
+    }
+
+    // A part held back as the machine stood since its panel's marks were found is no failed pick and no
+    // row set aside: its part is dumped, its row handed back, and the next decision, told of the stand,
+    // has the marks looked at again. Held back with no stand since the decision that handed it out (the
+    // strategy placing by marks found before a stand it was told of), the run stops: it would hand the
+    // row out again at the cost of a part each time.
+    void placeHeldBackForAStand_data()
+    {
+        QTest::addColumn<bool>("stoodSince");
+        QTest::newRow("a stand during the cycle") << true;
+        QTest::newRow("no stand since the decision") << false;
+    }
+
+    void placeHeldBackForAStand()
+    {
+        QFETCH(bool, stoodSince);
+        QVERIFY(toStandby("a.pcb"));
+        QVERIFY(runWith("{'action': 'assemble', '1': 0, '2': 2}"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->active->waitAssemble->active(), 3000);
+        if (stoodSince) {
+            work()->pauseSet(true);
+            work()->pauseSet(false);
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, "work: row 0 handed out to be placed by marks found before a stand the "
+                                               "strategy was told of");
+        }
+        journal->lines.clear();
+        assembly()->result1Set({{"state", "CompErr"}, {"sizeH", 1}, {"sizeV", 1}, {"placeRefused", "stand"}});
+        assembly()->result2Set({{"state", "CompOK"}, {"sizeH", 1}, {"sizeV", 1}});
+        assembly()->busySet(false);
+        const QStringList log = StrategyDouble::lines("loginput_opt");
+        QVERIFY2(log.contains("loginput_opt true a.pcb Dump R1|R0603|10K  Head1"), qPrintable(log.join('\n')));
+        QVERIFY(!StrategyDouble::lines().contains("work_strategy skip-comp a.pcb 0"));
+        QCOMPARE(WorkFileDB::query("SELECT Status FROM UnionComplist WHERE Designator = 'R1'").value(0).toMap().value("Status").toString(),
+                 QString());
+        if (!stoodSince) {
+            QTRY_COMPARE(journal->starting("dialog warning"), QStringList{"dialog warning 运行策略出错!"});
+            QVERIFY(!StrategyDouble::lines().contains("work_strategy hand-back a.pcb 0"));
+            QTRY_VERIFY(StrategyDouble::lines("loginput_opt").contains("loginput_opt true a.pcb Abort StrategyFail  "));
+            return;
+        }
+        QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
+        const QStringList calls = StrategyDouble::lines("work_strategy");
+        const int handed = calls.indexOf("work_strategy hand-back a.pcb 0");
+        QVERIFY2(handed > 0 && calls.indexOf("work_strategy run-resumed") > handed, qPrintable(calls.join('\n')));
+        QVERIFY(calls.contains("work_strategy set-comp-done  2"));
+        QVERIFY(journal->starting("work pickFailed").isEmpty() && journal->starting("dialog warning").isEmpty());
     }
 
     // Replies that cannot be acted on are asked again, at most three times in a row.
@@ -1871,9 +2072,16 @@ private slots:
                      .toString(),
                  kept ? QString() : QString("Done"));
         if (moment == "completion") {
-            // asked again once the check is over: complete after a clean check, the part placed again
-            // otherwise
+            // asked again once the check is over: complete after a clean check; the part placed again
+            // otherwise, once the operator has cleared the nozzle and lifted the pause (the board may
+            // have been touched meanwhile: the strategy is told first)
+            if (kept) {
+                QTest::qWait(100);
+                QCOMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 2);
+                work()->pauseSet(false);
+            }
             QTRY_COMPARE(StrategyDouble::lines("work_strategy").count("work_strategy next-action"), 3);
+            QCOMPARE(StrategyDouble::lines("work_strategy").contains("work_strategy run-resumed"), kept);
             QTest::qWait(50);
             QCOMPARE(journal->lines.contains("dialog info 工作完成"), !kept);
         } else if (moment == "failure") {

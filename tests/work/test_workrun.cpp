@@ -1684,6 +1684,120 @@ private slots:
         QCOMPARE(onBoard(), rest.size());
     }
 
+    // Parts handed out before the machine stood go down on the board as it lies after the stand. The
+    // pair board with two parts of panel 1 and four of panel 2 to place; the machine stands as panel 2's
+    // second assemble (Q2-3 on head 1, Q2-4 on head 2) starts, nothing picked yet, or as head 1's part of
+    // it goes down, head 2's still held; the board is laid in again 0.15 mm off meanwhile; then Run, or
+    // Steps and Run, or the cover closed. The parts not yet down are held back (dumped) and their rows
+    // handed back, panel 2's marks are looked at again, and every part lands on its pad as the board lay
+    // when it went down: rows Done, "工作完成". (The assemble under way placed them by the marks found
+    // before the stand, 0.15 mm off their pads, and a Step after the Pause told the strategy nothing.)
+    void standDuringAPanel_data()
+    {
+        QTest::addColumn<QString>("stand");  // "pause": Pause, Run; "step": Pause, three Steps, Run; "cover": opened, closed
+        QTest::addColumn<QString>("moment"); // "start": as the assemble starts; "down": as head 1's part goes down
+        QTest::addColumn<double>("timeScale");
+        QTest::newRow("Pause as the assemble starts") << "pause" << "start" << 0.0;
+        QTest::newRow("Pause as the assemble starts, time scale 1") << "pause" << "start" << 1.0;
+        QTest::newRow("Pause as head 1's part goes down") << "pause" << "down" << 0.0;
+        QTest::newRow("Pause as head 1's part goes down, time scale 1") << "pause" << "down" << 1.0;
+        QTest::newRow("Steps after a Pause") << "step" << "start" << 0.0;
+        QTest::newRow("the cover opened as the assemble starts") << "cover" << "start" << 0.0;
+        QTest::newRow("the cover opened as head 1's part goes down, time scale 1") << "cover" << "down" << 1.0;
+    }
+
+    void standDuringAPanel()
+    {
+        QFETCH(QString, stand);
+        QFETCH(QString, moment);
+        QFETCH(double, timeScale);
+        PanelBoard job(PanelBoard::pair(), {0.9, {0.3, -0.2}, {215, 117.5}});
+        std::vector<Row> rows;
+        for (size_t i = 0; i < job.rows.size(); ++i) {
+            if (i % PanelBoard::Pads >= (i < PanelBoard::Pads ? 2u : 4u))
+                job.rows[i].skip = "True";
+            else
+                rows.push_back(job.rows[i]);
+        }
+        QVERIFY(run->reset());
+        for (const auto& [stack, pitch] : {std::pair{"LeftStack05", 4}, std::pair{"RightStack03", 2}})
+            QVERIFY(rig->parts->loadTape(stack, handlingtest::partOf(), PanelBoard::Pads + 4, pitch));
+        QVERIFY(run->makeJob("stand.pcb", job.rows, job.marks, job.pose));
+        servicetest::BoardPose moved = job.pose;
+        moved.shift += QPointF(0.15, 0);
+        AssembleEvent* a = AssembleEvent::AssembleEventSolo.get();
+        bool stood = false;
+        const auto standAt = [&](bool now) {
+            if (!now || stood || a->comp1Get().value("Designator").toString() != "Q2-3")
+                return;
+            stood = true;
+            if (stand == "cover")
+                rig->services.world().setCover(false);
+            else
+                work()->pauseSet(true); // the operator's Pause
+        };
+        const QList<QMetaObject::Connection> standing{
+            connect(a, &AssembleEvent::busyChanged, this, [&](bool busy) { standAt(moment == "start" && busy); }),
+            connect(a, &AssembleEvent::placingChanged, this, [&](int head) { standAt(moment == "down" && head == 1); })};
+        const auto unhook = qScopeGuard([&]() {
+            for (const auto& c : standing)
+                disconnect(c);
+            rig->services.core().setTimeScale(0.0);
+            rig->services.world().setCover(true);
+            work()->stepModeSet(false);
+        });
+        enterWork("stand.pcb");
+        rig->services.core().setTimeScale(timeScale);
+        run->dialogs.clear();
+        run->pressRun();
+        QVERIFY2(waitUntil([&]() { return stood && (stand != "cover" || !SecurityEvent::SecurityEventSolo->safeCoverGet()); },
+                           120000),
+                 qPrintable(run->shown()));
+        QVERIFY(standsStill(500));
+        const size_t before = rig->parts->landed().size();
+        drawMarks(job.marks, moved); // laid in again while the machine stands
+        if (stand == "cover") {
+            rig->services.world().setCover(true);
+        } else {
+            if (stand == "step") {
+                work()->stepModeSet(true);
+                for (int i = 0; i < 3; ++i) {
+                    work()->pauseSet(false);
+                    QVERIFY(waitUntil([]() { return work()->pauseGet(); }, 20000));
+                }
+                work()->stepModeSet(false);
+            }
+            run->continueRun();
+        }
+        const bool ended = waitUntil([this]() { return run->dialogs.contains("state init"); }, 180000);
+        QVERIFY2(ended && run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
+        QVERIFY(run->inStandby(60000));
+        // each part on its pad as the board lay when it went down, once
+        const auto landed = rig->parts->landed();
+        std::map<std::string, int> placed;
+        for (size_t i = 0; i < landed.size(); ++i) {
+            const auto& l = landed[i];
+            if (l.where != "board")
+                continue;
+            const servicetest::BoardPose& pose = i < before ? job.pose : moved;
+            bool matched = false;
+            for (const Row& r : rows) {
+                const QPointF pad = pose(QPointF(r.x, r.y));
+                if (std::hypot(l.x - pad.x(), l.y - pad.y()) <= 0.05 && std::fabs(l.part.heightMm - PlaceHeight) <= 0.5) {
+                    ++placed[r.designator];
+                    matched = true;
+                }
+            }
+            QVERIFY2(matched, qPrintable(QString("part %1 at (%2, %3), %4 down before the board moved: %5")
+                                             .arg(i).arg(l.x).arg(l.y).arg(before).arg(run->shown())));
+        }
+        for (const Row& r : rows) {
+            QVERIFY2(placed[r.designator] == 1, r.designator);
+            QCOMPARE(stateInFile("stand.pcb", r.designator), QString("Done"));
+        }
+        QCOMPARE(onBoard(), rows.size());
+    }
+
     // A board of one mark a panel turned after panel 1's parts: the look before each later panel takes
     // the nearest mark of another panel along, and the two anchor it, so the turn is followed (0.1°), or
     // the run stops before the panel where a mark moved beyond 0.2 mm (0.3°), or beyond its aim's reach,
