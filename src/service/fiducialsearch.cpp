@@ -327,7 +327,8 @@ void FiducialSearch::scanReach(const QVariantMap& outputs, double scale)
                  .arg(seek.reach)
                  .arg(place(aim))
                  .arg(scan.pictures())
-                 .arg(seen.isEmpty() ? QString() : QStringLiteral(": ") + seen.join(QStringLiteral(", "))));
+                 .arg(seen.isEmpty() ? QString() : QStringLiteral(": ") + seen.join(QStringLiteral(", "))),
+             alike.isEmpty() ? listCnt + 1 : 0);
         if (alike.size() > 1) {
             result.insert(QStringLiteral("alike"), QVariantList{alike.at(0).at, alike.at(1).at});
             result.insert(QStringLiteral("mark"), listCnt + 1);

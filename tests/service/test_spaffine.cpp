@@ -496,8 +496,8 @@ void TestSpAffine::wideReachTakesTheOneMarkThere()
         QVERIFY(distance(out.value("pts").toList().value(0).toPointF(), mark) <= Pixel);
         return;
     }
-    if (answer == "none") {
-        QCOMPARE(out, QVariantMap({{"ok", false}}));
+    if (answer == "none") { // the mark not found is named
+        QCOMPARE(out, QVariantMap({{"ok", false}, {"missed", 1}}));
         return;
     }
     QCOMPARE(out.value("mark").toInt(), 1);
