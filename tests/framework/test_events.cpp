@@ -177,7 +177,7 @@ const QList<ClassTable>& classTables()
             standbyBusy bool false
             filesFlushing bool false
             refusal QString "")"},
-        {"AssembleEvent", AssembleEvent::AssembleEventSolo, 10, R"(
+        {"AssembleEvent", AssembleEvent::AssembleEventSolo, 11, R"(
             busy bool false
             comp1 QSqlRecord empty
             comp2 QSqlRecord empty
@@ -187,7 +187,8 @@ const QList<ClassTable>& classTables()
             pcbThinkness double 0
             affine QString ""
             affineAngle double 0
-            placing int 0)"},
+            placing int 0
+            anchorStand int -1)"},
         {"SecurityEvent", SecurityEvent::SecurityEventSolo, 14, R"(
             cppMsg QVariantMap empty
             qmlMsg QVariantMap empty
