@@ -666,6 +666,19 @@ def test_a_refused_place_motion_is_a_failed_attempt(mods, job):
     assert sql(job, "SELECT Attempts FROM RunComp WHERE CompRowid = 1") == [(1,)]
 
 
+# A part held back before it went down (the run stood since the marks its place was carried by were
+# found) is no failed attempt: its row, handed back, stays to place with its attempts untouched, and
+# is never asked about as a pick failure, however often it happens.
+def test_a_part_held_back_is_no_failed_attempt(mods, job):
+    call(mods, "sync", "demo.pcb")
+    assert first_placement(mods) == {"action": "assemble", "1": 0, "2": 1}
+    call(mods, "set-comp-done", "", 1)
+    for _ in range(3):  # more than R1's PickRetry (2)
+        call(mods, "hand-back", "demo.pcb", 0)
+        assert call(mods, "next-action") == {"action": "assemble", "1": 0}
+    assert sql(job, "SELECT Attempts, State FROM RunComp WHERE CompRowid = 1") == [(0, "")]
+
+
 def _locked_record(mods, job):
     """A "Placing" record while another connection holds the job file's write lock."""
     other = sqlite3.connect(str(job))
