@@ -1685,7 +1685,7 @@ private slots:
     }
 
     // Parts handed out before the machine stood go down on the board as it lies after the stand. The
-    // pair board with two parts of panel 1 and four of panel 2 to place; the machine stands as panel 2's
+    // pair board with one part of panel 1 and four of panel 2 to place; the machine stands as panel 2's
     // second assemble (Q2-3 on head 1, Q2-4 on head 2) starts, nothing picked yet, or as head 1's part of
     // it goes down, head 2's still held; the board is laid in again 0.15 mm off meanwhile; then Run, or
     // Steps and Run, or the cover closed. The parts not yet down are held back (dumped) and their rows
@@ -1714,7 +1714,7 @@ private slots:
         PanelBoard job(PanelBoard::pair(), {0.9, {0.3, -0.2}, {215, 117.5}});
         std::vector<Row> rows;
         for (size_t i = 0; i < job.rows.size(); ++i) {
-            if (i % PanelBoard::Pads >= (i < PanelBoard::Pads ? 2u : 4u))
+            if (i % PanelBoard::Pads >= (i < PanelBoard::Pads ? 1u : 4u))
                 job.rows[i].skip = "True";
             else
                 rows.push_back(job.rows[i]);
