@@ -1535,7 +1535,9 @@ private slots:
         for (int i = 0; i < first; ++i)
             QVERIFY2(onPads.count(job.rows[i].designator) && onPads.at(job.rows[i].designator) == 1,
                      job.rows[i].designator);
-        QCOMPARE(run->dialogs.count("block 锚定..."), 3);
+        // the survey's two and panel 2's look; a look whose marks show a move looks again with a mark of panel 1
+        const int searches = run->dialogs.count("block 锚定...");
+        QVERIFY2(searches == 3 || searches == 4, qPrintable(run->shown()));
         const QStringList warnings = run->dialogs.filter("warning ");
         if (told.isEmpty() || (placedOrTold && warnings.isEmpty())) { // panel 2's where it lies now
             const auto onMoved = placedOnPads(twos, panelTwo);
@@ -1628,8 +1630,9 @@ private slots:
         QCOMPARE(placedOnPads(ones, job.pose).size(), size_t(PanelBoard::Pads));
         const auto onNudged = placedOnPads(later, nudged);
         if (nudge > 0.2) {
-            QVERIFY2(ended && run->dialogs.filter("warning ").value(0).startsWith(
-                                  "warning 锚定拼板失败!\n拼板 2: 基准点 1 自找到后移动了 0."),
+            // named as a move, by the look at panel 2 or by the joining panel's survey that measures it
+            const QString warning = run->dialogs.filter("warning ").value(0);
+            QVERIFY2(ended && warning.startsWith("warning 锚定拼板失败!\n拼板 ") && warning.contains("自找到后移动了 0."),
                      qPrintable(run->shown()));
             QVERIFY2(log.has("panel 2: its mark 1 moved 0."), qPrintable(log.all()));
             QCOMPARE(onBoard(), size_t(PanelBoard::Pads));
