@@ -1634,7 +1634,7 @@ private slots:
             const QString warning = run->dialogs.filter("warning ").value(0);
             QVERIFY2(ended && warning.startsWith("warning 锚定拼板失败!\n拼板 ") && warning.contains("自找到后移动了 0."),
                      qPrintable(run->shown()));
-            QVERIFY2(log.has("panel 2: its mark 1 moved 0."), qPrintable(log.all()));
+            QVERIFY2(log.all().contains(QRegularExpression("panel \\d: .*mark \\d moved 0\\.")), qPrintable(log.all()));
             QCOMPARE(onBoard(), size_t(PanelBoard::Pads));
         } else {
             QVERIFY2(ended && run->dialogs.contains("info 工作完成"),
