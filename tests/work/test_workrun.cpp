@@ -2143,8 +2143,11 @@ private slots:
         flush.hold(false);
         QVERIFY(run->inStandby(60000));
         QCOMPARE(over, QStringList());
+        // Which command queues behind the lamp (the buzzer, or the pump's standby order on a slow
+        // machine) depends on timing; that one waited, and was logged, does not.
         if (lampBusyMs > CmdQueue::WaitWarnMs)
-            QVERIFY2(log.has("ExtBuzz has waited"), qPrintable(log.all()));
+            QVERIFY2(log.all().contains(QRegularExpression("\\w+ has waited \\d+ ms for id \\d+, held by ExtLamp")),
+                     qPrintable(log.all()));
         core.clearFaults();
     }
 
