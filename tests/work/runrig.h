@@ -263,6 +263,14 @@ public:
         return waitUntil([this, line]() { return dialogs.contains(line); }, ms);
     }
 
+    // The run came to its end: done, or stopped with a warning.
+    bool runEnds(int ms = 120000)
+    {
+        return waitUntil(
+            [this]() { return dialogs.contains("info 工作完成") || !dialogs.filter("warning ").isEmpty(); },
+            ms);
+    }
+
     // Run-log entries of `type`, and with a value LIKE `value` when one is given.
     int logWith(const QString& type, const QString& value = QString())
     {

@@ -1065,9 +1065,7 @@ private slots:
         });
         enterWork("panels.pcb");
         run->pressRun();
-        const bool ended = waitUntil([this]() {
-            return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
-        }, 240000);
+        const bool ended = run->runEnds(240000);
         disconnect(aiming);
         disconnect(placing);
         QVERIFY2(ended && run->dialogs.contains("info 工作完成"),
@@ -1148,9 +1146,7 @@ private slots:
         enterWork("pair.pcb");
         testkit::LogCapture log;
         run->pressRun();
-        const bool ended = waitUntil([this]() {
-            return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
-        }, 120000);
+        const bool ended = run->runEnds();
         QVERIFY2(ended && run->dialogs.filter("warning ").value(0).startsWith("warning 锚定拼板失败!\n拼板 2: "),
                  qPrintable(QString("%1 placed: %2").arg(onBoard()).arg(run->shown())));
         QVERIFY(run->inStandby(60000));
@@ -1214,11 +1210,7 @@ private slots:
         enterWork("lookalike.pcb");
         testkit::LogCapture log;
         run->pressRun();
-        const bool ended = waitUntil(
-            [this]() {
-                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
-            },
-            120000);
+        const bool ended = run->runEnds();
         QVERIFY2(ended, qPrintable(run->shown()));
         QVERIFY(run->inStandby(60000));
         if (across == 0) {
@@ -1286,11 +1278,7 @@ private slots:
         QVERIFY(run->makeJob("row.pcb", job.rows, job.marks, job.pose));
         enterWork("row.pcb");
         run->pressRun();
-        const bool ended = waitUntil(
-            [this]() {
-                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
-            },
-            240000);
+        const bool ended = run->runEnds(240000);
         const auto placed = placedOnPads(job.rows, job.pose, true);
         const QString warnings = run->dialogs.filter("warning ").join(", ");
         QVERIFY2(ended && run->dialogs.contains("info 工作完成"),
@@ -1422,11 +1410,7 @@ private slots:
         if (covered == 1) // the page's 定位 on panel 2's first component
             RunPy::callFunc("database.work_strategy", {"start-from-comp", "pair.pcb", PanelBoard::Pads});
         run->pressRun();
-        const bool ended = waitUntil(
-            [this]() {
-                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
-            },
-            120000);
+        const bool ended = run->runEnds();
         QVERIFY2(ended && run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
         QVERIFY(run->inStandby(60000));
         QCOMPARE(run->dialogs.count("block 锚定..."), 1);
@@ -1524,11 +1508,7 @@ private slots:
         testkit::LogCapture log;
         rig->services.core().setTimeScale(timeScale);
         run->pressRun();
-        const bool ended = waitUntil(
-            [this]() {
-                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
-            },
-            180000);
+        const bool ended = run->runEnds(180000);
         const std::vector<Row> ones(job.rows.begin(), job.rows.begin() + PanelBoard::Pads);
         const std::vector<Row> twos(job.rows.begin() + PanelBoard::Pads, job.rows.end());
         const auto onPads = placedOnPads(ones, panelOne);
@@ -1619,11 +1599,7 @@ private slots:
         enterWork("joins.pcb", "是");
         testkit::LogCapture log;
         run->pressRun();
-        const bool ended = waitUntil(
-            [this]() {
-                return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty();
-            },
-            180000);
+        const bool ended = run->runEnds(180000);
         std::vector<Row> ones, later;
         for (const Row& r : job.rows)
             (panelOf(r) == 1 ? ones : later).push_back(r);
@@ -1676,9 +1652,7 @@ private slots:
         drawMarks(job.marks, again);
         run->dialogs.clear();
         run->pressRun();
-        QVERIFY2(waitUntil([this]() { return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty(); },
-                           180000) && run->dialogs.contains("info 工作完成"),
-                 qPrintable(run->shown()));
+        QVERIFY2(run->runEnds(180000) && run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
         QVERIFY(run->inStandby(60000));
         const std::vector<Row> rest(job.rows.begin() + 3, job.rows.begin() + PanelBoard::Pads + 2);
         const auto onMoved = placedOnPads(rest, again);
@@ -1836,9 +1810,7 @@ private slots:
         const auto turning = onPlaced(Parts, [&]() { drawMarks(job.marks, [&](QPointF p) { return after(job.pose(p)); }); });
         enterWork("onemark.pcb");
         run->pressRun();
-        const bool ended = waitUntil(
-            [this]() { return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty(); },
-            180000);
+        const bool ended = run->runEnds(180000);
         QVERIFY2(ended, qPrintable(run->shown()));
         QVERIFY(run->inStandby(60000));
         const std::vector<Row> first(rows.begin(), rows.begin() + Parts), later(rows.begin() + Parts, rows.end());
@@ -1904,9 +1876,7 @@ private slots:
         rig->setFiducials(drawn);
         enterWork("printed.pcb");
         run->pressRun();
-        const bool ended = waitUntil(
-            [this]() { return run->dialogs.contains("info 工作完成") || !run->dialogs.filter("warning ").isEmpty(); },
-            180000);
+        const bool ended = run->runEnds(180000);
         QVERIFY2(ended && run->dialogs.contains("info 工作完成"), qPrintable(run->shown()));
         QVERIFY(run->inStandby(60000));
         const auto placed = placedOnPads(rows, job.pose, false, oneMark ? 0.05 : 0.1);
