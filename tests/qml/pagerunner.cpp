@@ -30,6 +30,7 @@
 // A file whose text holds "runner: language NAME" runs with the translation the program installs
 // for that language, "language/NAME.qm" of the install directory.
 #include "copytree.h"
+#include "crashreport.h"
 #include "database.h"
 #include "eventobjects.h"
 #include "imgqueue.h"
@@ -153,6 +154,7 @@ constexpr int fileTimeLimitMs = 300000;
 
 int runPageFile(int argc, char** argv)
 {
+    testkit::reportFatalSignals();
     QApplication app(argc, argv);
     initQmlResources();
     EventObjects::createAll();
@@ -203,6 +205,11 @@ bool runInChild(const QString& file, const QStringList& arguments)
         qCritical("%s did not finish in time", qPrintable(file));
         return false;
     }
+    // A child killed from outside, or dead of a fault before its tests started, prints nothing itself.
+    if (child.exitStatus() == QProcess::CrashExit)
+        qCritical("%s: the child was ended by signal %d", qPrintable(file), child.exitCode());
+    else if (child.exitCode() != 0)
+        qCritical("%s: the child exited with %d", qPrintable(file), child.exitCode());
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
