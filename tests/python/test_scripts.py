@@ -56,8 +56,13 @@ def run(tree, *args, jobs=None):
     return done, calls
 
 
+# The scripts default to `nproc`: the processors this process may run on, fewer than the machine has
+# when it is held to some of them.
+PROCESSORS = str(len(os.sched_getaffinity(0)))
+
+
 @pytest.mark.parametrize("args, jobs, expected, targets", [
-    (["--no-sim"], None, str(os.cpu_count()), "davadi davadi-sim appdir"),
+    (["--no-sim"], None, PROCESSORS, "davadi davadi-sim appdir"),
     (["--no-sim"], "2", "2", "davadi davadi-sim appdir"),
     (["--no-sim", "--screenshot", "shot.png"], "1", "1", "davadi davadi-sim appdir davadi_screenshot"),
     (["--no-sim", "--all-pages"], "1", "1", "davadi davadi-sim appdir davadi_tryout"),
@@ -127,7 +132,7 @@ def test_run_starts_no_program_when_the_demo_job_fails(tree):
     assert [c for c in calls if c.startswith("davadi")] == []
 
 
-@pytest.mark.parametrize("jobs, expected", [(None, str(os.cpu_count())), ("3", "3")])
+@pytest.mark.parametrize("jobs, expected", [(None, PROCESSORS), ("3", "3")])
 def test_test_script_caps_jobs(tree, jobs, expected):
     done, calls = run(tree, "test", jobs=jobs)
     assert done.returncode == 0, done.stderr
