@@ -17,6 +17,8 @@
 // only that file.
 //
 // A file whose log holds a QML ReferenceError, TypeError or binding loop fails (qmlerrors.h).
+// A child that ends otherwise than by exiting with 0 is named with how it ended, and one that dies of
+// a fault prints its stack first (crashreport.h).
 //
 // "logged" counts the child's log lines: logged.count(text) is how many held the text since
 // logged.clear() (none before it), for a file that checks what its page logs or does not.
